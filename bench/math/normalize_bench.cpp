@@ -30,7 +30,8 @@ float NormalizeReference(Vec3& v) {
 }
 
 template <class Normalize>
-double SecondsPerPass(const std::vector<Vec3>& input, std::vector<Vec3>& work, Normalize normalize) {
+double SecondsPerPass(const std::vector<Vec3>& input, std::vector<Vec3>& work,
+                      Normalize normalize) {
     work = input;
     auto start = std::chrono::steady_clock::now();
     float sum = 0.0f;

@@ -23,7 +23,9 @@ inline float FastRecipSqrtEstimate(float s) {
 }
 
 // The Newton correction factor of an estimate r of 1/sqrt(s), with y = s r.
-inline float FastNewtonFactor(float r, float y) { return 1.5f - 0.5f * r * y; }
+inline float FastNewtonFactor(float r, float y) {
+    return 1.5f - 0.5f * r * y;
+}
 
 // 1/sqrt(s) with one Newton step. Large but finite for s = 0.
 inline float FastRecipSqrt(float s) {
@@ -40,4 +42,6 @@ inline float FastSqrt(float s) {
 }
 
 // True for +0 and -0: the sums that the normalising forms leave alone.
-inline bool IsZeroSum(float s) { return (std::bit_cast<std::uint32_t>(s) & 0x7FFFFFFFu) == 0; }
+inline bool IsZeroSum(float s) {
+    return (std::bit_cast<std::uint32_t>(s) & 0x7FFFFFFFu) == 0;
+}

@@ -12,8 +12,8 @@
 static_assert(FLT_EVAL_METHOD == 0, "float expressions must be evaluated in single precision");
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
-float gFloatRoundMagic = 12582912.0f;             // 1.5 x 2^23
-double gDoubleRoundMagic = 6755399441055744.0;    // 1.5 x 2^52
+float gFloatRoundMagic = 12582912.0f;          // 1.5 x 2^23
+double gDoubleRoundMagic = 6755399441055744.0; // 1.5 x 2^52
 
 void InitFloatingPoint() {
     std::fesetround(FE_TONEAREST);
@@ -85,10 +85,22 @@ void SinCosDouble(float radians, double& sine, double& cosine) {
     // Quadrant from k mod 4 (k is an exact integer in a double).
     double quarter = k - 4.0 * std::floor(k * 0.25);
     switch (static_cast<int>(quarter)) {
-    case 0: sine = s; cosine = c; break;
-    case 1: sine = c; cosine = -s; break;
-    case 2: sine = -s; cosine = -c; break;
-    default: sine = -c; cosine = s; break;
+    case 0:
+        sine = s;
+        cosine = c;
+        break;
+    case 1:
+        sine = c;
+        cosine = -s;
+        break;
+    case 2:
+        sine = -s;
+        cosine = -c;
+        break;
+    default:
+        sine = -c;
+        cosine = s;
+        break;
     }
     if (radians == 0.0f) sine = radians; // keep the sign of zero
 }
@@ -127,7 +139,8 @@ double AtanDouble(double x) {
     }
     double z = a * a;
     double w = z * z;
-    double s1 = z * (kAt[0] + w * (kAt[2] + w * (kAt[4] + w * (kAt[6] + w * (kAt[8] + w * kAt[10])))));
+    double s1 =
+        z * (kAt[0] + w * (kAt[2] + w * (kAt[4] + w * (kAt[6] + w * (kAt[8] + w * kAt[10])))));
     double s2 = w * (kAt[1] + w * (kAt[3] + w * (kAt[5] + w * (kAt[7] + w * kAt[9]))));
     double result = id < 0 ? a - a * (s1 + s2) : kAtanHi[id] - ((a * (s1 + s2) - kAtanLo[id]) - a);
     return negative ? -result : result;
@@ -150,7 +163,9 @@ double Atan2Double(double y, double x) {
 }
 
 // sqrt(1 - x^2) for |x| <= 1, exact products in double.
-double Cosine(double x) { return std::sqrt((1.0 - x) * (1.0 + x)); }
+double SqrtOneMinusSquare(double x) {
+    return std::sqrt((1.0 - x) * (1.0 + x));
+}
 
 } // namespace
 
@@ -173,37 +188,57 @@ void FloatSinCos(float radians, float& sine, float& cosine) {
     cosine = static_cast<float>(c);
 }
 
-float SinDegrees(float degrees) { return FloatSin(degrees * kDegreesToRadians); }
-float CosDegrees(float degrees) { return FloatCos(degrees * kDegreesToRadians); }
+float SinDegrees(float degrees) {
+    return FloatSin(degrees * kDegreesToRadians);
+}
+float CosDegrees(float degrees) {
+    return FloatCos(degrees * kDegreesToRadians);
+}
 void SinCosDegrees(float degrees, float& sine, float& cosine) {
     FloatSinCos(degrees * kDegreesToRadians, sine, cosine);
 }
 
-float FloatAtan(float x) { return static_cast<float>(AtanDouble(x)); }
-float FloatAtan2(float y, float x) { return static_cast<float>(Atan2Double(y, x)); }
+float FloatAtan(float x) {
+    return static_cast<float>(AtanDouble(x));
+}
+float FloatAtan2(float y, float x) {
+    return static_cast<float>(Atan2Double(y, x));
+}
 
 float FloatAcos(float x) {
     double d = x;
     if (!(std::fabs(d) <= 1.0)) return std::numeric_limits<float>::quiet_NaN();
-    return static_cast<float>(Atan2Double(Cosine(d), d));
+    return static_cast<float>(Atan2Double(SqrtOneMinusSquare(d), d));
 }
 
 float FloatAsin(float x) {
     double d = x;
     if (!(std::fabs(d) <= 1.0)) return std::numeric_limits<float>::quiet_NaN();
-    return static_cast<float>(Atan2Double(d, Cosine(d)));
+    return static_cast<float>(Atan2Double(d, SqrtOneMinusSquare(d)));
 }
 
-float Atan2Degrees(float y, float x) { return FloatAtan2(y, x) * kRadiansToDegrees; }
+float Atan2Degrees(float y, float x) {
+    return FloatAtan2(y, x) * kRadiansToDegrees;
+}
 float AcosDegreesClamped(float x) {
     return FloatAcos(FloatClamp(x, -1.0f, 1.0f)) * kRadiansToDegrees;
 }
 
-float FloatSqrt(float x) { return std::sqrt(x); }
-float FloatAbs(float x) { return std::fabs(x); }
-float FloatFloor(float x) { return std::floor(x); }
-float FloatMin(float a, float b) { return b < a ? b : a; }
-float FloatMax(float a, float b) { return a < b ? b : a; }
+float FloatSqrt(float x) {
+    return std::sqrt(x);
+}
+float FloatAbs(float x) {
+    return std::fabs(x);
+}
+float FloatFloor(float x) {
+    return std::floor(x);
+}
+float FloatMin(float a, float b) {
+    return b < a ? b : a;
+}
+float FloatMax(float a, float b) {
+    return a < b ? b : a;
+}
 float FloatClamp(float x, float low, float high) {
     if (x < low) return low;
     if (x > high) return high;

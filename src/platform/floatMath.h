@@ -25,7 +25,8 @@ std::int32_t FloatToNearestInt(float x);
 // The same through gDoubleRoundMagic.
 std::int32_t DoubleToNearestInt(double x);
 
-// Radians in, correctly rounded or within one unit in the last place.
+// Radians in; within one unit in the last place for |radians| up to about 10^6 (larger
+// arguments lose accuracy but stay deterministic).
 float FloatSin(float radians);
 float FloatCos(float radians);
 void FloatSinCos(float radians, float& sine, float& cosine);

@@ -34,7 +34,9 @@ Vec3& Vec3MultiplyMat3(Vec3& out, const Vec3& v, const Mat3& matrix) {
     return out;
 }
 
-void Vec3MultiplyMat3InPlace(Vec3& v, const Mat3& matrix) { Vec3MultiplyMat3(v, v, matrix); }
+void Vec3MultiplyMat3InPlace(Vec3& v, const Mat3& matrix) {
+    Vec3MultiplyMat3(v, v, matrix);
+}
 
 Mat3& Mat3Multiply(Mat3& out, const Mat3& a, const Mat3& b) {
     Mat3 product;

@@ -38,14 +38,14 @@ void QuatSlerp(Quat& out, const Quat& a, const Quat& b, float t) {
     // Rounding can put the dot product of unit quaternions just above 1.
     float angle = FloatAcos(FloatMin(cosine, 1.0f));
     float sine = FloatSin(angle);
-    float weightA, weightB;
     if (sine >= 0.0001f) {
-        weightA = FloatSin((1.0f - t) * angle) / sine;
-        weightB = FloatSin(t * angle) / sine;
+        float weightA = FloatSin((1.0f - t) * angle);
+        float weightB = FloatSin(t * angle);
+        out = {(a.w * weightA + to.w * weightB) / sine, (a.x * weightA + to.x * weightB) / sine,
+               (a.y * weightA + to.y * weightB) / sine, (a.z * weightA + to.z * weightB) / sine};
     } else {
-        weightA = 1.0f - t;
-        weightB = t;
+        float weightA = 1.0f - t;
+        out = {a.w * weightA + to.w * t, a.x * weightA + to.x * t, a.y * weightA + to.y * t,
+               a.z * weightA + to.z * t};
     }
-    out = {a.w * weightA + to.w * weightB, a.x * weightA + to.x * weightB,
-           a.y * weightA + to.y * weightB, a.z * weightA + to.z * weightB};
 }

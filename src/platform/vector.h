@@ -49,16 +49,14 @@ inline void Vec2Subtract(O& out, const A& a, const B& b) {
     out.y = y;
 }
 
-template <PlaneVector O, PlaneVector A>
-inline void Vec2Copy(O& out, const A& in) {
+template <PlaneVector O, PlaneVector A> inline void Vec2Copy(O& out, const A& in) {
     float x = in.x;
     float y = in.y;
     out.x = x;
     out.y = y;
 }
 
-template <PlaneVector A, PlaneVector B>
-inline float Vec2Dot(const A& a, const B& b) {
+template <PlaneVector A, PlaneVector B> inline float Vec2Dot(const A& a, const B& b) {
     return a.x * b.x + a.y * b.y;
 }
 
@@ -69,42 +67,35 @@ inline float Vec2DotOfDifference(const A& a, const B& b, const C& c) {
 }
 
 // Positive when b lies counter-clockwise of a.
-template <PlaneVector A, PlaneVector B>
-inline float Vec2Cross(const A& a, const B& b) {
+template <PlaneVector A, PlaneVector B> inline float Vec2Cross(const A& a, const B& b) {
     return a.x * b.y - a.y * b.x;
 }
 
 // The negated Vec2Cross: negative when b lies to the left of a.
-template <PlaneVector A, PlaneVector B>
-inline float Vec2PerpDot(const A& a, const B& b) {
+template <PlaneVector A, PlaneVector B> inline float Vec2PerpDot(const A& a, const B& b) {
     return a.y * b.x - a.x * b.y;
 }
 
-template <PlaneVector V>
-inline float Vec2LengthSquared(const V& v) {
+template <PlaneVector V> inline float Vec2LengthSquared(const V& v) {
     return v.x * v.x + v.y * v.y;
 }
 
-template <PlaneVector V>
-inline float Vec2Length(const V& v) {
+template <PlaneVector V> inline float Vec2Length(const V& v) {
     return FastSqrt(Vec2LengthSquared(v));
 }
 
-template <PlaneVector A, PlaneVector B>
-inline float Vec2DistanceSquared(const A& a, const B& b) {
+template <PlaneVector A, PlaneVector B> inline float Vec2DistanceSquared(const A& a, const B& b) {
     float dx = a.x - b.x;
     float dy = a.y - b.y;
     return dx * dx + dy * dy;
 }
 
-template <PlaneVector A, PlaneVector B>
-inline float Vec2Distance(const A& a, const B& b) {
+template <PlaneVector A, PlaneVector B> inline float Vec2Distance(const A& a, const B& b) {
     return FastSqrt(Vec2DistanceSquared(a, b));
 }
 
 // out = unit vector of in; returns the length. Zero vector: out untouched, returns 0.
-template <PlaneVector O, PlaneVector I>
-inline float Vec2NormalizeInto(O& out, const I& in) {
+template <PlaneVector O, PlaneVector I> inline float Vec2NormalizeInto(O& out, const I& in) {
     float s = Vec2LengthSquared(in);
     if (IsZeroSum(s)) return 0.0f;
     float r = FastRecipSqrtEstimate(s);
@@ -119,28 +110,24 @@ inline float Vec2NormalizeInto(O& out, const I& in) {
 }
 
 // Normalises in place; returns the former length (0, vector unchanged, for a zero vector).
-template <PlaneVector V>
-inline float Vec2Normalize(V& v) {
+template <PlaneVector V> inline float Vec2Normalize(V& v) {
     return Vec2NormalizeInto(v, v);
 }
 
 // The ground part of a vector.
-template <PlaneVector V>
-inline Vec2 GroundOf(const V& v) {
+template <PlaneVector V> inline Vec2 GroundOf(const V& v) {
     return Vec2{v.x, v.y};
 }
 
 // Angle in degrees, 0 to 180, between two vectors of any length.
 float Vec2AngleBetween(const Vec2& a, const Vec2& b);
-template <PlaneVector A, PlaneVector B>
-inline float Vec2AngleBetween(const A& a, const B& b) {
+template <PlaneVector A, PlaneVector B> inline float Vec2AngleBetween(const A& a, const B& b) {
     return Vec2AngleBetween(GroundOf(a), GroundOf(b));
 }
 
 // Counter-clockwise rotation: x' = x c - y s, y' = x s + y c.
 void Vec2Rotate(Vec2& out, const Vec2& in, float degrees);
-template <PlaneVector O, PlaneVector I>
-inline void Vec2Rotate(O& out, const I& in, float degrees) {
+template <PlaneVector O, PlaneVector I> inline void Vec2Rotate(O& out, const I& in, float degrees) {
     Vec2 turned;
     Vec2Rotate(turned, GroundOf(in), degrees);
     Vec2Copy(out, turned);
@@ -148,8 +135,7 @@ inline void Vec2Rotate(O& out, const I& in, float degrees) {
 
 // (cos(h + 90), sin(h + 90)): the unit vector of heading h.
 void Vec2FromHeading(Vec2& out, float heading);
-template <PlaneVector O>
-inline void Vec2FromHeading(O& out, float heading) {
+template <PlaneVector O> inline void Vec2FromHeading(O& out, float heading) {
     Vec2 unit;
     Vec2FromHeading(unit, heading);
     Vec2Copy(out, unit);
@@ -171,24 +157,32 @@ inline void Vec3SubInto(Vec3& out, const Vec3& a, const Vec3& b) {
     out = {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
-inline void Vec3Negate(Vec3& v) { v = {-v.x, -v.y, -v.z}; }
+inline void Vec3Negate(Vec3& v) {
+    v = {-v.x, -v.y, -v.z};
+}
 
-inline void Vec3Copy(Vec3& out, const Vec3& in) { out = in; }
+inline void Vec3Copy(Vec3& out, const Vec3& in) {
+    out = in;
+}
 
 // 1 when c - r <= p <= c + r on all three axes (faces included), else 0.
 inline int Vec3WithinCube(const Vec3& p, const Vec3& c, float r) {
-    return p.x >= c.x - r && p.x <= c.x + r && p.y >= c.y - r && p.y <= c.y + r &&
-           p.z >= c.z - r && p.z <= c.z + r;
+    return p.x >= c.x - r && p.x <= c.x + r && p.y >= c.y - r && p.y <= c.y + r && p.z >= c.z - r &&
+           p.z <= c.z + r;
 }
 
-inline float Vec3Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Vec3Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // out = a x b (the inputs are read before out is written).
 inline void Vec3Cross(Vec3& out, const Vec3& a, const Vec3& b) {
     out = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-inline float Vec3LengthSquared(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+inline float Vec3LengthSquared(const Vec3& v) {
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
 
 inline float Vec3DistanceSquared(const Vec3& a, const Vec3& b) {
     float dx = a.x - b.x;
@@ -197,7 +191,9 @@ inline float Vec3DistanceSquared(const Vec3& a, const Vec3& b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-inline float Vec3Length(const Vec3& v) { return FastSqrt(Vec3LengthSquared(v)); }
+inline float Vec3Length(const Vec3& v) {
+    return FastSqrt(Vec3LengthSquared(v));
+}
 
 inline float Vec3Distance(const Vec3& a, const Vec3& b) {
     return FastSqrt(Vec3DistanceSquared(a, b));
@@ -216,7 +212,9 @@ inline float Vec3NormalizeInto(Vec3& out, const Vec3& in) {
 }
 
 // Normalises in place; returns the former length (0, vector unchanged, for a zero vector).
-inline float Vec3Normalize(Vec3& v) { return Vec3NormalizeInto(v, v); }
+inline float Vec3Normalize(Vec3& v) {
+    return Vec3NormalizeInto(v, v);
+}
 
 // a.y b.x - a.x b.y + a.z b.z: the dot product of b with a turned -90 degrees about Z.
 inline float Vec3PerpDot(const Vec3& a, const Vec3& b) {

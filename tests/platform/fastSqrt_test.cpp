@@ -12,7 +12,8 @@ TEST(FastSqrt, TableFollowsItsRule) {
     for (int i = 0; i < kSqrtMantissaTableSize; ++i) {
         int m = i % 1024;
         double v = i < 1024 ? (1.0 + m / 1024.0) * 2.0 : 1.0 + m / 1024.0;
-        auto expected = static_cast<std::uint16_t>(std::floor((2.0 / std::sqrt(v) - 1.0) * 32768.0 + 0.5));
+        auto expected =
+            static_cast<std::uint16_t>(std::floor((2.0 / std::sqrt(v) - 1.0) * 32768.0 + 0.5));
         ASSERT_EQ(kSqrtMantissaTable[i], expected) << "entry " << i;
     }
     EXPECT_EQ(kSqrtMantissaTable[0], 0x3505);

@@ -36,12 +36,18 @@ void ExpectWithinOneUlp(const char* name, Ours ours, Reference reference, float 
 } // namespace
 
 TEST(FloatMath, TrigonometryWithinOneUlp) {
-    ExpectWithinOneUlp("sin", FloatSin, [](double x) { return std::sin(x); }, -40.0f, 40.0f);
-    ExpectWithinOneUlp("cos", FloatCos, [](double x) { return std::cos(x); }, -40.0f, 40.0f);
-    ExpectWithinOneUlp("sin", FloatSin, [](double x) { return std::sin(x); }, -1e5f, 1e5f);
-    ExpectWithinOneUlp("atan", FloatAtan, [](double x) { return std::atan(x); }, -30.0f, 30.0f);
-    ExpectWithinOneUlp("acos", FloatAcos, [](double x) { return std::acos(x); }, -1.0f, 1.0f);
-    ExpectWithinOneUlp("asin", FloatAsin, [](double x) { return std::asin(x); }, -1.0f, 1.0f);
+    ExpectWithinOneUlp(
+        "sin", FloatSin, [](double x) { return std::sin(x); }, -40.0f, 40.0f);
+    ExpectWithinOneUlp(
+        "cos", FloatCos, [](double x) { return std::cos(x); }, -40.0f, 40.0f);
+    ExpectWithinOneUlp(
+        "sin", FloatSin, [](double x) { return std::sin(x); }, -1e5f, 1e5f);
+    ExpectWithinOneUlp(
+        "atan", FloatAtan, [](double x) { return std::atan(x); }, -30.0f, 30.0f);
+    ExpectWithinOneUlp(
+        "acos", FloatAcos, [](double x) { return std::acos(x); }, -1.0f, 1.0f);
+    ExpectWithinOneUlp(
+        "asin", FloatAsin, [](double x) { return std::asin(x); }, -1.0f, 1.0f);
     std::mt19937 random(77);
     std::uniform_real_distribution<float> any(-1000.0f, 1000.0f);
     for (int n = 0; n < 100000; ++n) {
@@ -62,11 +68,11 @@ TEST(FloatMath, SpecialValues) {
     struct Case {
         float y, x, expected;
     } atan2Cases[] = {
-        {0.0f, 1.0f, 0.0f},          {0.0f, -1.0f, kPi},          {-0.0f, -1.0f, -kPi},
-        {1.0f, 0.0f, kPi / 2},       {-1.0f, 0.0f, -kPi / 2},     {0.0f, 0.0f, 0.0f},
-        {0.0f, -0.0f, kPi},          {inf, inf, kPi / 4},         {-inf, -inf, -3 * kPi / 4},
-        {1.0f, inf, 0.0f},           {1.0f, -inf, kPi},           {inf, 1.0f, kPi / 2},
-        {1e-38f, 3e38f, 0.0f},       {3e38f, 1e-38f, kPi / 2},
+        {0.0f, 1.0f, 0.0f},    {0.0f, -1.0f, kPi},       {-0.0f, -1.0f, -kPi},
+        {1.0f, 0.0f, kPi / 2}, {-1.0f, 0.0f, -kPi / 2},  {0.0f, 0.0f, 0.0f},
+        {0.0f, -0.0f, kPi},    {inf, inf, kPi / 4},      {-inf, -inf, -3 * kPi / 4},
+        {1.0f, inf, 0.0f},     {1.0f, -inf, kPi},        {inf, 1.0f, kPi / 2},
+        {1e-38f, 3e38f, 0.0f}, {3e38f, 1e-38f, kPi / 2},
     };
     for (const Case& c : atan2Cases)
         EXPECT_EQ(FloatAtan2(c.y, c.x), c.expected) << c.y << "," << c.x;
@@ -109,10 +115,20 @@ TEST(FloatMath, NearestIntegerThroughTheMagicConstants) {
         float x;
         std::int32_t expected;
     } cases[] = {
-        {0.0f, 0},        {0.4f, 0},          {0.5f, 0},         {1.5f, 2},
-        {2.5f, 2},        {-2.5f, -2},        {-2.6f, -3},       {-0.4f, 0},
-        {123456.7f, 123457}, {4194303.5f, 4194304}, {-4194303.0f, -4194303},
-        {5000000.5f, 5000000}, {-3e9f, INT32_MIN}, {3e9f, INT32_MAX},
+        {0.0f, 0},
+        {0.4f, 0},
+        {0.5f, 0},
+        {1.5f, 2},
+        {2.5f, 2},
+        {-2.5f, -2},
+        {-2.6f, -3},
+        {-0.4f, 0},
+        {123456.7f, 123457},
+        {4194303.5f, 4194304},
+        {-4194303.0f, -4194303},
+        {5000000.5f, 5000000},
+        {-3e9f, INT32_MIN},
+        {3e9f, INT32_MAX},
         {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {

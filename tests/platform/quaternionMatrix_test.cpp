@@ -96,7 +96,8 @@ TEST(Quat, SlerpEndsMidpointAndShortArc) {
     for (int n = 0; n < 200; ++n) {
         Quat q = RandomUnitQuat(random);
         QuatSlerp(out, q, q, 0.3f);
-        ASSERT_FALSE(std::isnan(out.w) || std::isnan(out.x) || std::isnan(out.y) || std::isnan(out.z));
+        ASSERT_FALSE(std::isnan(out.w) || std::isnan(out.x) || std::isnan(out.y) ||
+                     std::isnan(out.z));
         ExpectQuat(out, q.w, q.x, q.y, q.z, 1e-6f);
     }
 }
