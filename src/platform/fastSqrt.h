@@ -45,3 +45,21 @@ inline float FastSqrt(float s) {
 inline bool IsZeroSum(float s) {
     return (std::bit_cast<std::uint32_t>(s) & 0x7FFFFFFFu) == 0;
 }
+
+// True for zero and subnormal sums, which the table cannot serve: the normalising forms
+// rescale such vectors by kTinyVectorScale first.
+inline bool IsTinySum(float s) {
+    return (std::bit_cast<std::uint32_t>(s) & 0x7FFFFFFFu) < 0x00800000u;
+}
+inline constexpr float kTinyVectorScale = 18446744073709551616.0f;       // 2^64
+inline constexpr float kTinyVectorUnscale = 5.42101086242752217004e-20f; // 2^-64
+
+// The factor that scales a vector of squared length s (positive, normal) to unit length;
+// its length goes to length. Both with one Newton step.
+inline float FastUnitScale(float s, float& length) {
+    float r = FastRecipSqrtEstimate(s);
+    float y = s * r;
+    float newton = FastNewtonFactor(r, y);
+    length = y * newton;
+    return r * newton;
+}

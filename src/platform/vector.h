@@ -97,16 +97,18 @@ template <PlaneVector A, PlaneVector B> inline float Vec2Distance(const A& a, co
 // out = unit vector of in; returns the length. Zero vector: out untouched, returns 0.
 template <PlaneVector O, PlaneVector I> inline float Vec2NormalizeInto(O& out, const I& in) {
     float s = Vec2LengthSquared(in);
-    if (IsZeroSum(s)) return 0.0f;
-    float r = FastRecipSqrtEstimate(s);
-    float y = s * r;
-    float newton = FastNewtonFactor(r, y);
-    float scale = r * newton;
+    if (IsTinySum(s)) {
+        if (IsZeroSum(s)) return 0.0f;
+        Vec2 scaled{in.x * kTinyVectorScale, in.y * kTinyVectorScale};
+        return Vec2NormalizeInto(out, scaled) * kTinyVectorUnscale;
+    }
+    float length;
+    float scale = FastUnitScale(s, length);
     float x = in.x * scale;
-    float yy = in.y * scale;
+    float y = in.y * scale;
     out.x = x;
-    out.y = yy;
-    return y * newton;
+    out.y = y;
+    return length;
 }
 
 // Normalises in place; returns the former length (0, vector unchanged, for a zero vector).
@@ -202,13 +204,15 @@ inline float Vec3Distance(const Vec3& a, const Vec3& b) {
 // out = unit vector of in; returns the length. Zero vector: out untouched, returns 0.
 inline float Vec3NormalizeInto(Vec3& out, const Vec3& in) {
     float s = Vec3LengthSquared(in);
-    if (IsZeroSum(s)) return 0.0f;
-    float r = FastRecipSqrtEstimate(s);
-    float y = s * r;
-    float newton = FastNewtonFactor(r, y);
-    float scale = r * newton;
+    if (IsTinySum(s)) {
+        if (IsZeroSum(s)) return 0.0f;
+        Vec3 scaled{in.x * kTinyVectorScale, in.y * kTinyVectorScale, in.z * kTinyVectorScale};
+        return Vec3NormalizeInto(out, scaled) * kTinyVectorUnscale;
+    }
+    float length;
+    float scale = FastUnitScale(s, length);
     out = {in.x * scale, in.y * scale, in.z * scale};
-    return y * newton;
+    return length;
 }
 
 // Normalises in place; returns the former length (0, vector unchanged, for a zero vector).

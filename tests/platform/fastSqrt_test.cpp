@@ -56,7 +56,17 @@ TEST(FastSqrt, ZeroGivesZeroLength) {
     EXPECT_EQ(FastSqrt(0.0f), 0.0f);
     EXPECT_EQ(FastSqrt(-0.0f), 0.0f);
     EXPECT_TRUE(std::isfinite(FastRecipSqrt(0.0f)));
+}
+
+TEST(FastSqrt, TinyAndZeroSums) {
     EXPECT_TRUE(IsZeroSum(0.0f));
     EXPECT_TRUE(IsZeroSum(-0.0f));
     EXPECT_FALSE(IsZeroSum(1e-45f));
+    EXPECT_TRUE(IsTinySum(1e-45f));
+    EXPECT_TRUE(IsTinySum(1.1e-38f));
+    EXPECT_FALSE(IsTinySum(1.2e-38f));
+    EXPECT_EQ(kTinyVectorScale * kTinyVectorUnscale, 1.0f);
+    float length = 0.0f;
+    EXPECT_NEAR(FastUnitScale(1.2e-38f, length) * std::sqrt(1.2e-38), 1.0, 3e-7);
+    EXPECT_NEAR(length / std::sqrt(1.2e-38), 1.0, 3e-7);
 }

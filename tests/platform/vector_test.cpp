@@ -168,6 +168,13 @@ TEST(Vec3, NormalizeReturnsLengthAndLeavesZeroAlone) {
     Vec3 out{5, 5, 5};
     EXPECT_EQ(Vec3NormalizeInto(out, zero), 0.0f);
     ExpectVec3(out, 5, 5, 5, 0);
+    // Tiny vectors whose squared length is subnormal still come out unit.
+    Vec3 tiny{3e-21f, -4e-21f, 0};
+    EXPECT_NEAR(Vec3Normalize(tiny), 5e-21f, 1e-26f);
+    ExpectVec3(tiny, 0.6f, -0.8f, 0);
+    Vec2 tiny2{0, 1e-22f};
+    EXPECT_NEAR(Vec2Normalize(tiny2), 1e-22f, 1e-27f);
+    ExpectVec2(tiny2, 0, 1);
     Vec3 v{0, 0, -3};
     EXPECT_NEAR(Vec3Normalize(v), 3.0f, 3e-6f);
     ExpectVec3(v, 0, 0, -1);
