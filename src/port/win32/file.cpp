@@ -249,6 +249,11 @@ std::FILE* OpenFile(const char* path, const char* mode) {
         return nullptr;
     }
     std::string hostPath = ResolvePath(path);
+    struct stat status;
+    if (::stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return nullptr;
+    }
     if (info.kind == 'r' && !info.update && !info.binary) return OpenTextForReading(hostPath);
     if (info.kind == 'w' && !info.update) return OpenReplacing(hostPath);
     return std::fopen(hostPath.c_str(), info.hostMode.c_str());
