@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "port/winmm/time.h"
 
 using namespace port::win32;
 
@@ -82,4 +86,41 @@ TEST(ThreadSync, PrioritiesAreKeptPerThread) {
     HANDLE event = CreateEvent(nullptr, 1, 0, nullptr);
     EXPECT_FALSE(SetThreadPriority(event, 1));
     CloseHandle(event);
+}
+
+struct TimedWait {
+    HANDLE event;
+    std::atomic<DWORD> result{0xDEAD};
+};
+
+DWORD WaitFiveHundred(void* p) {
+    auto* w = static_cast<TimedWait*>(p);
+    w->result = WaitForSingleObject(w->event, 500);
+    return 0;
+}
+
+bool StillRunning(HANDLE thread) {
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    return code == STILL_ACTIVE;
+}
+
+TEST(ThreadSync, TimeOutsCountTestClockMillisecondsWhileItRuns) {
+    port::winmm::UseTestClock(true);
+    port::winmm::SetTestClock(1000);
+    TimedWait wait;
+    wait.event = CreateEvent(nullptr, 1, 0, nullptr);
+    HANDLE waiter = CreateThread(nullptr, 0, WaitFiveHundred, &wait, 0, nullptr);
+    // Real time passes but the test clock stands still: the wait goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(StillRunning(waiter));
+    port::winmm::AdvanceTestClock(499);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(StillRunning(waiter));
+    port::winmm::AdvanceTestClock(1);
+    port::winmm::UseTestClock(false); // the wait below counts real time again
+    EXPECT_EQ(WaitForSingleObject(waiter, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(wait.result.load(), WAIT_TIMEOUT);
+    CloseHandle(waiter);
+    CloseHandle(wait.event);
 }

@@ -1,8 +1,10 @@
 #include "port/win32/sync.h"
 
 #include "port/win32/kernelObject.h"
+#include "port/winmm/time.h"
 
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <thread>
 
@@ -70,13 +72,32 @@ void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-// Real-time waits (the test clock takes over once it is in use).
+// Time-outs count real milliseconds, or test-clock milliseconds while the test clock
+// runs; the object's condition is polled in short real slices then, since the clock
+// moves without telling it.
 bool WaitWithTimeOut(KernelObject* object, std::unique_lock<std::mutex>& lock,
                      DWORD milliseconds) {
-    return object->changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                    [object] { return object->signalled; });
+    auto ready = [object] { return object->signalled; };
+    if (!winmm::UsingTestClock()) {
+        return object->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+    }
+    DWORD target = winmm::timeGetTime() + milliseconds;
+    while (!ready()) {
+        if (!winmm::UsingTestClock()) {
+            return object->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+        }
+        if (static_cast<int32_t>(winmm::timeGetTime() - target) >= 0) return false;
+        object->changed.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
-bool SleepOnTestClock(DWORD) { return false; }
+bool SleepOnTestClock(DWORD milliseconds) {
+    if (!winmm::UsingTestClock()) return false;
+    DWORD target = winmm::timeGetTime() + milliseconds;
+    while (winmm::UsingTestClock() && !winmm::WaitForTestClock(target, 50)) {
+    }
+    return true;
+}
 
 } // namespace port::win32
