@@ -1,6 +1,6 @@
 #include "platform/stream.h"
 
-#include "platform/pending/mathPending.h"
+#include "platform/vector.h"
 
 #include <climits>
 #include <cstring>

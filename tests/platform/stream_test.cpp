@@ -1,5 +1,5 @@
 #include "memoryStream.h"
-#include "platform/pending/mathPending.h"
+#include "platform/vector.h"
 #include "platform/stream.h"
 
 #include <gtest/gtest.h>
