@@ -12,7 +12,9 @@ PtrArray::PtrArray(int32_t capacity) : capacity(capacity > 0 ? capacity : 0) {
     if (!items) this->capacity = 0;
 }
 
-PtrArray::~PtrArray() { delete[] items; }
+PtrArray::~PtrArray() {
+    delete[] items;
+}
 
 void PtrArray::Append(void* item) {
     if (items && count < capacity) items[count++] = item;
@@ -42,6 +44,7 @@ int PtrArray::IndexOf(const void* item) const {
 }
 
 int PtrArray::Write(Stream* stream) const {
+    if (!stream) return 0;
     int ok = Stream::WriteInt32(stream, &count) == 4;
     if (count <= 0) return ok;
     std::vector<uint8_t> bytes(4 * static_cast<size_t>(count));
@@ -68,7 +71,8 @@ PtrArray* PtrArray::Read(Stream* stream) {
     int32_t bytesGot = stream->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
     if (bytesGot < 0) bytesGot = 0;
     int32_t whole = bytesGot / 4;
-    for (int32_t i = 0; i < whole; ++i) array->items[i] = ToItem(DecodeWord32(bytes.data() + 4 * i));
+    for (int32_t i = 0; i < whole; ++i)
+        array->items[i] = ToItem(DecodeWord32(bytes.data() + 4 * i));
     array->count = whole;
     if (whole != stored)
         ReportError(0, "Internal error", "Replay file is corrupt. %x\n",

@@ -72,6 +72,11 @@ TEST(PtrArray, StreamRoundTripOfWords) {
     ASSERT_EQ(back->count, 3);
     EXPECT_EQ(PtrArray::ToWord(back->items[1]), 0xFFFFFFFFu);
     EXPECT_EQ(back->items[2], nullptr);
+
+    MemoryStream full;
+    full.writeLimit = 10;
+    EXPECT_EQ(array.Write(&full), 0);
+    EXPECT_EQ(array.Write(nullptr), 0);
 }
 
 TEST(PtrArray, CorruptStoredArrayIsRefused) {
@@ -82,8 +87,8 @@ TEST(PtrArray, CorruptStoredArrayIsRefused) {
     } cases[] = {
         {WordBytes({0xFFFFFFFFu}), 0, "Replay file is corrupt. ffffffff\n"}, // negative count
         {WordBytes({0x7FFFFFFFu, 1, 2}), 0, "Replay file is corrupt. 7fffffff\n"},
-        {{0x02, 0x00}, 0, "Replay file is corrupt. 2\n"},                    // short count
-        {WordBytes({3, 10, 11}), 2, "Replay file is corrupt. 8\n"},          // short items
+        {{0x02, 0x00}, 0, "Replay file is corrupt. 2\n"},           // short count
+        {WordBytes({3, 10, 11}), 2, "Replay file is corrupt. 8\n"}, // short items
     };
     for (const Case& c : cases) {
         MemoryStream stream(c.bytes);
