@@ -73,6 +73,20 @@ TEST(PtrArray, StreamRoundTripOfWords) {
     EXPECT_EQ(PtrArray::ToWord(back->items[1]), 0xFFFFFFFFu);
     EXPECT_EQ(back->items[2], nullptr);
 
+    // Longer arrays move in several pieces; a cut in a later piece keeps the items before it.
+    PtrArray large(600);
+    for (uint32_t i = 0; i < 600; ++i) large.Append(PtrArray::ToItem(i * 3));
+    MemoryStream largeStream;
+    EXPECT_EQ(large.Write(&largeStream), 1);
+    EXPECT_EQ(largeStream.bytes.size(), 4u + 4 * 600);
+    largeStream.bytes.resize(4 + 4 * 300 + 2);
+    largeStream.position = 0;
+    ResetShownBoxes();
+    std::unique_ptr<PtrArray> cut(PtrArray::Read(&largeStream));
+    ASSERT_EQ(cut->count, 300);
+    EXPECT_EQ(PtrArray::ToWord(cut->items[299]), 897u);
+    EXPECT_EQ(ShownBoxCount(), 1);
+
     MemoryStream full;
     full.writeLimit = 10;
     EXPECT_EQ(array.Write(&full), 0);
