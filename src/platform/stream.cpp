@@ -94,6 +94,15 @@ int32_t Stream::ReadFixedPair(Stream* stream, float* values) {
     return ReadFixedWords(stream, values, 2);
 }
 
+int32_t Stream::ReadFixedPair(Stream* stream, Vec2* value) {
+    if (!value) return 0;
+    float xy[2];
+    int32_t got = ReadFixedWords(stream, xy, 2);
+    value->x = xy[0];
+    value->y = xy[1];
+    return got;
+}
+
 int32_t Stream::ReadFixedVector(Stream* stream, Vec3* value) {
     if (!value) return 0;
     float xyz[3];

@@ -40,6 +40,11 @@ TEST(Stream, FixedPairAndVectorReadInOneGo) {
     EXPECT_EQ(v.x, 2.0f);
     EXPECT_EQ(v.y, 3.0f);
     EXPECT_EQ(v.z, 4.5f);
+    stream.position = 4;
+    Vec2 p;
+    EXPECT_EQ(Stream::ReadFixedPair(&stream, &p), 8);
+    EXPECT_EQ(p.x, -2.0f);
+    EXPECT_EQ(p.y, 2.0f);
 }
 
 TEST(Stream, ShortFixedReadConvertsWhatCameAndReturnsShortCount) {
