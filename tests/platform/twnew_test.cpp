@@ -58,7 +58,7 @@ TEST_F(TwnewTest, SmallSizesComeFromTheirSizeClassPools) {
     ::operator delete(big);
     void* array = ::operator new[](33);
     EXPECT_EQ(PoolOfBlock(array), GetSizeClassPool(8));
-    ::operator delete[](array, 33);
+    ::operator delete[](array);
 }
 
 TEST_F(TwnewTest, RegisteredSizesOfOnePoolShareItsBlocks) {
