@@ -4,6 +4,7 @@
 // requests, icons given as pixels by the caller, system metrics and the cursor.
 #pragma once
 
+#include "port/win32/gdi.h"
 #include "port/win32/messages.h"
 #include "port/win32/types.h"
 
@@ -75,9 +76,8 @@ inline constexpr int SM_CYSMICON = 50;
 
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 
-// Stock cursor and brush ids.
+// Stock cursor id.
 inline constexpr int IDC_ARROW = 32512;
-inline constexpr int BLACK_BRUSH = 4;
 
 struct WNDCLASSEX {
     UINT cbSize;
@@ -155,7 +155,6 @@ BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT winIni);
 // Icons from 32-bit pixels (0xAARRGGBB), rows top-down.
 HICON CreateIconFromPixels(int width, int height, const DWORD* pixels);
 BOOL DestroyIcon(HICON icon);
-HBRUSH GetStockBrush(int id);
 
 // The cursor: show count (visible while 0 or more), position in screen coordinates.
 int ShowCursor(BOOL show);
