@@ -2,7 +2,7 @@
 
 #include "platform/settings.h"
 
-int32_t gExtraScenery = 0;
+[[gnu::weak]] int32_t gExtraScenery = 0;
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr uint8_t kDetailPresets[10][8] = {
 
 } // namespace
 
-void SetDetailLevel(int preset) {
+[[gnu::weak]] void SetDetailLevel(int preset) {
     if (preset < 0) preset = 0;
     if (preset > 9) preset = 9;
     const uint8_t* row = kDetailPresets[preset];
@@ -30,3 +30,7 @@ void SetDetailLevel(int preset) {
     gPanelUpdateMs = row[6] ? 100 : 166;
     gExtraScenery = row[7];
 }
+
+[[gnu::weak]] void SetUpCameras(int, int) {}
+[[gnu::weak]] void* GetFirstCameraRaster() { return nullptr; }
+[[gnu::weak]] int ApplyCheatCode(const char*) { return 0; }

@@ -2,17 +2,17 @@
 
 #include "platform/settings.h"
 
-void DefaultSoundRealism(uint8_t* level) {
+[[gnu::weak]] void DefaultSoundRealism(uint8_t* level) {
     if (!level) return;
     *level = gPerformanceRating < 16 ? 0 : gPerformanceRating >= 96 ? 8 : 4;
 }
 
-void SetSoundRealism(int) {}
+[[gnu::weak]] void SetSoundRealism(int) {}
 
-int CdSetVolume(float) { return 0; }
+[[gnu::weak]] int CdSetVolume(float) { return 0; }
 
-int OpenDirectSound() { return 0; }
+[[gnu::weak]] int OpenDirectSound() { return 0; }
 
-void CloseDirectSound() {}
+[[gnu::weak]] void CloseDirectSound() {}
 
-int CdClose() { return 1; }
+[[gnu::weak]] int CdClose() { return 1; }

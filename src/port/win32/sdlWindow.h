@@ -2,8 +2,8 @@
 // GDI device contexts, joysticks): never included by game code.
 #pragma once
 
-#include "port/win32/gdi.h"
 #include "port/win32/types.h"
+#include "port/win32/window.h"
 
 struct SDL_Window;
 
@@ -11,8 +11,6 @@ namespace port::win32 {
 
 // The SDL window behind a window handle; null for an unknown handle.
 SDL_Window* GetSdlWindow(HWND window);
-// The client area of a window in screen coordinates; false without a window.
-bool GetClientScreenRect(HWND window, RECT* rect);
 // The window handle of an SDL window id; null when none.
 HWND FindWindowOfSdlId(std::uint32_t windowId);
 // Makes sure SDL's video subsystem runs (dummy driver in headless mode); false when it

@@ -584,4 +584,8 @@ bool IsWindowVisible(HWND window) {
 
 int GetCursorShowCount() { return GetState().cursorCount; }
 
+int WindowCount() { return static_cast<int>(GetState().windows.size()); }
+
+int EnableMenuItem(HMENU, UINT, UINT) { return -1; }
+
 } // namespace port::win32
