@@ -23,6 +23,7 @@
 #include "port/win32/volumeInfo.h"
 #include "world/pending/gamePending.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +133,7 @@ void MeasureMaxPathLength() {
     char path[kPathBufferSize] = "";
     MakePath(path, nullptr, nullptr, "ItsTW", nullptr);
     char root[4] = {};
-    std::strncpy(root, path, 3);
+    std::memcpy(root, path, std::min<std::size_t>(std::strlen(path), 3));
     DWORD longest = 0;
     gMaxPathLength = 260;
     if (GetVolumeInformation(root, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) && longest > 260)
