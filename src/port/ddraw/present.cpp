@@ -1,0 +1,170 @@
+// Presentation of the primary surface: the visible part of the primary (the whole screen in
+// an exclusive mode, the window's client area otherwise) is converted to RGB, streamed into
+// an SDL texture scaled to the window at 4:3, and saved as PNG when VESKER_SCREENSHOT_DIR is
+// set.
+#include "port/ddraw/ddrawInternal.h"
+#include "port/image/pngFile.h"
+#include "port/pending/shellPending.h"
+#include "port/win32/gdiInternal.h"
+#include "port/win32/messageBox.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace port::ddraw {
+namespace {
+
+struct Presenter {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    int presented = 0;
+    std::vector<std::uint8_t> lastRgb;
+    int lastWidth = 0;
+    int lastHeight = 0;
+};
+
+Presenter& GetPresenter() {
+    static Presenter presenter;
+    return presenter;
+}
+
+void DropTexture(Presenter& p) {
+    if (p.texture) SDL_DestroyTexture(p.texture);
+    p.texture = nullptr;
+    p.textureWidth = p.textureHeight = 0;
+}
+
+// Expands an n-bit channel value to 8 bits.
+std::uint8_t Expand(DWORD pixel, DWORD mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    DWORD max = mask >> shift;
+    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+}
+
+RECT VisibleRect(const Driver& d, const SurfaceState& s) {
+    RECT whole{0, 0, s.width, s.height};
+    if (d.exclusiveMode) return whole;
+    RECT r{};
+    if (!win32::GetClientScreenRect(d.window, &r)) r = d.lastCopyRect;
+    r.left = std::max<LONG>(r.left, 0);
+    r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, s.width);
+    r.bottom = std::min<LONG>(r.bottom, s.height);
+    if (r.left >= r.right || r.top >= r.bottom) return whole;
+    return r;
+}
+
+void ToRgb(const SurfaceState& s, const RECT& r, std::vector<std::uint8_t>* rgb) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    rgb->resize(static_cast<std::size_t>(w) * h * 3);
+    const PALETTEENTRY* pal = s.palette ? s.palette->entries : win32::SystemPalette();
+    std::uint8_t* out = rgb->data();
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = s.pixels.data() + (r.top + y) * s.pitch;
+        for (int x = 0; x < w; ++x) {
+            if (s.format.rgbBitCount == 8) {
+                const PALETTEENTRY& e = pal[row[r.left + x]];
+                *out++ = e.peRed;
+                *out++ = e.peGreen;
+                *out++ = e.peBlue;
+            } else {
+                DWORD v = static_cast<DWORD>(row[(r.left + x) * 2]) |
+                          (static_cast<DWORD>(row[(r.left + x) * 2 + 1]) << 8);
+                *out++ = Expand(v, s.format.rBitMask);
+                *out++ = Expand(v, s.format.gBitMask);
+                *out++ = Expand(v, s.format.bBitMask);
+            }
+        }
+    }
+}
+
+void SaveScreenshot(const Presenter& p) {
+    const char* dir = std::getenv("VESKER_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%05d.png", p.presented);
+    image::RgbImage img{p.lastWidth, p.lastHeight, p.lastRgb};
+    std::string error;
+    if (!image::WritePng(std::string(dir) + "/" + name, img, &error))
+        std::fprintf(stderr, "screenshot: %s\n", error.c_str());
+}
+
+void ShowInWindow(Presenter& p, const DriverConfig& config, SDL_Window* window) {
+    if (window != p.window) {
+        DropTexture(p);
+        if (p.renderer) SDL_DestroyRenderer(p.renderer);
+        p.renderer = nullptr;
+        p.window = window;
+    }
+    if (!window) return;
+    if (!p.renderer) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, config.linearFilter ? "linear" : "nearest");
+        p.renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!p.renderer) p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!p.renderer) return;
+    }
+    if (!p.texture || p.textureWidth != p.lastWidth || p.textureHeight != p.lastHeight) {
+        DropTexture(p);
+        p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB24,
+                                      SDL_TEXTUREACCESS_STREAMING, p.lastWidth, p.lastHeight);
+        if (!p.texture) return;
+        p.textureWidth = p.lastWidth;
+        p.textureHeight = p.lastHeight;
+        // The picture keeps 4:3 whatever the window's shape.
+        int logicalHeight = p.lastWidth * 3 / 4;
+        SDL_RenderSetLogicalSize(p.renderer, p.lastWidth, logicalHeight > 0 ? logicalHeight : 1);
+        SDL_RenderSetIntegerScale(p.renderer, config.integerScale ? SDL_TRUE : SDL_FALSE);
+    }
+    SDL_UpdateTexture(p.texture, nullptr, p.lastRgb.data(), p.lastWidth * 3);
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
+    SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
+    SDL_RenderPresent(p.renderer);
+}
+
+} // namespace
+
+void PresentPrimary() {
+    Driver& d = GetDriver();
+    if (!d.primary) return;
+    const SurfaceState& s = *d.primary->state;
+    d.primaryChanged = false;
+    Presenter& p = GetPresenter();
+    RECT r = VisibleRect(d, s);
+    ToRgb(s, r, &p.lastRgb);
+    p.lastWidth = r.right - r.left;
+    p.lastHeight = r.bottom - r.top;
+    ++p.presented;
+    SaveScreenshot(p);
+    if (!win32::IsHeadless()) ShowInWindow(p, d.config, win32::GetSdlWindow(d.window));
+}
+
+void ReleasePresenter() {
+    Presenter& p = GetPresenter();
+    DropTexture(p);
+    if (p.renderer) SDL_DestroyRenderer(p.renderer);
+    p.renderer = nullptr;
+    p.window = nullptr;
+}
+
+int PresentCount() { return GetPresenter().presented; }
+
+bool GetLastPresented(std::vector<std::uint8_t>* rgb, int* width, int* height) {
+    const Presenter& p = GetPresenter();
+    if (p.presented == 0) return false;
+    if (rgb) *rgb = p.lastRgb;
+    if (width) *width = p.lastWidth;
+    if (height) *height = p.lastHeight;
+    return true;
+}
+
+} // namespace port::ddraw

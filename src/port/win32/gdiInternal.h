@@ -1,0 +1,28 @@
+// Device contexts over pixel memory, used by the DirectDraw stand-in for surface DCs.
+#pragma once
+
+#include "port/win32/gdi.h"
+
+#include <cstdint>
+
+namespace port::win32 {
+
+struct DcTarget {
+    std::uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    int bitsPerPixel = 0;
+    DWORD redMask = 0;
+    DWORD greenMask = 0;
+    DWORD blueMask = 0;
+    const PALETTEENTRY* palette = nullptr; // colours of an 8-bit target (256 entries)
+};
+
+HDC CreateMemoryDC(const DcTarget& target);
+void DestroyMemoryDC(HDC dc);
+
+// The 256 entries of the system palette (static colours plus what was realized).
+const PALETTEENTRY* SystemPalette();
+
+} // namespace port::win32
