@@ -17,6 +17,7 @@ thread_local sigjmp_buf* tFrame = nullptr;
 thread_local volatile DWORD tCode = 0;
 thread_local char* tStackLow = nullptr; // lowest address of this thread's stack
 thread_local bool tAltStack = false;
+thread_local void* tAltStackMemory = nullptr; // kept for the thread's life
 
 bool gInstalled = false;
 struct sigaction gPrevious[sizeof kSignals / sizeof kSignals[0]];
@@ -69,14 +70,27 @@ void InstallHandlers() {
     }
 }
 
+void PrepareStackBounds();
+
 // A signal stack of its own, so that a stack overflow can still be reported.
 void PrepareThread() {
     if (!tAltStack) {
+        // A signal stack that is already big enough (the sanitizers make one) is kept.
+        stack_t old{};
+        if (sigaltstack(nullptr, &old) == 0 && !(old.ss_flags & SS_DISABLE) && old.ss_size >= kAltStackBytes / 4) {
+            tAltStack = true;
+            return PrepareStackBounds();
+        }
         stack_t ss{};
-        ss.ss_sp = std::malloc(kAltStackBytes); // kept for the thread's life
+        tAltStackMemory = std::malloc(kAltStackBytes);
+        ss.ss_sp = tAltStackMemory;
         ss.ss_size = kAltStackBytes;
         if (ss.ss_sp && sigaltstack(&ss, nullptr) == 0) tAltStack = true;
     }
+    PrepareStackBounds();
+}
+
+void PrepareStackBounds() {
     if (!tStackLow) {
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
