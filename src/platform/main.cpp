@@ -132,7 +132,7 @@ void MeasureMaxPathLength() {
     char path[kPathBufferSize] = "";
     MakePath(path, nullptr, nullptr, "ItsTW", nullptr);
     char root[4] = {};
-    std::strncpy(root, path, 3);
+    std::snprintf(root, sizeof root, "%.3s", path);
     DWORD longest = 0;
     gMaxPathLength = 260;
     if (GetVolumeInformation(root, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) && longest > 260)

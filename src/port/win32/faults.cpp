@@ -4,6 +4,7 @@
 #include <setjmp.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,9 +18,12 @@ thread_local sigjmp_buf* tFrame = nullptr;
 thread_local volatile DWORD tCode = 0;
 thread_local char* tStackLow = nullptr; // lowest address of this thread's stack
 thread_local bool tAltStack = false;
-thread_local void* tAltStackMemory = nullptr; // kept for the thread's life
 
 bool gInstalled = false;
+// Signal stacks made for threads, kept for the process's life.
+constexpr int kMaxAltStacks = 64;
+void* gAltStacks[kMaxAltStacks];
+std::atomic<int> gAltStackCount{0};
 struct sigaction gPrevious[sizeof kSignals / sizeof kSignals[0]];
 
 DWORD CodeOf(int sig, const siginfo_t* info) {
@@ -81,11 +85,14 @@ void PrepareThread() {
             tAltStack = true;
             return PrepareStackBounds();
         }
-        stack_t ss{};
-        tAltStackMemory = std::malloc(kAltStackBytes);
-        ss.ss_sp = tAltStackMemory;
-        ss.ss_size = kAltStackBytes;
-        if (ss.ss_sp && sigaltstack(&ss, nullptr) == 0) tAltStack = true;
+        int slot = gAltStackCount.fetch_add(1);
+        if (slot < kMaxAltStacks) {
+            stack_t ss{};
+            gAltStacks[slot] = std::malloc(kAltStackBytes);
+            ss.ss_sp = gAltStacks[slot];
+            ss.ss_size = kAltStackBytes;
+            if (ss.ss_sp && sigaltstack(&ss, nullptr) == 0) tAltStack = true;
+        }
     }
     PrepareStackBounds();
 }
