@@ -23,6 +23,7 @@
 #include "port/win32/volumeInfo.h"
 #include "world/pending/gamePending.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
