@@ -20,6 +20,7 @@
 #include "port/win32/keys.h"
 #include "port/win32/messageBox.h"
 #include "port/win32/process.h"
+#include "port/rwl/rwl.h"
 #include "port/win32/volumeInfo.h"
 #include "world/pending/gamePending.h"
 

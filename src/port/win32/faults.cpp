@@ -57,9 +57,11 @@ void OnFault(int sig, siginfo_t* info, void*) {
         tCode = CodeOf(sig, info);
         siglongjmp(*tFrame, 1);
     }
-    // No frame on this thread: the default action (the process ends as the system ends it).
-    signal(sig, SIG_DFL);
-    raise(sig);
+    // No frame on this thread: the handler that was there before takes the fault (the
+    // faulting instruction runs again; a sent signal is sent again).
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+        if (kSignals[i] == sig) sigaction(sig, &gPrevious[i], nullptr);
+    if (!info || info->si_code <= 0) raise(sig);
 }
 
 void InstallHandlers() {
