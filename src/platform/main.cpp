@@ -59,7 +59,6 @@ LPARAM gLastKeyParam = 0;
 namespace {
 
 constexpr const char* kShellSource = "Os/Win32/main";
-constexpr int kAcceleratorTableId = 200;
 // String resource 1001: the file dialogs' filter, "|" standing for the terminators.
 constexpr const char* kLevelFileFilter = "Level file (*.DAT)|*.DAT|All files (*.*)|*.*|";
 constexpr uint32_t kTypedCharTimeoutMs = 500;
@@ -361,11 +360,13 @@ void ShutdownProgram() {
 int ReportError(int fatal, const char* caption, const char* format, ...) {
     int exitCode = 0;
     PumpMessages(&exitCode);
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
+    char text[1024] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
     UINT type = MB_OK | (fatal ? MB_ICONSTOP : MB_ICONEXCLAMATION);
     return MessageBox(gMainWindow, text, caption ? caption : "Error", type);
 }
