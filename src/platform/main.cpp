@@ -489,9 +489,12 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_COMMAND:
         HandleShellCommand(window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
         return 0;
-    case WM_SYSCOMMAND:
-        FilterSysCommand(window, wParam, PointX(lParam), PointY(lParam));
+    case WM_SYSCOMMAND: {
+        WPARAM kind = wParam & 0xFFF0;
+        if (kind != SC_SCREENSAVE && kind != SC_MONITORPOWER && kind != SC_KEYMENU)
+            DefWindowProc(window, message, wParam, lParam);
         return 0;
+    }
     case WM_INITMENU:
         gMenuOpen = 1;
         UpdateMouseCapture();

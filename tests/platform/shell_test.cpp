@@ -403,6 +403,20 @@ TEST_F(Shell, CommandsAndSystemCommands) {
     gDisplay = new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480, 0xFFFFFFFFu, 1, 0);
     EXPECT_EQ(FilterSysCommand(nullptr, SC_SCREENSAVE, 0, 0), 1);
     EXPECT_EQ(FilterSysCommand(nullptr, SC_MONITORPOWER | 2, 0, 0), 1);
+
+    // The window procedure swallows the screen saver even in a window; the close command
+    // becomes the quit message through the default handling.
+    gDisplay->SetFullScreen(0);
+    HWND window = gDisplay->GetWindow();
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    MainWindowProc(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    MainWindowProc(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    MainWindowProc(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 0u);
 }
 
 TEST_F(Shell, LevelFilesOpenThroughTheDialogOrByName) {
