@@ -202,7 +202,9 @@ TEST_F(GameWindow, QueueOrderPaintOnceQuitLastAndWindowEvents) {
             EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(m.lParam)), 20);
             EXPECT_EQ(m.wParam & MK_LBUTTON, MK_LBUTTON);
         }
-        if (m.message == WM_QUIT) EXPECT_EQ(m.wParam, 3u);
+        if (m.message == WM_QUIT) {
+            EXPECT_EQ(m.wParam, 3u);
+        }
     }
     // Events enter the queue when it is peeked, after what was posted before.
     std::vector<UINT> expected = {WM_USER + 1, WM_ACTIVATE, WM_ACTIVATEAPP, WM_LBUTTONDOWN, WM_CLOSE, WM_QUIT};
@@ -228,4 +230,29 @@ TEST_F(GameWindow, CursorShowCountAndPosition) {
     ClientToScreen(window_, &origin);
     EXPECT_EQ(p.x, origin.x + 5);
     EXPECT_EQ(p.y, origin.y + 6);
+}
+
+TEST(WindowIcons, PixelsOfASaneSizeMakeAnIconThatAClassCanCarry) {
+    std::vector<DWORD> pixels(32 * 32, 0xFF00FF00u);
+    EXPECT_EQ(CreateIconFromPixels(0, 32, pixels.data()), nullptr);
+    EXPECT_EQ(CreateIconFromPixels(300, 32, pixels.data()), nullptr);
+    EXPECT_EQ(CreateIconFromPixels(32, 32, nullptr), nullptr);
+    HICON icon = CreateIconFromPixels(32, 32, pixels.data());
+    ASSERT_NE(icon, nullptr);
+    WNDCLASSEX wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Icon Class";
+    wc.hIcon = icon;
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    EXPECT_EQ(RegisterClassEx(&wc), 0); // registered once
+    HWND w = CreateWindowEx(0, "Icon Class", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                            nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(UnregisterClass("Icon Class", nullptr), 0); // a window still uses it
+    DestroyWindow(w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(UnregisterClass("Icon Class", nullptr), 1);
+    EXPECT_EQ(DestroyIcon(icon), 1);
+    EXPECT_EQ(CreateWindowEx(0, "Icon Class", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
 }
