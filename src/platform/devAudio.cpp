@@ -3,7 +3,7 @@
 #include "platform/devFile.h"
 #include "platform/floatMath.h"
 #include "platform/main.h"
-#include "platform/pending/shellPending.h"
+#include "platform/settings.h"
 #include "platform/soundChannel.h"
 
 #include <cstdio>
@@ -293,7 +293,7 @@ int SoundSample::OpenWave(int report) {
     chunk.chunkId = mmioFOURCC('f', 'm', 't', ' ');
     unsigned char raw[16];
     if (mmioDescend(waveFile, &riff, nullptr, MMIO_FINDRIFF) != 0) {
-        failure = "not a RIFF WAVE file";
+        failure = "truncated, or not a RIFF WAVE file";
     } else if (mmioDescend(waveFile, &chunk, &riff, MMIO_FINDCHUNK) != 0 || chunk.size < 16 ||
                mmioRead(waveFile, reinterpret_cast<char*>(raw), 16) != 16) {
         failure = "no complete \"fmt \" chunk";

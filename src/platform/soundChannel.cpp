@@ -2,7 +2,7 @@
 
 #include "platform/floatMath.h"
 #include "platform/main.h"
-#include "platform/pending/shellPending.h"
+#include "platform/settings.h"
 #include "port/win32/thread.h"
 
 #include <cmath>
