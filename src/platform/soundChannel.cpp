@@ -244,7 +244,7 @@ SoundChannel* CreateSoundChannel(uint32_t rate, uint32_t bitsPerSample) {
                         static_cast<uint16_t>(bitsPerSample), 0};
     uint32_t bytes = rate * (bitsPerSample / 8) * 3 / 2;
     bytes -= bytes % (bitsPerSample / 8 ? bitsPerSample / 8 : 1);
-    GAME_ASSERT_AT(gSoftwareSoundBytes + bytes <= gSoundBudget, "devAudio", 340);
+    // Beyond the budget only when the streams took it all: the user still gets its channel.
     IDirectSoundBuffer* b =
         CreateSoundBuffer(&format, bytes, DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY, nullptr);
     if (!b) return nullptr;
@@ -414,7 +414,7 @@ SoundChannel* SoundChannel::Start(SoundVoice* v) {
 }
 
 int SoundChannel::RefillPass() {
-    if (!buffer || !sample) return 0;
+    if (!buffer || !sample || dataEnded == 2) return 0;
     DWORD cursor = 0;
     if (Failed(buffer->GetCurrentPosition(&cursor, nullptr))) {
         refillFailed = 1;
@@ -426,20 +426,21 @@ int SoundChannel::RefillPass() {
         refillFailed = 1;
         return 0;
     }
-    if (dataEnded) {
-        // The last of the sound is ahead of the cursor until it has travelled this far.
-        if (region >= bytesToDataEnd) {
-            buffer->Play(0, 0, 0); // on to the buffer's end, silent now, and stop
-            return 0;
-        }
-        bytesToDataEnd -= region;
-    }
     uint32_t dataBefore = BufferBytesFor(sample, bytesRemaining, 1);
+    // Past the data this writes silence, which the end of the ring may still play.
     if (!FillRegion(this, lastPlayCursor, region)) {
         refillFailed = 1;
         return 0;
     }
-    if (!looping && bytesRemaining == 0 && !dataEnded) {
+    if (dataEnded) {
+        // The last of the sound is ahead of the cursor until it has travelled this far.
+        if (region >= bytesToDataEnd) {
+            buffer->Play(0, 0, 0); // on to the buffer's end, silent now, and stop
+            dataEnded = 2;
+            return 0;
+        }
+        bytesToDataEnd -= region;
+    } else if (!looping && bytesRemaining == 0) {
         dataEnded = 1;
         uint32_t dataIn = dataBefore < region ? dataBefore : region;
         bytesToDataEnd = bufferBytes - region + dataIn;

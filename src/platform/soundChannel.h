@@ -52,7 +52,7 @@ public:
     uint8_t looping = 0;
     uint8_t wholeSound = 0;     // the buffer holds the whole sound from offset 0
     uint8_t refillFailed = 0;   // a refill failed: reported by the game thread
-    uint8_t dataEnded = 0;      // one-shot stream: the file's last byte is in the buffer
+    uint8_t dataEnded = 0;      // one-shot stream: 1 the last byte is in the buffer, 2 playing out
     uint32_t bytesToDataEnd = 0; // cursor travel left until the last byte has played
 };
 
