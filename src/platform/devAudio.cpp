@@ -339,6 +339,7 @@ int SoundSample::OpenWave(int report) {
 int SoundSample::Load() {
     if (!gDirectSound) return 0;
     if (loadedBuffer) return 1;
+    StreamLockHold hold; // the wave file may be shared with a stream's refill thread
     if (!OpenWave()) return 0;
     uint32_t bufferFlags = 0;
     if (gSoundListener) bufferFlags |= DSBCAPS_LOCSOFTWARE;
@@ -373,6 +374,7 @@ int SoundSample::Load() {
 }
 
 void SoundSample::Unload() {
+    StreamLockHold hold;
     if (loadedBuffer) ReleaseSoundBuffer(loadedBuffer, loaded3D, 0);
     loadedBuffer = nullptr;
     loaded3D = nullptr;

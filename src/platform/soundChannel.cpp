@@ -19,23 +19,18 @@ SoundChannelList gStreamChannels;
 SoundChannelList gDedicatedChannels;
 CRITICAL_SECTION* gStreamLock = nullptr;
 
+StreamLockHold::StreamLockHold() {
+    if (gStreamLock) EnterCriticalSection(gStreamLock);
+}
+
+StreamLockHold::~StreamLockHold() {
+    if (gStreamLock) LeaveCriticalSection(gStreamLock);
+}
+
 namespace {
 
 constexpr uint32_t kStreamBufferFlags =
     DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY;
-
-// Holds gStreamLock (when the sound system has made it) for a scope.
-class StreamLockHold {
-public:
-    StreamLockHold() {
-        if (gStreamLock) EnterCriticalSection(gStreamLock);
-    }
-    ~StreamLockHold() {
-        if (gStreamLock) LeaveCriticalSection(gStreamLock);
-    }
-    StreamLockHold(const StreamLockHold&) = delete;
-    StreamLockHold& operator=(const StreamLockHold&) = delete;
-};
 
 uint32_t FileBlock(const SoundSample* s) { return s->channels * s->bitsPerSample / 8; }
 
