@@ -48,19 +48,55 @@ private:
     void Note(const char* name);
 };
 
-// A rigid body made of spheres at fixed local offsets; it records the contacts it is given.
-class SphereBody : public RigidBody {
+// A rigid body made of spheres at fixed local offsets along +Y; it records the contacts and
+// blasts it is given.
+template <class Base>
+class SphereShaped : public Base {
 public:
-    SphereBody(const Vec3& at, float radius, int spheres = 1, float spacing = 0.0f);
+    SphereShaped(const Vec3& at, float radius, int spheres = 1, float spacing = 0.0f)
+        : radius(radius), spacing(spacing) {
+        this->position = at;
+        this->SetMassAndInertia(6.0f, 1.0f, 1.0f, 1.0f);
+        this->SetCollisionSizes(0, spheres);
+    }
 
-    void ComputeWorldBoxes(CollisionState* state) override;
-    void UpdateBounds() override;
-    void HandleContact(ContactRecord* contact) override;
-    void OnHitBy(GameObject* striker, ContactRecord* contact) override;
-    int AcceptsCollision(ColliderEntry* entry, int kind, GameObject* other) override;
+    void ComputeWorldBoxes(CollisionState* state) override {
+        for (int32_t i = 0; i < this->sphereCount; ++i) {
+            Vec3 world = state->position;
+            world.y += spacing * static_cast<float>(i);
+            state->spheres[i].Set(world, radius);
+        }
+        state->spheresValid = 1;
+    }
+    void UpdateBounds() override {
+        this->current.position = this->position;
+        this->current.rotation = this->rotation;
+        this->current.box.SetAroundPoint(this->position, radius);
+        this->current.box.maxY += spacing * static_cast<float>(this->sphereCount - 1);
+        this->current.spheresValid = 0;
+        this->sweepBounds = this->previous.box;
+        this->sweepBounds.AddBox(this->current.box);
+        this->sweptSpheresValid = 0;
+    }
+    void HandleContact(ContactRecord* contact) override {
+        contacts.push_back(*contact);
+        if (applyContacts) this->ApplyImpulse(contact->firstLinear, contact->firstAngular);
+    }
+    void OnHitBy(GameObject*, ContactRecord* contact) override { blasts.push_back(*contact); }
+    int AcceptsCollision(ColliderEntry*, int, GameObject* other) override {
+        return other == refuse ? 0 : 1;
+    }
 
-    // Starts a step: saves the state and commits the shapes, then moves by velocity x dt.
-    void Step(float dt);
+    // Starts a step at the current place, then moves by velocity x dt.
+    void Step(float dt) {
+        UpdateBounds();
+        this->CommitCollisionShapes();
+        this->SaveState();
+        this->position.x += this->velocity.x * dt;
+        this->position.y += this->velocity.y * dt;
+        this->position.z += this->velocity.z * dt;
+        UpdateBounds();
+    }
 
     float radius;
     float spacing;
@@ -70,3 +106,5 @@ public:
     // AcceptsCollision answers 0 for this object.
     GameObject* refuse = nullptr;
 };
+
+using SphereBody = SphereShaped<RigidBody>;
