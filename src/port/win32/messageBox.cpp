@@ -32,9 +32,10 @@ struct Responder {
     int total = 0;
 };
 
+// Never destroyed: the exit routine still shows boxes after static destructors ran.
 Responder& GetResponder() {
-    static Responder responder;
-    return responder;
+    static Responder* responder = new Responder;
+    return *responder;
 }
 
 void ParseAnswers(Responder& r, const char* text) {
@@ -163,6 +164,15 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     std::lock_guard<std::mutex> hold(r.lock);
     r.shown.push_back({caption, text, type, answer});
     return answer;
+}
+
+bool TakeScriptedWord(std::string& word) {
+    Responder& r = GetResponder();
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (!r.loaded) ParseAnswers(r, std::getenv("VESKER_ANSWERS"));
+    if (r.next >= r.answers.size()) return false;
+    word = r.answers[r.next++];
+    return true;
 }
 
 void SetScriptedAnswers(const char* answers) {
