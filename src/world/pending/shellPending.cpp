@@ -1,0 +1,3 @@
+#include "world/pending/shellPending.h"
+
+PendingRect gViewRect = {0, 0, 640, 480};
