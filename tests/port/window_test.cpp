@@ -202,7 +202,9 @@ TEST_F(GameWindow, QueueOrderPaintOnceQuitLastAndWindowEvents) {
             EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(m.lParam)), 20);
             EXPECT_EQ(m.wParam & MK_LBUTTON, MK_LBUTTON);
         }
-        if (m.message == WM_QUIT) EXPECT_EQ(m.wParam, 3u);
+        if (m.message == WM_QUIT) {
+            EXPECT_EQ(m.wParam, 3u);
+        }
     }
     // Events enter the queue when it is peeked, after what was posted before.
     std::vector<UINT> expected = {WM_USER + 1, WM_ACTIVATE, WM_ACTIVATEAPP, WM_LBUTTONDOWN, WM_CLOSE, WM_QUIT};

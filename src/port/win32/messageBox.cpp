@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,8 @@ int ShowSdlBox(HWND, const char* text, const char* caption, UINT type) {
 
 } // namespace
 
+std::atomic<BoxObserver> gBoxObserver{nullptr};
+
 bool IsHeadless() {
     const char* v = std::getenv("VESKER_HEADLESS");
     return v && std::strcmp(v, "0") != 0 && *v != '\0';
@@ -147,6 +150,7 @@ bool IsHeadless() {
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     if (!text) text = "";
     if (!caption) caption = "Error";
+    if (BoxObserver observer = gBoxObserver.load()) observer(ShownBox{caption, text, type, 0});
     int answer;
     Responder& r = GetResponder();
     if (IsHeadless()) {
@@ -194,6 +198,8 @@ ShownBox GetShownBox(int index) {
     const BoxLog& b = r.shown[static_cast<std::size_t>(index)];
     return {b.caption, b.text, b.type, b.answer};
 }
+
+void SetBoxObserver(BoxObserver observer) { gBoxObserver = observer; }
 
 void ResetShownBoxes() {
     Responder& r = GetResponder();

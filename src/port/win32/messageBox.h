@@ -59,5 +59,8 @@ void SetScriptedAnswers(const char* answers);
 int ShownBoxCount();
 ShownBox GetShownBox(int index);
 void ResetShownBoxes();
+// Called with each box just before it is answered (null: none).
+using BoxObserver = void (*)(const ShownBox& box);
+void SetBoxObserver(BoxObserver observer);
 
 } // namespace port::win32

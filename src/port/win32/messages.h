@@ -2,6 +2,7 @@
 // test injection hooks of eventInjection.h) whenever the game peeks or waits.
 #pragma once
 
+#include "port/win32/gdi.h"
 #include "port/win32/types.h"
 
 namespace port::win32 {

@@ -23,6 +23,19 @@ int NiceOf(DWORD priorityClass) {
 
 } // namespace
 
+void GetSystemInfo(SYSTEM_INFO* info) {
+    if (!info) return;
+#if defined(__i386__) || defined(__x86_64__)
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+    info->dwProcessorType = PROCESSOR_INTEL_PENTIUM;
+#else
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
+    info->dwProcessorType = 0;
+#endif
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    info->dwNumberOfProcessors = count > 0 ? static_cast<DWORD>(count) : 1;
+}
+
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(std::intptr_t{-1}); }
 
 BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {

@@ -10,6 +10,22 @@ inline constexpr DWORD IDLE_PRIORITY_CLASS = 0x00000040;
 inline constexpr DWORD HIGH_PRIORITY_CLASS = 0x00000080;
 inline constexpr DWORD REALTIME_PRIORITY_CLASS = 0x00000100;
 
+inline constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
+inline constexpr WORD PROCESSOR_ARCHITECTURE_UNKNOWN = 0xFFFF;
+inline constexpr DWORD PROCESSOR_INTEL_386 = 386;
+inline constexpr DWORD PROCESSOR_INTEL_486 = 486;
+inline constexpr DWORD PROCESSOR_INTEL_PENTIUM = 586;
+
+struct SYSTEM_INFO {
+    WORD wProcessorArchitecture;
+    DWORD dwNumberOfProcessors;
+    DWORD dwProcessorType;
+};
+
+// An x86 machine reports itself as the 32-bit game would see it: Intel architecture,
+// processor type 586.
+void GetSystemInfo(SYSTEM_INFO* info);
+
 HANDLE GetCurrentProcess();
 // Records the class; lowering the scheduling priority is applied, raising it is only
 // attempted (an ordinary user may not), so the call always succeeds for a known class.

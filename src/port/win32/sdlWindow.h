@@ -3,6 +3,7 @@
 #pragma once
 
 #include "port/win32/types.h"
+#include "port/win32/window.h"
 
 struct SDL_Window;
 

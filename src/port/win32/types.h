@@ -15,7 +15,8 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using ATOM = WORD;
-using HANDLE = void*;
+struct KernelObject; // waitable kernel objects (sync.h)
+using HANDLE = KernelObject*;
 
 // Opaque handles; each is defined by the stand-in that makes it.
 struct Window;
@@ -28,24 +29,8 @@ struct Icon;
 using HICON = Icon*;
 struct Cursor;
 using HCURSOR = Cursor*;
-struct Brush;
-using HBRUSH = Brush*;
 struct AcceleratorTable;
 using HACCEL = AcceleratorTable*;
-struct DeviceContext; // defined by the GDI stand-in
-using HDC = DeviceContext*;
-
-struct POINT {
-    LONG x;
-    LONG y;
-};
-
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
 
 inline constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 inline constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }

@@ -15,9 +15,6 @@ namespace port::win32 {
 struct Cursor {
     int id;
 };
-struct Brush {
-    int id;
-};
 
 namespace {
 
@@ -342,6 +339,15 @@ BOOL GetClientRect(HWND window, RECT* rect) {
     return 1;
 }
 
+bool GetClientScreenRect(HWND window, RECT* rect) {
+    Window* w = LookUpWindow(window);
+    if (!w || !rect) return false;
+    RECT c = ClientSize(*w);
+    POINT o = ClientOrigin(*w);
+    *rect = RECT{o.x, o.y, o.x + c.right, o.y + c.bottom};
+    return true;
+}
+
 BOOL ClientToScreen(HWND window, POINT* point) {
     Window* w = LookUpWindow(window);
     if (!w || !point) return 0;
@@ -520,11 +526,6 @@ BOOL DestroyIcon(HICON icon) {
     return 1;
 }
 
-HBRUSH GetStockBrush(int id) {
-    static Brush black{BLACK_BRUSH};
-    return id == BLACK_BRUSH ? &black : nullptr;
-}
-
 int ShowCursor(BOOL show) {
     State& s = GetState();
     s.cursorCount += show ? 1 : -1;
@@ -582,5 +583,9 @@ bool IsWindowVisible(HWND window) {
 }
 
 int GetCursorShowCount() { return GetState().cursorCount; }
+
+int WindowCount() { return static_cast<int>(GetState().windows.size()); }
+
+int EnableMenuItem(HMENU, UINT, UINT) { return -1; }
 
 } // namespace port::win32

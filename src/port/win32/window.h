@@ -4,6 +4,7 @@
 // requests, icons given as pixels by the caller, system metrics and the cursor.
 #pragma once
 
+#include "port/win32/gdi.h"
 #include "port/win32/messages.h"
 #include "port/win32/types.h"
 
@@ -75,9 +76,8 @@ inline constexpr int SM_CYSMICON = 50;
 
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 
-// Stock cursor and brush ids.
+// Stock cursor id.
 inline constexpr int IDC_ARROW = 32512;
-inline constexpr int BLACK_BRUSH = 4;
 
 struct WNDCLASSEX {
     UINT cbSize;
@@ -131,6 +131,8 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags);
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL GetClientRect(HWND window, RECT* rect);
+// The client area in screen coordinates; false without a window.
+bool GetClientScreenRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
 // The outer rectangle for a client rectangle with this style (the emulated frame).
@@ -155,7 +157,6 @@ BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT winIni);
 // Icons from 32-bit pixels (0xAARRGGBB), rows top-down.
 HICON CreateIconFromPixels(int width, int height, const DWORD* pixels);
 BOOL DestroyIcon(HICON icon);
-HBRUSH GetStockBrush(int id);
 
 // The cursor: show count (visible while 0 or more), position in screen coordinates.
 int ShowCursor(BOOL show);
@@ -164,11 +165,19 @@ BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursor(HINSTANCE instance, int id);
 HCURSOR SetCursor(HCURSOR cursor);
 
+// Menu items (the game window has no menu bar; the system menu keeps no game commands).
+inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT MF_ENABLED = 0x0000;
+inline constexpr UINT MF_GRAYED = 0x0001;
+// The item's previous state, or -1 when the menu does not have it.
+int EnableMenuItem(HMENU menu, UINT item, UINT flags);
+
 // Test hooks: a system metric answers this value from now on (-1 forgets the override);
 // the window's state as the stand-in keeps it.
 void SetSystemMetric(int index, int value);
 bool IsWindowFullScreen(HWND window);
 bool IsWindowVisible(HWND window);
 int GetCursorShowCount();
+int WindowCount();
 
 } // namespace port::win32
