@@ -2,7 +2,7 @@
 
 #include "front/view/chaseCamera.h"
 #include "platform/main.h"
-#include "platform/pending/shellPending.h"
+#include "platform/settings.h"
 #include "platform/stream.h"
 #include "world/arena.h"
 #include "world/controller.h"

@@ -1,7 +1,7 @@
 #include "world/sceneryBox.h"
 
 #include "platform/main.h"
-#include "platform/pending/shellPending.h"
+#include "platform/settings.h"
 #include "platform/ptrArray.h"
 #include "world/collision.h"
 #include "world/pending/levelsFrontPending.h"
