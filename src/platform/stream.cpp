@@ -98,8 +98,7 @@ int32_t Stream::ReadFixedPair(Stream* stream, Vec2* value) {
     if (!value) return 0;
     float xy[2];
     int32_t got = ReadFixedWords(stream, xy, 2);
-    value->x = xy[0];
-    value->y = xy[1];
+    *value = {xy[0], xy[1]};
     return got;
 }
 
@@ -107,9 +106,7 @@ int32_t Stream::ReadFixedVector(Stream* stream, Vec3* value) {
     if (!value) return 0;
     float xyz[3];
     int32_t got = ReadFixedWords(stream, xyz, 3);
-    value->x = xyz[0];
-    value->y = xyz[1];
-    value->z = xyz[2];
+    *value = {xyz[0], xyz[1], xyz[2]};
     return got;
 }
 

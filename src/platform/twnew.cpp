@@ -178,7 +178,7 @@ void CreateAllocatorPools() {
 }
 
 Pool* CreateFixedPool(std::size_t blockSize, int pages) {
-    if (blockSize == 0 || pages < 0) return nullptr;
+    if (blockSize == 0 || blockSize > kMaxPooledClassSize * 16 || pages < 0) return nullptr;
     Pool* pool = port::heap::CreatePool();
     if (!pool) return nullptr;
     std::size_t pageSize = (blockSize * 8 + 4095) / 4096 * 4096;
