@@ -105,6 +105,62 @@ void ForEachCylinder(GameObject* object, const CollisionBox& bounds, Visit visit
     }
 }
 
+// The swept collision points of an object, as the averaged static tests see them.
+struct PointShapes {
+    static int Count(const GameObject* object) { return object->pointCount; }
+    static void Ensure(GameObject* object) { EnsureSweptSegments(object); }
+    static int HitsFloor(const GameObject* object, int i, Vec3* point) {
+        float t;
+        return SweptSegmentHitsFloor(object->sweptSegments[i], 0.0f, &t, point);
+    }
+    static int HitsWall(const GameObject* object, int i, const WallSegment& wall, Vec3* point) {
+        float t;
+        Vec3 normal;
+        return SweptSegmentHitsWall(object->sweptSegments[i], wall, &t, point, &normal);
+    }
+};
+
+// The swept collision spheres of an object.
+struct SphereShapes {
+    static int Count(const GameObject* object) { return object->sphereCount; }
+    static void Ensure(GameObject* object) { EnsureSweptSpheres(object); }
+    static int HitsFloor(const GameObject* object, int i, Vec3* point) {
+        float t;
+        return SweptSphereHitsFloor(object->sweptSpheres[i], 0.0f, &t, point);
+    }
+    static int HitsWall(const GameObject* object, int i, const WallSegment& wall, Vec3* point) {
+        float t;
+        Vec3 normal;
+        return SweptSphereHitsWall(object->sweptSpheres[i], wall, &t, point, &normal);
+    }
+};
+
+template <class Shapes>
+void CollideShapesWithFloor(RigidBody* object, const CollisionBox& bounds, float e) {
+    if (!SpansFloor(bounds)) return;
+    Shapes::Ensure(object);
+    PointAverage average;
+    for (int i = 0; i < Shapes::Count(object); ++i) {
+        Vec3 point;
+        if (Shapes::HitsFloor(object, i, &point)) average.Add(point);
+    }
+    ResolveStaticAverage(object, average, kUp, gArena, nullptr, e);
+}
+
+// Walls one entry at a time, each with its own averaged contact.
+template <class Shapes>
+void CollideShapesWithWalls(RigidBody* object, const CollisionBox& bounds, float e) {
+    ForEachWall(object, bounds, [&](ColliderEntry* entry, const WallSegment& wall) {
+        Shapes::Ensure(object);
+        PointAverage average;
+        for (int i = 0; i < Shapes::Count(object); ++i) {
+            Vec3 point;
+            if (Shapes::HitsWall(object, i, wall, &point)) average.Add(point);
+        }
+        ResolveStaticAverage(object, average, WallNormal(wall), entry->owner, entry->volume, e);
+    });
+}
+
 // Which of the other object's spheres a two-body test uses.
 enum class OtherSpheres { kPrevious, kCurrent };
 
@@ -216,57 +272,19 @@ int ColliderTakesPart(ColliderEntry* entry, uint32_t stopFlag, int queryKind,
 }
 
 void CollidePointsWithFloor(RigidBody* object, const CollisionBox& bounds, float e) {
-    if (!SpansFloor(bounds)) return;
-    EnsureSweptSegments(object);
-    PointAverage average;
-    for (int32_t i = 0; i < object->pointCount; ++i) {
-        float t;
-        Vec3 point;
-        if (SweptSegmentHitsFloor(object->sweptSegments[i], 0.0f, &t, &point)) average.Add(point);
-    }
-    ResolveStaticAverage(object, average, kUp, gArena, nullptr, e);
+    CollideShapesWithFloor<PointShapes>(object, bounds, e);
 }
 
 void CollidePointsWithWalls(RigidBody* object, const CollisionBox& bounds, float e) {
-    ForEachWall(object, bounds, [&](ColliderEntry* entry, const WallSegment& wall) {
-        EnsureSweptSegments(object);
-        PointAverage average;
-        for (int32_t i = 0; i < object->pointCount; ++i) {
-            float t;
-            Vec3 point, normal;
-            if (SweptSegmentHitsWall(object->sweptSegments[i], wall, &t, &point, &normal)) {
-                average.Add(point);
-            }
-        }
-        ResolveStaticAverage(object, average, WallNormal(wall), entry->owner, entry->volume, e);
-    });
+    CollideShapesWithWalls<PointShapes>(object, bounds, e);
 }
 
 void CollideBoxesWithFloor(RigidBody* object, const CollisionBox& bounds, float e) {
-    if (!SpansFloor(bounds)) return;
-    EnsureSweptSpheres(object);
-    PointAverage average;
-    for (int32_t i = 0; i < object->sphereCount; ++i) {
-        float t;
-        Vec3 point;
-        if (SweptSphereHitsFloor(object->sweptSpheres[i], 0.0f, &t, &point)) average.Add(point);
-    }
-    ResolveStaticAverage(object, average, kUp, gArena, nullptr, e);
+    CollideShapesWithFloor<SphereShapes>(object, bounds, e);
 }
 
 void CollideBoxesWithWalls(RigidBody* object, const CollisionBox& bounds, float e) {
-    ForEachWall(object, bounds, [&](ColliderEntry* entry, const WallSegment& wall) {
-        EnsureSweptSpheres(object);
-        PointAverage average;
-        for (int32_t i = 0; i < object->sphereCount; ++i) {
-            float t;
-            Vec3 point, normal;
-            if (SweptSphereHitsWall(object->sweptSpheres[i], wall, &t, &point, &normal)) {
-                average.Add(point);
-            }
-        }
-        ResolveStaticAverage(object, average, WallNormal(wall), entry->owner, entry->volume, e);
-    });
+    CollideShapesWithWalls<SphereShapes>(object, bounds, e);
 }
 
 void CollideBoxesWithCylinders(RigidBody* object, const CollisionBox& bounds, float e) {

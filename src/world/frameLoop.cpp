@@ -9,7 +9,7 @@
 #include "platform/ptrArray.h"
 #include "world/base.h"
 #include "world/controller.h"
-#include "world/pending/clockPending.h"
+#include "platform/clock.h"
 #include "world/pending/inputPending.h"
 #include "world/pending/matchPending.h"
 #include "world/pending/networkPending.h"

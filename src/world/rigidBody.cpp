@@ -104,6 +104,17 @@ void RigidBody::SaveState() {
     impulseFlag = 0;
 }
 
+void RigidBody::MoveLinearFromSaved(const Vec3& v, float dt) {
+    // A body that does not move keeps its saved position without arithmetic.
+    if (IsZeroVector(v)) {
+        position = savedPosition;
+        movedFlag = 0;
+        return;
+    }
+    position = Add(savedPosition, Scale(v, dt));
+    movedFlag = 1;
+}
+
 bool RigidBody::TurnFromSaved(const Vec3& omega, float dt) {
     Vec3 axis = omega;
     float rate = Vec3NormalizeInto(axis, omega);
@@ -128,13 +139,7 @@ void RigidBody::IntegrateMomenta(float dt) {
 
 void RigidBody::SaveAndIntegrate(float dt) {
     SaveState();
-    if (IsZeroVector(savedVelocity)) {
-        position = savedPosition;
-        movedFlag = 0;
-    } else {
-        position = Add(savedPosition, Scale(savedVelocity, dt));
-        movedFlag = 1;
-    }
+    MoveLinearFromSaved(savedVelocity, dt);
     if (!IsZeroVector(savedAngularVelocity)) {
         if (TurnFromSaved(savedAngularVelocity, dt)) {
             movedFlag = 1;
@@ -147,13 +152,7 @@ void RigidBody::SaveAndIntegrate(float dt) {
 }
 
 void RigidBody::IntegrateFromSaved(float dt) {
-    if (IsZeroVector(velocity)) {
-        position = savedPosition;
-        movedFlag = 0;
-    } else {
-        position = Add(savedPosition, Scale(velocity, dt));
-        movedFlag = 1;
-    }
+    MoveLinearFromSaved(velocity, dt);
     if (!IsZeroVector(angularVelocity)) {
         // Below the floor the spin is dropped; the momenta are recomputed just below.
         TurnFromSaved(angularVelocity, dt);
@@ -163,13 +162,7 @@ void RigidBody::IntegrateFromSaved(float dt) {
 }
 
 void RigidBody::MoveFromSaved(float dt) {
-    if (IsZeroVector(velocity)) {
-        position = savedPosition;
-        movedFlag = 0;
-    } else {
-        position = Add(savedPosition, Scale(velocity, dt));
-        movedFlag = 1;
-    }
+    MoveLinearFromSaved(velocity, dt);
     if (IsZeroVector(angularVelocity)) {
         impulseFlag = 0;
         if (movedFlag) UpdateCableEnds();

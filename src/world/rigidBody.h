@@ -67,6 +67,8 @@ public:
     Vec3 savedAngularVelocity{};
 
 private:
+    // Position from the saved one with velocity v; sets the moved flag.
+    void MoveLinearFromSaved(const Vec3& v, float dt);
     // Turns the saved orientation by omega over dt; false when the spin is below the floor.
     bool TurnFromSaved(const Vec3& omega, float dt);
     void IntegrateMomenta(float dt);

@@ -5,7 +5,7 @@
 #include "port/winmm/time.h"
 #include "world/controller.h"
 #include "world/pending/matchPending.h"
-#include "world/pending/clockPending.h"
+#include "platform/clock.h"
 #include "world/replayRecorder.h"
 #include "world/worldFixture.h"
 

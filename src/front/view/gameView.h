@@ -5,9 +5,6 @@
 
 #include <cstdint>
 
-namespace port::win32 {
-struct RECT;
-}
 
 // The size the 3D view is rendered at.
 extern int32_t gViewWidth;

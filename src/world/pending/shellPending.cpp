@@ -1,3 +1,3 @@
 #include "world/pending/shellPending.h"
 
-PendingRect gViewRect = {0, 0, 640, 480};
+port::win32::RECT gViewRect = {0, 0, 640, 480};

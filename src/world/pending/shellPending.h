@@ -1,11 +1,7 @@
 // Stand-in for the shell's view rectangle until it lands.
 #pragma once
 
-#include <cstdint>
-
-struct PendingRect {
-    int32_t left, top, right, bottom;
-};
+#include "port/win32/types.h"
 
 // The display's screen rectangle, copied at start-up; the game view's area.
-extern PendingRect gViewRect;
+extern port::win32::RECT gViewRect;
