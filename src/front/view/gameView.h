@@ -1,7 +1,7 @@
 // The game view: one frame of play on the screen (not built yet: it draws nothing).
 #pragma once
 
-#include "port/win32/types.h"
+#include "port/win32/gdi.h"
 
 #include <cstdint>
 

@@ -1,7 +1,4 @@
-// Stand-in for the shell's view rectangle until it lands.
+// The shell's view rectangle is on main now: this header only forwards to it.
 #pragma once
 
-#include "port/win32/types.h"
-
-// The display's screen rectangle, copied at start-up; the game view's area.
-extern port::win32::RECT gViewRect;
+#include "platform/main.h"

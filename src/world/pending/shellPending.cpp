@@ -1,3 +1,0 @@
-#include "world/pending/shellPending.h"
-
-port::win32::RECT gViewRect = {0, 0, 640, 480};
