@@ -24,11 +24,9 @@ Arena::~Arena() {
 }
 
 Arena* Arena::CreateFromStream(Stream* stream) {
-    LevelReader reader(stream);
-    ArenaRecord record;
-    record.Transfer(reader);
-    if (reader.IsRefused()) return nullptr;
-    return CreateFromRecord(record);
+    bool refused = false;
+    ArenaRecord record = ReadRecord<ArenaRecord>(stream, &refused);
+    return refused ? nullptr : CreateFromRecord(record);
 }
 
 Arena* Arena::CreateFromRecord(const ArenaRecord& record) {

@@ -386,7 +386,7 @@ void BuildDefaultLevel() {
     auto* marker = new StartMarker(Vec3{510.0f, 410.0f, 0.0f});
     // A player placed here gets a cycle of their own; only an empty level parks one.
     if (!(gPlayerOneRecord && gLocalRider)) {
-        Rocket_CreateFromMarker(marker);
+        CreateRocketFromMarker(marker);
         marker->used = 1;
     }
     const Vec2 corners[4] = {{20.0f, 20.0f}, {20.0f, 780.0f}, {980.0f, 780.0f}, {980.0f, 20.0f}};
@@ -510,10 +510,10 @@ void UnloadLevel(int keepNetworkSession) {
     gHomeTeam = nullptr;
     gAwayTeam = nullptr;
 
-    if (gLocalRider) Rider_Reset(gLocalRider);
-    if (gPlayerTwoRider) Rider_Reset(gPlayerTwoRider);
+    if (gLocalRider) ResetRider(gLocalRider);
+    if (gPlayerTwoRider) ResetRider(gPlayerTwoRider);
     for (ListNode* node = gRiders.head; node; node = node->next) {
-        Rider_PlaceOnRocket(static_cast<Rider*>(node), nullptr);
+        PlaceRiderOnRocket(static_cast<Rider*>(node), nullptr);
     }
 
     auto isLocalRider = [](ListNode* node) {

@@ -91,6 +91,16 @@ private:
     std::string reason;
 };
 
+// One record of type R read from a stream; refused (optional) tells whether the layout
+// refused it.
+template <class R> R ReadRecord(Stream* stream, bool* refused = nullptr) {
+    LevelReader reader(stream);
+    R record;
+    record.Transfer(reader);
+    if (refused) *refused = reader.IsRefused();
+    return record;
+}
+
 // Copies text into a 16-character model name, zero-padded.
 void SetModelName(char (&name)[kModelNameLength + 1], const char* text);
 

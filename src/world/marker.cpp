@@ -23,10 +23,7 @@ Marker* FirstMatch(ListNode* node, int32_t kind, int32_t group) {
 } // namespace
 
 Marker* Marker::CreateFromStream(Stream* stream) {
-    LevelReader reader(stream);
-    MarkerRecord record;
-    record.Transfer(reader);
-    return CreateFromRecord(record);
+    return CreateFromRecord(ReadRecord<MarkerRecord>(stream));
 }
 
 Marker* Marker::CreateFromRecord(const MarkerRecord& record) {
@@ -99,22 +96,22 @@ StartMarker::StartMarker(const Vec3& at) {
 
 Rider* StartMarker::SpawnRider() {
     if (flags & kStartFlagSpawnNothing) return nullptr;
-    Rider* rider = riderType >= 0 ? Rider_CreateFromMarker(this) : nullptr;
-    Rocket* rocket = cycleType >= 0 ? Rocket_CreateFromMarker(this) : nullptr;
+    Rider* rider = riderType >= 0 ? CreateRiderFromMarker(this) : nullptr;
+    Rocket* rocket = cycleType >= 0 ? CreateRocketFromMarker(this) : nullptr;
     if (rocket) {
         if (!rider) {
             used = 1; // a parked cycle
             return nullptr;
         }
-        Rider_PlaceOnRocket(rider, rocket);
+        PlaceRiderOnRocket(rider, rocket);
     }
     if (rider) {
-        Controller* controller = AiController_Create(personality);
+        Controller* controller = CreateAiController(personality);
         if (controller) {
             controller->Attach(rider);
             if (flags & kStartFlagWaiting) controller->enabled = 0;
         }
-        Rider_StartAtMarker(rider, this);
+        StartRiderAtMarker(rider, this);
     }
     used = 1;
     return rider;
@@ -123,10 +120,10 @@ Rider* StartMarker::SpawnRider() {
 Rocket* StartMarker::PlaceRider(PlayerRecord* record, Rider* rider) {
     Rocket* rocket = nullptr;
     if (cycleType >= 0) {
-        rocket = Rocket_CreateForPlayer(record, this);
-        Rider_PlaceOnRocket(rider, rocket);
+        rocket = CreateRocketForPlayer(record, this);
+        PlaceRiderOnRocket(rider, rocket);
     }
-    Rider_StartAtMarker(rider, this);
+    StartRiderAtMarker(rider, this);
     used = 1;
     return rocket;
 }

@@ -25,10 +25,7 @@ bool KeepsOwnSides() { return gExtraScenery != 0 || IsNetworkGame(); }
 } // namespace
 
 SceneryBox* SceneryBox::CreateFromStream(Stream* stream) {
-    LevelReader reader(stream);
-    SceneryBoxRecord record;
-    record.Transfer(reader);
-    return CreateFromRecord(record);
+    return CreateFromRecord(ReadRecord<SceneryBoxRecord>(stream));
 }
 
 SceneryBox* SceneryBox::CreateFromRecord(const SceneryBoxRecord& record) {
@@ -75,8 +72,7 @@ void SceneryBox::Setup() {
         side.SetStart(Vec2{start.x + centre.x, start.y + centre.y});
         side.SetEnd(Vec2{end.x + centre.x, end.y + centre.y});
     }
-    outline.bounds = outline.sides[0].box;
-    for (int i = 1; i < 4; ++i) outline.bounds.AddBox(outline.sides[i].box);
+    RecomputeOutlineBounds();
     PlaceModel();
 
     for (int i = 0; i < 4; ++i) {
@@ -107,6 +103,12 @@ void SceneryBox::BuildSides() {
         outline.sides[i].Set(corners[i], corners[(i + 1) % 4], b.minZ, b.maxZ);
         outline.sides[i].Translate(position);
     }
+    RecomputeOutlineBounds();
+}
+
+void SceneryBox::RecomputeOutlineBounds() {
+    outline.bounds = outline.sides[0].box;
+    for (int i = 1; i < 4; ++i) outline.bounds.AddBox(outline.sides[i].box);
 }
 
 SceneryBox::~SceneryBox() {

@@ -37,6 +37,7 @@ private:
     SceneryBox() = default;
     void Setup();
     void BuildSides();
+    void RecomputeOutlineBounds();
     int32_t listed = 0;
 };
 

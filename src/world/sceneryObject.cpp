@@ -15,10 +15,7 @@ void PlaceModelAt(ModelInstance* model, const GameObject& object) {
 }
 
 SceneryObject* SceneryObject::CreateFromStream(Stream* stream) {
-    LevelReader reader(stream);
-    SceneryRecord record;
-    record.Transfer(reader);
-    return CreateFromRecord(record);
+    return CreateFromRecord(ReadRecord<SceneryRecord>(stream));
 }
 
 SceneryObject* SceneryObject::CreateFromRecord(const SceneryRecord& record) {

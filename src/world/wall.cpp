@@ -53,10 +53,7 @@ Wall* Wall::CreateWithTop(int32_t kind, int32_t flags, const Vec2& endA, const V
 }
 
 Wall* Wall::CreateFromStream(Stream* stream) {
-    LevelReader reader(stream);
-    WallRecord record;
-    record.Transfer(reader);
-    return CreateFromRecord(record);
+    return CreateFromRecord(ReadRecord<WallRecord>(stream));
 }
 
 Wall* Wall::CreateFromRecord(const WallRecord& record) {
@@ -144,9 +141,9 @@ int AllowFixedObjectCableContact(GameObject* object, Cable* cable, ColliderEntry
     Vec3 firstPoint{};
     GameObject* secondObject = nullptr;
     Vec3 secondPoint{};
-    Cable_GetEnd(cable, 0, &firstObject, &firstPoint);
-    Cable_GetEnd(cable, 1, &secondObject, &secondPoint);
-    const Vec3& contact = Cable_GetContactPoint(cable);
+    GetCableEnd(cable, 0, &firstObject, &firstPoint);
+    GetCableEnd(cable, 1, &secondObject, &secondPoint);
+    const Vec3& contact = GetCableContactPoint(cable);
     if (firstObject == object) {
         return (contact.x == firstPoint.x && contact.y == firstPoint.y) ? 0 : 1;
     }

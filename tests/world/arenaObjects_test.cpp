@@ -288,3 +288,35 @@ TEST_F(ArenaObjectsTest, SceneryBoxSides) {
     EXPECT_EQ(SceneryBox::CreateFromRecord(record), nullptr);
     EXPECT_EQ(gWallCount, 4);
 }
+
+TEST_F(ArenaObjectsTest, ReadersTakeTheirRecordFromAStream) {
+    auto streamOf = [](auto record) {
+        LevelWriter writer;
+        record.Transfer(writer);
+        std::vector<uint8_t> bytes = writer.Bytes();
+        bytes.push_back(0xAB); // whatever follows the record
+        return MemoryStream(bytes);
+    };
+    MemoryStream wallStream = streamOf(WallFrom(10, 10, 40, 10, 150));
+    Wall* wall = Wall::CreateFromStream(&wallStream);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->kind, 100);
+    EXPECT_EQ(wallStream.Tell(), 44); // 44 bytes after the tag
+
+    MarkerRecord odd;
+    odd.kind = 2;
+    MemoryStream markerStream = streamOf(odd);
+    EXPECT_EQ(Marker::CreateFromStream(&markerStream), nullptr);
+    EXPECT_EQ(markerStream.Tell(), 4); // only the kind word
+
+    ArenaRecord big;
+    big.gridWidth = 6;
+    big.gridHeight = 7;
+    LevelWriter writer;
+    writer.Vector(big.position);
+    for (int32_t word : {6, 7, 0}) writer.Int(word);
+    MemoryStream arenaStream(writer.Bytes());
+    EXPECT_EQ(Arena::CreateFromStream(&arenaStream), nullptr);
+    EXPECT_EQ(gArena, nullptr);
+    delete wall;
+}

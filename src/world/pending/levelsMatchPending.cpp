@@ -34,41 +34,41 @@ void ClearTeams() {
 void QueueAnnouncement(int32_t) {}
 void ResetAnnouncer() {}
 
-Rocket* Rocket_CreateFromMarker(StartMarker* marker) {
+Rocket* CreateRocketFromMarker(StartMarker* marker) {
     auto* rocket = new Rocket;
     rocket->position = marker->position;
     rocket->angles = marker->angles;
     return rocket;
 }
 
-Rocket* Rocket_CreateForPlayer(PlayerRecord*, StartMarker* marker) {
-    return Rocket_CreateFromMarker(marker);
+Rocket* CreateRocketForPlayer(PlayerRecord*, StartMarker* marker) {
+    return CreateRocketFromMarker(marker);
 }
 
-Rider* Rider_CreateFromMarker(StartMarker* marker) {
+Rider* CreateRiderFromMarker(StartMarker* marker) {
     auto* rider = new Rider;
     rider->position = marker->position;
     rider->angles = marker->angles;
     return rider;
 }
 
-void Rider_PlaceOnRocket(Rider* rider, Rocket* rocket) {
+void PlaceRiderOnRocket(Rider* rider, Rocket* rocket) {
     if (rider->rocket && rider->rocket->rider == rider) rider->rocket->rider = nullptr;
     rider->rocket = rocket;
     if (rocket) rocket->rider = rider;
 }
 
-void Rider_StartAtMarker(Rider*, StartMarker*) {}
-void Rider_Reset(Rider*) {}
+void StartRiderAtMarker(Rider*, StartMarker*) {}
+void ResetRider(Rider*) {}
 
-Controller* AiController_Create(int32_t) { return new Controller; }
+Controller* CreateAiController(int32_t) { return new Controller; }
 
-void Cable_GetEnd(Cable*, int, GameObject** object, Vec3* worldPoint) {
+void GetCableEnd(Cable*, int, GameObject** object, Vec3* worldPoint) {
     *object = nullptr;
     *worldPoint = Vec3{};
 }
 
-const Vec3& Cable_GetContactPoint(Cable*) {
+const Vec3& GetCableContactPoint(Cable*) {
     static const Vec3 kNone{};
     return kNone;
 }

@@ -1,9 +1,9 @@
 // Stand-ins for the match-play services that the level loader and the start markers call,
 // until match play lands: the play state's player records, teams, the announcer, rider and
 // rocket creation at markers, computer controllers, network placement, and the preloading
-// of later arena classes and animations. Members of the rider and rocket classes appear
-// here as free functions named Class_Operation, because those classes are stand-ins of
-// their own.
+// of later arena classes and animations. Members of the rider, rocket, cable and AI
+// controller classes appear here as free functions, because those classes are stand-ins of
+// their own (each names the member it stands for).
 #pragma once
 
 #include <cstdint>
@@ -47,21 +47,21 @@ void QueueAnnouncement(int32_t entry);
 void ResetAnnouncer();
 
 // Rocket::CreateFromMarker, Rocket::CreateForPlayer: a cycle standing at the marker.
-Rocket* Rocket_CreateFromMarker(StartMarker* marker);
-Rocket* Rocket_CreateForPlayer(PlayerRecord* record, StartMarker* marker);
+Rocket* CreateRocketFromMarker(StartMarker* marker);
+Rocket* CreateRocketForPlayer(PlayerRecord* record, StartMarker* marker);
 // Rider::CreateFromMarker: a computer rider standing at the marker.
-Rider* Rider_CreateFromMarker(StartMarker* marker);
+Rider* CreateRiderFromMarker(StartMarker* marker);
 // Rider::PlaceOnRocket: mounts (null: dismounts).
-void Rider_PlaceOnRocket(Rider* rider, Rocket* rocket);
-void Rider_StartAtMarker(Rider* rider, StartMarker* marker);
-void Rider_Reset(Rider* rider);
+void PlaceRiderOnRocket(Rider* rider, Rocket* rocket);
+void StartRiderAtMarker(Rider* rider, StartMarker* marker);
+void ResetRider(Rider* rider);
 // AiController::Create: the computer controller of a personality.
-Controller* AiController_Create(int32_t personality);
+Controller* CreateAiController(int32_t personality);
 
 // The object and world point of a cable end (0 first, 1 second), and the point of the
 // contact being tested; a cable stand-in holds nothing (null object).
-void Cable_GetEnd(Cable* cable, int index, GameObject** object, Vec3* worldPoint);
-const Vec3& Cable_GetContactPoint(Cable* cable);
+void GetCableEnd(Cable* cable, int index, GameObject** object, Vec3* worldPoint);
+const Vec3& GetCableContactPoint(Cable* cable);
 
 void NetPlaceRiders();
 void NetCloseSession();
