@@ -13,7 +13,6 @@
 #include "world/pending/inputPending.h"
 #include "world/pending/matchPending.h"
 #include "world/pending/networkPending.h"
-#include "world/pending/shellPending.h"
 #include "world/replayRecorder.h"
 
 PtrArray* gPhaseLists[kPhaseListCount] = {};

@@ -151,7 +151,9 @@ TEST(SweptTests, PointsCrossingAWallFromTheFront) {
         Vec3 point, normal;
         EXPECT_EQ(SweptSegmentHitsWall(Segment(c.from, c.to), wall, &t, &point, &normal), c.hit)
             << c.from.y << " -> " << c.to.y << " at " << c.from.z;
-        if (c.hit) EXPECT_FLOAT_EQ(normal.y, -1.0f);
+        if (c.hit) {
+            EXPECT_FLOAT_EQ(normal.y, -1.0f);
+        }
     }
 }
 
