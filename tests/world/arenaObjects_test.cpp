@@ -320,3 +320,24 @@ TEST_F(ArenaObjectsTest, ReadersTakeTheirRecordFromAStream) {
     EXPECT_EQ(gArena, nullptr);
     delete wall;
 }
+
+TEST_F(ArenaObjectsTest, BallGameWithoutOpponentsBecomesTheSoloVariant) {
+    for (int opponents = 0; opponents <= 1; ++opponents) {
+        SCOPED_TRACE(opponents);
+        LevelFile f = SmallLevel(0);
+        f.header.pointSpread = 2;
+        auto& start = std::get<MarkerRecord>(f.records.back());
+        start.riderType = opponents ? 2 : -1;
+        start.cycleType = 0;
+        WriteLevelFile("rb0101.dat", Encode(f));
+        LoadLevel(0, 0, 2, 1, 0, 0);
+        EXPECT_EQ(gBallVariant, opponents ? 0 : 1);
+        EXPECT_EQ(gPointSpread, opponents ? 2 : 0);
+        EXPECT_EQ(gPlacedRiderCount, opponents);
+        EXPECT_EQ(ListLength(gRiders), opponents);
+        EXPECT_EQ(ListLength(gRockets), 1); // a parked cycle without a rider
+        UnloadLevel(0);
+        EXPECT_EQ(ListLength(gRiders), 0);
+        EXPECT_EQ(gControllers.head, nullptr);
+    }
+}
