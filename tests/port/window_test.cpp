@@ -231,3 +231,28 @@ TEST_F(GameWindow, CursorShowCountAndPosition) {
     EXPECT_EQ(p.x, origin.x + 5);
     EXPECT_EQ(p.y, origin.y + 6);
 }
+
+TEST(WindowIcons, PixelsOfASaneSizeMakeAnIconThatAClassCanCarry) {
+    std::vector<DWORD> pixels(32 * 32, 0xFF00FF00u);
+    EXPECT_EQ(CreateIconFromPixels(0, 32, pixels.data()), nullptr);
+    EXPECT_EQ(CreateIconFromPixels(300, 32, pixels.data()), nullptr);
+    EXPECT_EQ(CreateIconFromPixels(32, 32, nullptr), nullptr);
+    HICON icon = CreateIconFromPixels(32, 32, pixels.data());
+    ASSERT_NE(icon, nullptr);
+    WNDCLASSEX wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Icon Class";
+    wc.hIcon = icon;
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    EXPECT_EQ(RegisterClassEx(&wc), 0); // registered once
+    HWND w = CreateWindowEx(0, "Icon Class", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                            nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(UnregisterClass("Icon Class", nullptr), 0); // a window still uses it
+    DestroyWindow(w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(UnregisterClass("Icon Class", nullptr), 1);
+    EXPECT_EQ(DestroyIcon(icon), 1);
+    EXPECT_EQ(CreateWindowEx(0, "Icon Class", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+}

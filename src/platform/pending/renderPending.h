@@ -6,7 +6,3 @@
 
 void Open3DLibrary();
 int Has3DAccelerator();
-
-namespace port::rwl {
-int RwlDeviceControl(int32_t code, int32_t value, void* data, int32_t size);
-}

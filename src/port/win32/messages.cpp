@@ -336,11 +336,15 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return w->proc(w, message, wParam, lParam);
 }
 
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     Window* w = LookUpWindow(window);
     if (!w) return 0;
     switch (message) {
     case WM_CLOSE: DestroyWindow(w); return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(w, WM_CLOSE, 0, 0);
+        else if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(w, SW_MINIMIZE);
+        return 0;
     case WM_PAINT: ValidateRect(w, nullptr); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_QUERYNEWPALETTE: return 0;
