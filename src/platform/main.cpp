@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/devFile.h"
 #include "platform/floatMath.h"
+#include "platform/programIcons.h"
 #include "platform/pending/displayPending.h"
 #include "platform/pending/inputPending.h"
 #include "platform/pending/networkPending.h"
@@ -194,6 +195,7 @@ void StartUp(void* result) {
 
     ReadInstallationPaths();
     InitMemory();
+    RegisterProgramIcons();
     CreateDisplay();
 
     gMainWindow = gDisplay->GetWindow();

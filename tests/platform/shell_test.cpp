@@ -3,6 +3,7 @@
 #include "platform/devFile.h"
 #include "platform/main.h"
 #include "platform/pending/displayPending.h"
+#include "platform/programIcons.h"
 #include "platform/settings.h"
 #include "platform/stream.h"
 #include "port/win32/accelerators.h"
@@ -450,4 +451,17 @@ TEST_F(Shell, LevelFilesOpenThroughTheDialogOrByName) {
     char tiny[8];
     EXPECT_EQ(ShowFileDialog(nullptr, "levels", "save0002", tiny, sizeof tiny, 0), 0);
     gRootDirectory.clear();
+}
+
+TEST(ProgramIcons, TheThreeIconResourcesExistOnce) {
+    RegisterProgramIcons();
+    HICON large = LoadIcon(nullptr, kIconLarge), normal = LoadIcon(nullptr, kIconNormal),
+          small = LoadIcon(nullptr, kIconSmall);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(large, normal);
+    EXPECT_NE(normal, small);
+    RegisterProgramIcons();
+    EXPECT_EQ(LoadIcon(nullptr, kIconNormal), normal);
 }

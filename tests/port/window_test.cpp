@@ -255,7 +255,11 @@ TEST(WindowIcons, PixelsOfASaneSizeMakeAnIconThatAClassCanCarry) {
     DestroyWindow(w);
     EXPECT_FALSE(IsWindow(w));
     EXPECT_EQ(UnregisterClass("Icon Class", nullptr), 1);
+    RegisterIconResource(4001, icon);
+    EXPECT_EQ(LoadIcon(nullptr, 4001), icon);
+    EXPECT_EQ(LoadIcon(nullptr, 4002), nullptr);
     EXPECT_EQ(DestroyIcon(icon), 1);
+    EXPECT_EQ(LoadIcon(nullptr, 4001), nullptr); // a destroyed icon is no resource any more
     EXPECT_EQ(CreateWindowEx(0, "Icon Class", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
               nullptr);
 }
