@@ -258,7 +258,8 @@ void ShutdownSteps(void*) {
 
 void OnTypedCharacter(char c) {
     uint32_t now = ElapsedMilliseconds();
-    if (now > gTypedDeadline || gTypedCount >= kTypedCharsMax) {
+    // Compared as a difference, so the clock may wrap.
+    if (static_cast<int32_t>(now - gTypedDeadline) > 0 || gTypedCount >= kTypedCharsMax) {
         gTypedCount = 0;
         gTypedChars[0] = '\0';
     }
@@ -291,11 +292,6 @@ void OnDisplayChange(HWND window, WPARAM depth, LPARAM size) {
 
 int PointX(LPARAM l) { return static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(l))); }
 int PointY(LPARAM l) { return static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(l))); }
-
-struct FaultRun {
-    void (*body)(void*);
-    void* context;
-};
 
 void RunReport(void* code) {
     ReportError(0, "Internal error", "Tarnwick must shut down because a%s exception occurred.",
