@@ -148,6 +148,13 @@ TEST_F(GameWindow, KeyParametersCarryScanCodeExtendedPreviousAndTransitionBits) 
         GetKeyNameText(static_cast<LONG>(first), name, sizeof name);
         EXPECT_STREQ(name, c.name);
     }
+    char name[16];
+    GetKeyNameText(static_cast<LONG>(0x1Du << 16 | kKeyExtendedBit | 1u << 25), name, sizeof name);
+    EXPECT_STREQ(name, "Ctrl");
+    GetKeyNameText(static_cast<LONG>(0x36u << 16 | 1u << 25), name, sizeof name);
+    EXPECT_STREQ(name, "Shift");
+    EXPECT_EQ(GetKeyNameText(static_cast<LONG>(0x7Fu << 16), name, sizeof name), 0);
+    EXPECT_STREQ(name, "");
     char tiny[4];
     EXPECT_EQ(GetKeyNameText(static_cast<LONG>(0x4Bu << 16 | kKeyExtendedBit), tiny, sizeof tiny), 3);
     EXPECT_STREQ(tiny, "Lef");
