@@ -1,14 +1,13 @@
-// Stand-ins for the game world's list and random numbers until they are on main (the same
-// definitions as world/intrusiveList.h and world/deterministicRandom.h).
+// Doubly linked list with head and tail over links kept inside the listed objects.
+// Node must have members `next` and `previous` of type Node*. The list owns nothing.
 #pragma once
-
-#include <cstdint>
 
 template <class Node>
 struct IntrusiveList {
     Node* head = nullptr;
     Node* tail = nullptr;
 
+    // Links the node at the tail; returns it.
     Node* Append(Node* node) {
         node->next = nullptr;
         node->previous = tail;
@@ -21,6 +20,7 @@ struct IntrusiveList {
         return node;
     }
 
+    // Links the node after `after`, or at the head when `after` is null.
     void InsertAfter(Node* node, Node* after) {
         if (after) {
             node->previous = after;
@@ -40,6 +40,7 @@ struct IntrusiveList {
         if (!tail) tail = node;
     }
 
+    // Unlinks the node; a node on no list only gets its links cleared.
     void Remove(Node* node) {
         if (node->next) {
             node->next->previous = node->previous;
@@ -57,6 +58,3 @@ struct IntrusiveList {
 
     bool IsEmpty() const { return head == nullptr; }
 };
-
-// 0..32767 from the tick counter, the seed and the salt.
-uint32_t DeterministicRandom(uint32_t salt);
