@@ -3,7 +3,7 @@
 #include "platform/devFile.h"
 #include "platform/devMusic.h"
 #include "platform/main.h"
-#include "platform/pending/worldPending.h"
+#include "world/deterministicRandom.h"
 #include "port/win32/file.h"
 #include "port/winmm/cdAudio.h"
 
