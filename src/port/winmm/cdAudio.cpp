@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <sndfile.h>
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -25,6 +27,7 @@ struct CdDevice {
     bool headless = false;
     bool doorOpen = false;
     std::string directory;
+    std::vector<std::string> trackPaths; // by track number, read when the disc goes in
     DWORD volume = 0xFFFFFFFFu;
     // The track playing.
     SNDFILE* file = nullptr;
@@ -42,20 +45,36 @@ CdDevice& Device() {
     return device;
 }
 
-std::string TrackPath(const CdDevice& d, DWORD track) {
-    for (const char* ext : {"wav", "flac", "ogg"}) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/track%02u.%s", static_cast<unsigned>(track), ext);
-        std::string path = win32::ResolvePath((d.directory + name).c_str());
-        if (win32::FileExists(path.c_str())) return path;
+// Looks at the disc's directory: the file of every track number (empty for data tracks).
+void ReadDisc(CdDevice& d) {
+    d.trackPaths.assign(kMaxTracks + 1, std::string());
+    if (d.directory.empty()) return;
+    std::string directory = win32::ResolvePath(d.directory.c_str());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        unsigned track = 0;
+        char ext[8] = {};
+        if (std::sscanf(name.c_str(), "track%2u.%7s", &track, ext) != 2 || track < 1 ||
+            track > kMaxTracks || name.size() != 8 + std::strlen(ext)) {
+            continue;
+        }
+        if (std::strcmp(ext, "wav") && std::strcmp(ext, "flac") && std::strcmp(ext, "ogg")) continue;
+        if (d.trackPaths[track].empty() || std::strcmp(ext, "wav") == 0) {
+            d.trackPaths[track] = entry.path().string();
+        }
     }
-    return {};
+}
+
+std::string TrackPath(const CdDevice& d, DWORD track) {
+    return track < d.trackPaths.size() ? d.trackPaths[track] : std::string();
 }
 
 DWORD TrackCount(const CdDevice& d) {
-    if (d.directory.empty() || d.doorOpen) return 0;
-    for (DWORD t = kMaxTracks; t >= 1; --t) {
-        if (!TrackPath(d, t).empty()) return t;
+    if (d.doorOpen) return 0;
+    for (DWORD t = static_cast<DWORD>(d.trackPaths.size()); t-- > 1;) {
+        if (!d.trackPaths[t].empty()) return t;
     }
     return 0;
 }
@@ -186,6 +205,7 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, std::uintptr_t flags, 
         d.headless = headless && std::strcmp(headless, "1") == 0;
         d.directory = (flags & MCI_OPEN_ELEMENT) && p->elementName ? p->elementName : "";
         d.doorOpen = false;
+        ReadDisc(d);
         d.open = true;
         p->deviceId = kCdDeviceId;
         return MMSYSERR_NOERR;
@@ -217,7 +237,10 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, std::uintptr_t flags, 
             CloseTrack(d);
             d.doorOpen = true;
         }
-        if (flags & MCI_SET_DOOR_CLOSED) d.doorOpen = false;
+        if ((flags & MCI_SET_DOOR_CLOSED) && d.doorOpen) {
+            d.doorOpen = false;
+            ReadDisc(d); // another disc may be in
+        }
         return MMSYSERR_NOERR;
     case MCI_STATUS:
         return Status(d, flags, static_cast<MCI_STATUS_PARMS*>(parameters));
