@@ -59,7 +59,3 @@ void PreloadLevelModels() {}
 
 int32_t LiveModelInstanceCount() { return gLiveInstances; }
 
-void ClearSoundMarks() {}
-void MarkSound(int32_t) {}
-void PreloadMarkedSounds() {}
-void UnloadSounds() {}
