@@ -54,7 +54,15 @@ RECT VisibleRect(const Driver& d, const SurfaceState& s) {
     RECT whole{0, 0, s.width, s.height};
     if (d.exclusiveMode) return whole;
     RECT r{};
-    if (!win32::GetClientScreenRect(d.window, &r)) r = d.lastCopyRect;
+    win32::POINT origin{0, 0};
+    if (d.window && win32::GetClientRect(d.window, &r) && win32::ClientToScreen(d.window, &origin)) {
+        r.left += origin.x;
+        r.right += origin.x;
+        r.top += origin.y;
+        r.bottom += origin.y;
+    } else {
+        r = d.lastCopyRect;
+    }
     r.left = std::max<LONG>(r.left, 0);
     r.top = std::max<LONG>(r.top, 0);
     r.right = std::min<LONG>(r.right, s.width);

@@ -4,6 +4,8 @@ namespace port::win32 {
 
 SDL_Window* GetSdlWindow(HWND) { return nullptr; }
 
-bool GetClientScreenRect(HWND, RECT*) { return false; }
+BOOL GetClientRect(HWND, RECT*) { return 0; }
+
+BOOL ClientToScreen(HWND, POINT*) { return 0; }
 
 } // namespace port::win32

@@ -19,7 +19,7 @@
 
 namespace port::win32 {
 
-enum class ObjectKind { kFont, kPalette, kBrush };
+enum class ObjectKind { kFont, kPalette };
 
 struct GdiObject {
     ObjectKind kind;
@@ -256,11 +256,6 @@ int GetDeviceCaps(HDC dc, int index) {
     case VERTRES: return memory ? dc->target.height : mode.height;
     default: return 0;
     }
-}
-
-HGDIOBJ GetStockObject(int which) {
-    static GdiObject blackBrush{ObjectKind::kBrush, true, 0};
-    return which == BLACK_BRUSH ? &blackBrush : nullptr;
 }
 
 HFONT CreateFontIndirectA(const LOGFONT* font) {
