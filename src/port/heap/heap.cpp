@@ -1,0 +1,481 @@
+#include "port/heap/heap.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VESKER_HEAP_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESKER_HEAP_ASAN 1
+#endif
+#endif
+
+#if defined(VESKER_HEAP_ASAN)
+#include <sanitizer/asan_interface.h>
+#define HEAP_POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
+#define HEAP_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION((address), (size))
+#else
+#define HEAP_POISON(address, size) ((void)(address), (void)(size))
+#define HEAP_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace port::heap {
+namespace {
+
+// Every block is preceded by this header, which tells Free where the block came from.
+// While a paged block is free its header holds the free-list link instead.
+constexpr std::uint32_t kLiveMagic = 0x5653424Bu;
+constexpr std::uint32_t kFreeMagic = 0x56534246u;
+
+enum BlockKind : std::uint32_t {
+    kGeneralBlock = 1, // system block outside every pool
+    kLargeBlock = 2,   // system block on behalf of a variable-size pool
+    kPagedBlock = 3,   // block carved from a pool's page
+};
+
+struct alignas(16) BlockHeader {
+    void* owner; // Page* (paged), Pool* (large), null (general); next free block while free
+    std::uint32_t magic;
+    std::uint32_t kind;
+};
+static_assert(sizeof(BlockHeader) == 16);
+
+// System blocks (general and large) carry their size in front of the header.
+struct alignas(16) SystemPrefix {
+    std::size_t size; // usable bytes
+};
+static_assert(sizeof(SystemPrefix) == 16);
+constexpr std::size_t kSystemOverhead = sizeof(SystemPrefix) + sizeof(BlockHeader);
+
+constexpr std::uint32_t kNoBin = 0xFFFFFFFFu;
+constexpr std::uint32_t kBinCount = 32;
+constexpr std::size_t kSmallestStride = 32;
+constexpr std::size_t kReserveBytes = 64 * 1024;
+
+struct Page {
+    Pool* pool;
+    Page* prev;
+    Page* next;
+    unsigned char* carve; // first block never handed out
+    unsigned char* end;
+    BlockHeader* freeList;
+    std::size_t stride;
+    std::size_t usable; // bytes a block of this page offers
+    std::uint32_t used;
+    std::uint32_t bin;
+    bool listed; // on the bin's list of pages with room
+};
+constexpr std::size_t kPageHeader = (sizeof(Page) + 63) & ~std::size_t{63};
+
+std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
+
+} // namespace
+
+struct Pool {
+    std::mutex lock;
+    Pool* nextPool = nullptr;
+    std::size_t pageSize = kPageGranule;
+    std::size_t fixedBlockSize = 0;
+    unsigned spareCount = 0;
+    std::size_t floor = 0;
+    std::size_t pages = 0;
+    Page* freePages = nullptr;
+    std::size_t freePageCount = 0;
+    Page* withRoom[kBinCount] = {};
+    std::size_t blocksInUse = 0;
+};
+
+namespace {
+
+std::mutex gRegistryLock;
+Pool* gFirstPool = nullptr;
+Pool* gLastPool = nullptr;
+std::atomic<Pool*> gDefaultPool{nullptr};
+std::atomic<bool> gStarted{false};
+void* gReserve = nullptr;
+
+std::atomic<bool> gLimited{false};
+std::atomic<std::int64_t> gAvailable{0};
+
+[[noreturn]] void BadFree(const void* block, const char* why) {
+    std::fprintf(stderr, "heap: free of %p: %s\n", block, why);
+    std::abort();
+}
+
+// System memory, counted against the test limit when one is set.
+// Requests above kMaxRequest fail here: under the sanitizers the system allocator would
+// end the program on such sizes instead of failing.
+void* SystemAlloc(std::size_t bytes) {
+    if (bytes > kMaxRequest) return nullptr;
+    bool limited = gLimited.load();
+    if (limited) {
+        auto want = static_cast<std::int64_t>(bytes);
+        if (gAvailable.fetch_sub(want) < want) {
+            gAvailable.fetch_add(want);
+            return nullptr;
+        }
+    }
+    void* memory = std::malloc(bytes);
+    if (!memory && limited) gAvailable.fetch_add(static_cast<std::int64_t>(bytes));
+    return memory;
+}
+
+void SystemFree(void* memory, std::size_t bytes) {
+    std::free(memory);
+    if (gLimited.load()) gAvailable.fetch_add(static_cast<std::int64_t>(bytes));
+}
+
+// Adds a pool to the walk; gRegistryLock is held.
+void LinkPool(Pool* pool) {
+    if (gLastPool)
+        gLastPool->nextPool = pool;
+    else
+        gFirstPool = pool;
+    gLastPool = pool;
+}
+
+// --- page lists (the pool's lock is held)
+
+void PushPage(Page*& head, Page* page) {
+    page->prev = nullptr;
+    page->next = head;
+    if (head) head->prev = page;
+    head = page;
+}
+
+void UnlinkPage(Page*& head, Page* page) {
+    if (page->prev)
+        page->prev->next = page->next;
+    else
+        head = page->next;
+    if (page->next) page->next->prev = page->prev;
+    page->prev = page->next = nullptr;
+}
+
+unsigned char* PageBody(Page* page) { return reinterpret_cast<unsigned char*>(page) + kPageHeader; }
+
+Page* NewPage(Pool* pool) {
+    void* memory = SystemAlloc(pool->pageSize);
+    if (!memory) return nullptr;
+    Page* page = new (memory) Page{};
+    page->pool = pool;
+    page->bin = kNoBin;
+    page->end = reinterpret_cast<unsigned char*>(memory) + pool->pageSize;
+    HEAP_POISON(PageBody(page), pool->pageSize - kPageHeader);
+    ++pool->pages;
+    return page;
+}
+
+void AddFreePage(Pool* pool, Page* page) {
+    page->bin = kNoBin;
+    page->freeList = nullptr;
+    page->carve = PageBody(page);
+    page->listed = false;
+    HEAP_POISON(PageBody(page), pool->pageSize - kPageHeader);
+    PushPage(pool->freePages, page);
+    ++pool->freePageCount;
+}
+
+std::size_t MaxBinStride(const Pool* pool) { return (pool->pageSize - kPageHeader) / 2; }
+
+// Bin of a variable-size pool for a request, or kNoBin when it is a large block.
+std::uint32_t BinFor(const Pool* pool, std::size_t bytes, std::size_t* stride) {
+    std::size_t need = bytes + sizeof(BlockHeader);
+    std::size_t size = kSmallestStride;
+    std::uint32_t bin = 0;
+    while (size < need) {
+        size *= 2;
+        ++bin;
+    }
+    if (size > MaxBinStride(pool) || bin >= kBinCount) return kNoBin;
+    *stride = size;
+    return bin;
+}
+
+// Takes a block from the bin's pages; `usable` is what the block offers its user.
+void* TakeFromBin(Pool* pool, std::uint32_t bin, std::size_t stride, std::size_t usable,
+                  std::size_t unpoisoned) {
+    Page* page = pool->withRoom[bin];
+    if (!page) {
+        page = pool->freePages;
+        if (page) {
+            UnlinkPage(pool->freePages, page);
+            --pool->freePageCount;
+        } else {
+            page = NewPage(pool);
+            if (!page) return nullptr;
+        }
+        page->bin = bin;
+        page->stride = stride;
+        page->usable = usable;
+        page->carve = PageBody(page);
+        page->freeList = nullptr;
+        page->used = 0;
+        page->listed = true;
+        PushPage(pool->withRoom[bin], page);
+    }
+    BlockHeader* header;
+    if (page->freeList) {
+        header = page->freeList;
+        HEAP_UNPOISON(header, sizeof(BlockHeader));
+        page->freeList = static_cast<BlockHeader*>(header->owner);
+    } else {
+        header = reinterpret_cast<BlockHeader*>(page->carve);
+        page->carve += stride;
+        HEAP_UNPOISON(header, sizeof(BlockHeader));
+    }
+    ++page->used;
+    if (!page->freeList && page->carve + stride > page->end) {
+        UnlinkPage(pool->withRoom[bin], page);
+        page->listed = false;
+    }
+    header->owner = page;
+    header->magic = kLiveMagic;
+    header->kind = kPagedBlock;
+    ++pool->blocksInUse;
+    HEAP_UNPOISON(header + 1, unpoisoned);
+    return header + 1;
+}
+
+void* SystemBlock(std::size_t bytes, Pool* owner, BlockKind kind) {
+    if (bytes > kMaxRequest) return nullptr;
+    void* memory = SystemAlloc(bytes + kSystemOverhead);
+    if (!memory) return nullptr;
+    auto* prefix = static_cast<SystemPrefix*>(memory);
+    prefix->size = bytes;
+    auto* header = reinterpret_cast<BlockHeader*>(prefix + 1);
+    header->owner = owner;
+    header->magic = kLiveMagic;
+    header->kind = kind;
+    return header + 1;
+}
+
+BlockHeader* HeaderOf(const void* block) {
+    return const_cast<BlockHeader*>(static_cast<const BlockHeader*>(block) - 1);
+}
+
+// Pools live until the process ends; gRegistryLock is held.
+Pool* MakePoolLocked() {
+    void* memory = std::malloc(sizeof(Pool));
+    if (!memory) return nullptr;
+    Pool* pool = new (memory) Pool();
+    LinkPool(pool);
+    return pool;
+}
+
+} // namespace
+
+Pool* Startup() {
+    std::lock_guard<std::mutex> hold(gRegistryLock);
+    if (!gDefaultPool.load()) gDefaultPool.store(MakePoolLocked());
+    if (!gStarted.exchange(true)) gReserve = SystemAlloc(kReserveBytes);
+    return gDefaultPool.load();
+}
+
+bool IsStarted() { return gStarted.load(); }
+
+Pool* DefaultPool() { return gDefaultPool.load(); }
+
+Pool* CreatePool() {
+    std::lock_guard<std::mutex> hold(gRegistryLock);
+    return MakePoolLocked();
+}
+
+bool SetPageSize(Pool* pool, std::size_t bytes) {
+    if (!pool || bytes == 0 || bytes > (std::size_t{1} << 30)) return false;
+    std::lock_guard<std::mutex> hold(pool->lock);
+    if (pool->pages) return false;
+    std::size_t size = RoundUp(bytes, kPageGranule);
+    if (pool->fixedBlockSize) {
+        std::size_t stride = RoundUp(pool->fixedBlockSize + sizeof(BlockHeader), 16);
+        if (size < kPageHeader + stride) size = RoundUp(kPageHeader + stride, kPageGranule);
+    }
+    pool->pageSize = size;
+    return true;
+}
+
+bool SetFixedBlockSize(Pool* pool, std::size_t bytes) {
+    if (!pool || bytes == 0 || bytes > (std::size_t{1} << 28)) return false;
+    std::lock_guard<std::mutex> hold(pool->lock);
+    if (pool->pages) return false;
+    pool->fixedBlockSize = bytes;
+    std::size_t stride = RoundUp(bytes + sizeof(BlockHeader), 16);
+    if (pool->pageSize < kPageHeader + stride)
+        pool->pageSize = RoundUp(kPageHeader + stride, kPageGranule);
+    return true;
+}
+
+bool SetSpareCount(Pool* pool, unsigned count) {
+    if (!pool || count > kMaxSpareCount) return false;
+    std::lock_guard<std::mutex> hold(pool->lock);
+    pool->spareCount = count;
+    return true;
+}
+
+std::size_t PreAllocate(Pool* pool, std::size_t bytes) {
+    if (!pool) return 0;
+    std::lock_guard<std::mutex> hold(pool->lock);
+    std::size_t count = (bytes + pool->pageSize - 1) / pool->pageSize;
+    std::size_t taken = 0;
+    for (; taken < count; ++taken) {
+        Page* page = NewPage(pool);
+        if (!page) break;
+        AddFreePage(pool, page);
+    }
+    return taken * pool->pageSize;
+}
+
+bool SetFloor(Pool* pool, std::size_t bytes) {
+    if (!pool) return false;
+    std::lock_guard<std::mutex> hold(pool->lock);
+    pool->floor = bytes;
+    return true;
+}
+
+void* AllocFixed(Pool* pool) {
+    if (!pool || !pool->fixedBlockSize) return nullptr;
+    std::lock_guard<std::mutex> hold(pool->lock);
+    std::size_t size = pool->fixedBlockSize;
+    std::size_t stride = RoundUp(size + sizeof(BlockHeader), 16);
+    return TakeFromBin(pool, 0, stride, stride - sizeof(BlockHeader), size);
+}
+
+void* AllocSized(Pool* pool, std::size_t bytes) {
+    if (!pool) return nullptr;
+    if (pool->fixedBlockSize) return bytes <= pool->fixedBlockSize ? AllocFixed(pool) : nullptr;
+    if (bytes > kMaxRequest) return nullptr;
+    std::size_t stride = 0;
+    std::uint32_t bin;
+    {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        bin = BinFor(pool, bytes, &stride);
+        if (bin != kNoBin)
+            return TakeFromBin(pool, bin, stride, stride - sizeof(BlockHeader), bytes);
+    }
+    void* block = SystemBlock(bytes, pool, kLargeBlock);
+    if (block) {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        ++pool->blocksInUse;
+    }
+    return block;
+}
+
+void* Alloc(std::size_t bytes) { return SystemBlock(bytes, nullptr, kGeneralBlock); }
+
+void Free(void* block) {
+    if (!block) return;
+    if (reinterpret_cast<std::uintptr_t>(block) % 16 != 0) BadFree(block, "not a block");
+    BlockHeader* header = HeaderOf(block);
+    if (header->magic != kLiveMagic) {
+        BadFree(block, header->magic == kFreeMagic ? "already free" : "not a block");
+    }
+    switch (header->kind) {
+    case kGeneralBlock:
+    case kLargeBlock: {
+        auto* prefix = reinterpret_cast<SystemPrefix*>(header) - 1;
+        std::size_t size = prefix->size;
+        if (header->kind == kLargeBlock) {
+            Pool* pool = static_cast<Pool*>(header->owner);
+            std::lock_guard<std::mutex> hold(pool->lock);
+            --pool->blocksInUse;
+        }
+        header->magic = 0;
+        SystemFree(prefix, size + kSystemOverhead);
+        return;
+    }
+    case kPagedBlock: {
+        Page* page = static_cast<Page*>(header->owner);
+        Pool* pool = page->pool;
+        std::lock_guard<std::mutex> hold(pool->lock);
+        header->magic = kFreeMagic;
+        header->owner = page->freeList;
+        page->freeList = header;
+        HEAP_POISON(header, page->stride);
+        --page->used;
+        --pool->blocksInUse;
+        if (page->used == 0) {
+            if (page->listed) UnlinkPage(pool->withRoom[page->bin], page);
+            AddFreePage(pool, page);
+        } else if (!page->listed) {
+            page->listed = true;
+            PushPage(pool->withRoom[page->bin], page);
+        }
+        return;
+    }
+    default: BadFree(block, "not a block");
+    }
+}
+
+Pool* NextPool(const Pool* previous) {
+    std::lock_guard<std::mutex> hold(gRegistryLock);
+    return previous ? previous->nextPool : gFirstPool;
+}
+
+std::size_t ShrinkPool(Pool* pool) {
+    if (!pool) return 0;
+    std::lock_guard<std::mutex> hold(pool->lock);
+    std::size_t released = 0;
+    while (pool->freePages && pool->freePageCount > pool->spareCount &&
+           (pool->pages - 1) * pool->pageSize >= pool->floor) {
+        Page* page = pool->freePages;
+        UnlinkPage(pool->freePages, page);
+        --pool->freePageCount;
+        --pool->pages;
+        HEAP_UNPOISON(page, pool->pageSize);
+        SystemFree(page, pool->pageSize);
+        released += pool->pageSize;
+    }
+    return released;
+}
+
+Pool* PoolOfBlock(const void* block) {
+    if (!block) return nullptr;
+    const BlockHeader* header = HeaderOf(block);
+    switch (header->kind) {
+    case kPagedBlock: return static_cast<Page*>(header->owner)->pool;
+    case kLargeBlock: return static_cast<Pool*>(header->owner);
+    default: return nullptr;
+    }
+}
+
+std::size_t BlockSize(const void* block) {
+    if (!block) return 0;
+    const BlockHeader* header = HeaderOf(block);
+    if (header->kind == kPagedBlock) {
+        const Page* page = static_cast<const Page*>(header->owner);
+        return page->pool->fixedBlockSize ? page->pool->fixedBlockSize : page->usable;
+    }
+    return (reinterpret_cast<const SystemPrefix*>(header) - 1)->size;
+}
+
+std::size_t FixedBlockSize(const Pool* pool) { return pool ? pool->fixedBlockSize : 0; }
+
+PoolStats GetPoolStats(const Pool* pool) {
+    if (!pool) return {};
+    Pool* p = const_cast<Pool*>(pool);
+    std::lock_guard<std::mutex> hold(p->lock);
+    return {p->pageSize,      p->fixedBlockSize, p->floor,      p->spareCount,
+            p->pages,         p->freePageCount,  p->blocksInUse};
+}
+
+bool ReleaseReserve() {
+    std::lock_guard<std::mutex> hold(gRegistryLock);
+    if (!gReserve) return false;
+    SystemFree(gReserve, kReserveBytes);
+    gReserve = nullptr;
+    return true;
+}
+
+void SetMemoryLimit(std::size_t bytes) {
+    gAvailable.store(static_cast<std::int64_t>(bytes));
+    gLimited.store(true);
+}
+
+void ClearMemoryLimit() { gLimited.store(false); }
+
+} // namespace port::heap

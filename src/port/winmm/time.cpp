@@ -1,0 +1,78 @@
+#include "port/winmm/time.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace port::winmm {
+namespace {
+
+std::atomic<bool> gTestClockOn{false};
+std::atomic<std::uint64_t> gTestMicroseconds{0};
+
+struct TestClockWaiters {
+    std::mutex lock;
+    std::condition_variable moved;
+};
+
+TestClockWaiters& Waiters() {
+    static TestClockWaiters waiters;
+    return waiters;
+}
+
+DWORD TestMilliseconds() {
+    return static_cast<DWORD>(gTestMicroseconds.load() / 1000u);
+}
+
+void WakeWaiters() {
+    TestClockWaiters& w = Waiters();
+    { std::lock_guard<std::mutex> hold(w.lock); }
+    w.moved.notify_all();
+}
+
+} // namespace
+
+DWORD timeGetTime() {
+    if (gTestClockOn.load()) return TestMilliseconds();
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return static_cast<DWORD>(static_cast<std::uint64_t>(ms));
+}
+
+void UseTestClock(bool on) {
+    gTestClockOn.store(on);
+    WakeWaiters();
+}
+
+bool UsingTestClock() { return gTestClockOn.load(); }
+
+void SetTestClock(DWORD milliseconds) {
+    gTestMicroseconds.store(static_cast<std::uint64_t>(milliseconds) * 1000u);
+    WakeWaiters();
+}
+
+void AdvanceTestClock(DWORD milliseconds) {
+    AdvanceTestClockMicroseconds(static_cast<std::uint64_t>(milliseconds) * 1000u);
+}
+
+void AdvanceTestClockMicroseconds(std::uint64_t microseconds) {
+    gTestMicroseconds.fetch_add(microseconds);
+    WakeWaiters();
+}
+
+std::uint64_t TestClockMicroseconds() { return gTestMicroseconds.load(); }
+
+bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
+    auto reached = [target] {
+        // Signed distance modulo 2^32: reached when now is at or past the target.
+        return static_cast<std::int32_t>(TestMilliseconds() - target) >= 0;
+    };
+    TestClockWaiters& w = Waiters();
+    std::unique_lock<std::mutex> hold(w.lock);
+    w.moved.wait_for(hold, std::chrono::milliseconds(realTimeoutMs),
+                     [&] { return !gTestClockOn.load() || reached(); });
+    return gTestClockOn.load() && reached();
+}
+
+} // namespace port::winmm

@@ -1,0 +1,41 @@
+// The multimedia millisecond clock, with a test clock that tests advance by hand.
+//
+// Real clock: milliseconds of the monotonic system clock, low 32 bits (wraps after
+// about 49.7 days, as the game expects of this timer).
+//
+// Test clock: while it is in use, timeGetTime (and the performance counter, see
+// port/win32/perfCounter.h) read a counter that only moves when a test advances it, so
+// code that polls or waits by the clock (input polling every 33 ms, sound streaming, the
+// frame loop) runs without sleeping. Any thread may read or advance it.
+#pragma once
+
+#include "port/win32/types.h"
+
+#include <cstdint>
+
+namespace port::winmm {
+
+using port::win32::DWORD;
+
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+DWORD timeGetTime();
+
+// Switches the test clock on or off. Switching it on does not reset it.
+void UseTestClock(bool on);
+bool UsingTestClock();
+
+// Sets the test clock to this millisecond value (e.g. just below the wrap).
+void SetTestClock(DWORD milliseconds);
+// Moves the test clock forward and wakes every thread waiting on it.
+void AdvanceTestClock(DWORD milliseconds);
+void AdvanceTestClockMicroseconds(std::uint64_t microseconds);
+// Microseconds on the test clock since it was last set (the performance counter's source).
+std::uint64_t TestClockMicroseconds();
+
+// Waits until the test clock has reached `target` (compared modulo 2^32, so a target
+// just past the wrap works) or until `realTimeoutMs` milliseconds of real time have
+// passed, or the test clock is switched off. Returns true when the target was reached.
+// Meant for threads that pace themselves by the clock while a test drives it.
+bool WaitForTestClock(DWORD target, DWORD realTimeoutMs);
+
+} // namespace port::winmm
