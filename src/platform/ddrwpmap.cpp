@@ -4,7 +4,7 @@
 #include "platform/directDrawErrorText.h"
 #include "platform/displayDevice.h"
 #include "platform/main.h"
-#include "platform/pending/filesPending.h"
+#include "platform/devFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -214,6 +214,13 @@ void DdrawPixmap::AttachSurface(IDirectDrawSurface* newSurface, int ox, int oy, 
                                 int colorFill, int open) {
     if (!open) {
         valid = 0;
+        // A display surface that goes away takes the raster's view of it along.
+        if (!ownsSurface) {
+            surface = nullptr;
+            lockPointer = nullptr;
+            lockCount = 0;
+            dc = nullptr;
+        }
         return;
     }
     if (ownsSurface) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "port/win32/gdi.h"
+#include "port/pending/shellPending.h"
 #include "port/win32/types.h"
 
 #include <cstdint>
@@ -14,8 +15,7 @@ using port::win32::HINSTANCE;
 using port::win32::HWND;
 
 // A window procedure as the shell hands it to the display.
-using DisplayWindowProc = port::win32::LRESULT (*)(HWND, port::win32::UINT, port::win32::WPARAM,
-                                                   port::win32::LPARAM);
+using DisplayWindowProc = port::win32::WNDPROC;
 
 struct ScreenRect {
     int32_t x;
@@ -96,7 +96,7 @@ public:
     int32_t kind = kDisplayWindowed;
     HINSTANCE instance = nullptr;
     HWND window = nullptr;
-    void* menu = nullptr;
+    port::win32::HMENU menu = nullptr;
 };
 
 // The one display of the program: made at start-up, deleted by the exit routine.
@@ -112,6 +112,9 @@ public:
     void Invalidate() override;
     void Clear() override;
     int GetScreenRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;
+
+private:
+    bool classRegistered_ = false;
 };
 
 // Icon resource for an icon size: 48 -> 120, 32 -> 116, 16 -> 119, others 120.

@@ -495,7 +495,7 @@ HRESULT IDirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
 
 HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
     Driver& d = GetDriver();
-    if (!(cooperativeFlags & DDSCL_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
+    if (!cooperativeFlags) return DDERR_NOCOOPERATIVELEVELSET;
     for (const DisplayModeSpec& m : d.config.modes) {
         if (m.width == static_cast<int>(width) && m.height == static_cast<int>(height) &&
             m.bitsPerPixel == static_cast<int>(bitsPerPixel)) {

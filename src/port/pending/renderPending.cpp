@@ -23,5 +23,6 @@ int RwlGetRasterStride(const RwlRaster* raster) { return raster ? raster->pitch 
 void* RwlGetRasterPixels(RwlRaster* raster) { return raster ? raster->pixels : nullptr; }
 int RwlReleaseRasterPixels(RwlRaster* raster) { return raster ? 1 : 0; }
 RwlRaster* RwlGetCameraRaster(RwlCamera*) { return nullptr; }
+int RwlGetDeviceInfo(int, void*, int) { return 0; }
 
 } // namespace port::rwl

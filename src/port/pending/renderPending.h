@@ -16,5 +16,7 @@ int RwlGetRasterStride(const RwlRaster* raster);
 void* RwlGetRasterPixels(RwlRaster* raster);
 int RwlReleaseRasterPixels(RwlRaster* raster);
 RwlRaster* RwlGetCameraRaster(RwlCamera* camera);
+// Device information; 0 when the item is not answered (no 3D device).
+int RwlGetDeviceInfo(int item, void* out, int size);
 
 } // namespace port::rwl

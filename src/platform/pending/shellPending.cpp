@@ -1,0 +1,3 @@
+#include "platform/pending/shellPending.h"
+
+uint8_t gDisplayDeviceGuid[16] = {};
