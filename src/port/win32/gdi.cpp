@@ -73,6 +73,12 @@ struct FaceCache {
     bool initTried = false;
     bool ready = false;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    // Faces stay open for the run and close at its end.
+    ~FaceCache() {
+        for (auto& entry : fonts)
+            if (entry.second) TTF_CloseFont(entry.second);
+        if (ready) TTF_Quit();
+    }
 };
 
 FaceCache& GetFaceCache() {
