@@ -1,5 +1,7 @@
 #include "platform/bmpHeader.h"
 
+#include "port/win32/file.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -102,4 +104,40 @@ void DecodeRle8(const std::vector<uint8_t>& data, int width, int rows, std::vect
         }
     }
     if (r < rows) emitRow(r);
+}
+
+int WriteBmp8(const char* path, int width, int height, const uint8_t* pixels,
+              const uint8_t* colors, int colorCount) {
+    if (!path || width <= 0 || height <= 0 || !pixels || colorCount < 0 || colorCount > 256)
+        return 0;
+    const uint32_t rowSize = (static_cast<uint32_t>(width) + 3) & ~3u;
+    const uint32_t offset = kHeadersSize + 4u * static_cast<uint32_t>(colorCount);
+    const uint32_t size = offset + rowSize * static_cast<uint32_t>(height);
+    std::vector<uint8_t> out(size, 0);
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, size);
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    out[26] = 1;
+    out[28] = 8;
+    put32(34, rowSize * static_cast<uint32_t>(height));
+    put32(46, static_cast<uint32_t>(colorCount));
+    for (int i = 0; i < colorCount; ++i) {
+        out[kHeadersSize + i * 4 + 0] = colors[i * 3 + 2];
+        out[kHeadersSize + i * 4 + 1] = colors[i * 3 + 1];
+        out[kHeadersSize + i * 4 + 2] = colors[i * 3 + 0];
+    }
+    for (int r = 0; r < height; ++r)
+        std::memcpy(out.data() + offset + rowSize * static_cast<uint32_t>(height - 1 - r),
+                    pixels + static_cast<std::size_t>(r) * width, static_cast<std::size_t>(width));
+    std::FILE* f = port::win32::OpenFile(path, "wb");
+    if (!f) return 0;
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && written ? 1 : 0;
 }

@@ -44,3 +44,8 @@ bool ReadRle8Data(std::FILE* file, const BmpHeader& header, uint32_t maxBytes,
 // dropped. The delta escape ends the picture.
 void DecodeRle8(const std::vector<uint8_t>& data, int width, int rows, std::vector<uint8_t>* row,
                 const std::function<void(int)>& emitRow);
+
+// Writes an uncompressed 8-bit BMP (pixels top row first, colors as red, green, blue,
+// colorCount of them), atomically. 1 on success.
+int WriteBmp8(const char* path, int width, int height, const uint8_t* pixels,
+              const uint8_t* colors, int colorCount);

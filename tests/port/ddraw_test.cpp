@@ -18,7 +18,7 @@ protected:
         ResetDriverConfig();
         GetDriverConfig().desktopDepth = 16;
         GetDriverConfig().rgb555 = false;
-        ResetDriverConfigMode();
+        ApplyDriverConfig();
         ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
         ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
     }
@@ -28,17 +28,10 @@ protected:
         EXPECT_EQ(LiveObjectCount(), 0);
         ResetDriverConfig();
     }
-    static void ResetDriverConfigMode() {
-        // The desktop mode follows the configuration.
-        IDirectDraw* probe = nullptr;
-        DirectDrawCreate(nullptr, &probe, nullptr);
-        probe->RestoreDisplayMode();
-        probe->Release();
-    }
-    IDirectDrawSurface* Offscreen(int w, int h) {
+    IDirectDrawSurface* Offscreen(int w, int h, DWORD memory = DDSCAPS_SYSTEMMEMORY) {
         DDSURFACEDESC desc{};
         desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | memory;
         desc.width = static_cast<DWORD>(w);
         desc.height = static_cast<DWORD>(h);
         IDirectDrawSurface* s = nullptr;
@@ -128,8 +121,10 @@ TEST_F(DdrawTest, OverlappingBlitWithinOneSurface) {
 }
 
 TEST_F(DdrawTest, LostSurfacesRefuseWorkUntilRestored) {
-    IDirectDrawSurface* s = Offscreen(2, 2);
+    IDirectDrawSurface* s = Offscreen(2, 2, 0);
+    IDirectDrawSurface* kept = Offscreen(2, 2);
     LoseAllSurfaces();
+    EXPECT_EQ(kept->IsLost(), DD_OK);
     DDSURFACEDESC desc{};
     EXPECT_EQ(s->Lock(nullptr, &desc, 0, nullptr), DDERR_SURFACELOST);
     DDBLTFX fx{1};

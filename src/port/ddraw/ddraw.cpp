@@ -130,8 +130,15 @@ void ResetDriverConfig() {
     d.failFlips = 0;
 }
 
+void ApplyDriverConfig() {
+    Driver& d = GetDriver();
+    d.mode = {d.config.desktopWidth, d.config.desktopHeight, d.config.desktopDepth};
+}
+
 void LoseAllSurfaces() {
-    for (IDirectDrawSurface* s : GetDriver().surfaces) s->state->lost = true;
+    // System memory is never lost; screen and video-memory surfaces are.
+    for (IDirectDrawSurface* s : GetDriver().surfaces)
+        if (!(s->state->caps & DDSCAPS_SYSTEMMEMORY)) s->state->lost = true;
 }
 
 void FailRestores(int count) { GetDriver().failRestores = count; }
@@ -142,6 +149,8 @@ void FailFlips(int count, HRESULT code) {
 }
 
 DisplayModeSpec CurrentDisplayMode() { return GetDriver().mode; }
+const std::vector<DisplayModeSpec>& ModeAttempts() { return GetDriver().attempts; }
+void ClearModeAttempts() { GetDriver().attempts.clear(); }
 int LiveObjectCount() { return GetDriver().liveObjects; }
 
 void PresentIfChanged() {
@@ -496,6 +505,8 @@ HRESULT IDirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
 HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
     Driver& d = GetDriver();
     if (!cooperativeFlags) return DDERR_NOCOOPERATIVELEVELSET;
+    d.attempts.push_back({static_cast<int>(width), static_cast<int>(height),
+                          static_cast<int>(bitsPerPixel)});
     for (const DisplayModeSpec& m : d.config.modes) {
         if (m.width == static_cast<int>(width) && m.height == static_cast<int>(height) &&
             m.bitsPerPixel == static_cast<int>(bitsPerPixel)) {

@@ -328,13 +328,19 @@ struct DriverConfig {
 // The live configuration; ResetDriverConfig reloads it from the environment.
 DriverConfig& GetDriverConfig();
 void ResetDriverConfig();
+// Puts a changed desktop size or depth in force (the video mode becomes the desktop's).
+void ApplyDriverConfig();
 
-// Fault injection: every existing surface becomes lost (as after a mode switch by another
+// Fault injection: every existing surface outside system memory becomes lost (as after a mode switch by another
 // program); Restore brings each back. FailRestores makes the next n restores fail, and
 // FailFlips makes the next n flips fail with the given code.
 void LoseAllSurfaces();
 void FailRestores(int count);
 void FailFlips(int count, HRESULT code);
+
+// Every SetDisplayMode request since the last ClearModeAttempts, in order.
+const std::vector<DisplayModeSpec>& ModeAttempts();
+void ClearModeAttempts();
 
 // Video mode currently in force (the desktop mode unless an exclusive mode was set).
 DisplayModeSpec CurrentDisplayMode();
