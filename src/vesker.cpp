@@ -1,8 +1,13 @@
 // Entry point of the game program.
-#include <cstdio>
+#include "platform/main.h"
 
-int main() {
-    std::fprintf(stderr, "vesker: the game is not playable yet: the window, display and game "
-                         "loop are still being built.\n");
-    return 1;
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    ExitProgram(WinMain(nullptr, nullptr, commandLine.data(), port::win32::SW_SHOWNORMAL));
 }

@@ -56,22 +56,13 @@ void BM_NormalizeTableVsSqrt(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(vectors) * 2);
 }
 
-void BM_NormalizeTable(benchmark::State& state) {
+// Each form alone, for a look at its throughput.
+template <float (*Normalize)(Vec3&)> void BM_Normalize(benchmark::State& state) {
     const std::vector<Vec3> input = MakeVectors();
     std::vector<Vec3> work = input;
     for (auto _ : state) {
         work = input;
-        for (Vec3& v : work) benchmark::DoNotOptimize(Vec3Normalize(v));
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size()));
-}
-
-void BM_NormalizeSqrt(benchmark::State& state) {
-    const std::vector<Vec3> input = MakeVectors();
-    std::vector<Vec3> work = input;
-    for (auto _ : state) {
-        work = input;
-        for (Vec3& v : work) benchmark::DoNotOptimize(NormalizeReference(v));
+        for (Vec3& v : work) benchmark::DoNotOptimize(Normalize(v));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size()));
 }
@@ -79,7 +70,7 @@ void BM_NormalizeSqrt(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_NormalizeTableVsSqrt);
-BENCHMARK(BM_NormalizeTable);
-BENCHMARK(BM_NormalizeSqrt);
+BENCHMARK_TEMPLATE(BM_Normalize, Vec3Normalize)->Name("BM_NormalizeTable");
+BENCHMARK_TEMPLATE(BM_Normalize, NormalizeReference)->Name("BM_NormalizeSqrt");
 
 BENCHMARK_MAIN();

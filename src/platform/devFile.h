@@ -14,17 +14,17 @@ extern std::string gCdRomDirectory;
 // One bit per group of data files that stayed on the disc (kInstall... below).
 extern uint16_t gInstallationType;
 
-inline constexpr uint16_t kInstallModels16 = 0x0001;  // "binary16" models, rasters, textures
-inline constexpr uint16_t kInstallModels8 = 0x0002;   // "binary8" models, rasters, textures
-inline constexpr uint16_t kInstallRasters = 0x0003;   // rasters without a binary directory
-inline constexpr uint16_t kInstallScripts = 0x0020;   // data\scripts
-inline constexpr uint16_t kInstallHud = 0x0040;       // data\hud, data\select bitmaps
-inline constexpr uint16_t kInstallReplays = 0x0080;   // data\replay
-inline constexpr uint16_t kInstallSelect = 0x0100;    // data\select, other files
-inline constexpr uint16_t kInstallLevels = 0x0400;    // levels, levels\info
-inline constexpr uint16_t kInstallControls = 0x0800;  // controls
-inline constexpr uint16_t kInstallMovies = 0x1000;    // data\select movies
-inline constexpr uint16_t kInstallFonts = 0x2000;     // data\fonts
+inline constexpr uint16_t kInstallModels16 = 0x0001; // "binary16" models, rasters, textures
+inline constexpr uint16_t kInstallModels8 = 0x0002;  // "binary8" models, rasters, textures
+inline constexpr uint16_t kInstallRasters = 0x0003;  // rasters without a binary directory
+inline constexpr uint16_t kInstallScripts = 0x0020;  // data\scripts
+inline constexpr uint16_t kInstallHud = 0x0040;      // data\hud, data\select bitmaps
+inline constexpr uint16_t kInstallReplays = 0x0080;  // data\replay
+inline constexpr uint16_t kInstallSelect = 0x0100;   // data\select, other files
+inline constexpr uint16_t kInstallLevels = 0x0400;   // levels, levels\info
+inline constexpr uint16_t kInstallControls = 0x0800; // controls
+inline constexpr uint16_t kInstallMovies = 0x1000;   // data\select movies
+inline constexpr uint16_t kInstallFonts = 0x2000;    // data\fonts
 
 // Size of the game's path buffers.
 inline constexpr size_t kPathBufferSize = 256;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "port/win32/gdi.h"
-#include "port/pending/shellPending.h"
+#include "port/win32/window.h"
 #include "port/win32/types.h"
 
 #include <cstdint>
@@ -115,6 +115,8 @@ public:
 
 private:
     bool classRegistered_ = false;
+    port::win32::HICON icon_ = nullptr;
+    port::win32::HICON smallIcon_ = nullptr;
 };
 
 // Icon resource for an icon size: 48 -> 120, 32 -> 116, 16 -> 119, others 120.

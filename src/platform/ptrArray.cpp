@@ -3,16 +3,18 @@
 #include "platform/main.h"
 #include "platform/stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
 
 PtrArray::PtrArray(int32_t capacity) : capacity(capacity > 0 ? capacity : 0) {
     if (this->capacity > 0) items = new (std::nothrow) void*[this->capacity]();
     if (!items) this->capacity = 0;
 }
 
-PtrArray::~PtrArray() { delete[] items; }
+PtrArray::~PtrArray() {
+    delete[] items;
+}
 
 void PtrArray::Append(void* item) {
     if (items && count < capacity) items[count++] = item;
@@ -41,17 +43,26 @@ int PtrArray::IndexOf(const void* item) const {
     return -1;
 }
 
+namespace {
+
+constexpr int32_t kChunkWords = 256; // words moved per stream call; the arrays never grow
+
+} // namespace
+
 int PtrArray::Write(Stream* stream) const {
+    if (!stream) return 0;
     int ok = Stream::WriteInt32(stream, &count) == 4;
-    if (count <= 0) return ok;
-    std::vector<uint8_t> bytes(4 * static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        // A real pointer does not fit a 32-bit word; only handles may be written.
-        GAME_ASSERT(reinterpret_cast<uintptr_t>(items[i]) <= 0xFFFFFFFFu);
-        EncodeWord32(ToWord(items[i]), bytes.data() + 4 * i);
+    uint8_t chunk[4 * kChunkWords];
+    for (int32_t first = 0; first < count; first += kChunkWords) {
+        int32_t words = std::min(kChunkWords, count - first);
+        for (int32_t i = 0; i < words; ++i) {
+            // A real pointer does not fit a 32-bit word; only handles may be written.
+            GAME_ASSERT(reinterpret_cast<uintptr_t>(items[first + i]) <= 0xFFFFFFFFu);
+            EncodeWord32(ToWord(items[first + i]), chunk + 4 * i);
+        }
+        if (stream->Write(chunk, 4 * words) != 4 * words) ok = 0;
     }
-    return ok && stream->Write(bytes.data(), static_cast<int32_t>(bytes.size())) ==
-                     static_cast<int32_t>(bytes.size());
+    return ok;
 }
 
 PtrArray* PtrArray::Read(Stream* stream) {
@@ -63,15 +74,21 @@ PtrArray* PtrArray::Read(Stream* stream) {
         return new PtrArray(0);
     }
     auto* array = new PtrArray(stored);
-    if (stored == 0 || !array->items) return array;
-    std::vector<uint8_t> bytes(4 * static_cast<size_t>(stored));
-    int32_t bytesGot = stream->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (bytesGot < 0) bytesGot = 0;
-    int32_t whole = bytesGot / 4;
-    for (int32_t i = 0; i < whole; ++i) array->items[i] = ToItem(DecodeWord32(bytes.data() + 4 * i));
-    array->count = whole;
-    if (whole != stored)
-        ReportError(0, "Internal error", "Replay file is corrupt. %x\n",
-                    static_cast<unsigned>(bytesGot));
+    if (!array->items) return array;
+    uint8_t chunk[4 * kChunkWords];
+    int32_t bytesGot = 0;
+    while (array->count < stored) {
+        int32_t words = std::min(kChunkWords, stored - array->count);
+        int32_t chunkGot = std::max(stream->Read(chunk, 4 * words), 0);
+        bytesGot += chunkGot;
+        for (int32_t i = 0; i < chunkGot / 4; ++i)
+            array->items[array->count++] = ToItem(DecodeWord32(chunk + 4 * i));
+        if (chunkGot != 4 * words) {
+            // Only the whole items that came are kept.
+            ReportError(0, "Internal error", "Replay file is corrupt. %x\n",
+                        static_cast<unsigned>(bytesGot));
+            break;
+        }
+    }
     return array;
 }

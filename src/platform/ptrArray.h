@@ -26,8 +26,12 @@ public:
     // came; both are reported. Never null.
     static PtrArray* Read(Stream* stream);
 
-    static void* ToItem(uint32_t word) { return reinterpret_cast<void*>(static_cast<uintptr_t>(word)); }
-    static uint32_t ToWord(const void* item) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item)); }
+    static void* ToItem(uint32_t word) {
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(word));
+    }
+    static uint32_t ToWord(const void* item) {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item));
+    }
 
     static constexpr int32_t kMaxStoredCount = 0x10000;
 

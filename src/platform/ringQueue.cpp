@@ -16,19 +16,36 @@ uint32_t WordsFor(int32_t bytes) {
     return bytes > 0 ? static_cast<uint32_t>((static_cast<int64_t>(bytes) + 3) / 4) : 0;
 }
 
+// Calls visit(byte offset in the buffer, bytes done, run length) for each run of a block of
+// bytes that starts at a word index, split where the buffer wraps.
+template <typename Visit>
+void ForEachRun(uint32_t start, int32_t sizeWords, uint64_t bytes, Visit visit) {
+    const uint64_t total = static_cast<uint64_t>(sizeWords) * 4;
+    uint64_t at = static_cast<uint64_t>(start % static_cast<uint32_t>(sizeWords)) * 4;
+    for (uint64_t done = 0; done < bytes; at = 0) {
+        uint64_t run = std::min(bytes - done, total - at);
+        visit(at, done, run);
+        done += run;
+    }
+}
+
 } // namespace
 
 RingQueue::RingQueue(int32_t capacity)
     : size(capacity > 0 ? capacity + 1 : 1), buffer(new uint32_t[size]()) {}
 
-RingQueue::~RingQueue() { delete[] buffer; }
+RingQueue::~RingQueue() {
+    delete[] buffer;
+}
 
 int32_t RingQueue::Count() const {
     int64_t count = static_cast<int64_t>(write) - static_cast<int64_t>(read);
     return static_cast<int32_t>(count < 0 ? count + size : count);
 }
 
-int32_t RingQueue::FreeCount() const { return size - Count() - 1; }
+int32_t RingQueue::FreeCount() const {
+    return size - Count() - 1;
+}
 
 int RingQueue::Push(uint32_t word) {
     uint32_t next = write + 1 == static_cast<uint32_t>(size) ? 0 : write + 1;
@@ -51,7 +68,9 @@ uint32_t RingQueue::IndexAt(uint32_t offset) const {
                                  static_cast<uint64_t>(size));
 }
 
-uint32_t RingQueue::PeekAt(uint32_t offset) const { return buffer[IndexAt(offset)]; }
+uint32_t RingQueue::PeekAt(uint32_t offset) const {
+    return buffer[IndexAt(offset)];
+}
 
 uint32_t RingQueue::ReplaceAt(uint32_t offset, uint32_t word) {
     uint32_t& slot = buffer[IndexAt(offset)];
@@ -61,29 +80,17 @@ uint32_t RingQueue::ReplaceAt(uint32_t offset, uint32_t word) {
 }
 
 void RingQueue::CopyOut(uint32_t start, uint8_t* block, uint64_t bytes) const {
-    const uint64_t total = static_cast<uint64_t>(size) * 4;
-    uint64_t at = static_cast<uint64_t>(start % static_cast<uint32_t>(size)) * 4;
     const auto* memory = reinterpret_cast<const uint8_t*>(buffer);
-    while (bytes > 0) {
-        uint64_t run = std::min(bytes, total - at);
-        std::memcpy(block, memory + at, run);
-        block += run;
-        bytes -= run;
-        at = 0;
-    }
+    ForEachRun(start, size, bytes, [&](uint64_t at, uint64_t done, uint64_t run) {
+        std::memcpy(block + done, memory + at, run);
+    });
 }
 
 void RingQueue::CopyIn(uint32_t start, const uint8_t* block, uint64_t bytes) {
-    const uint64_t total = static_cast<uint64_t>(size) * 4;
-    uint64_t at = static_cast<uint64_t>(start % static_cast<uint32_t>(size)) * 4;
     auto* memory = reinterpret_cast<uint8_t*>(buffer);
-    while (bytes > 0) {
-        uint64_t run = std::min(bytes, total - at);
-        std::memcpy(memory + at, block, run);
-        block += run;
-        bytes -= run;
-        at = 0;
-    }
+    ForEachRun(start, size, bytes, [&](uint64_t at, uint64_t done, uint64_t run) {
+        std::memcpy(memory + at, block + done, run);
+    });
 }
 
 int RingQueue::PushBytes(const void* block, int32_t bytes) {
@@ -103,7 +110,8 @@ void RingQueue::PopBytes(void* block, int32_t bytes) {
 }
 
 void RingQueue::ReadBytesAt(uint32_t offset, void* block, int32_t bytes) const {
-    if (bytes > 0) CopyOut(IndexAt(offset), static_cast<uint8_t*>(block), static_cast<uint64_t>(bytes));
+    if (bytes > 0)
+        CopyOut(IndexAt(offset), static_cast<uint8_t*>(block), static_cast<uint64_t>(bytes));
 }
 
 void RingQueue::WriteBytesAt(uint32_t offset, const void* block, int32_t bytes) {
@@ -121,6 +129,7 @@ void RingQueue::CopyFrom(const RingQueue* other) {
 }
 
 int RingQueue::Save(Stream* stream) const {
+    if (!stream) return 0;
     int ok = Stream::WriteInt32(stream, &read) == 4;
     ok = (Stream::WriteInt32(stream, &write) == 4) && ok;
     auto writeRun = [&](uint32_t from, uint32_t to) {

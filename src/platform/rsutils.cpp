@@ -3,7 +3,7 @@
 #include "platform/bmpHeader.h"
 #include "platform/devFile.h"
 #include "platform/main.h"
-#include "port/pending/renderPending.h"
+#include "port/rwl/rwl.h"
 
 #include <algorithm>
 #include <cstring>

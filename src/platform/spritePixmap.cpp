@@ -4,7 +4,7 @@
 #include "platform/displayDevice.h"
 #include "platform/fullScreenDisplay.h"
 #include "platform/main.h"
-#include "port/pending/renderPending.h"
+#include "port/rwl/rwl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -50,11 +50,17 @@ float FixedToFloat(uint32_t word) {
 
 Stream::~Stream() = default;
 
-std::FILE* Stream::GetHandle() { return nullptr; }
+std::FILE* Stream::GetHandle() {
+    return nullptr;
+}
 
-int32_t Stream::GetRemaining() { return GetLength() - Tell(); }
+int32_t Stream::GetRemaining() {
+    return GetLength() - Tell();
+}
 
-int Stream::HasMore() { return GetLength() > Tell() ? 1 : 0; }
+int Stream::HasMore() {
+    return GetLength() > Tell() ? 1 : 0;
+}
 
 void Stream::Flush() {}
 
@@ -66,7 +72,9 @@ int32_t Stream::ReadInt32(Stream* stream, int32_t* value) {
     return got;
 }
 
-int32_t Stream::ReadInt32(Stream* stream, uint32_t* value) { return ReadWord(stream, value); }
+int32_t Stream::ReadInt32(Stream* stream, uint32_t* value) {
+    return ReadWord(stream, value);
+}
 
 int32_t Stream::WriteInt32(Stream* stream, const int32_t* value) {
     return value ? WriteWord(stream, static_cast<uint32_t>(*value)) : 0;
@@ -86,13 +94,19 @@ int32_t Stream::ReadFixedPair(Stream* stream, float* values) {
     return ReadFixedWords(stream, values, 2);
 }
 
+int32_t Stream::ReadFixedPair(Stream* stream, Vec2* value) {
+    if (!value) return 0;
+    float xy[2];
+    int32_t got = ReadFixedWords(stream, xy, 2);
+    *value = {xy[0], xy[1]};
+    return got;
+}
+
 int32_t Stream::ReadFixedVector(Stream* stream, Vec3* value) {
     if (!value) return 0;
     float xyz[3];
     int32_t got = ReadFixedWords(stream, xyz, 3);
-    value->x = xyz[0];
-    value->y = xyz[1];
-    value->z = xyz[2];
+    *value = {xyz[0], xyz[1], xyz[2]};
     return got;
 }
 
@@ -100,7 +114,9 @@ FileStream::FileStream(std::FILE* file) : file(file) {}
 
 FileStream::~FileStream() = default;
 
-std::FILE* FileStream::GetHandle() { return file; }
+std::FILE* FileStream::GetHandle() {
+    return file;
+}
 
 int32_t FileStream::GetLength() {
     if (!file) return 0;

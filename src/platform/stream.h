@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+struct Vec2;
 struct Vec3;
 
 class Stream {
@@ -32,6 +33,7 @@ public:
     // a short read, with the bytes that did not come taken as zero; the short count is returned.
     static int32_t ReadFixed(Stream* stream, float* value);
     static int32_t ReadFixedPair(Stream* stream, float* values); // two floats
+    static int32_t ReadFixedPair(Stream* stream, Vec2* value);
     static int32_t ReadFixedVector(Stream* stream, Vec3* value);
 };
 

@@ -1,4 +1,5 @@
 #include "platform/floatMath.h"
+#include "platform/vector.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,15 @@ TEST(FloatMath, ResultsArePinned) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(FloatSin(100.0f)), 0xBF01A12Eu);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(FloatAtan2(3.0f, -7.0f)), 0x402F261Bu);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(FloatAcos(0.3f)), 0x3FA20FAFu);
+}
+
+// x x - 1 for x = 1 + 2^-12 is 2^-11 when the product is rounded first, 2^-11 + 2^-24 when
+// it is fused into a multiply-add: the build must not fuse.
+TEST(FloatMath, ProductsAreRoundedBeforeTheyAreAdded) {
+    volatile float one = 1.0f;
+    volatile float x = 1.0f + 1.0f / 4096.0f;
+    EXPECT_EQ(Vec2Cross(Vec2{x, one}, Vec2{one, x}), 1.0f / 2048.0f);
+    EXPECT_EQ(Vec3Dot(Vec3{x, -one, 0.0f}, Vec3{x, one, 0.0f}), 1.0f / 2048.0f);
 }
 
 TEST(FloatMath, NearestIntegerThroughTheMagicConstants) {

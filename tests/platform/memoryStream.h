@@ -4,6 +4,7 @@
 #include "platform/stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,12 +20,16 @@ public:
     }
     int32_t Tell() override { return static_cast<int32_t>(position); }
     int Seek(int32_t offset, int origin) override {
-        int64_t base = origin == 0 ? 0 : origin == 1 ? position : static_cast<int64_t>(bytes.size());
+        int64_t base = origin == 0   ? 0
+                       : origin == 1 ? position
+                                     : static_cast<int64_t>(bytes.size());
         if (base + offset < 0) return -1;
         position = static_cast<size_t>(base + offset);
         return 0;
     }
     int32_t Write(const void* buffer, int32_t size) override {
+        if (position + size > writeLimit)
+            size = position < writeLimit ? static_cast<int32_t>(writeLimit - position) : 0;
         if (position + size > bytes.size()) bytes.resize(position + size);
         std::memcpy(bytes.data() + position, buffer, static_cast<size_t>(size));
         position += static_cast<size_t>(size);
@@ -40,6 +45,7 @@ public:
 
     std::vector<uint8_t> bytes;
     size_t position = 0;
+    size_t writeLimit = SIZE_MAX; // a full disk: writes stop here
 };
 
 // Little-endian bytes of 32-bit words.

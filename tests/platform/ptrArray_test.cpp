@@ -72,6 +72,25 @@ TEST(PtrArray, StreamRoundTripOfWords) {
     ASSERT_EQ(back->count, 3);
     EXPECT_EQ(PtrArray::ToWord(back->items[1]), 0xFFFFFFFFu);
     EXPECT_EQ(back->items[2], nullptr);
+
+    // Longer arrays move in several pieces; a cut in a later piece keeps the items before it.
+    PtrArray large(600);
+    for (uint32_t i = 0; i < 600; ++i) large.Append(PtrArray::ToItem(i * 3));
+    MemoryStream largeStream;
+    EXPECT_EQ(large.Write(&largeStream), 1);
+    EXPECT_EQ(largeStream.bytes.size(), 4u + 4 * 600);
+    largeStream.bytes.resize(4 + 4 * 300 + 2);
+    largeStream.position = 0;
+    ResetShownBoxes();
+    std::unique_ptr<PtrArray> cut(PtrArray::Read(&largeStream));
+    ASSERT_EQ(cut->count, 300);
+    EXPECT_EQ(PtrArray::ToWord(cut->items[299]), 897u);
+    EXPECT_EQ(ShownBoxCount(), 1);
+
+    MemoryStream full;
+    full.writeLimit = 10;
+    EXPECT_EQ(array.Write(&full), 0);
+    EXPECT_EQ(array.Write(nullptr), 0);
 }
 
 TEST(PtrArray, CorruptStoredArrayIsRefused) {
@@ -82,8 +101,8 @@ TEST(PtrArray, CorruptStoredArrayIsRefused) {
     } cases[] = {
         {WordBytes({0xFFFFFFFFu}), 0, "Replay file is corrupt. ffffffff\n"}, // negative count
         {WordBytes({0x7FFFFFFFu, 1, 2}), 0, "Replay file is corrupt. 7fffffff\n"},
-        {{0x02, 0x00}, 0, "Replay file is corrupt. 2\n"},                    // short count
-        {WordBytes({3, 10, 11}), 2, "Replay file is corrupt. 8\n"},          // short items
+        {{0x02, 0x00}, 0, "Replay file is corrupt. 2\n"},           // short count
+        {WordBytes({3, 10, 11}), 2, "Replay file is corrupt. 8\n"}, // short items
     };
     for (const Case& c : cases) {
         MemoryStream stream(c.bytes);

@@ -42,7 +42,7 @@ TEST(RingQueue, WordsWrapAndPeekReachesPastCount) {
     EXPECT_EQ(queue.PeekAt(3), 103u);
     EXPECT_EQ(queue.ReplaceAt(2, 7), 102u);
     EXPECT_EQ(queue.PeekAt(2), 7u);
-    EXPECT_EQ(queue.PeekAt(5), 100u);     // wraps once back to the oldest
+    EXPECT_EQ(queue.PeekAt(5), 100u);        // wraps once back to the oldest
     EXPECT_EQ(queue.PeekAt(5 * 1000), 100u); // offsets from data never leave the buffer
     EXPECT_EQ(queue.Count(), 4);
 }
@@ -69,10 +69,10 @@ TEST(RingQueue, ByteBlocksSplitWhereTheBufferWraps) {
     std::vector<uint8_t> block(14);
     std::iota(block.begin(), block.end(), uint8_t{1});
     RingQueue queue(6);
-    PlaceAt(queue, 5, 0);                      // read = write = 5 of 7
+    PlaceAt(queue, 5, 0);                            // read = write = 5 of 7
     ASSERT_EQ(queue.PushBytes(block.data(), 14), 1); // words 5, 6, 0, 1
     EXPECT_EQ(queue.write, 2u);
-    EXPECT_EQ(queue.buffer[0] & 0xFF, 9u);     // the ninth byte continues at index 0
+    EXPECT_EQ(queue.buffer[0] & 0xFF, 9u); // the ninth byte continues at index 0
 
     std::vector<uint8_t> read(14);
     queue.ReadBytesAt(0, read.data(), 14);
@@ -108,6 +108,12 @@ TEST(RingQueue, SaveWritesTwoRunsAndLoadRestoresThem) {
     EXPECT_EQ(loaded.write, 2u);
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(loaded.Pop(), 100 + i);
 
+    for (size_t limit : {2u, 6u, 18u}) { // inside each index and inside the words
+        MemoryStream full;
+        full.writeLimit = limit;
+        EXPECT_EQ(queue.Save(&full), 0) << limit;
+    }
+
     RingQueue copy(4);
     copy.CopyFrom(&queue);
     EXPECT_EQ(copy.read, 3u);
@@ -134,9 +140,9 @@ TEST(RingQueue, CorruptSavedQueueIsRefused) {
         const char* message;
         int32_t countAfter;
     } cases[] = {
-        {WordBytes({5, 1}), "Replay file error: Head not read!\n", 0},      // read index = size
+        {WordBytes({5, 1}), "Replay file error: Head not read!\n", 0}, // read index = size
         {WordBytes({1, 0xFFFFFFFFu}), "Replay file error: Tail not read!\n", 0},
-        {{0x01, 0x00}, "Replay file error: Head not read!\n", 0},           // truncated index
+        {{0x01, 0x00}, "Replay file error: Head not read!\n", 0}, // truncated index
         {WordBytes({1}), "Replay file error: Tail not read!\n", 0},
         {WordBytes({0, 3, 100}), "Replay file error: Buff data not read! Only got 4\n", 1},
     };

@@ -1,6 +1,6 @@
 #include "platform/displayFixture.h"
 #include "platform/spritePixmap.h"
-#include "port/pending/renderPending.h"
+#include "port/rwl/rwl.h"
 
 #include <gtest/gtest.h>
 

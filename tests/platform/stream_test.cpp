@@ -1,6 +1,6 @@
 #include "memoryStream.h"
-#include "platform/vector.h"
 #include "platform/stream.h"
+#include "platform/vector.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,14 @@ TEST(Stream, FixedPointWords) {
         uint32_t word;
         float value;
     } cases[] = {
-        {0x00018000u, 1.5f},      {0xFFFF0000u, -1.0f},        {0x00000000u, 0.0f},
-        {0x00000001u, 1.0f / 65536.0f}, {0xFFFFFFFFu, -1.0f / 65536.0f},
-        {0x7FFF0000u, 32767.0f},  {0x80000000u, -32768.0f},    {0x00640000u, 100.0f},
+        {0x00018000u, 1.5f},
+        {0xFFFF0000u, -1.0f},
+        {0x00000000u, 0.0f},
+        {0x00000001u, 1.0f / 65536.0f},
+        {0xFFFFFFFFu, -1.0f / 65536.0f},
+        {0x7FFF0000u, 32767.0f},
+        {0x80000000u, -32768.0f},
+        {0x00640000u, 100.0f},
     };
     for (const Case& c : cases) {
         MemoryStream stream(WordBytes({c.word}));
@@ -24,8 +29,8 @@ TEST(Stream, FixedPointWords) {
 }
 
 TEST(Stream, FixedPairAndVectorReadInOneGo) {
-    MemoryStream stream(WordBytes({0x00010000u, 0xFFFE0000u, 0x00020000u, 0x00030000u,
-                                   0x00048000u}));
+    MemoryStream stream(
+        WordBytes({0x00010000u, 0xFFFE0000u, 0x00020000u, 0x00030000u, 0x00048000u}));
     float pair[2];
     EXPECT_EQ(Stream::ReadFixedPair(&stream, pair), 8);
     EXPECT_EQ(pair[0], 1.0f);
@@ -35,6 +40,11 @@ TEST(Stream, FixedPairAndVectorReadInOneGo) {
     EXPECT_EQ(v.x, 2.0f);
     EXPECT_EQ(v.y, 3.0f);
     EXPECT_EQ(v.z, 4.5f);
+    stream.position = 4;
+    Vec2 p;
+    EXPECT_EQ(Stream::ReadFixedPair(&stream, &p), 8);
+    EXPECT_EQ(p.x, -2.0f);
+    EXPECT_EQ(p.y, 2.0f);
 }
 
 TEST(Stream, ShortFixedReadConvertsWhatCameAndReturnsShortCount) {

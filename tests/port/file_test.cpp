@@ -46,8 +46,12 @@ TEST(FilePaths, FullPathDetection) {
         const char* path;
         bool full;
     } cases[] = {
-        {"c:\\games\\tw", true}, {"\\\\server\\share", true}, {"/home/me/x.dat", true},
-        {"levels\\lev1.dat", false}, {"\\levels\\lev1.dat", false}, {"a\\\\b", true},
+        {"c:\\games\\tw", true},
+        {"\\\\server\\share", true},
+        {"/home/me/x.dat", true},
+        {"levels\\lev1.dat", false},
+        {"\\levels\\lev1.dat", false},
+        {"a\\\\b", true},
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
@@ -144,10 +148,13 @@ TEST_F(FileTree, OpenModesAndFailures) {
 TEST_F(FileTree, AttributesExistenceAndDeletion) {
     Put("Data/Replay/User1.REP", "x");
     EXPECT_EQ(GetFileAttributes(GamePath("data\\replay").c_str()), FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(GetFileAttributes(GamePath("data\\replay\\user1.rep").c_str()), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(GetFileAttributes(GamePath("data\\replay\\user2.rep").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributes(GamePath("data\\replay\\user1.rep").c_str()),
+              FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributes(GamePath("data\\replay\\user2.rep").c_str()),
+              INVALID_FILE_ATTRIBUTES);
     fs::permissions(dir + "/Data/Replay/User1.REP", fs::perms::owner_read);
-    EXPECT_EQ(GetFileAttributes(GamePath("data\\replay\\user1.rep").c_str()), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(GetFileAttributes(GamePath("data\\replay\\user1.rep").c_str()),
+              FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(FileExists(GamePath("data\\replay\\user1.rep").c_str()));
     EXPECT_FALSE(FileExists(GamePath("data\\replay").c_str()));
     EXPECT_TRUE(DirectoryExists(GamePath("data\\replay").c_str()));

@@ -4,7 +4,8 @@
 // set.
 #include "port/ddraw/ddrawInternal.h"
 #include "port/image/pngFile.h"
-#include "port/pending/shellPending.h"
+#include "port/win32/sdlWindow.h"
+#include "port/win32/window.h"
 #include "port/win32/gdiInternal.h"
 #include "port/win32/messageBox.h"
 

@@ -69,8 +69,10 @@ ModeInfo ParseMode(const char* mode) {
     info.kind = first;
     for (const char* c = mode + 1; *c; ++c) {
         char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-        if (letter == '+') info.update = true;
-        else if (letter == 'b') info.binary = true;
+        if (letter == '+')
+            info.update = true;
+        else if (letter == 'b')
+            info.binary = true;
     }
     info.hostMode = std::string(1, first) + (info.update ? "+" : "") + "b";
     info.valid = true;

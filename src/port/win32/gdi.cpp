@@ -6,6 +6,7 @@
 
 #include "port/ddraw/ddrawInternal.h"
 #include "port/win32/gdiInternal.h"
+#include "port/win32/sdlWindow.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -19,7 +20,7 @@
 
 namespace port::win32 {
 
-enum class ObjectKind { kFont, kPalette };
+enum class ObjectKind { kFont, kPalette, kBrush };
 
 struct GdiObject {
     ObjectKind kind;
@@ -239,6 +240,20 @@ void DestroyMemoryDC(HDC dc) {
     delete dc;
 }
 
+namespace {
+
+void ReleaseWindowDc(HWND window, HDC dc) { ReleaseDC(window, dc); }
+
+// BeginPaint hands out this stand-in's window contexts.
+const bool kPaintContexts = [] {
+    SetWindowDcProvider(&GetDC, &ReleaseWindowDc);
+    return true;
+}();
+
+} // namespace
+
+HWND WindowOfDC(HDC dc) { return dc && dc->kind == DcKind::kWindow ? dc->window : nullptr; }
+
 HDC GetDC(HWND window) {
     auto* dc = new DeviceContext();
     dc->kind = window ? DcKind::kWindow : DcKind::kScreen;
@@ -262,6 +277,11 @@ int GetDeviceCaps(HDC dc, int index) {
     case VERTRES: return memory ? dc->target.height : mode.height;
     default: return 0;
     }
+}
+
+HGDIOBJ GetStockObject(int which) {
+    static GdiObject blackBrush{ObjectKind::kBrush, true, 0};
+    return which == BLACK_BRUSH ? &blackBrush : nullptr;
 }
 
 HFONT CreateFontIndirectA(const LOGFONT* font) {

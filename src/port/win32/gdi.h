@@ -3,10 +3,21 @@
 // palette. Only what the game's display code calls.
 #pragma once
 
-#include "port/pending/shellPending.h"
 #include "port/win32/types.h"
 
 namespace port::win32 {
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
 
 struct SIZE {
     LONG cx;
@@ -77,6 +88,7 @@ struct GdiObject;
 using HGDIOBJ = GdiObject*;
 using HFONT = HGDIOBJ;
 using HPALETTE = HGDIOBJ;
+using HBRUSH = HGDIOBJ;
 
 // GetDeviceCaps indexes.
 inline constexpr int HORZRES = 8;
@@ -94,6 +106,7 @@ inline constexpr UINT TA_TOP = 0;
 inline constexpr UINT TA_BOTTOM = 8;
 inline constexpr UINT TA_BASELINE = 24;
 
+inline constexpr int BLACK_BRUSH = 4;
 inline constexpr UINT GDI_ERROR = 0xFFFFFFFFu;
 inline constexpr UINT CLR_INVALID = 0xFFFFFFFFu;
 
@@ -102,6 +115,7 @@ HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 int GetDeviceCaps(HDC dc, int index);
 
+HGDIOBJ GetStockObject(int which);
 HFONT CreateFontIndirectA(const LOGFONT* font);
 // Frees a font or palette; stock objects and objects still selected stay.
 BOOL DeleteObject(HGDIOBJ object);

@@ -22,6 +22,9 @@ struct DcTarget {
 HDC CreateMemoryDC(const DcTarget& target);
 void DestroyMemoryDC(HDC dc);
 
+// The window of a window device context; null for other contexts.
+HWND WindowOfDC(HDC dc);
+
 // The 256 entries of the system palette (static colours plus what was realized).
 const PALETTEENTRY* SystemPalette();
 

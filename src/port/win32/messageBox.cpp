@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,9 +33,10 @@ struct Responder {
     int total = 0;
 };
 
+// Never destroyed: the exit routine still shows boxes after static destructors ran.
 Responder& GetResponder() {
-    static Responder responder;
-    return responder;
+    static Responder* responder = new Responder;
+    return *responder;
 }
 
 void ParseAnswers(Responder& r, const char* text) {
@@ -138,6 +140,8 @@ int ShowSdlBox(HWND, const char* text, const char* caption, UINT type) {
 
 } // namespace
 
+std::atomic<BoxObserver> gBoxObserver{nullptr};
+
 bool IsHeadless() {
     const char* v = std::getenv("VESKER_HEADLESS");
     return v && std::strcmp(v, "0") != 0 && *v != '\0';
@@ -146,6 +150,7 @@ bool IsHeadless() {
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     if (!text) text = "";
     if (!caption) caption = "Error";
+    if (BoxObserver observer = gBoxObserver.load()) observer(ShownBox{caption, text, type, 0});
     int answer;
     Responder& r = GetResponder();
     if (IsHeadless()) {
@@ -163,6 +168,15 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     std::lock_guard<std::mutex> hold(r.lock);
     r.shown.push_back({caption, text, type, answer});
     return answer;
+}
+
+bool TakeScriptedWord(std::string& word) {
+    Responder& r = GetResponder();
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (!r.loaded) ParseAnswers(r, std::getenv("VESKER_ANSWERS"));
+    if (r.next >= r.answers.size()) return false;
+    word = r.answers[r.next++];
+    return true;
 }
 
 void SetScriptedAnswers(const char* answers) {
@@ -184,6 +198,8 @@ ShownBox GetShownBox(int index) {
     const BoxLog& b = r.shown[static_cast<std::size_t>(index)];
     return {b.caption, b.text, b.type, b.answer};
 }
+
+void SetBoxObserver(BoxObserver observer) { gBoxObserver = observer; }
 
 void ResetShownBoxes() {
     Responder& r = GetResponder();

@@ -43,6 +43,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 // True when VESKER_HEADLESS=1: dummy backends and scripted answers.
 bool IsHeadless();
 
+// The next scripted answer word (lower case) for a headless dialog other than a message
+// box; false when the script has no more words.
+bool TakeScriptedWord(std::string& word);
+
 // Test hooks: replace the scripted answers (same syntax as VESKER_ANSWERS) and read back
 // the boxes shown since the last reset.
 struct ShownBox {
@@ -55,5 +59,8 @@ void SetScriptedAnswers(const char* answers);
 int ShownBoxCount();
 ShownBox GetShownBox(int index);
 void ResetShownBoxes();
+// Called with each box just before it is answered (null: none).
+using BoxObserver = void (*)(const ShownBox& box);
+void SetBoxObserver(BoxObserver observer);
 
 } // namespace port::win32

@@ -1,0 +1,66 @@
+// Allocation churn of game-object sizes through the game's pooled operator new against
+// plain malloc/free. Both loops run the same sequence: 512 live blocks, each step frees
+// one and makes another of the next size. "ratio" is pooled time over malloc time
+// (below 1 means the pools are faster).
+#include "platform/twnew.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kLive = 512;
+constexpr std::size_t kSteps = 20000;
+
+std::vector<std::size_t> MakeSizes() {
+    static constexpr std::array<std::size_t, 9> kSizes = {12, 16, 24, 24, 40, 80, 160, 200, 600};
+    std::mt19937 random(7);
+    std::vector<std::size_t> sizes(kSteps);
+    for (std::size_t& s : sizes) s = kSizes[random() % kSizes.size()];
+    return sizes;
+}
+
+template <class Allocate, class Release>
+double SecondsPerRun(const std::vector<std::size_t>& sizes, Allocate allocate, Release release) {
+    std::array<void*, kLive> live{};
+    auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        void*& slot = live[(i * 7919) % kLive];
+        release(slot);
+        slot = allocate(sizes[i]);
+        std::memset(slot, 1, 8);
+    }
+    for (void*& slot : live) release(slot);
+    benchmark::DoNotOptimize(live.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_PooledNewVsMalloc(benchmark::State& state) {
+    InitMemory();
+    const std::vector<std::size_t> sizes = MakeSizes();
+    double pooled = 0.0, reference = 0.0;
+    for (auto _ : state) {
+        pooled += SecondsPerRun(
+            sizes, [](std::size_t n) { return ::operator new(n); },
+            [](void* p) { ::operator delete(p); });
+        reference += SecondsPerRun(
+            sizes, [](std::size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+    }
+    double steps = double(state.iterations()) * double(sizes.size());
+    state.counters["pooled_ns"] = pooled / steps * 1e9;
+    state.counters["malloc_ns"] = reference / steps * 1e9;
+    state.counters["ratio"] = reference > 0.0 ? pooled / reference : 0.0;
+    state.SetItemsProcessed(int64_t(steps) * 2);
+}
+
+} // namespace
+
+BENCHMARK(BM_PooledNewVsMalloc);
+BENCHMARK_MAIN();

@@ -1,0 +1,4 @@
+#include "platform/pending/networkPending.h"
+
+[[gnu::weak]] int NetInit() { return 1; }
+[[gnu::weak]] void NetShutdown() {}

@@ -1,3 +1,0 @@
-#include "platform/pending/shellPending.h"
-
-uint8_t gDisplayDeviceGuid[16] = {};

@@ -1,0 +1,588 @@
+// Scenes, lights, cameras and the render pipeline: transform, cull, sort back to front,
+// clip, project and rasterize.
+#include "port/rwl/draw.h"
+#include "port/rwl/objects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace port::rwl {
+
+// --- scenes and lights
+
+RwlScene* RwlCreateScene() { return new RwlScene; }
+
+void RwlDestroyScene(RwlScene* scene) {
+    if (!scene) return;
+    for (RwlClump* clump : scene->clumps) clump->scene = nullptr;
+    for (RwlLight* light : scene->lights) light->scene = nullptr;
+    delete scene;
+}
+
+RwlScene* RwlAddClumpToScene(RwlScene* scene, RwlClump* clump) {
+    if (!scene || !clump) return nullptr;
+    if (clump->scene == scene) return scene;
+    RwlRemoveClumpFromScene(clump);
+    clump->scene = scene;
+    scene->clumps.push_back(clump);
+    return scene;
+}
+
+RwlClump* RwlRemoveClumpFromScene(RwlClump* clump) {
+    if (!clump || !clump->scene) return clump;
+    auto& list = clump->scene->clumps;
+    list.erase(std::remove(list.begin(), list.end(), clump), list.end());
+    clump->scene = nullptr;
+    return clump;
+}
+
+int RwlGetSceneClumpCount(const RwlScene* scene) { return scene ? int(scene->clumps.size()) : 0; }
+
+RwlLight* RwlCreateLight() { return new RwlLight; }
+
+void RwlDestroyLight(RwlLight* light) {
+    RwlRemoveLightFromScene(light);
+    delete light;
+}
+
+RwlScene* RwlAddLightToScene(RwlScene* scene, RwlLight* light) {
+    if (!scene || !light) return nullptr;
+    RwlRemoveLightFromScene(light);
+    light->scene = scene;
+    scene->lights.push_back(light);
+    return scene;
+}
+
+RwlLight* RwlRemoveLightFromScene(RwlLight* light) {
+    if (!light || !light->scene) return light;
+    auto& list = light->scene->lights;
+    list.erase(std::remove(list.begin(), list.end(), light), list.end());
+    light->scene = nullptr;
+    return light;
+}
+
+// --- cameras
+
+namespace {
+
+RwlV3d Cross(const RwlV3d& a, const RwlV3d& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Dot(const RwlV3d& a, const RwlV3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+RwlV3d Sub(const RwlV3d& a, const RwlV3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+RwlV3d Scale(const RwlV3d& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+bool Normalised(RwlV3d* v) {
+    float length = std::sqrt(Dot(*v, *v));
+    if (!(length > 1e-12f)) return false;
+    *v = Scale(*v, 1.0f / length);
+    return true;
+}
+
+// Keeps forward as given and makes up and right an orthonormal frame with it.
+void Orthonormalise(RwlCamera* c, RwlV3d upReference) {
+    RwlV3d right = Cross(c->lookAt, upReference);
+    if (!Normalised(&right)) return; // up along the view: keep the previous frame
+    c->lookRight = right;
+    c->lookUp = Cross(right, c->lookAt);
+    Normalised(&c->lookUp);
+}
+
+} // namespace
+
+RwlCamera* RwlCreateCamera(int width, int height, RwlRaster* raster) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* c = new RwlCamera;
+    if (raster) {
+        ++raster->references;
+        c->raster = raster;
+    } else {
+        c->raster = RwlCreateRaster(width, height, TheSession().depth);
+        if (!c->raster) {
+            delete c;
+            return nullptr;
+        }
+    }
+    c->viewport = {0, 0, width, height};
+    c->windowWidth = 1.0f;
+    c->windowHeight = float(height) / float(width);
+    c->outputWidth = width;
+    c->outputHeight = height;
+    c->lookAt = {0, 1, 0};
+    c->lookUp = {0, 0, 1};
+    c->lookRight = Cross(c->lookAt, c->lookUp);
+    return c;
+}
+
+void RwlDestroyCamera(RwlCamera* camera) {
+    if (!camera) return;
+    if (TheSession().current == camera) TheSession().current = nullptr;
+    ReleaseRaster(camera->raster);
+    ReleaseRaster(camera->backdrop);
+    delete camera;
+}
+
+RwlRaster* RwlGetCameraRaster(RwlCamera* camera) { return camera ? camera->raster : nullptr; }
+
+RwlCamera* RwlSetCameraProjection(RwlCamera* camera, int projection) {
+    if (camera) camera->projection = projection == kRwlParallel ? kRwlParallel : kRwlPerspective;
+    return camera;
+}
+int RwlGetCameraProjection(const RwlCamera* camera) { return camera ? camera->projection : 0; }
+
+RwlCamera* RwlSetCameraPosition(RwlCamera* camera, float x, float y, float z) {
+    if (camera) camera->position = {x, y, z};
+    return camera;
+}
+
+RwlV3d* RwlGetCameraPosition(const RwlCamera* camera, RwlV3d* out) {
+    if (!camera || !out) return nullptr;
+    *out = camera->position;
+    return out;
+}
+
+RwlCamera* RwlSetCameraLookAt(RwlCamera* camera, float x, float y, float z) {
+    if (!camera) return nullptr;
+    RwlV3d f{x, y, z};
+    if (!Normalised(&f)) return camera;
+    camera->lookAt = f;
+    Orthonormalise(camera, camera->upReference);
+    return camera;
+}
+
+RwlCamera* RwlSetCameraLookUp(RwlCamera* camera, float x, float y, float z) {
+    if (!camera) return nullptr;
+    RwlV3d u{x, y, z};
+    if (!Normalised(&u)) return camera;
+    camera->upReference = u;
+    Orthonormalise(camera, u);
+    return camera;
+}
+
+RwlV3d* RwlGetCameraLookAt(const RwlCamera* camera, RwlV3d* out) {
+    if (!camera || !out) return nullptr;
+    *out = camera->lookAt;
+    return out;
+}
+RwlV3d* RwlGetCameraLookUp(const RwlCamera* camera, RwlV3d* out) {
+    if (!camera || !out) return nullptr;
+    *out = camera->lookUp;
+    return out;
+}
+RwlV3d* RwlGetCameraLookRight(const RwlCamera* camera, RwlV3d* out) {
+    if (!camera || !out) return nullptr;
+    *out = camera->lookRight;
+    return out;
+}
+
+RwlCamera* RwlPointCameraAt(RwlCamera* camera, float x, float y, float z) {
+    if (!camera) return nullptr;
+    RwlV3d f = Sub({x, y, z}, camera->position);
+    if (!Normalised(&f)) return camera;
+    camera->lookAt = f;
+    Orthonormalise(camera, camera->upReference);
+    return camera;
+}
+
+RwlCamera* RwlAdjustCamera(RwlCamera* camera, float rollDegrees) {
+    if (!camera) return nullptr;
+    Orthonormalise(camera, camera->lookUp);
+    if (rollDegrees != 0.0f) {
+        float a = rollDegrees * 0.017453292f, c = std::cos(a), s = std::sin(a);
+        RwlV3d up = camera->lookUp, right = camera->lookRight;
+        camera->lookUp = {up.x * c + right.x * s, up.y * c + right.y * s, up.z * c + right.z * s};
+        camera->lookRight = Cross(camera->lookAt, camera->lookUp);
+        Normalised(&camera->lookRight);
+    }
+    return camera;
+}
+
+RwlCamera* RwlSetCameraViewport(RwlCamera* camera, int x, int y, int width, int height) {
+    if (camera) camera->viewport = {x, y, std::max(width, 0), std::max(height, 0)};
+    return camera;
+}
+
+void RwlGetCameraViewport(const RwlCamera* camera, int* x, int* y, int* width, int* height) {
+    Rect r = camera ? camera->viewport : Rect{};
+    if (x) *x = r.x;
+    if (y) *y = r.y;
+    if (width) *width = r.width;
+    if (height) *height = r.height;
+}
+
+RwlCamera* RwlSetCameraViewWindow(RwlCamera* camera, float width, float height) {
+    if (camera && width > 0.0f && height > 0.0f) {
+        camera->windowWidth = width;
+        camera->windowHeight = height;
+    }
+    return camera;
+}
+
+void RwlGetCameraViewWindow(const RwlCamera* camera, float* width, float* height) {
+    if (width) *width = camera ? camera->windowWidth : 0.0f;
+    if (height) *height = camera ? camera->windowHeight : 0.0f;
+}
+
+RwlCamera* RwlSetCameraBackdrop(RwlCamera* camera, RwlRaster* raster) {
+    if (!camera) return nullptr;
+    if (raster) ++raster->references;
+    ReleaseRaster(camera->backdrop);
+    camera->backdrop = raster;
+    return camera;
+}
+
+RwlCamera* RwlSetCameraBackdropOffset(RwlCamera* camera, int x, int y) {
+    if (camera) {
+        camera->backdropOffsetX = x;
+        camera->backdropOffsetY = y;
+    }
+    return camera;
+}
+
+RwlCamera* RwlSetCameraBackdropViewport(RwlCamera* camera, int x, int y, int width, int height) {
+    if (camera) camera->backdropViewport = {x, y, std::max(width, 0), std::max(height, 0)};
+    return camera;
+}
+
+RwlCamera* RwlSetCameraBackgroundColour(RwlCamera* camera, float red, float green, float blue) {
+    if (camera) {
+        camera->background[0] = std::clamp(red, 0.0f, 1.0f);
+        camera->background[1] = std::clamp(green, 0.0f, 1.0f);
+        camera->background[2] = std::clamp(blue, 0.0f, 1.0f);
+    }
+    return camera;
+}
+
+int RwlGetCameraAuxValue(const RwlCamera* /*camera*/) { return 0; }
+
+RwlCamera* RwlBeginCameraUpdate(RwlCamera* camera, void* /*target*/) {
+    if (!camera) return nullptr;
+    camera->updating = true;
+    TheSession().current = camera;
+    return camera;
+}
+
+RwlCamera* RwlEndCameraUpdate(RwlCamera* camera) {
+    if (!camera) return nullptr;
+    camera->updating = false;
+    camera->marked.clear();
+    if (TheSession().current == camera) TheSession().current = nullptr;
+    return camera;
+}
+
+RwlCamera* RwlInvalidateCameraRect(RwlCamera* camera, int x, int y, int width, int height) {
+    return RwlMarkCameraRect(camera, x, y, width, height);
+}
+
+RwlCamera* RwlMarkCameraRect(RwlCamera* camera, int x, int y, int width, int height) {
+    if (camera && width > 0 && height > 0) camera->marked.push_back({x, y, width, height});
+    return camera;
+}
+
+namespace {
+
+// Intersection of a rectangle given in viewport coordinates with the viewport and raster.
+Rect ClipToCamera(const RwlCamera* c, Rect r) {
+    int x0 = std::max(c->viewport.x + r.x, std::max(c->viewport.x, 0));
+    int y0 = std::max(c->viewport.y + r.y, std::max(c->viewport.y, 0));
+    int x1 = std::min({c->viewport.x + r.x + r.width, c->viewport.x + c->viewport.width, c->raster->width});
+    int y1 = std::min({c->viewport.y + r.y + r.height, c->viewport.y + c->viewport.height, c->raster->height});
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Fill(RwlRaster* raster, const Rect& r, std::uint16_t pixel) {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        std::uint8_t* row = raster->pixels + std::size_t(y) * std::size_t(raster->stride);
+        if (raster->depth == 8) {
+            std::memset(row + r.x, pixel & 0xFF, std::size_t(r.width));
+        } else {
+            auto* p = reinterpret_cast<std::uint16_t*>(row) + r.x;
+            std::fill(p, p + r.width, pixel);
+        }
+    }
+}
+
+std::uint16_t BackgroundPixel(const RwlCamera* c) {
+    return DevicePixel(int(c->background[0] * 255.0f + 0.5f), int(c->background[1] * 255.0f + 0.5f),
+                       int(c->background[2] * 255.0f + 0.5f));
+}
+
+void DrawBackdrop(RwlCamera* c) {
+    const RwlRaster* b = c->backdrop;
+    RwlRaster* r = c->raster;
+    if (!b || !b->pixels || b->depth != r->depth) return;
+    Rect area = ClipToCamera(c, c->backdropViewport);
+    int bytes = r->depth / 8;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        int sy = y - (c->viewport.y + c->backdropViewport.y) + c->backdropOffsetY;
+        if (sy < 0 || sy >= b->height) continue;
+        const std::uint8_t* src = b->pixels + std::size_t(sy) * std::size_t(b->stride);
+        std::uint8_t* dst = r->pixels + std::size_t(y) * std::size_t(r->stride);
+        int x = area.x;
+        int sx = (x - (c->viewport.x + c->backdropViewport.x) + c->backdropOffsetX) % b->width;
+        if (sx < 0) sx += b->width;
+        while (x < area.x + area.width) {
+            int run = std::min(b->width - sx, area.x + area.width - x);
+            std::memcpy(dst + std::size_t(x) * std::size_t(bytes), src + std::size_t(sx) * std::size_t(bytes),
+                        std::size_t(run) * std::size_t(bytes));
+            x += run;
+            sx = 0;
+        }
+    }
+}
+
+} // namespace
+
+RwlCamera* RwlClearCamera(RwlCamera* camera) {
+    if (!camera || !camera->raster || !camera->raster->pixels) return camera;
+    std::uint16_t background = BackgroundPixel(camera);
+    Fill(camera->raster, ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height}),
+         background);
+    DrawBackdrop(camera);
+    for (const Rect& r : camera->marked) Fill(camera->raster, ClipToCamera(camera, r), background);
+    camera->marked.clear();
+    return camera;
+}
+
+RwlCamera* RwlShowCameraImage(RwlCamera* camera, void* deviceContext) {
+    const Session& s = TheSession();
+    if (!camera || !camera->raster || !camera->raster->pixels || !s.showImage) return camera;
+    Rect r = ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height});
+    if (r.width <= 0) return camera;
+    const RwlRaster* raster = camera->raster;
+    const std::uint8_t* start = raster->pixels + std::size_t(r.y) * std::size_t(raster->stride) +
+                                std::size_t(r.x) * std::size_t(raster->depth / 8);
+    int outW = camera->outputWidth > 0 ? camera->outputWidth : r.width;
+    int outH = camera->outputHeight > 0 ? camera->outputHeight : r.height;
+    s.showImage(deviceContext, start, raster->stride, raster->depth, s.palette.data(), r.x, r.y, r.width,
+                r.height, outW, outH);
+    return camera;
+}
+
+// --- rendering
+
+namespace {
+
+struct CamVertex {
+    float x, y, z, u, v;
+};
+
+struct Item {
+    float depth;
+    int count;
+    CamVertex v[4];
+    const RwlMaterial* material;
+    float faceValue;
+};
+
+struct Frame {
+    RwlCamera* camera;
+    Mat4 view;
+    float near;
+    bool parallel;
+    float centreX, centreY, scaleX, scaleY;
+    float clipW, clipH; // side planes: |x| <= clipW * z (perspective) or clipW (parallel)
+    Target target;
+};
+
+std::vector<Item> gItems;
+std::vector<CamVertex> gVertices;
+
+Mat4 ViewMatrix(const RwlCamera* c) {
+    Mat4 v = Mat4::Identity();
+    const RwlV3d& r = c->lookRight;
+    const RwlV3d& u = c->lookUp;
+    const RwlV3d& f = c->lookAt;
+    v.m[0][0] = r.x, v.m[1][0] = r.y, v.m[2][0] = r.z;
+    v.m[0][1] = u.x, v.m[1][1] = u.y, v.m[2][1] = u.z;
+    v.m[0][2] = f.x, v.m[1][2] = f.y, v.m[2][2] = f.z;
+    v.m[3][0] = -Dot(c->position, r);
+    v.m[3][1] = -Dot(c->position, u);
+    v.m[3][2] = -Dot(c->position, f);
+    return v;
+}
+
+bool MakeFrame(Frame* f) {
+    RwlCamera* c = TheSession().current;
+    if (!c || !c->raster || !c->raster->pixels || c->viewport.width <= 0 || c->viewport.height <= 0)
+        return false;
+    f->camera = c;
+    f->view = ViewMatrix(c);
+    f->near = 0.05f;
+    f->parallel = c->projection == kRwlParallel;
+    f->centreX = float(c->viewport.x) + float(c->viewport.width) * 0.5f;
+    f->centreY = float(c->viewport.y) + float(c->viewport.height) * 0.5f;
+    f->scaleX = float(c->viewport.width) * 0.5f / c->windowWidth;
+    f->scaleY = float(c->viewport.height) * 0.5f / c->windowHeight;
+    // A guard band of a few pixels: the rasterizer's scissor does the exact cut.
+    f->clipW = c->windowWidth * (1.0f + 4.0f / float(c->viewport.width));
+    f->clipH = c->windowHeight * (1.0f + 4.0f / float(c->viewport.height));
+    Rect area = ClipToCamera(c, {0, 0, c->viewport.width, c->viewport.height});
+    f->target.pixels = c->raster->pixels;
+    f->target.stride = c->raster->stride;
+    f->target.depth = c->raster->depth;
+    f->target.format555 = TheSession().greenBits == 5;
+    f->target.clipX0 = area.x;
+    f->target.clipY0 = area.y;
+    f->target.clipX1 = area.x + area.width;
+    f->target.clipY1 = area.y + area.height;
+    return area.width > 0;
+}
+
+// Gathers the polygons of a clump, its parts and its attached children, in camera space.
+void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided) {
+    Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
+    twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
+    if (!clump->polygons.empty()) {
+        Mat4 toCamera = Multiply(world, f.view);
+        gVertices.resize(clump->vertices.size());
+        for (std::size_t i = 0; i < clump->vertices.size(); ++i) {
+            const Vertex& v = clump->vertices[i];
+            RwlV3d p = TransformPoint(toCamera, v.position);
+            gVertices[i] = {p.x, p.y, p.z, v.u, v.v};
+        }
+        for (const RwlPolygon& polygon : clump->polygons) {
+            const RwlMaterial* m = polygon.material;
+            if (m && m->opacity <= 0.0f) continue;
+            Item item;
+            item.count = polygon.count;
+            float zSum = 0.0f, zMax = -1e30f;
+            for (int i = 0; i < polygon.count; ++i) {
+                item.v[i] = gVertices[polygon.index[i]];
+                zSum += item.v[i].z;
+                zMax = std::max(zMax, item.v[i].z);
+            }
+            if (zMax < f.near) continue; // wholly behind the near plane
+            if (!twoSided) {
+                const CamVertex &a = item.v[0], &b = item.v[1], &c = item.v[2];
+                RwlV3d n = Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
+                // Camera space is left-handed (right, up, forward): a front face has n . a > 0.
+                float facing = f.parallel ? n.z : Dot(n, {a.x, a.y, a.z});
+                if (!(facing > 0.0f)) continue;
+            }
+            item.depth = zSum / float(polygon.count);
+            item.material = m;
+            item.faceValue = polygon.faceValue;
+            gItems.push_back(item);
+        }
+    }
+    for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided);
+    for (const RwlClump* child : clump->children) Gather(f, child, world, twoSided);
+}
+
+float PlaneDistance(const Frame& f, const CamVertex& v, int plane) {
+    float w = f.parallel ? 1.0f : v.z;
+    switch (plane) {
+    case 0: return v.z - f.near;
+    case 1: return f.clipW * w + v.x;
+    case 2: return f.clipW * w - v.x;
+    case 3: return f.clipH * w + v.y;
+    default: return f.clipH * w - v.y;
+    }
+}
+
+int ClipPolygon(const Frame& f, CamVertex* poly, int count, CamVertex* scratch) {
+    CamVertex* in = poly;
+    CamVertex* out = scratch;
+    for (int plane = 0; plane < 5 && count > 0; ++plane) {
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const CamVertex& a = in[i];
+            const CamVertex& b = in[(i + 1) % count];
+            float da = PlaneDistance(f, a, plane), db = PlaneDistance(f, b, plane);
+            if (da >= 0.0f) out[n++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f)) {
+                float t = da / (da - db);
+                out[n++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                            a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+            }
+        }
+        std::swap(in, out);
+        count = n;
+    }
+    if (in != poly) std::copy(in, in + count, poly);
+    return count;
+}
+
+void DrawItem(const Frame& f, const Item& item) {
+    const RwlMaterial* m = item.material;
+    static const RwlMaterial kDefault;
+    if (!m) m = &kDefault;
+    float light = m->ambient * item.faceValue;
+    light = light > 1.0f ? 1.0f : (light > 0.0f ? light : 0.0f);
+    Paint paint;
+    RwlTexture* texture = m->texture;
+    float uScale = 1.0f, vScale = 1.0f;
+    if (texture) {
+        int level = int(light * float(RwlTexture::kShadeLevels) + 0.5f);
+        paint.texels = texture->FrameTexels();
+        paint.mask = texture->FrameMask();
+        paint.log2Width = texture->log2Width;
+        paint.widthMask = texture->width - 1;
+        paint.heightMask = texture->height - 1;
+        paint.shade = TextureShadeTable(texture, level);
+        uScale = float(texture->width);
+        vScale = float(texture->height);
+    } else {
+        paint.flat = DevicePixel(int(m->colour[0] * light * 255.0f + 0.5f), int(m->colour[1] * light * 255.0f + 0.5f),
+                                 int(m->colour[2] * light * 255.0f + 0.5f));
+    }
+    if (m->opacity < 1.0f) {
+        if (f.target.depth == 8) {
+            int level = int(m->opacity * 8.0f + 0.5f);
+            if (level <= 0) return;
+            if (level < 8) paint.blend8 = BlendTable(level);
+        } else {
+            paint.alpha = int(m->opacity * 32.0f + 0.5f);
+            if (paint.alpha <= 0) return;
+        }
+    }
+    CamVertex poly[16], scratch[16];
+    std::copy(item.v, item.v + item.count, poly);
+    int count = ClipPolygon(f, poly, item.count, scratch);
+    if (count < 3) return;
+    // Texture coordinates wrap: move them near zero so that fixed point keeps its precision.
+    float uBase = std::floor(poly[0].u), vBase = std::floor(poly[0].v);
+    ScreenVertex sv[16];
+    for (int i = 0; i < count; ++i) {
+        const CamVertex& v = poly[i];
+        float w = f.parallel ? 1.0f : 1.0f / v.z;
+        sv[i].x = f.centreX + v.x * w * f.scaleX;
+        sv[i].y = f.centreY - v.y * w * f.scaleY;
+        sv[i].w = w;
+        sv[i].uw = (v.u - uBase) * uScale * w;
+        sv[i].vw = (v.v - vBase) * vScale * w;
+    }
+    for (int i = 1; i + 1 < count; ++i) DrawTriangle(f.target, paint, sv[0], sv[i], sv[i + 1]);
+}
+
+void DrawGathered(const Frame& f) {
+    std::stable_sort(gItems.begin(), gItems.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    for (const Item& item : gItems) DrawItem(f, item);
+    gItems.clear();
+}
+
+} // namespace
+
+RwlClump* RwlRenderClump(RwlClump* clump) {
+    Frame f;
+    if (!clump || !MakeFrame(&f)) return clump;
+    Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
+    Gather(f, clump, parentWorld, false);
+    DrawGathered(f);
+    return clump;
+}
+
+RwlScene* RwlRenderScene(RwlScene* scene) {
+    Frame f;
+    if (!scene || !MakeFrame(&f)) return scene;
+    for (const RwlClump* clump : scene->clumps) {
+        Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
+        Gather(f, clump, parentWorld, false);
+    }
+    DrawGathered(f);
+    return scene;
+}
+
+} // namespace port::rwl

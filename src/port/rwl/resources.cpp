@@ -1,0 +1,362 @@
+// Rasters, textures (shared by name, masks, animation frames) and materials.
+#include "port/rwl/objects.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace port::rwl {
+
+namespace {
+
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string BaseName(const std::string& path) {
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    std::size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+int CeilLog2(int n) {
+    int l = 0;
+    while ((1 << l) < n) ++l;
+    return l;
+}
+
+// Paletted copy of a picture: its own palette, or the distinct colours when they are at
+// most 256, else a 3-3-2 reduction.
+Image ToPaletted(const Image& image) {
+    if (image.paletted) return image;
+    Image out;
+    out.width = image.width;
+    out.height = image.height;
+    out.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
+    std::map<std::uint32_t, std::uint8_t> seen;
+    bool reduce = false;
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+        std::uint32_t key = (std::uint32_t(image.pixels[i * 3]) << 16) |
+                            (std::uint32_t(image.pixels[i * 3 + 1]) << 8) | image.pixels[i * 3 + 2];
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+            if (seen.size() == 256) {
+                reduce = true;
+                break;
+            }
+            it = seen.emplace(key, std::uint8_t(seen.size())).first;
+            out.palette.push_back({image.pixels[i * 3], image.pixels[i * 3 + 1], image.pixels[i * 3 + 2]});
+        }
+        out.pixels[i] = it->second;
+    }
+    if (reduce) {
+        out.palette.clear();
+        for (int i = 0; i < 256; ++i)
+            out.palette.push_back({std::uint8_t(((i >> 5) & 7) * 255 / 7),
+                                   std::uint8_t(((i >> 2) & 7) * 255 / 7), std::uint8_t((i & 3) * 255 / 3)});
+        for (std::size_t i = 0; i < out.pixels.size(); ++i)
+            out.pixels[i] = std::uint8_t((image.pixels[i * 3] & 0xE0) | ((image.pixels[i * 3 + 1] >> 3) & 0x1C) |
+                                         (image.pixels[i * 3 + 2] >> 6));
+    }
+    return out;
+}
+
+} // namespace
+
+// --- rasters
+
+void ReleaseRaster(RwlRaster* raster) {
+    if (raster && --raster->references <= 0) delete raster;
+}
+
+RwlRaster* RwlCreateRaster(int width, int height, int depth) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
+    auto* r = new RwlRaster;
+    r->width = width;
+    r->height = height;
+    r->depth = depth == 8 ? 8 : 16;
+    r->stride = width * (r->depth / 8);
+    r->owned.assign(std::size_t(r->stride) * std::size_t(height), 0);
+    r->pixels = r->owned.data();
+    return r;
+}
+
+RwlRaster* RwlCreateRasterOnMemory(int width, int height, int pitch, void* pixels) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
+    int depth = TheSession().depth;
+    if (pitch < width * (depth / 8)) return nullptr;
+    auto* r = new RwlRaster;
+    r->width = width;
+    r->height = height;
+    r->depth = depth;
+    r->stride = pitch;
+    r->pixels = static_cast<std::uint8_t*>(pixels);
+    return r;
+}
+
+RwlRaster* RwlSetRasterMemory(RwlRaster* raster, int pitch, void* pixels) {
+    if (!raster || !raster->owned.empty() || pitch < raster->width * (raster->depth / 8)) return nullptr;
+    raster->stride = pitch;
+    raster->pixels = static_cast<std::uint8_t*>(pixels);
+    return raster;
+}
+
+void RwlDestroyRaster(RwlRaster* raster) { ReleaseRaster(raster); }
+
+RwlRaster* MakeRaster(const Image& image) {
+    RwlRaster* r = RwlCreateRaster(image.width, image.height, TheSession().depth);
+    if (!r) return nullptr;
+    r->source = image;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            ImageColour c = image.At(x, y);
+            std::uint16_t p = DevicePixel(c.red, c.green, c.blue);
+            std::uint8_t* at = r->pixels + std::size_t(y) * std::size_t(r->stride);
+            if (r->depth == 8) at[x] = std::uint8_t(p);
+            else std::memcpy(at + x * 2, &p, 2);
+        }
+    return r;
+}
+
+RwlRaster* RwlReadRaster(const char* path, int /*option*/) {
+    if (!path) return nullptr;
+    std::string found = FindFile(path);
+    Image image;
+    std::string error;
+    if (found.empty()) {
+        SetLastError(std::string(path) + ": not found");
+        return nullptr;
+    }
+    if (!ReadBmp(found, &image, &error)) {
+        SetLastError(error);
+        return nullptr;
+    }
+    return MakeRaster(image);
+}
+
+RwlRaster* RwlReadMaskRaster(const char* name) { return RwlReadRaster(name, 0); }
+
+int RwlGetRasterWidth(const RwlRaster* raster) { return raster ? raster->width : 0; }
+int RwlGetRasterHeight(const RwlRaster* raster) { return raster ? raster->height : 0; }
+int RwlGetRasterDepth(const RwlRaster* raster) { return raster ? raster->depth : 0; }
+int RwlGetRasterStride(const RwlRaster* raster) { return raster ? raster->stride : 0; }
+
+void* RwlGetRasterPixels(RwlRaster* raster) {
+    if (!raster) return nullptr;
+    ++raster->locks;
+    return raster->pixels;
+}
+
+int RwlReleaseRasterPixels(RwlRaster* raster) {
+    if (!raster || raster->locks <= 0) return 0;
+    --raster->locks;
+    return 1;
+}
+
+// --- textures
+
+void ReleaseTexture(RwlTexture* texture) {
+    if (!texture || --texture->references > 0) return;
+    if (texture->registered) {
+        auto& list = TheSession().namedTextures;
+        list.erase(std::remove(list.begin(), list.end(), texture), list.end());
+    }
+    delete texture;
+}
+
+void AssignTexture(RwlTexture** slot, RwlTexture* texture) {
+    if (texture) ++texture->references;
+    ReleaseTexture(*slot);
+    *slot = texture;
+}
+
+void RegisterTexture(RwlTexture* texture) {
+    if (!texture || texture->registered || texture->name.empty()) return;
+    texture->registered = true;
+    TheSession().namedTextures.push_back(texture);
+}
+
+RwlTexture* MakeTexture(const Image& picture, const std::string& name, int frameCount) {
+    if (!ValidateImage(picture, nullptr) || frameCount < 1 || picture.height % frameCount != 0)
+        return nullptr;
+    Image image = ToPaletted(picture);
+    int frameHeight = image.height / frameCount;
+    auto* t = new RwlTexture;
+    t->name = name;
+    t->log2Width = std::min(CeilLog2(image.width), 10);
+    t->width = 1 << t->log2Width;
+    t->height = 1 << std::min(CeilLog2(frameHeight), 10);
+    t->frameCount = frameCount;
+    t->paletteSize = int(image.palette.size());
+    for (std::size_t i = 0; i < image.palette.size(); ++i)
+        t->palette[i] = {image.palette[i].red, image.palette[i].green, image.palette[i].blue, 0};
+    // Resampled to powers of two so that coordinates wrap by masking.
+    t->texels.resize(std::size_t(frameCount) * std::size_t(t->width) * std::size_t(t->height));
+    for (int f = 0; f < frameCount; ++f)
+        for (int y = 0; y < t->height; ++y)
+            for (int x = 0; x < t->width; ++x) {
+                int sx = x * image.width / t->width;
+                int sy = f * frameHeight + y * frameHeight / t->height;
+                t->texels[(std::size_t(f) * std::size_t(t->height) + std::size_t(y)) * std::size_t(t->width) +
+                          std::size_t(x)] = image.pixels[std::size_t(sy) * std::size_t(image.width) + std::size_t(sx)];
+            }
+    return t;
+}
+
+RwlTexture* RwlFindNamedTexture(const char* name) {
+    if (!name) return nullptr;
+    std::string want = BaseName(name);
+    for (RwlTexture* t : TheSession().namedTextures)
+        if (SameNameNoCase(t->name, want)) return t;
+    return nullptr;
+}
+
+RwlTexture* RwlReadTexture(const char* path) {
+    if (!path) return nullptr;
+    std::string name = BaseName(path);
+    if (RwlTexture* held = RwlFindNamedTexture(name.c_str())) {
+        ++held->references;
+        return held;
+    }
+    std::string found = FindFile(path);
+    if (found.empty()) {
+        SetLastError(std::string(path) + ": not found");
+        return nullptr;
+    }
+    Image image;
+    std::string error;
+    if (!ReadBmp(found, &image, &error)) {
+        SetLastError(error);
+        return nullptr;
+    }
+    // A picture whose height is a whole multiple of its width holds square frames.
+    int frames = (image.height > image.width && image.height % image.width == 0) ? image.height / image.width : 1;
+    RwlTexture* t = MakeTexture(image, name, frames);
+    RegisterTexture(t);
+    return t;
+}
+
+void RwlDestroyTexture(RwlTexture* texture) { ReleaseTexture(texture); }
+
+RwlTexture* RwlSetTextureMask(RwlTexture* texture, RwlRaster* mask) {
+    if (!texture) return nullptr;
+    if (!mask) {
+        texture->mask.clear();
+        return texture;
+    }
+    // A black mask pixel hides the texel; the mask is stretched over every frame.
+    const Image& m = mask->source;
+    if (m.width <= 0 || m.height <= 0) return nullptr;
+    texture->mask.assign(texture->texels.size(), 1);
+    std::size_t frameSize = std::size_t(texture->width) * std::size_t(texture->height);
+    for (int y = 0; y < texture->height; ++y)
+        for (int x = 0; x < texture->width; ++x) {
+            ImageColour c = m.At(x * m.width / texture->width, y * m.height / texture->height);
+            std::uint8_t visible = (c.red | c.green | c.blue) ? 1 : 0;
+            for (int f = 0; f < texture->frameCount; ++f)
+                texture->mask[std::size_t(f) * frameSize + std::size_t(y) * std::size_t(texture->width) +
+                              std::size_t(x)] = visible;
+        }
+    return texture;
+}
+
+RwlTexture* RwlAdvanceTextureFrame(RwlTexture* texture) {
+    if (texture) texture->frame = (texture->frame + 1) % texture->frameCount;
+    return texture;
+}
+
+int RwlGetTextureFrame(const RwlTexture* texture) { return texture ? texture->frame : 0; }
+int RwlGetTextureFrameCount(const RwlTexture* texture) { return texture ? texture->frameCount : 0; }
+
+const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level) {
+    const Session& s = TheSession();
+    if (texture->lutStamp != s.paletteStamp) {
+        for (auto& table : texture->lut) table.clear();
+        texture->lutStamp = s.paletteStamp;
+    }
+    level = std::clamp(level, 0, RwlTexture::kShadeLevels);
+    std::vector<std::uint16_t>& table = texture->lut[std::size_t(level)];
+    if (table.empty()) {
+        table.resize(256, 0);
+        for (int i = 0; i < texture->paletteSize; ++i) {
+            const RwlPaletteEntry& c = texture->palette[std::size_t(i)];
+            table[std::size_t(i)] = DevicePixel(c.red * level / RwlTexture::kShadeLevels,
+                                                c.green * level / RwlTexture::kShadeLevels,
+                                                c.blue * level / RwlTexture::kShadeLevels);
+        }
+    }
+    return table.data();
+}
+
+// --- materials
+
+void ReleaseMaterial(RwlMaterial* material) {
+    if (!material || --material->references > 0) return;
+    ReleaseTexture(material->texture);
+    delete material;
+}
+
+void AssignMaterial(RwlMaterial** slot, RwlMaterial* material) {
+    if (material) ++material->references;
+    ReleaseMaterial(*slot);
+    *slot = material;
+}
+
+RwlMaterial* RwlCreateMaterial() { return new RwlMaterial; }
+void RwlDestroyMaterial(RwlMaterial* material) { ReleaseMaterial(material); }
+
+RwlMaterial* RwlDuplicateMaterial(const RwlMaterial* material) {
+    if (!material) return nullptr;
+    auto* copy = new RwlMaterial(*material);
+    copy->references = 1;
+    if (copy->texture) ++copy->texture->references;
+    return copy;
+}
+
+RwlMaterial* RwlSetMaterialTexture(RwlMaterial* material, RwlTexture* texture) {
+    if (!material) return nullptr;
+    AssignTexture(&material->texture, texture);
+    return material;
+}
+
+RwlTexture* RwlGetMaterialTexture(const RwlMaterial* material) {
+    return material ? material->texture : nullptr;
+}
+
+RwlMaterial* RwlSetMaterialOpacity(RwlMaterial* material, float opacity) {
+    if (!material) return nullptr;
+    material->opacity = opacity >= 1.0f ? 1.0f : (opacity > 0.0f ? opacity : 0.0f);
+    return material;
+}
+
+float RwlGetMaterialOpacity(const RwlMaterial* material) { return material ? material->opacity : 0.0f; }
+
+RwlMaterial* RwlSetMaterialColour(RwlMaterial* material, float red, float green, float blue) {
+    if (!material) return nullptr;
+    material->colour[0] = std::clamp(red, 0.0f, 1.0f);
+    material->colour[1] = std::clamp(green, 0.0f, 1.0f);
+    material->colour[2] = std::clamp(blue, 0.0f, 1.0f);
+    return material;
+}
+
+RwlMaterial* RwlSetMaterialSurface(RwlMaterial* material, float ambient, float diffuse, float specular) {
+    if (!material) return nullptr;
+    material->ambient = ambient;
+    material->diffuse = diffuse;
+    material->specular = specular;
+    return material;
+}
+
+RwlMaterial* RwlSetMaterialOption(RwlMaterial* material, int option) {
+    if (material) material->option = option;
+    return material;
+}
+
+} // namespace port::rwl

@@ -1,0 +1,434 @@
+#include "port/win32/messages.h"
+
+#include "port/win32/eventInjection.h"
+#include "port/win32/keys.h"
+#include "port/win32/sdlWindow.h"
+#include "port/win32/windowInternal.h"
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace port::win32 {
+namespace {
+
+struct Queue {
+    std::mutex lock;
+    std::deque<MSG> messages;
+    std::deque<SDL_Event> injected;
+    bool quitPending = false;
+    int quitCode = 0;
+    WPARAM mouseButtons = 0;
+    // The last key-down of the current batch of events, for the text it produces.
+    bool lastWasKeyDown = false;
+};
+
+// Never destroyed: the exit routine still pumps messages.
+Queue& GetQueue() {
+    static Queue* queue = new Queue;
+    return *queue;
+}
+
+DWORD NowMs() {
+    using namespace std::chrono;
+    return static_cast<DWORD>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+LPARAM PackPoint(int x, int y) {
+    return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(static_cast<std::int16_t>(x)),
+                                        static_cast<WORD>(static_cast<std::int16_t>(y))));
+}
+
+Window* TargetOf(std::uint32_t windowId) {
+    if (windowId) {
+        if (HWND w = FindWindowOfSdlId(windowId)) return w;
+    }
+    return DefaultWindow();
+}
+
+// Caller holds the queue lock.
+void PushLocked(Queue& q, Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG m{};
+    m.hwnd = w;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = NowMs();
+    q.messages.push_back(m);
+    q.lastWasKeyDown = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
+
+// Latin-1 characters of a UTF-8 text (others are dropped).
+void AppendLatin1(const char* text, std::string& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++p;
+        } else if ((c & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+            unsigned cp = ((c & 0x1F) << 6) | (p[1] & 0x3F);
+            if (cp < 0x100) out += static_cast<char>(cp);
+            p += 2;
+        } else {
+            ++p;
+            while ((*p & 0xC0) == 0x80) ++p;
+        }
+    }
+}
+
+WPARAM KeyFlags(Queue& q) {
+    WPARAM flags = q.mouseButtons;
+    if (GetAsyncKeyState(VK_SHIFT) & 0x8000) flags |= MK_SHIFT;
+    if (GetAsyncKeyState(VK_CONTROL) & 0x8000) flags |= MK_CONTROL;
+    return flags;
+}
+
+void ConvertEvent(Queue& q, const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        Window* w = TargetOf(e.key.windowID);
+        UINT message;
+        WPARAM vk;
+        LPARAM param;
+        if (w && TranslateSdlKey(e.key, message, vk, param)) PushLocked(q, w, message, vk, param);
+        else q.lastWasKeyDown = false;
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        Window* w = TargetOf(e.text.windowID);
+        if (!w) break;
+        std::string chars;
+        AppendLatin1(e.text.text, chars);
+        if (q.lastWasKeyDown && !q.messages.empty()) {
+            // Attach to the key-down so that TranslateMessage hands the characters out.
+            MSG& key = q.messages.back();
+            std::size_t used = std::strlen(key.typed);
+            for (char c : chars) {
+                if (used + 1 >= sizeof key.typed) break;
+                key.typed[used++] = c;
+            }
+            key.typed[used] = '\0';
+        } else {
+            for (char c : chars)
+                PushLocked(q, w, WM_CHAR, static_cast<unsigned char>(c), 1);
+        }
+        q.lastWasKeyDown = false;
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        Window* w = TargetOf(e.motion.windowID);
+        if (!w) break;
+        NoteCursorMoved(*w, e.motion.x, e.motion.y);
+        PushLocked(q, w, WM_MOUSEMOVE, KeyFlags(q), PackPoint(e.motion.x, e.motion.y));
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        Window* w = TargetOf(e.button.windowID);
+        if (!w) break;
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        UINT message;
+        WPARAM flag;
+        switch (e.button.button) {
+        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; flag = MK_LBUTTON; break;
+        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; flag = MK_RBUTTON; break;
+        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; flag = MK_MBUTTON; break;
+        default: return;
+        }
+        if (down) q.mouseButtons |= flag;
+        else q.mouseButtons &= ~flag;
+        NoteCursorMoved(*w, e.button.x, e.button.y);
+        PushLocked(q, w, message, KeyFlags(q), PackPoint(e.button.x, e.button.y));
+        break;
+    }
+    case SDL_WINDOWEVENT: {
+        Window* w = TargetOf(e.window.windowID);
+        if (!w) break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            PushLocked(q, w, WM_ACTIVATEAPP, 1, 0);
+            PushLocked(q, w, WM_ACTIVATE, WA_ACTIVE, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            PushLocked(q, w, WM_ACTIVATE, WA_INACTIVE, 0);
+            PushLocked(q, w, WM_ACTIVATEAPP, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            PushLocked(q, w, WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            PushLocked(q, w, WM_ACTIVATE, WA_ACTIVE, 0);
+            w->invalid = true;
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            NoteWindowMoved(*w, e.window.data1, e.window.data2);
+            PushLocked(q, w, WM_MOVE, 0, PackPoint(e.window.data1, e.window.data2));
+            break;
+        case SDL_WINDOWEVENT_EXPOSED: w->invalid = true; break;
+        case SDL_WINDOWEVENT_CLOSE: PushLocked(q, w, WM_CLOSE, 0, 0); break;
+        default: break;
+        }
+        q.lastWasKeyDown = false;
+        break;
+    }
+    case SDL_QUIT: {
+        // The desktop asks the program to end (the close box is also a window event).
+        bool closing = false;
+        for (const MSG& m : q.messages) closing = closing || m.message == WM_CLOSE;
+        if (Window* w = DefaultWindow(); w && !closing) PushLocked(q, w, WM_CLOSE, 0, 0);
+        break;
+    }
+    default: break;
+    }
+}
+
+// Moves the injected events and then SDL's own into the queue. Game thread only.
+void Feed(Queue& q) {
+    std::deque<SDL_Event> injected;
+    {
+        std::lock_guard<std::mutex> hold(q.lock);
+        injected.swap(q.injected);
+    }
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.lastWasKeyDown = false;
+    for (const SDL_Event& e : injected) ConvertEvent(q, e);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Event e;
+        int guard = 0;
+        while (guard++ < 4096 && SDL_PollEvent(&e)) ConvertEvent(q, e);
+    }
+    q.lastWasKeyDown = false;
+}
+
+bool Matches(const MSG& m, HWND window, UINT min, UINT max) {
+    if (window && m.hwnd != window) return false;
+    if (min == 0 && max == 0) return true;
+    return m.message >= min && m.message <= max;
+}
+
+void Inject(const SDL_Event& e) {
+    Queue& q = GetQueue();
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.injected.push_back(e);
+}
+
+} // namespace
+
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Queue& q = GetQueue();
+    // Any thread may post; a message for a window that is gone is dropped when taken.
+    std::lock_guard<std::mutex> hold(q.lock);
+    PushLocked(q, window, message, wParam, lParam);
+    q.lastWasKeyDown = false;
+    return 1;
+}
+
+void PostQuitMessage(int exitCode) {
+    Queue& q = GetQueue();
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.quitPending = true;
+    q.quitCode = exitCode;
+}
+
+BOOL PeekMessage(MSG* msg, HWND window, UINT min, UINT max, UINT remove) {
+    if (!msg) return 0;
+    Queue& q = GetQueue();
+    Feed(q);
+    {
+        std::lock_guard<std::mutex> hold(q.lock);
+        // Messages of windows destroyed meanwhile are dropped.
+        for (auto it = q.messages.begin(); it != q.messages.end();) {
+            if (it->hwnd && !LookUpWindow(it->hwnd)) {
+                it = q.messages.erase(it);
+                continue;
+            }
+            if (Matches(*it, window, min, max)) {
+                *msg = *it;
+                if (remove & PM_REMOVE) {
+                    q.messages.erase(it);
+                    NoteKeyMessageTaken(msg->message, msg->wParam, msg->lParam);
+                }
+                return 1;
+            }
+            ++it;
+        }
+        if (q.quitPending && Matches(MSG{nullptr, WM_QUIT, 0, 0, 0, {}, {}}, nullptr, min, max)) {
+            *msg = MSG{};
+            msg->message = WM_QUIT;
+            msg->wParam = static_cast<WPARAM>(static_cast<std::intptr_t>(q.quitCode));
+            msg->time = NowMs();
+            if (remove & PM_REMOVE) q.quitPending = false;
+            return 1;
+        }
+    }
+    if (min == 0 || (WM_PAINT >= min && WM_PAINT <= max)) {
+        if (remove & PM_REMOVE) {
+            if (Window* w = TakeInvalidWindow(window)) {
+                *msg = MSG{};
+                msg->hwnd = w;
+                msg->message = WM_PAINT;
+                msg->time = NowMs();
+                return 1;
+            }
+        } else {
+            for (Window* w : AllWindows()) {
+                if (w->invalid && (!window || w == window)) {
+                    *msg = MSG{};
+                    msg->hwnd = w;
+                    msg->message = WM_PAINT;
+                    return 1;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+BOOL GetMessage(MSG* msg, HWND window, UINT min, UINT max) {
+    while (!PeekMessage(msg, window, min, max, PM_REMOVE))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return msg->message == WM_QUIT ? 0 : 1;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return 0;
+    UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    int posted = 0;
+    // Keys that produce control characters rather than text.
+    int control = 0;
+    switch (static_cast<int>(msg->wParam)) {
+    case VK_BACK: control = 8; break;
+    case VK_TAB: control = 9; break;
+    case VK_RETURN: control = 13; break;
+    case VK_ESCAPE: control = 27; break;
+    default:
+        if ((GetKeyState(VK_CONTROL) & 0x8000) && msg->wParam >= 'A' && msg->wParam <= 'Z' &&
+            !msg->typed[0])
+            control = static_cast<int>(msg->wParam) - 'A' + 1;
+        break;
+    }
+    if (control) {
+        PostMessage(msg->hwnd, charMessage, static_cast<WPARAM>(control), msg->lParam);
+        ++posted;
+    }
+    for (std::size_t i = 0; i < sizeof msg->typed && msg->typed[i]; ++i) {
+        PostMessage(msg->hwnd, charMessage, static_cast<unsigned char>(msg->typed[i]), msg->lParam);
+        ++posted;
+    }
+    return posted ? 1 : 0;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (!msg || !msg->hwnd) return 0;
+    Window* w = LookUpWindow(msg->hwnd);
+    if (!w || !w->proc) return 0;
+    return w->proc(w, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = LookUpWindow(window);
+    if (!w || !w->proc) return 0;
+    return w->proc(w, message, wParam, lParam);
+}
+
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+    Window* w = LookUpWindow(window);
+    if (!w) return 0;
+    switch (message) {
+    case WM_CLOSE: DestroyWindow(w); return 0;
+    case WM_PAINT: ValidateRect(w, nullptr); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_QUERYNEWPALETTE: return 0;
+    default: return 0;
+    }
+}
+
+void ResetMessageQueue() {
+    Queue& q = GetQueue();
+    {
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.messages.clear();
+        q.injected.clear();
+        q.quitPending = false;
+        q.quitCode = 0;
+        q.mouseButtons = 0;
+    }
+    ResetKeyStates();
+    for (Window* w : AllWindows()) w->invalid = false;
+}
+
+// --- injection
+
+bool InjectKey(const char* scancodeName, bool down, bool repeat, unsigned modifiers) {
+    SDL_Scancode code = SDL_GetScancodeFromName(scancodeName ? scancodeName : "");
+    if (code == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    Uint16 mod = 0;
+    if (modifiers & kInjectShift) mod |= KMOD_LSHIFT;
+    if (modifiers & kInjectCtrl) mod |= KMOD_LCTRL;
+    if (modifiers & kInjectAlt) mod |= KMOD_LALT;
+    if (modifiers & kInjectNumLock) mod |= KMOD_NUM;
+    e.key.keysym.mod = mod;
+    Inject(e);
+    return true;
+}
+
+void InjectText(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8 ? utf8 : "", sizeof e.text.text - 1);
+    Inject(e);
+}
+
+void InjectMouseMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    Inject(e);
+}
+
+void InjectMouseButton(int button, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = static_cast<Uint8>(button);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    Inject(e);
+}
+
+void InjectWindowEvent(InjectedWindowEvent kind, int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    switch (kind) {
+    case InjectedWindowEvent::kFocusGained: e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
+    case InjectedWindowEvent::kFocusLost: e.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
+    case InjectedWindowEvent::kMinimized: e.window.event = SDL_WINDOWEVENT_MINIMIZED; break;
+    case InjectedWindowEvent::kRestored: e.window.event = SDL_WINDOWEVENT_RESTORED; break;
+    case InjectedWindowEvent::kMoved: e.window.event = SDL_WINDOWEVENT_MOVED; break;
+    case InjectedWindowEvent::kExposed: e.window.event = SDL_WINDOWEVENT_EXPOSED; break;
+    case InjectedWindowEvent::kClose: e.window.event = SDL_WINDOWEVENT_CLOSE; break;
+    }
+    e.window.data1 = x;
+    e.window.data2 = y;
+    Inject(e);
+}
+
+void InjectQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    Inject(e);
+}
+
+} // namespace port::win32

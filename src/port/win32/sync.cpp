@@ -1,0 +1,103 @@
+#include "port/win32/sync.h"
+
+#include "port/win32/kernelObject.h"
+#include "port/winmm/time.h"
+
+#include <chrono>
+#include <cstdint>
+#include <new>
+#include <thread>
+
+namespace port::win32 {
+
+void InitializeCriticalSection(CRITICAL_SECTION*) {}
+void DeleteCriticalSection(CRITICAL_SECTION*) {}
+void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
+void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
+
+HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const char*) {
+    auto* event = new (std::nothrow) KernelObject(KernelObject::kEvent);
+    if (!event) return nullptr;
+    event->manualReset = manualReset != 0;
+    event->signalled = initialState != 0;
+    return event;
+}
+
+BOOL SetEvent(HANDLE event) {
+    if (!event || event->kind != KernelObject::kEvent) return 0;
+    event->Signal();
+    return 1;
+}
+
+BOOL ResetEvent(HANDLE event) {
+    if (!event || event->kind != KernelObject::kEvent) return 0;
+    std::lock_guard<std::mutex> lock(event->mutex);
+    event->signalled = false;
+    return 1;
+}
+
+void KernelObject::Signal() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        signalled = true;
+    }
+    changed.notify_all();
+}
+
+void KernelObject::Release() {
+    if (references.fetch_sub(1) == 1) delete this;
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    if (!object || object->kind == KernelObject::kPseudoThread) return WAIT_FAILED;
+    std::unique_lock<std::mutex> lock(object->mutex);
+    auto ready = [object] { return object->signalled; };
+    if (milliseconds == INFINITE) {
+        object->changed.wait(lock, ready);
+    } else if (!WaitWithTimeOut(object, lock, milliseconds)) {
+        return WAIT_TIMEOUT;
+    }
+    if (!object->manualReset) object->signalled = false;
+    return WAIT_OBJECT_0;
+}
+
+BOOL CloseHandle(HANDLE object) {
+    if (!object || object->kind == KernelObject::kPseudoThread) return 0;
+    object->Release();
+    return 1;
+}
+
+void Sleep(DWORD milliseconds) {
+    if (SleepOnTestClock(milliseconds)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Time-outs count real milliseconds, or test-clock milliseconds while the test clock
+// runs; the object's condition is polled in short real slices then, since the clock
+// moves without telling it.
+bool WaitWithTimeOut(KernelObject* object, std::unique_lock<std::mutex>& lock,
+                     DWORD milliseconds) {
+    auto ready = [object] { return object->signalled; };
+    if (!winmm::UsingTestClock()) {
+        return object->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+    }
+    DWORD target = winmm::timeGetTime() + milliseconds;
+    while (!ready()) {
+        if (!winmm::UsingTestClock()) {
+            return object->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+        }
+        if (static_cast<int32_t>(winmm::timeGetTime() - target) >= 0) return false;
+        object->changed.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool SleepOnTestClock(DWORD milliseconds) {
+    if (!winmm::UsingTestClock()) return false;
+    DWORD target = winmm::timeGetTime() + milliseconds;
+    while (winmm::UsingTestClock() && !winmm::WaitForTestClock(target, 50)) {
+    }
+    return true;
+}
+
+} // namespace port::win32

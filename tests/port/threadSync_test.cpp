@@ -1,0 +1,126 @@
+#include "port/win32/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "port/winmm/time.h"
+
+using namespace port::win32;
+
+namespace {
+
+struct Shared {
+    CRITICAL_SECTION lock;
+    HANDLE started = nullptr;
+    HANDLE stop = nullptr;
+    int counter = 0;
+    int priority = 0;
+};
+
+DWORD Worker(void* parameter) {
+    auto* shared = static_cast<Shared*>(parameter);
+    shared->priority = GetThreadPriority(GetCurrentThread());
+    SetEvent(shared->started);
+    while (WaitForSingleObject(shared->stop, 1) == WAIT_TIMEOUT) {
+        EnterCriticalSection(&shared->lock);
+        EnterCriticalSection(&shared->lock); // re-entrant
+        ++shared->counter;
+        LeaveCriticalSection(&shared->lock);
+        LeaveCriticalSection(&shared->lock);
+    }
+    return 42;
+}
+
+} // namespace
+
+TEST(ThreadSync, ThreadRunsUntilStoppedAndReportsItsExitCode) {
+    Shared shared;
+    InitializeCriticalSection(&shared.lock);
+    shared.started = CreateEvent(nullptr, 0, 0, nullptr);
+    shared.stop = CreateEvent(nullptr, 1, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 8192, Worker, &shared, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(shared.started, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+    SetEvent(shared.stop);
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "an ended thread stays signalled";
+    ASSERT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 42u);
+    EXPECT_EQ(shared.priority, THREAD_PRIORITY_NORMAL);
+    CloseHandle(thread);
+    CloseHandle(shared.started);
+    CloseHandle(shared.stop);
+    DeleteCriticalSection(&shared.lock);
+}
+
+TEST(ThreadSync, AutoResetEventLetsOneWaitThroughManualStaysSet) {
+    HANDLE autoEvent = CreateEvent(nullptr, 0, 1, nullptr);
+    HANDLE manual = CreateEvent(nullptr, 1, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 10), WAIT_TIMEOUT);
+    SetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    ResetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+    EXPECT_FALSE(SetEvent(nullptr));
+    CloseHandle(autoEvent);
+    CloseHandle(manual);
+}
+
+TEST(ThreadSync, PrioritiesAreKeptPerThread) {
+    HANDLE self = GetCurrentThread();
+    int before = GetThreadPriority(self);
+    ASSERT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_TIME_CRITICAL));
+    EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_TIME_CRITICAL);
+    SetThreadPriority(self, before);
+    EXPECT_EQ(GetThreadPriority(self), before);
+    HANDLE event = CreateEvent(nullptr, 1, 0, nullptr);
+    EXPECT_FALSE(SetThreadPriority(event, 1));
+    CloseHandle(event);
+}
+
+struct TimedWait {
+    HANDLE event;
+    std::atomic<DWORD> result{0xDEAD};
+};
+
+DWORD WaitFiveHundred(void* p) {
+    auto* w = static_cast<TimedWait*>(p);
+    w->result = WaitForSingleObject(w->event, 500);
+    return 0;
+}
+
+bool StillRunning(HANDLE thread) {
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    return code == STILL_ACTIVE;
+}
+
+TEST(ThreadSync, TimeOutsCountTestClockMillisecondsWhileItRuns) {
+    port::winmm::UseTestClock(true);
+    port::winmm::SetTestClock(1000);
+    TimedWait wait;
+    wait.event = CreateEvent(nullptr, 1, 0, nullptr);
+    HANDLE waiter = CreateThread(nullptr, 0, WaitFiveHundred, &wait, 0, nullptr);
+    // Real time passes but the test clock stands still: the wait goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(StillRunning(waiter));
+    port::winmm::AdvanceTestClock(499);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(StillRunning(waiter));
+    port::winmm::AdvanceTestClock(1);
+    port::winmm::UseTestClock(false); // the wait below counts real time again
+    EXPECT_EQ(WaitForSingleObject(waiter, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(wait.result.load(), WAIT_TIMEOUT);
+    CloseHandle(waiter);
+    CloseHandle(wait.event);
+}

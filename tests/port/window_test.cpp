@@ -1,0 +1,233 @@
+#include "port/win32/accelerators.h"
+#include "port/win32/eventInjection.h"
+#include "port/win32/keys.h"
+#include "port/win32/messages.h"
+#include "port/win32/window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace port::win32;
+
+namespace {
+
+std::vector<MSG> gSeen;
+
+LRESULT RecordingProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG m{};
+    m.hwnd = w;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    gSeen.push_back(m);
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(w, &ps);
+        EndPaint(w, &ps);
+    }
+    return 0;
+}
+
+class GameWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSEX wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = RecordingProc;
+            wc.lpszClassName = "Test Window Class";
+            ASSERT_NE(RegisterClassEx(&wc), 0);
+            registered = true;
+        }
+        ResetMessageQueue();
+        gSeen.clear();
+        window_ = CreateWindowEx(0, "test window class", "Tarnwick", WS_OVERLAPPEDWINDOW,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr,
+                                 nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(window_);
+        ResetMessageQueue();
+    }
+
+    // Pumps every pending message through translation and dispatch.
+    void Pump() {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+    }
+    std::vector<MSG> Seen(UINT message) const {
+        std::vector<MSG> out;
+        for (const MSG& m : gSeen)
+            if (m.message == message) out.push_back(m);
+        return out;
+    }
+
+    HWND window_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(GameWindow, ClientAreaIsExactlyTheRequestedSizeAfterTheFrameCorrection) {
+    ASSERT_EQ(Seen(WM_CREATE).size(), 1u);
+    RECT client;
+    GetClientRect(window_, &client);
+    // As the windowed display does it: grow the outer size by what the frame took.
+    SetWindowPos(window_, nullptr, 0, 0, 2 * 640 - client.right, 2 * 480 - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(window_, &client);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    RECT outer{0, 0, 640, 480};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, 0, 0);
+    RECT actual;
+    GetWindowRect(window_, &actual);
+    EXPECT_EQ(actual.right - actual.left, outer.right - outer.left);
+    EXPECT_EQ(actual.bottom - actual.top, outer.bottom - outer.top);
+}
+
+TEST_F(GameWindow, PopupStyleIsDesktopFullScreenAndCaptionStyleReturns) {
+    EXPECT_FALSE(IsWindowFullScreen(window_));
+    DWORD style = static_cast<DWORD>(GetWindowLong(window_, GWL_STYLE));
+    DWORD full = (style & ~(WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) |
+                 WS_POPUP | WS_BORDER | WS_SYSMENU;
+    SetWindowLong(window_, GWL_STYLE, static_cast<LONG>(full));
+    EXPECT_TRUE(IsWindowFullScreen(window_));
+    DWORD windowed = (full & ~(WS_POPUP | WS_BORDER | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX)) |
+                     WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    SetWindowLong(window_, GWL_STYLE, static_cast<LONG>(windowed));
+    EXPECT_FALSE(IsWindowFullScreen(window_));
+}
+
+TEST_F(GameWindow, KeyParametersCarryScanCodeExtendedPreviousAndTransitionBits) {
+    struct Case {
+        const char* key;
+        unsigned mods;
+        WPARAM vk;
+        DWORD scan;
+        bool extended;
+        const char* name;
+    } cases[] = {
+        {"Keypad 4", 0, VK_LEFT, 0x4B, false, "Num 4"},      // NumLock off: arrow code, no ext
+        {"Left", 0, VK_LEFT, 0x4B, true, "Left"},            // the separate arrow key
+        {"Keypad 4", kInjectNumLock, VK_NUMPAD0 + 4, 0x4B, false, "Num 4"},
+        {"Keypad Enter", 0, VK_RETURN, 0x1C, true, "Num Enter"},
+        {"A", 0, 'A', 0x1E, false, "A"},
+        {"Right Ctrl", 0, VK_CONTROL, 0x1D, true, "Right Ctrl"},
+        {"F5", 0, VK_F5, 0x3F, false, "F5"},
+    };
+    for (const Case& c : cases) {
+        gSeen.clear();
+        ASSERT_TRUE(InjectKey(c.key, true, false, c.mods));
+        ASSERT_TRUE(InjectKey(c.key, true, true, c.mods));
+        ASSERT_TRUE(InjectKey(c.key, false, false, c.mods));
+        Pump();
+        std::vector<MSG> downs = Seen(WM_KEYDOWN), ups = Seen(WM_KEYUP);
+        ASSERT_EQ(downs.size(), 2u) << c.key;
+        ASSERT_EQ(ups.size(), 1u) << c.key;
+        DWORD first = static_cast<DWORD>(downs[0].lParam), repeat = static_cast<DWORD>(downs[1].lParam),
+              up = static_cast<DWORD>(ups[0].lParam);
+        EXPECT_EQ(downs[0].wParam, c.vk) << c.key;
+        EXPECT_EQ((first >> 16) & 0xFF, c.scan) << c.key;
+        EXPECT_EQ((first & kKeyExtendedBit) != 0, c.extended) << c.key;
+        EXPECT_EQ(first & 0xFFFF, 1u);
+        EXPECT_EQ(first & (kKeyPreviousStateBit | kKeyTransitionBit), 0u) << c.key;
+        EXPECT_EQ(repeat & (kKeyPreviousStateBit | kKeyTransitionBit), kKeyPreviousStateBit) << c.key;
+        EXPECT_EQ(up & (kKeyPreviousStateBit | kKeyTransitionBit), kKeyPreviousStateBit | kKeyTransitionBit);
+        char name[16];
+        GetKeyNameText(static_cast<LONG>(first), name, sizeof name);
+        EXPECT_STREQ(name, c.name);
+    }
+    char tiny[4];
+    EXPECT_EQ(GetKeyNameText(static_cast<LONG>(0x4Bu << 16 | kKeyExtendedBit), tiny, sizeof tiny), 3);
+    EXPECT_STREQ(tiny, "Lef");
+}
+
+TEST_F(GameWindow, TextOfAKeyComesOutAsCharactersWhenTranslated) {
+    InjectKey("A", true);
+    InjectText("a");
+    InjectKey("A", false);
+    InjectKey("Backspace", true);
+    InjectText("\xc3\xa9"); // e acute without a key: a character of its own
+    Pump();
+    std::vector<MSG> chars = Seen(WM_CHAR);
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
+    EXPECT_EQ(chars[1].wParam, 8u);
+    EXPECT_EQ(chars[2].wParam, 0xE9u);
+}
+
+TEST_F(GameWindow, AcceleratorsSendCommandsForTheirModifierState) {
+    const ACCEL table[] = {{FVIRTKEY | FCONTROL, 'X', 307}, {FVIRTKEY, VK_F5, 305}};
+    HACCEL accel = CreateAcceleratorTable(table, 2);
+    ASSERT_NE(accel, nullptr);
+    InjectKey("Left Ctrl", true, false, kInjectCtrl);
+    InjectKey("X", true, false, kInjectCtrl);
+    InjectKey("X", false, false, kInjectCtrl);
+    InjectKey("Left Ctrl", false);
+    InjectKey("X", true); // no Ctrl: not the accelerator
+    InjectKey("F5", true);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (!TranslateAccelerator(window_, accel, &m)) DispatchMessage(&m);
+    }
+    DestroyAcceleratorTable(accel);
+    std::vector<MSG> commands = Seen(WM_COMMAND);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(LOWORD(commands[0].wParam), 307);
+    EXPECT_EQ(HIWORD(commands[0].wParam), 1);
+    EXPECT_EQ(LOWORD(commands[1].wParam), 305);
+}
+
+TEST_F(GameWindow, QueueOrderPaintOnceQuitLastAndWindowEvents) {
+    InvalidateRect(window_, nullptr, 0);
+    PostMessage(window_, WM_USER + 1, 7, 0);
+    PostQuitMessage(3);
+    InjectWindowEvent(InjectedWindowEvent::kFocusLost);
+    InjectMouseButton(1, true, 10, 20);
+    InjectWindowEvent(InjectedWindowEvent::kClose);
+    std::vector<UINT> order;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        order.push_back(m.message);
+        if (m.message == WM_LBUTTONDOWN) {
+            EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(m.lParam)), 10);
+            EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(m.lParam)), 20);
+            EXPECT_EQ(m.wParam & MK_LBUTTON, MK_LBUTTON);
+        }
+        if (m.message == WM_QUIT) {
+            EXPECT_EQ(m.wParam, 3u);
+        }
+    }
+    // Events enter the queue when it is peeked, after what was posted before.
+    std::vector<UINT> expected = {WM_USER + 1, WM_ACTIVATE, WM_ACTIVATEAPP, WM_LBUTTONDOWN, WM_CLOSE, WM_QUIT};
+    order.erase(std::remove(order.begin(), order.end(), WM_PAINT), order.end());
+    EXPECT_EQ(order, expected);
+    // The paint request was handed out exactly once even though nobody validated it.
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(GameWindow, CursorShowCountAndPosition) {
+    int start = GetCursorShowCount();
+    EXPECT_EQ(ShowCursor(0), start - 1);
+    EXPECT_EQ(ShowCursor(1), start);
+    SetCursorPos(100, 50);
+    POINT p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 100);
+    EXPECT_EQ(p.y, 50);
+    InjectMouseMotion(5, 6);
+    Pump();
+    GetCursorPos(&p);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    EXPECT_EQ(p.x, origin.x + 5);
+    EXPECT_EQ(p.y, origin.y + 6);
+}
