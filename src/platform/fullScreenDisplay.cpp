@@ -28,6 +28,15 @@ int ScreenDepth() {
     return bits;
 }
 
+// The back buffer of a flip chain goes with its primary surface; any other back surface is
+// released on its own.
+bool OwnBackSurface(IDirectDrawSurface* back, IDirectDrawSurface* primary) {
+    if (!back) return false;
+    if (back == primary) return true;
+    DDSURFACEDESC desc{};
+    return back->GetSurfaceDesc(&desc) == DD_OK && !(desc.caps.caps & DDSCAPS_BACKBUFFER);
+}
+
 bool AnyByteSet(const uint8_t* bytes, int count) {
     for (int i = 0; i < count; ++i)
         if (bytes[i]) return true;
@@ -76,7 +85,7 @@ FullScreenDisplay::~FullScreenDisplay() {
     if (directDraw) {
         if (clipper) clipper->Release();
         clipper = nullptr;
-        if (!fullScreen && backSurface && backSurface != primarySurface) backSurface->Release();
+        if (OwnBackSurface(backSurface, primarySurface)) backSurface->Release();
         if (primarySurface) primarySurface->Release();
         primarySurface = backSurface = nullptr;
         if (fullScreen) directDraw->RestoreDisplayMode();
@@ -88,7 +97,7 @@ FullScreenDisplay::~FullScreenDisplay() {
 void FullScreenDisplay::ReleaseSurfaces() {
     if (clipper) clipper->Release();
     clipper = nullptr;
-    if (backSurface && (!fullScreen || backSurface == primarySurface)) backSurface->Release();
+    if (OwnBackSurface(backSurface, primarySurface)) backSurface->Release();
     if (primarySurface) primarySurface->Release();
     primarySurface = nullptr;
     backSurface = nullptr;

@@ -245,7 +245,7 @@ namespace {
 void ReleaseWindowDc(HWND window, HDC dc) { ReleaseDC(window, dc); }
 
 // BeginPaint hands out this stand-in's window contexts.
-const bool kPaintContexts = [] {
+[[maybe_unused]] const bool kPaintContexts = [] {
     SetWindowDcProvider(&GetDC, &ReleaseWindowDc);
     return true;
 }();
