@@ -151,8 +151,7 @@ std::vector<uint8_t> WithHugeFrame() {
 
 std::vector<uint8_t> Truncated() {
     std::vector<uint8_t> b = Animation(2, 1, {1, 1});
-    b.resize(b.size() - 3);
-    return b;
+    return std::vector<uint8_t>(b.begin(), b.end() - 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
