@@ -5,6 +5,7 @@
 #include "platform/displayDevice.h"
 #include "platform/main.h"
 #include "platform/devFile.h"
+#include "platform/filePtr.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,12 +24,6 @@ namespace {
 
 constexpr const char* kSource = "Ddrwpmap";
 constexpr uint32_t kMaxRleImageBytes = 614400;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
 
 // The colour table of an image colour table as 4-byte entries (blue, green, red, 0).
 std::vector<uint8_t> QuadsFromImageColors(const uint8_t* table) {
@@ -246,7 +241,7 @@ void DdrawPixmap::LoadBmp(IDirectDraw* directDraw, const char* fileName, int kee
     valid = 0;
     const char* dot = fileName ? std::strrchr(fileName, '.') : nullptr;
     if (!dot || std::strcmp(dot + 1, "bmp") != 0) return;
-    std::unique_ptr<std::FILE, FileCloser> file(OpenRequiredDataFile(nullptr, fileName, nullptr, "rb"));
+    FilePtr file(OpenRequiredDataFile(nullptr, fileName, nullptr, "rb"));
     if (!file) return;
     BmpHeader bmp;
     if (!ReadBmpHeader(file.get(), &bmp)) return;

@@ -280,32 +280,28 @@ void FullScreenDisplay::UpdateScreenRect() {
     AttachRasters();
 }
 
-int FullScreenDisplay::CopyBackToScreen() {
+int FullScreenDisplay::CopyBetween(IDirectDrawSurface* to, RECT* toRect, IDirectDrawSurface* from,
+                                   RECT* fromRect) {
     if (!primarySurface || !backSurface) return 0;
     if (fullScreen) HideCursor();
-    HRESULT result = primarySurface->Blt(&screenRect, backSurface, nullptr, DDBLT_WAIT, nullptr);
-    if (result == DDERR_SURFACELOST) {
-        if (primarySurface->Restore() != DD_OK) result = DDERR_GENERIC;
-        else result = primarySurface->Blt(&screenRect, backSurface, nullptr, DDBLT_WAIT, nullptr);
-        if (fullScreen) ShowCursor();
-        return result == DD_OK ? 1 : 0;
-    }
+    HRESULT result = to->Blt(toRect, from, fromRect, DDBLT_WAIT, nullptr);
+    int answer = 1;
+    // A lost screen is restored once and the copy tried once more.
+    if (result == DDERR_SURFACELOST)
+        answer = primarySurface->Restore() == DD_OK &&
+                         to->Blt(toRect, from, fromRect, DDBLT_WAIT, nullptr) == DD_OK
+                     ? 1
+                     : 0;
     if (fullScreen) ShowCursor();
-    return 1;
+    return answer;
+}
+
+int FullScreenDisplay::CopyBackToScreen() {
+    return CopyBetween(primarySurface, &screenRect, backSurface, nullptr);
 }
 
 int FullScreenDisplay::CopyScreenToBack() {
-    if (!primarySurface || !backSurface) return 0;
-    if (fullScreen) HideCursor();
-    HRESULT result = backSurface->Blt(nullptr, primarySurface, &screenRect, DDBLT_WAIT, nullptr);
-    if (result == DDERR_SURFACELOST) {
-        if (primarySurface->Restore() != DD_OK) result = DDERR_GENERIC;
-        else result = backSurface->Blt(nullptr, primarySurface, &screenRect, DDBLT_WAIT, nullptr);
-        if (fullScreen) ShowCursor();
-        return result == DD_OK ? 1 : 0;
-    }
-    if (fullScreen) ShowCursor();
-    return 1;
+    return CopyBetween(backSurface, nullptr, primarySurface, &screenRect);
 }
 
 int FullScreenDisplay::Flip() {
@@ -483,21 +479,21 @@ DisplayPalette* FullScreenDisplay::CreatePalette(int first, int count, const voi
         if (first + i < 0 || first + i > 255) continue;
         entries[first + i] = PALETTEENTRY{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0};
     }
-    auto* made = new DisplayPalette();
-    if (directDraw->CreatePalette(DDPCAPS_8BIT, entries, &made->palette, nullptr) != DD_OK) {
-        delete made;
-        return nullptr;
-    }
-    for (int i = 0; i < 256; ++i) made->remap[i] = static_cast<uint8_t>(i);
-    return made;
+    return NewDisplayPalette(directDraw, entries);
 }
 
 DisplayPalette* FullScreenDisplay::LoadPalette(const char* fileName) {
     if (!directDraw) return nullptr;
     PALETTEENTRY entries[256] = {};
     ReadPaletteFile(fileName, entries);
+    return NewDisplayPalette(directDraw, entries);
+}
+
+DisplayPalette* NewDisplayPalette(IDirectDraw* directDraw, const PALETTEENTRY* entries) {
     auto* made = new DisplayPalette();
-    if (directDraw->CreatePalette(DDPCAPS_8BIT, entries, &made->palette, nullptr) != DD_OK) {
+    if (!directDraw ||
+        directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &made->palette, nullptr) !=
+            DD_OK) {
         delete made;
         return nullptr;
     }

@@ -76,6 +76,8 @@ public:
     uint32_t displayMasks[3] = {0, 0, 0};
 
 private:
+    int CopyBetween(port::ddraw::IDirectDrawSurface* to, port::win32::RECT* toRect,
+                    port::ddraw::IDirectDrawSurface* from, port::win32::RECT* fromRect);
     void ReleaseSurfaces();
     void AttachRasters();
     void DetachRasters();

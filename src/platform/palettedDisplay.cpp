@@ -40,18 +40,6 @@ private:
     HPALETTE handle_ = nullptr;
 };
 
-DisplayPalette* MakeObject(IDirectDraw* directDraw, const PALETTEENTRY* entries) {
-    auto* made = new DisplayPalette();
-    if (!directDraw ||
-        directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &made->palette, nullptr) !=
-            DD_OK) {
-        delete made;
-        return nullptr;
-    }
-    for (int i = 0; i < 256; ++i) made->remap[i] = static_cast<uint8_t>(i);
-    return made;
-}
-
 } // namespace
 
 void PalettedDisplay::SetPalette(DisplayPalette* palette) { currentPalette = palette; }
@@ -70,7 +58,7 @@ DisplayPalette* PalettedDisplay::CreatePalette(int first, int count, const void*
     PALETTEENTRY entries[256] = {};
     if (entriesArg)
         std::memcpy(entries + first, entriesArg, static_cast<std::size_t>(count) * sizeof *entries);
-    DisplayPalette* made = MakeObject(directDraw, entries);
+    DisplayPalette* made = NewDisplayPalette(directDraw, entries);
     if (!made || depth != 8) return made;
     GdiPalette gdi(entries);
     if (!gdi.get()) return made;
@@ -84,26 +72,19 @@ DisplayPalette* PalettedDisplay::LoadPalette(const char* fileName) {
     if (!open || !fileName) return nullptr;
     PALETTEENTRY file[256] = {};
     ReadPaletteFile(fileName, file);
-    if (depth != 8) return MakeObject(directDraw, file);
+    if (depth != 8) return NewDisplayPalette(directDraw, file);
     PALETTEENTRY merged[256] = {};
     HDC dc = port::win32::GetDC(window);
     const int ok = GetMergedSystemPalette(dc, file, merged);
     port::win32::ReleaseDC(window, dc);
     if (!ok) return nullptr;
-    DisplayPalette* made = MakeObject(directDraw, merged);
+    DisplayPalette* made = NewDisplayPalette(directDraw, merged);
     if (!made) return nullptr;
     GdiPalette gdi(merged);
     for (int i = 0; i < 256 && gdi.get(); ++i)
         made->remap[i] = gdi.Nearest(file[i].peRed, file[i].peGreen, file[i].peBlue);
     RealizePalette();
     return made;
-}
-
-void PalettedDisplay::FreePalette(DisplayPalette* palette) {
-    if (!palette) return;
-    if (currentPalette == palette) currentPalette = nullptr;
-    if (palette->palette) palette->palette->Release();
-    delete palette;
 }
 
 int PalettedDisplay::NearestPaletteIndex(int red, int green, int blue) {

@@ -14,7 +14,6 @@ public:
     DisplayPalette* CreatePalette(int first, int count, const void* entries,
                                   const uint8_t* imageColors) override;
     DisplayPalette* LoadPalette(const char* fileName) override;
-    void FreePalette(DisplayPalette* palette) override;
     int NearestPaletteIndex(int red, int green, int blue) override;
     void RemapPixmap(DisplayPalette* palette, Pixmap* pixmap) override;
     Pixmap* LoadPixmap(const char* fileName, int keyed, int keepColorTable) override;

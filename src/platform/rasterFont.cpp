@@ -1,5 +1,6 @@
 #include "platform/ddrwpmap.h"
 #include "platform/devFile.h"
+#include "platform/filePtr.h"
 #include "platform/displayDevice.h"
 #include "platform/font.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 constexpr const char* kFontDirectory = "data\\fonts";
 constexpr int kTableSize = 258;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
 
 // The next non-empty line without its line end; false at the end of the file.
 bool NextLine(std::FILE* file, char* line, int size) {
@@ -41,7 +36,7 @@ RasterFont::~RasterFont() { delete sheet; }
 
 void RasterFont::SetFace(const char* name, int, int) {
     if (!name || !gDisplay) return;
-    std::unique_ptr<std::FILE, FileCloser> file(OpenDataFile(kFontDirectory, name, "rsf", "rt"));
+    FilePtr file(OpenDataFile(kFontDirectory, name, "rsf", "rt"));
     if (!file) return;
     char line[100];
     if (!NextLine(file.get(), line, sizeof line)) return;

@@ -2,6 +2,7 @@
 
 #include "platform/bmpHeader.h"
 #include "platform/devFile.h"
+#include "platform/filePtr.h"
 #include "platform/main.h"
 #include "port/rwl/rwl.h"
 
@@ -12,13 +13,6 @@
 using namespace port::win32;
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr int kRawPaletteSize = 1048;
 constexpr int kRawPaletteHeader = 24;
