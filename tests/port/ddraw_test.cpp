@@ -1,9 +1,14 @@
 #include "port/ddraw/ddraw.h"
+#include "port/image/pngFile.h"
 #include "port/win32/gdi.h"
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 using namespace port::ddraw;
@@ -201,6 +206,38 @@ TEST_F(DdrawTest, PalettedPrimaryPresentsThroughItsPalette) {
     EXPECT_EQ(rgb[0], 10);
     EXPECT_EQ(rgb[1], 20);
     EXPECT_EQ(rgb[2], 30);
+}
+
+TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
+    const std::string dir = testsupport::MakeTempDir("shots");
+    setenv("VESKER_SCREENSHOT_DIR", dir.c_str(), 1);
+    DDSURFACEDESC desc{};
+    desc.flags = DDSD_CAPS;
+    desc.caps.caps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    made.push_back(primary);
+    IDirectDrawSurface* back = Offscreen(64, 48);
+    Fill(back, nullptr, 0xF800);
+    RECT at{10, 10, 74, 58};
+    ASSERT_EQ(primary->Blt(&at, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    unsetenv("VESKER_SCREENSHOT_DIR");
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05d.png", PresentCount());
+    port::image::RgbImage shot;
+    ASSERT_TRUE(port::image::ReadPng(dir + name, &shot));
+    EXPECT_EQ(shot.width, 64);
+    EXPECT_EQ(shot.height, 48);
+    EXPECT_EQ(shot.rgb[0], 255);
+    EXPECT_EQ(shot.rgb[1], 0);
+    // Drawing that is not a whole picture waits for the next pass of the message pump.
+    const int shown = PresentCount();
+    Fill(primary, &at, 0x001F);
+    EXPECT_EQ(PresentCount(), shown);
+    PresentIfChanged();
+    EXPECT_EQ(PresentCount(), shown + 1);
+    PresentIfChanged();
+    EXPECT_EQ(PresentCount(), shown + 1);
 }
 
 TEST_F(DdrawTest, SurfaceDcDrawsTextInTheSurfaceFormat) {
