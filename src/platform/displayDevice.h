@@ -115,8 +115,6 @@ public:
 
 private:
     bool classRegistered_ = false;
-    port::win32::HICON icon_ = nullptr;
-    port::win32::HICON smallIcon_ = nullptr;
 };
 
 // Icon resource for an icon size: 48 -> 120, 32 -> 116, 16 -> 119, others 120.

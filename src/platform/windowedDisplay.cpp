@@ -3,28 +3,11 @@
 #include "port/win32/window.h"
 #include "port/win32/gdi.h"
 
-#include <vector>
-
 using namespace port::win32;
 
 namespace {
 
 constexpr const char* kWindowClass = "Normal Window Class";
-
-// The program's icons: resource 120 is 48 x 48, 116 is 32 x 32 and 119 is 16 x 16; a rider's
-// wheel in orange on a dark ground, drawn here.
-HICON MakeProgramIcon(int id) {
-    const int size = id == 116 ? 32 : id == 119 ? 16 : 48;
-    std::vector<DWORD> pixels(static_cast<std::size_t>(size) * size);
-    const int c = size / 2, outer = size / 2 - 1, inner = size / 4;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const int d = (x - c) * (x - c) + (y - c) * (y - c);
-            const bool ring = d <= outer * outer && d >= inner * inner;
-            pixels[static_cast<std::size_t>(y) * size + x] = ring ? 0xFFFF8000u : 0xFF202030u;
-        }
-    return CreateIconFromPixels(size, size, pixels.data());
-}
 
 } // namespace
 
@@ -44,13 +27,11 @@ WindowedDisplay::WindowedDisplay(HINSTANCE instanceArg, DisplayWindowProc window
     windowClass.lpfnWndProc = windowProc;
     windowClass.cbWndExtra = 4;
     windowClass.hInstance = instanceArg;
-    icon_ = MakeProgramIcon(
-        ChooseIconResource(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
-    smallIcon_ = MakeProgramIcon(
-        ChooseIconResource(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)));
-    windowClass.hIcon = icon_;
-    windowClass.hIconSm = smallIcon_;
-    windowClass.hbrBackground = GetStockObject(BLACK_BRUSH);
+    windowClass.hIcon = LoadIcon(
+        instanceArg, ChooseIconResource(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
+    windowClass.hIconSm = LoadIcon(instanceArg, ChooseIconResource(GetSystemMetrics(SM_CXSMICON),
+                                                                   GetSystemMetrics(SM_CYSMICON)));
+    windowClass.hbrBackground = GetStockBrush(BLACK_BRUSH);
     windowClass.lpszMenuName = menuName;
     windowClass.lpszClassName = kWindowClass;
     POINT cursor{0, 0};
@@ -84,8 +65,6 @@ WindowedDisplay::~WindowedDisplay() {
     window = nullptr;
     // The class goes with the display that registered it, so a later display can register it.
     if (classRegistered_) UnregisterClass(kWindowClass, instance);
-    if (icon_) DestroyIcon(icon_);
-    if (smallIcon_) DestroyIcon(smallIcon_);
 }
 
 void WindowedDisplay::Invalidate() {

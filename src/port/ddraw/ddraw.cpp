@@ -96,9 +96,10 @@ template <typename T> void CountNew(T* object) {
 } // namespace
 
 Driver& GetDriver() {
-    static Driver driver;
-    if (!driver.configLoaded) LoadConfig(driver);
-    return driver;
+    // Never destroyed: the exit routine may release surfaces after static destructors ran.
+    static Driver* driver = new Driver();
+    if (!driver->configLoaded) LoadConfig(*driver);
+    return *driver;
 }
 
 DDPIXELFORMAT FormatForDepth(int bitsPerPixel) {

@@ -33,8 +33,9 @@ struct Presenter {
 };
 
 Presenter& GetPresenter() {
-    static Presenter presenter;
-    return presenter;
+    // Never destroyed, like the driver whose primary surface it shows.
+    static Presenter* presenter = new Presenter();
+    return *presenter;
 }
 
 void DropTexture(Presenter& p) {
