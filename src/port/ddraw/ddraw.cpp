@@ -2,6 +2,7 @@
 
 #include "port/ddraw/ddrawInternal.h"
 #include "port/win32/gdiInternal.h"
+#include "port/win32/window.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,6 +35,13 @@ DriverConfig ConfigFromEnvironment() {
     if (const char* m = std::getenv("VESKER_DISPLAY_MODES")) {
         auto parsed = ParseModes(m);
         if (!parsed.empty()) c.modes = parsed;
+    }
+    // The desktop is the window stand-in's screen unless a size is given.
+    const int screenWidth = win32::GetSystemMetrics(win32::SM_CXSCREEN);
+    const int screenHeight = win32::GetSystemMetrics(win32::SM_CYSCREEN);
+    if (screenWidth >= 320 && screenHeight >= 200 && screenWidth <= 8192 && screenHeight <= 8192) {
+        c.desktopWidth = screenWidth;
+        c.desktopHeight = screenHeight;
     }
     if (const char* s = std::getenv("VESKER_DESKTOP_SIZE")) {
         int w = 0, h = 0;

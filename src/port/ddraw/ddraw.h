@@ -311,8 +311,8 @@ struct DisplayModeSpec {
 struct DriverConfig {
     // Exclusive modes the driver offers (VESKER_DISPLAY_MODES="640x480x8,640x480x16,...").
     std::vector<DisplayModeSpec> modes;
-    int desktopWidth = 1280;  // VESKER_DESKTOP_SIZE=WxH
-    int desktopHeight = 960;
+    int desktopWidth = 1024;  // the screen's size, or VESKER_DESKTOP_SIZE=WxH
+    int desktopHeight = 768;
     int desktopDepth = 16;    // VESKER_DESKTOP_DEPTH=8 or 16
     bool rgb555 = false;      // VESKER_PIXEL_FORMAT=555 (else 565)
     DWORD caps = DDCAPS_BLTCOLORFILL | DDCAPS_COLORKEY;
