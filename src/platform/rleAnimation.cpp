@@ -3,6 +3,7 @@
 #include "platform/ddrwpmap.h"
 #include "platform/devFile.h"
 #include "platform/displayDevice.h"
+#include "port/win32/file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +49,73 @@ const uint8_t* DecodeRleFrame(const uint8_t* codes, const uint8_t* end, uint8_t*
         }
     }
     return p;
+}
+
+std::vector<uint8_t> EncodeRleFrame(const uint8_t* previous, const uint8_t* frame, int width,
+                                    int height) {
+    std::vector<uint8_t> codes;
+    for (int r = 0; r < height; ++r) {
+        const int pictureRow = height - 1 - r;
+        const uint8_t* row = frame + static_cast<std::size_t>(pictureRow) * width;
+        const uint8_t* before = previous ? previous + static_cast<std::size_t>(pictureRow) * width : nullptr;
+        auto kept = [&](int x) { return before && before[x] == row[x]; };
+        // Trailing pixels that stay as they were need no codes.
+        int end = width;
+        while (end > 0 && kept(end - 1)) --end;
+        if (end == 0) codes.push_back(64);
+        int x = 0;
+        while (x < end) {
+            int n = 0;
+            if (kept(x)) {
+                while (x + n < end && kept(x + n) && n < 63) ++n;
+                codes.push_back(static_cast<uint8_t>(64 + n));
+            } else {
+                while (x + n < end && row[x + n] == row[x] && n < 128) ++n;
+                if (n >= 3) {
+                    codes.push_back(static_cast<uint8_t>(-n));
+                    codes.push_back(row[x]);
+                } else {
+                    // Literal pixels up to the next run of three or the next kept pixel.
+                    n = 0;
+                    while (x + n < end && n < 63 && !kept(x + n) &&
+                           !(x + n + 2 < end && row[x + n] == row[x + n + 1] &&
+                             row[x + n] == row[x + n + 2]))
+                        ++n;
+                    if (n == 0) n = 1;
+                    codes.push_back(static_cast<uint8_t>(n));
+                    codes.insert(codes.end(), row + x, row + x + n);
+                }
+            }
+            x += n;
+        }
+        codes.push_back(0);
+    }
+    codes.push_back(0);
+    return codes;
+}
+
+int WriteRleAnimation(const char* path, int width, int height, const uint8_t* colors,
+                      int colorCount, const std::vector<const uint8_t*>& frames) {
+    if (!path || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || !colors ||
+        colorCount < 1 || colorCount > 256)
+        return 0;
+    std::vector<uint8_t> out = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8),
+                                static_cast<uint8_t>(colorCount - 1)};
+    out.insert(out.end(), colors, colors + 3 * colorCount);
+    const uint8_t* previous = nullptr;
+    for (const uint8_t* frame : frames) {
+        if (!frame) return 0;
+        const std::vector<uint8_t> codes = EncodeRleFrame(previous, frame, width, height);
+        const auto size = static_cast<uint32_t>(codes.size() + 4);
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
+        out.insert(out.end(), codes.begin(), codes.end());
+        previous = frame;
+    }
+    std::FILE* f = port::win32::OpenFile(path, "wb");
+    if (!f) return 0;
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && written ? 1 : 0;
 }
 
 RleAnimation::RleAnimation(const char* filePath, int keyed) {

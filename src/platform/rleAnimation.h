@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 class Pixmap;
 
@@ -32,6 +33,17 @@ inline constexpr int kRleFrameInterval = 66;
 // after the frame.
 const uint8_t* DecodeRleFrame(const uint8_t* codes, const uint8_t* end, uint8_t* buffer,
                               int width, int height);
+
+// Row codes of one frame (top picture row first) as a delta against the frame before it
+// (null for the first frame, which defines every pixel). The pixmap shows the frame buffer's
+// first row at the bottom, so code rows run from the picture's bottom row up.
+std::vector<uint8_t> EncodeRleFrame(const uint8_t* previous, const uint8_t* frame, int width,
+                                    int height);
+
+// Writes an animation file (atomically): colorCount colours of red, green, blue, and frames
+// of width x height pixels, top row first. 1 on success.
+int WriteRleAnimation(const char* path, int width, int height, const uint8_t* colors,
+                      int colorCount, const std::vector<const uint8_t*>& frames);
 
 class RleAnimation : public ScreenItem {
 public:

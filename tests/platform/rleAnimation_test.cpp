@@ -121,6 +121,38 @@ TEST_F(RleTest, FullColourTable) {
     EXPECT_EQ(Shown(a), 20);
 }
 
+TEST_F(RleTest, WrittenAnimationsPlayBackUprightFrameByFrame) {
+    Make(16);
+    const int w = 70, h = 3; // wider than one run or literal code
+    std::vector<std::vector<uint8_t>> frames(4, std::vector<uint8_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            frames[0][y * w + x] = static_cast<uint8_t>(y == 0 ? 1 : x % 5 + 2);
+            frames[1][y * w + x] = frames[0][y * w + x];
+            frames[3][y * w + x] = static_cast<uint8_t>(x < 66 ? 9 : y + 1);
+        }
+    frames[1][1 * w + 40] = 7; // one changed pixel
+    frames[2] = frames[1];     // nothing changes
+    std::vector<uint8_t> colors(10 * 3, 0);
+    for (int k = 0; k < 10; ++k) colors[k * 3] = static_cast<uint8_t>(k * 10);
+    const std::string path = testsupport::MakeTempDir("rlew") + "/w.rle";
+    ASSERT_EQ(WriteRleAnimation(path.c_str(), w, h, colors.data(), 10,
+                                {frames[0].data(), frames[1].data(), frames[2].data(), frames[3].data()}),
+              1);
+    RleAnimation a(path.c_str(), 0);
+    ASSERT_TRUE(a.running);
+    a.Start(0);
+    for (int f = 0; f < 4; ++f) {
+        if (f > 0) ASSERT_EQ(a.Update(66u * f), 2);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(a.GetPixmap()->GetPixel(x, y), PackColor(frames[f][y * w + x] * 10, 0, 0))
+                    << "frame " << f << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 struct BrokenCase {
     const char* name;
     std::vector<uint8_t> bytes;
