@@ -143,7 +143,9 @@ TEST_F(RleTest, WrittenAnimationsPlayBackUprightFrameByFrame) {
     ASSERT_TRUE(a.running);
     a.Start(0);
     for (int f = 0; f < 4; ++f) {
-        if (f > 0) ASSERT_EQ(a.Update(66u * f), 2);
+        if (f > 0) {
+            ASSERT_EQ(a.Update(66u * f), 2);
+        }
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 ASSERT_EQ(a.GetPixmap()->GetPixel(x, y), PackColor(frames[f][y * w + x] * 10, 0, 0))
