@@ -96,6 +96,9 @@ void MarkChanged(IDirectDrawSurface* surface) {
     if (surface && surface == d.primary) d.primaryChanged = true;
 }
 
+void ScaledCopy(SurfaceState& dst, const SurfaceState& src, const std::uint8_t* srcPixels,
+                const RECT& full, const RECT& clip, const RECT& from, DWORD flags);
+
 template <typename T> void CountNew(T* object) {
     (void)object;
     ++GetDriver().liveObjects;
@@ -290,6 +293,38 @@ HRESULT IDirectDrawSurface::Blt(RECT* destRect, IDirectDrawSurface* source, RECT
     }
     const LONG fullW = full.right - full.left, fullH = full.bottom - full.top;
     const LONG fromW = from.right - from.left, fromH = from.bottom - from.top;
+    const bool keyed = (flags & (DDBLT_KEYSRC | DDBLT_KEYDEST)) != 0;
+    if (!keyed && fullW == fromW && fullH == fromH) {
+        // An unscaled, unkeyed copy moves whole rows.
+        const std::size_t rowBytes = static_cast<std::size_t>(clip.right - clip.left) * bytes;
+        for (LONG y = clip.top; y < clip.bottom; ++y) {
+            const std::uint8_t* srow = srcPixels + (from.top + y - full.top) * src.pitch +
+                                       (from.left + clip.left - full.left) * bytes;
+            std::memmove(dst.pixels.data() + y * dst.pitch + clip.left * bytes, srow, rowBytes);
+        }
+    } else {
+        ScaledCopy(dst, src, srcPixels, full, clip, from, flags);
+    }
+    Driver& d = GetDriver();
+    if (this == d.primary) {
+        d.primaryChanged = true;
+        // Copying a whole back buffer onto the screen is a finished picture.
+        if (fromW == src.width && fromH == src.height && fullW == src.width &&
+            fullH == src.height) {
+            d.lastCopyRect = full;
+            PresentPrimary();
+        }
+    }
+    return DD_OK;
+}
+
+namespace {
+
+void ScaledCopy(SurfaceState& dst, const SurfaceState& src, const std::uint8_t* srcPixels,
+                const RECT& full, const RECT& clip, const RECT& from, DWORD flags) {
+    const int bytes = BytesPerPixel(dst);
+    const LONG fullW = full.right - full.left, fullH = full.bottom - full.top;
+    const LONG fromW = from.right - from.left, fromH = from.bottom - from.top;
     for (LONG y = clip.top; y < clip.bottom; ++y) {
         LONG sy = from.top + static_cast<LONG>(static_cast<long long>(y - full.top) * fromH / fullH);
         const std::uint8_t* srow = srcPixels + sy * src.pitch;
@@ -310,18 +345,9 @@ HRESULT IDirectDrawSurface::Blt(RECT* destRect, IDirectDrawSurface* source, RECT
             WritePixel(drow, x, bytes, v);
         }
     }
-    Driver& d = GetDriver();
-    if (this == d.primary) {
-        d.primaryChanged = true;
-        // Copying a whole back buffer onto the screen is a finished picture.
-        if (fromW == src.width && fromH == src.height && fullW == src.width &&
-            fullH == src.height) {
-            d.lastCopyRect = full;
-            PresentPrimary();
-        }
-    }
-    return DD_OK;
 }
+
+} // namespace
 
 HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface*, DWORD) {
     if (!state->backBuffer) return DDERR_NOTFLIPPABLE;
