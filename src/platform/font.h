@@ -73,6 +73,12 @@ private:
     int DrawInto(Pixmap* target, int x, int y, const char* text, int length);
 };
 
+// Writes a raster font's metric file (atomically) for a glyph sheet: one group per run of
+// characters with glyphs, from high codes to low. positions as RasterFont keeps them; the
+// positions above the last glyph are the sheet's width. 1 on success.
+int WriteRasterFontMetrics(const char* path, const char* sheetFileName,
+                           const int32_t positions[257]);
+
 class RasterFont : public Font {
 public:
     RasterFont(const char* name, int width, int height);

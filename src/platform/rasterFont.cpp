@@ -3,12 +3,14 @@
 #include "platform/filePtr.h"
 #include "platform/displayDevice.h"
 #include "platform/font.h"
+#include "port/win32/file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -26,6 +28,30 @@ bool NextLine(std::FILE* file, char* line, int size) {
 }
 
 } // namespace
+
+int WriteRasterFontMetrics(const char* path, const char* sheetFileName,
+                           const int32_t positions[257]) {
+    if (!path || !sheetFileName || !*sheetFileName) return 0;
+    std::string text = std::string(sheetFileName) + "\n";
+    // Character 0 cannot head a group (its line would be empty); it never has a glyph here.
+    int c = 255;
+    while (c > 0) {
+        if (positions[c + 1] == positions[c]) {
+            --c;
+            continue;
+        }
+        int low = c;
+        while (low > 1 && positions[low] != positions[low - 1]) --low;
+        text += static_cast<char>(c);
+        text += "\n" + std::to_string(c - low + 1) + "\n";
+        for (int k = c; k >= low; --k) text += std::to_string(positions[k]) + "\n";
+        c = low - 1;
+    }
+    std::FILE* f = port::win32::OpenFile(path, "wb");
+    if (!f) return 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written ? 1 : 0;
+}
 
 RasterFont::RasterFont(const char* name, int width, int height) {
     transparent = 1;

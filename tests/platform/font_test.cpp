@@ -118,6 +118,23 @@ TEST_F(RasterFontTest, DrawsKeyedGlyphsAndFillsWhenOpaque) {
     EXPECT_EQ(back->GetPixel(100, 114), 0x1234u);
 }
 
+TEST_F(RasterFontTest, WrittenMetricsLoadTheSameGlyphs) {
+    Make(16);
+    RasterFont font("blocks", 0, 0);
+    ASSERT_EQ(WriteRasterFontMetrics((gRootDirectory + "/data/fonts/copy.rsf").c_str(), "blocks.bmp",
+                                     font.positions),
+              1);
+    RasterFont copy("copy", 0, 0);
+    ASSERT_NE(copy.sheet, nullptr);
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(copy.GetCharWidth(static_cast<char>(c)), font.GetCharWidth(static_cast<char>(c))) << c;
+    for (int c = 0; c < 256; ++c) {
+        if (font.GetCharWidth(static_cast<char>(c))) {
+            EXPECT_EQ(copy.positions[c], font.positions[c]) << c;
+        }
+    }
+}
+
 TEST_F(RasterFontTest, MissingOrBrokenFilesKeepWhatTheFontHad) {
     Make(16);
     RasterFont none("nonesuch", 0, 0);
