@@ -3,6 +3,7 @@
 #include "platform/devFile.h"
 #include "platform/displayFixture.h"
 #include "platform/spritePixmap.h"
+#include "port/rwl/objects.h"
 #include "port/rwl/rwl.h"
 #include "support/golden.h"
 
@@ -47,6 +48,22 @@ TEST(ScreenClip, Rectangles) {
         EXPECT_EQ(w, c.cw);
         EXPECT_EQ(h, c.ch);
     }
+}
+
+TEST(Fog, ModesSetTheDepthCue) {
+    SetFogMode(3);
+    const auto& session = port::rwl::TheSession();
+    EXPECT_TRUE(session.depthCueOn);
+    EXPECT_EQ(session.depthCue.kind, 1);
+    EXPECT_FLOAT_EQ(session.depthCue.nearDistance, 20.0f);
+    EXPECT_FLOAT_EQ(session.depthCue.farDistance, 200.0f);
+    EXPECT_FLOAT_EQ(session.depthCue.density, 0.005f);
+    EXPECT_FLOAT_EQ(session.depthCueColour[0], 0.0f);
+    SetFogMode(2);
+    EXPECT_EQ(session.depthCue.kind, 2);
+    EXPECT_FLOAT_EQ(session.depthCueColour[1], 0.75f);
+    SetFogMode(0);
+    EXPECT_FALSE(session.depthCueOn);
 }
 
 // An accelerated display over a camera of the 3D library, with a 32 x 32 cursor picture

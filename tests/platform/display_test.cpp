@@ -209,6 +209,15 @@ TEST_F(DisplayTest, PresentWhileReleasedCopiesNothing) {
     EXPECT_EQ(d->GetDrawRaster(), static_cast<Pixmap*>(d->backRaster));
 }
 
+TEST_F(DisplayTest, AcquiringTheScreenCanTakeItsPicture) {
+    PalettedDisplay* d = Make(16);
+    d->GetFrontRaster()->FillRect(0x1234, 0, 0, 0, 0);
+    d->ReleaseScreen();
+    EXPECT_EQ(d->AcquireScreen(1), 1);
+    EXPECT_EQ(d->backRaster->GetPixel(639, 479), 0x1234u);
+    EXPECT_EQ(d->AcquireScreen(1), 1) << "already owned: nothing copied";
+}
+
 TEST_F(DisplayTest, LostPrimaryIsRestoredOnceForTheCopy) {
     PalettedDisplay* d = Make(16);
     LoseAllSurfaces();
