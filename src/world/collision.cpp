@@ -81,28 +81,30 @@ void ResolveStaticAverage(RigidBody* object, const PointAverage& average, const 
 
 Vec3 WallNormal(const WallSegment& wall) { return MakeVec3(wall.normal.x, wall.normal.y, 0.0f); }
 
-template <class Visit>
-void ForEachWall(GameObject* object, const CollisionBox& bounds, Visit visit) {
-    for (ColliderEntry* entry = gWallVolumes.head; entry;) {
+// Every entry of a collider list that takes part in an object query and whose volume's box
+// meets the sweep bounds.
+template <class Volume, class Visit>
+void ForEachVolume(IntrusiveList<ColliderEntry>& list, GameObject* object,
+                   const CollisionBox& bounds, Visit visit) {
+    for (ColliderEntry* entry = list.head; entry;) {
         ColliderEntry* following = entry->next;
+        const Volume& volume = *static_cast<const Volume*>(entry->volume);
         if (ColliderTakesPart(entry, kColliderStopsObjects, kQueryObject, object) &&
-            BoxesOverlap(bounds, entry->Wall()->box)) {
-            visit(entry, *entry->Wall());
+            BoxesOverlap(bounds, volume.box)) {
+            visit(entry, volume);
         }
         entry = following;
     }
 }
 
 template <class Visit>
+void ForEachWall(GameObject* object, const CollisionBox& bounds, Visit visit) {
+    ForEachVolume<WallSegment>(gWallVolumes, object, bounds, visit);
+}
+
+template <class Visit>
 void ForEachCylinder(GameObject* object, const CollisionBox& bounds, Visit visit) {
-    for (ColliderEntry* entry = gObstacleVolumes.head; entry;) {
-        ColliderEntry* following = entry->next;
-        if (ColliderTakesPart(entry, kColliderStopsObjects, kQueryObject, object) &&
-            BoxesOverlap(bounds, entry->Cylinder()->box)) {
-            visit(entry, *entry->Cylinder());
-        }
-        entry = following;
-    }
+    ForEachVolume<CollisionCylinder>(gObstacleVolumes, object, bounds, visit);
 }
 
 // The swept collision points of an object, as the averaged static tests see them.

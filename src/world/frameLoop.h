@@ -12,7 +12,7 @@ constexpr int kPhaseListCapacity = 256;
 constexpr int kMaxTicksPerFrame = 15;
 constexpr uint32_t kControlMenuBit = 0x100000;
 constexpr uint32_t kControlPauseBit = 0x200000;
-constexpr int32_t kScreenPauseMenu = 18;
+// The screen result that toggles the pause of a match.
 constexpr int32_t kResultTogglePause = -10;
 
 // List n holds the objects whose phase flags have bit n set; null before CreatePhaseLists.

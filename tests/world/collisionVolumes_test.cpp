@@ -175,6 +175,8 @@ TEST(SweptTests, SphereReachingAWall) {
     EXPECT_EQ(SweptSphereHitsWall(Swept({5, 8, 1}, {5, 9.5f, 1}, 1), wall, &t, &point, &normal), 1);
     EXPECT_FLOAT_EQ(point.y, 9.0f);
     EXPECT_EQ(SweptSphereHitsWall(Swept({5, 7, 1}, {5, 7.5f, 1}, 1), wall, &t, &point, &normal), 0);
+    // Ending exactly touching is not yet a hit against a wall.
+    EXPECT_EQ(SweptSphereHitsWall(Swept({5, 7, 1}, {5, 9, 1}, 1), wall, &t, &point, &normal), 0);
     EXPECT_EQ(SweptSphereHitsWall(Swept({5, 9.5f, 1}, {5, 8, 1}, 1), wall, &t, &point, &normal), 0);
 }
 

@@ -190,3 +190,78 @@ TEST_F(CollisionTest, EmptyRocketTouchedByARider) {
     EXPECT_EQ(FindEmptyRocketTouched(&rider, rider.sweepBounds), nullptr);
     rocket.rider = nullptr;
 }
+
+namespace {
+
+// A rigid body that collides as one point at its centre.
+class PointBody : public RigidBody {
+public:
+    explicit PointBody(const Vec3& at) {
+        position = at;
+        SetMassAndInertia(6.0f, 1.0f, 1.0f, 1.0f);
+        SetCollisionSizes(1, 0);
+    }
+    void ComputeWorldPoints(CollisionState* state) override {
+        state->points[0] = state->position;
+        state->pointsValid = 1;
+    }
+    void UpdateBounds() override {
+        current.position = position;
+        current.box.SetFromPoints(position, position);
+        current.pointsValid = 0;
+        sweepBounds = previous.box;
+        sweepBounds.AddBox(current.box);
+        segmentsValid = 0;
+    }
+    void HandleContact(ContactRecord* contact) override { contacts.push_back(*contact); }
+    // A step from the current place to `to`.
+    void MoveTo(const Vec3& to) {
+        UpdateBounds();
+        CommitCollisionShapes();
+        SaveState();
+        position = to;
+        UpdateBounds();
+    }
+    std::vector<ContactRecord> contacts;
+};
+
+} // namespace
+
+TEST_F(CollisionTest, PointsBounceOffTheFloorAndWalls) {
+    PointBody body({10, 10, 0.1f});
+    body.ApplyImpulse({0, 0, -6}, {0, 0, 0});
+    body.MoveTo({10, 10, -0.1f});
+    CollidePointsWithFloor(&body, body.sweepBounds, 0.5f);
+    ASSERT_EQ(body.contacts.size(), 1u);
+    EXPECT_EQ(body.contacts[0].point.z, 0.0f);
+    EXPECT_NEAR(body.contacts[0].impulseMagnitude, 9.0f, 1e-4f);
+
+    WallSegment wall = MakeWall({0, 20}, {40, 20});
+    GameObject owner;
+    AddWallCollider(&wall, &owner, 7);
+    PointBody runner({10, 19.9f, 2});
+    runner.ApplyImpulse({0, 6, 0}, {0, 0, 0});
+    runner.MoveTo({10, 20.1f, 2});
+    CollidePointsWithWalls(&runner, runner.sweepBounds, 0.0f);
+    ASSERT_EQ(runner.contacts.size(), 1u);
+    EXPECT_EQ(runner.contacts[0].other, &owner);
+    EXPECT_FLOAT_EQ(runner.contacts[0].normal.y, -1.0f);
+}
+
+TEST_F(CollisionTest, PointsArePushedBackOnlyThroughTheirOwnSide) {
+    WallSegment wall = MakeWall({0, 20}, {40, 20});
+    AddWallCollider(&wall, nullptr, 7);
+    PointBody crossed({10, 19.5f, 2});
+    crossed.MoveTo({10, 20.5f, 2}); // started in front, ended 0.5 behind
+    PushPointsOutOfWalls(&crossed, crossed.sweepBounds);
+    EXPECT_NEAR(crossed.position.y, 20.0f, 1e-5f);
+    PointBody behind({10, 21.0f, 2});
+    behind.MoveTo({10, 20.5f, 2}); // behind the wall all along: left there
+    PushPointsOutOfWalls(&behind, behind.sweepBounds);
+    EXPECT_EQ(behind.position.y, 20.5f);
+
+    PointBody sunk({5, 5, 0.5f});
+    sunk.MoveTo({5, 5, -0.25f});
+    PushPointsOutOfFloor(&sunk, sunk.sweepBounds);
+    EXPECT_FLOAT_EQ(sunk.position.z, 0.0f);
+}

@@ -1,12 +1,17 @@
 #include "front/screens/gameApp.h"
 
+#include <cstdio>
+
 namespace {
 int32_t gPostedCommand = 0;
 bool gCommandPosted = false;
 } // namespace
 
-// No screens exist yet: the front end is ready at once and the machine quits at once.
-int StartFrontEnd() { return 1; }
+// No screens exist yet, so the front end cannot start and the program ends.
+int StartFrontEnd() {
+    std::fprintf(stderr, "vesker: the front end is not built yet.\n");
+    return 0;
+}
 
 void RunScreenMachine() {}
 

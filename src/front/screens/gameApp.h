@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The in-game menu.
+constexpr int32_t kScreenPauseMenu = 18;
+
 // Starts the front end; 1 when it is ready, 0 when an opening screen ended the program.
 int StartFrontEnd();
 // Runs screens until one asks to quit.
