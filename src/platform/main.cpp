@@ -5,10 +5,11 @@
 #include "platform/clock.h"
 #include "platform/devFile.h"
 #include "platform/floatMath.h"
+#include "platform/programIcons.h"
+#include "platform/scene3D.h"
 #include "platform/pending/displayPending.h"
 #include "platform/pending/inputPending.h"
 #include "platform/pending/networkPending.h"
-#include "platform/pending/renderPending.h"
 #include "platform/pending/soundPending.h"
 #include "platform/settings.h"
 #include "platform/stream.h"
@@ -194,6 +195,7 @@ void StartUp(void* result) {
 
     ReadInstallationPaths();
     InitMemory();
+    RegisterProgramIcons();
     CreateDisplay();
 
     gMainWindow = gDisplay->GetWindow();
@@ -256,7 +258,8 @@ void ShutdownSteps(void*) {
 
 void OnTypedCharacter(char c) {
     uint32_t now = ElapsedMilliseconds();
-    if (now > gTypedDeadline || gTypedCount >= kTypedCharsMax) {
+    // Compared as a difference, so the clock may wrap.
+    if (static_cast<int32_t>(now - gTypedDeadline) > 0 || gTypedCount >= kTypedCharsMax) {
         gTypedCount = 0;
         gTypedChars[0] = '\0';
     }
@@ -289,11 +292,6 @@ void OnDisplayChange(HWND window, WPARAM depth, LPARAM size) {
 
 int PointX(LPARAM l) { return static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(l))); }
 int PointY(LPARAM l) { return static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(l))); }
-
-struct FaultRun {
-    void (*body)(void*);
-    void* context;
-};
 
 void RunReport(void* code) {
     ReportError(0, "Internal error", "Tarnwick must shut down because a%s exception occurred.",

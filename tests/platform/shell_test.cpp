@@ -3,6 +3,7 @@
 #include "platform/devFile.h"
 #include "platform/main.h"
 #include "platform/pending/displayPending.h"
+#include "platform/programIcons.h"
 #include "platform/settings.h"
 #include "platform/stream.h"
 #include "port/win32/accelerators.h"
@@ -10,6 +11,7 @@
 #include "port/win32/faults.h"
 #include "port/win32/keys.h"
 #include "port/win32/messageBox.h"
+#include "port/win32/process.h"
 #include "port/winmm/time.h"
 #include "support/golden.h"
 
@@ -450,4 +452,40 @@ TEST_F(Shell, LevelFilesOpenThroughTheDialogOrByName) {
     char tiny[8];
     EXPECT_EQ(ShowFileDialog(nullptr, "levels", "save0002", tiny, sizeof tiny, 0), 0);
     gRootDirectory.clear();
+}
+
+TEST(ProgramIcons, TheThreeIconResourcesExistOnce) {
+    RegisterProgramIcons();
+    HICON large = LoadIcon(nullptr, kIconLarge), normal = LoadIcon(nullptr, kIconNormal),
+          small = LoadIcon(nullptr, kIconSmall);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(large, normal);
+    EXPECT_NE(normal, small);
+    RegisterProgramIcons();
+    EXPECT_EQ(LoadIcon(nullptr, kIconNormal), normal);
+}
+
+TEST_F(Shell, WindowProcedureKeepsActivationMenusAndTheLastKey) {
+    HWND w = nullptr;
+    MainWindowProc(w, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(gWindowActive, 0);
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), NORMAL_PRIORITY_CLASS);
+    MainWindowProc(w, WM_ACTIVATE, WA_CLICKACTIVE, 0);
+    EXPECT_EQ(gWindowActive, 1);
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), HIGH_PRIORITY_CLASS);
+    gMenuOpen = 0;
+    MainWindowProc(w, WM_INITMENU, 0, 0);
+    EXPECT_EQ(gMenuOpen, 1);
+    gMenuOpen = 0;
+    MainWindowProc(w, WM_KEYDOWN, VK_LEFT, 0x014B0001);
+    EXPECT_EQ(gLastKey, static_cast<WPARAM>(VK_LEFT));
+    EXPECT_EQ(gLastKeyParam, 0x014B0001);
+    // Once a fault was caught the procedure only does the default handling.
+    gExceptionCount = 1;
+    MainWindowProc(w, WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(gLastKey, static_cast<WPARAM>(VK_LEFT));
+    gExceptionCount = 0;
+    SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
 }

@@ -1,11 +1,15 @@
 #include "port/win32/messages.h"
 
 #include "port/win32/eventInjection.h"
+#include "port/win32/inputScript.h"
 #include "port/win32/keys.h"
 #include "port/win32/sdlWindow.h"
 #include "port/win32/windowInternal.h"
+#include "port/winmm/time.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -187,8 +191,24 @@ void ConvertEvent(Queue& q, const SDL_Event& e) {
     }
 }
 
+// The script of VESKER_INPUT_SCRIPT, loaded at the first look at the queue.
+void FeedScript() {
+    static bool looked = false;
+    static bool fromEnvironment = false;
+    if (!looked) {
+        looked = true;
+        const char* path = std::getenv("VESKER_INPUT_SCRIPT");
+        if (path && *path) {
+            fromEnvironment = LoadInputScript(path);
+            if (!fromEnvironment) std::fprintf(stderr, "input script: cannot read %s\n", path);
+        }
+    }
+    if (fromEnvironment) FeedInputScript(port::winmm::timeGetTime());
+}
+
 // Moves the injected events and then SDL's own into the queue. Game thread only.
 void Feed(Queue& q) {
+    FeedScript();
     std::deque<SDL_Event> injected;
     {
         std::lock_guard<std::mutex> hold(q.lock);

@@ -366,8 +366,14 @@ bool SaveFile(Store& s) {
     if (s.broken) return false;
     std::ostringstream text;
     text << "; Vesker registry\n";
-    for (const auto& entry : s.keys) {
-        const Key& key = entry.second;
+    for (auto it = s.keys.begin(); it != s.keys.end(); ++it) {
+        const Key& key = it->second;
+        // A key without values that has subkeys is implied by them.
+        auto next = std::next(it);
+        bool hasChild = next != s.keys.end() && next->first.size() > it->first.size() &&
+                        next->first.compare(0, it->first.size(), it->first) == 0 &&
+                        next->first[it->first.size()] == '\\';
+        if (key.values.empty() && hasChild) continue;
         text << "\n[" << key.name << "]\n";
         for (const Value& v : key.values) text << FormatValue(v) << '\n';
     }

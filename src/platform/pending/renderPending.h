@@ -1,8 +1,0 @@
-// Stand-ins for the 3D-library session until it is on main (same signatures): the library
-// reports no 3D accelerator.
-#pragma once
-
-#include <cstdint>
-
-void Open3DLibrary();
-int Has3DAccelerator();
