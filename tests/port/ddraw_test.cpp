@@ -44,6 +44,15 @@ protected:
         made.push_back(s);
         return s;
     }
+    IDirectDrawSurface* Primary() {
+        DDSURFACEDESC desc{};
+        desc.flags = DDSD_CAPS;
+        desc.caps.caps = DDSCAPS_PRIMARYSURFACE;
+        IDirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd->CreateSurface(&desc, &s, nullptr), DD_OK);
+        if (s) made.push_back(s);
+        return s;
+    }
     static std::uint16_t At(IDirectDrawSurface* s, int x, int y) {
         DDSURFACEDESC desc{};
         EXPECT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
@@ -181,12 +190,8 @@ TEST_F(DdrawTest, ExclusiveModesFlipChainAndModeList) {
 TEST_F(DdrawTest, PalettedPrimaryPresentsThroughItsPalette) {
     GetDriverConfig().desktopDepth = 8;
     dd->RestoreDisplayMode();
-    DDSURFACEDESC desc{};
-    desc.flags = DDSD_CAPS;
-    desc.caps.caps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface* primary = nullptr;
-    ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
-    made.push_back(primary);
+    IDirectDrawSurface* primary = Primary();
+    ASSERT_NE(primary, nullptr);
     PALETTEENTRY entries[256] = {};
     entries[5] = {10, 20, 30, 0};
     IDirectDrawPalette* palette = nullptr;
@@ -211,12 +216,8 @@ TEST_F(DdrawTest, PalettedPrimaryPresentsThroughItsPalette) {
 TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
     const std::string dir = testsupport::MakeTempDir("shots");
     setenv("VESKER_SCREENSHOT_DIR", dir.c_str(), 1);
-    DDSURFACEDESC desc{};
-    desc.flags = DDSD_CAPS;
-    desc.caps.caps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface* primary = nullptr;
-    ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
-    made.push_back(primary);
+    IDirectDrawSurface* primary = Primary();
+    ASSERT_NE(primary, nullptr);
     IDirectDrawSurface* back = Offscreen(64, 48);
     Fill(back, nullptr, 0xF800);
     RECT at{10, 10, 74, 58};

@@ -143,28 +143,8 @@ void ShowInWindow(Presenter& p, const DriverConfig& config, SDL_Window* window) 
 }
 
 DWORD Pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, const DDPIXELFORMAT& f) {
-    auto channel = [](std::uint8_t c, DWORD mask) -> DWORD {
-        if (!mask) return 0;
-        int shift = 0, bits = 0;
-        while (!((mask >> shift) & 1)) ++shift;
-        while ((mask >> (shift + bits)) & 1) ++bits;
-        return (static_cast<DWORD>(c) >> (8 - bits)) << shift;
-    };
-    return channel(r, f.rBitMask) | channel(g, f.gBitMask) | channel(b, f.bBitMask);
-}
-
-std::uint8_t NearestIndex(const PALETTEENTRY* pal, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    int best = 0;
-    long bestDistance = -1;
-    for (int i = 0; i < 256; ++i) {
-        long dr = pal[i].peRed - r, dg = pal[i].peGreen - g, db = pal[i].peBlue - b;
-        long dist = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || dist < bestDistance) {
-            bestDistance = dist;
-            best = i;
-        }
-    }
-    return static_cast<std::uint8_t>(best);
+    return win32::PackChannel(r, f.rBitMask) | win32::PackChannel(g, f.gBitMask) |
+           win32::PackChannel(b, f.bBitMask);
 }
 
 // The 3D library shows a camera image on a window's device context: the picture goes into
@@ -212,7 +192,8 @@ void ShowCameraImage(void* deviceContext, const void* pixels, int pitch, int dep
                 b = Expand(v, 0x1F);
             }
             if (bytes == 1) {
-                out[tx] = NearestIndex(screenPalette, r, g, b);
+                out[tx] = static_cast<std::uint8_t>(
+                    win32::NearestPaletteEntry(screenPalette, 256, win32::RGB(r, g, b)));
             } else {
                 const auto v = static_cast<std::uint16_t>(Pack(r, g, b, s.format));
                 out[tx * 2] = static_cast<std::uint8_t>(v & 0xFF);

@@ -157,34 +157,8 @@ bool Extent(const Face& face, const char* text, int length, SIZE* size) {
     return true;
 }
 
-DWORD PackChannel(BYTE c, DWORD mask) {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    int bits = 0;
-    while ((mask >> (shift + bits)) & 1) ++bits;
-    DWORD v = bits >= 8 ? static_cast<DWORD>(c) << (bits - 8) : static_cast<DWORD>(c) >> (8 - bits);
-    return (v << shift) & mask;
-}
-
-UINT NearestIn(const PALETTEENTRY* entries, UINT count, COLORREF color) {
-    UINT best = 0;
-    long bestDistance = -1;
-    for (UINT i = 0; i < count; ++i) {
-        long dr = static_cast<long>(entries[i].peRed) - GetRValue(color);
-        long dg = static_cast<long>(entries[i].peGreen) - GetGValue(color);
-        long db = static_cast<long>(entries[i].peBlue) - GetBValue(color);
-        long dist = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || dist < bestDistance) {
-            bestDistance = dist;
-            best = i;
-        }
-    }
-    return best;
-}
-
 DWORD PixelOf(const DcTarget& t, COLORREF color) {
-    if (t.bitsPerPixel == 8) return NearestIn(t.palette ? t.palette : SystemPalette(), 256, color);
+    if (t.bitsPerPixel == 8) return NearestPaletteEntry(t.palette ? t.palette : SystemPalette(), 256, color);
     return PackChannel(GetRValue(color), t.redMask) | PackChannel(GetGValue(color), t.greenMask) |
            PackChannel(GetBValue(color), t.blueMask);
 }
@@ -222,6 +196,32 @@ PALETTEENTRY* MutableSystemPalette() {
 }
 
 } // namespace
+
+DWORD PackChannel(BYTE c, DWORD mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1) ++bits;
+    DWORD v = bits >= 8 ? static_cast<DWORD>(c) << (bits - 8) : static_cast<DWORD>(c) >> (8 - bits);
+    return (v << shift) & mask;
+}
+
+UINT NearestPaletteEntry(const PALETTEENTRY* entries, UINT count, COLORREF color) {
+    UINT best = 0;
+    long bestDistance = -1;
+    for (UINT i = 0; i < count; ++i) {
+        long dr = static_cast<long>(entries[i].peRed) - GetRValue(color);
+        long dg = static_cast<long>(entries[i].peGreen) - GetGValue(color);
+        long db = static_cast<long>(entries[i].peBlue) - GetBValue(color);
+        long dist = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || dist < bestDistance) {
+            bestDistance = dist;
+            best = i;
+        }
+    }
+    return best;
+}
 
 const PALETTEENTRY* SystemPalette() { return MutableSystemPalette(); }
 
@@ -449,7 +449,7 @@ UINT RealizePalette(HDC dc) {
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
     if (!palette || palette->kind != ObjectKind::kPalette) return CLR_INVALID;
     const LOGPALETTE& lp = static_cast<PaletteObject*>(palette)->palette;
-    return NearestIn(lp.palPalEntry, lp.palNumEntries, color);
+    return NearestPaletteEntry(lp.palPalEntry, lp.palNumEntries, color);
 }
 
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
