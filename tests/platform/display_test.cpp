@@ -101,6 +101,48 @@ TEST_F(DisplayTest, WindowedDisplayAtTheDesktopDepth) {
     EXPECT_EQ(d->MakeColor(7, 255, 0), 0x07E0u);
 }
 
+TEST_F(DisplayTest, WindowedBaseOwnsOnlyTheWindow) {
+    GetDriverConfig().desktopDepth = 8;
+    ApplyDriverConfig();
+    port::win32::HWND window = nullptr;
+    {
+        WindowedDisplay d(nullptr, testsupport::TestWindowProc, nullptr, nullptr, 320, 200);
+        ASSERT_TRUE(d.open);
+        EXPECT_EQ(d.kind, kDisplayWindowed);
+        EXPECT_EQ(d.depth, 8);
+        EXPECT_EQ(d.GetDrawRaster(), nullptr);
+        EXPECT_EQ(d.CreatePalette(0, 0, nullptr, nullptr), nullptr);
+        EXPECT_EQ(d.CursorOverlaps(0, 0, 1, 1), 1);
+        d.Invalidate();
+        d.Clear();
+        int32_t l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(d.GetScreenRect(&l, &t, &r, &b), 1);
+        EXPECT_GT(r - l, 0);
+        window = d.GetWindow();
+        ASSERT_TRUE(port::win32::IsWindow(window));
+    }
+    EXPECT_FALSE(port::win32::IsWindow(window));
+}
+
+TEST_F(DisplayTest, TheScreenPictureFollowsAMovedWindow) {
+    PalettedDisplay* d = Make(16);
+    port::win32::SetWindowPos(d->GetWindow(), nullptr, 50, 60, 0, 0,
+                              port::win32::SWP_NOSIZE | port::win32::SWP_NOZORDER);
+    d->UpdateScreenRect();
+    port::win32::POINT origin{0, 0};
+    port::win32::ClientToScreen(d->GetWindow(), &origin);
+    EXPECT_EQ(d->screenRect.left, origin.x);
+    EXPECT_EQ(d->screenRect.top, origin.y);
+    EXPECT_EQ(d->screenRect.right - d->screenRect.left, 640);
+    d->GetDrawRaster()->FillRect(0x07E0, 0, 0, 0, 0);
+    ASSERT_EQ(d->Present(), 1);
+    EXPECT_EQ(d->GetFrontRaster()->GetPixel(0, 0), 0x07E0u);
+    EXPECT_EQ(d->GetFrontRaster()->GetPixel(639, 479), 0x07E0u);
+    port::image::RgbImage shown = Shown();
+    ASSERT_EQ(shown.width, 640);
+    EXPECT_EQ(shown.rgb[1], 255);
+}
+
 TEST_F(DisplayTest, Desktop555AndEightBitColours) {
     GetDriverConfig().rgb555 = true;
     PalettedDisplay* d = Make(16);
