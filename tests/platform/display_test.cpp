@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 using namespace port::ddraw;
@@ -141,6 +142,22 @@ TEST_F(DisplayTest, TheScreenPictureFollowsAMovedWindow) {
     port::image::RgbImage shown = Shown();
     ASSERT_EQ(shown.width, 640);
     EXPECT_EQ(shown.rgb[1], 255);
+}
+
+TEST_F(DisplayTest, PicturesReachTheWindowOutsideHeadlessRuns) {
+    PalettedDisplay* d = Make(16);
+    d->GetDrawRaster()->FillRect(0xF800, 0, 0, 0, 0);
+    // The window's texture path runs on the dummy video driver too.
+    setenv("VESKER_HEADLESS", "0", 1);
+    const int shown = PresentCount();
+    EXPECT_EQ(d->Present(), 1);
+    GetDriverConfig().linearFilter = true;
+    GetDriverConfig().integerScale = true;
+    EXPECT_EQ(d->SetFullScreen(1), 1);
+    d->GetDrawRaster()->FillRect(0x001F, 0, 0, 0, 0);
+    EXPECT_EQ(d->Present(), 1);
+    setenv("VESKER_HEADLESS", "1", 1);
+    EXPECT_EQ(PresentCount(), shown + 2);
 }
 
 TEST_F(DisplayTest, Desktop555AndEightBitColours) {
