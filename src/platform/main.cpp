@@ -5,9 +5,10 @@
 #include "platform/clock.h"
 #include "platform/devFile.h"
 #include "platform/floatMath.h"
+#include "platform/acceleratedDisplay.h"
+#include "platform/palettedDisplay.h"
 #include "platform/programIcons.h"
 #include "platform/scene3D.h"
-#include "platform/pending/displayPending.h"
 #include "platform/pending/inputPending.h"
 #include "platform/pending/networkPending.h"
 #include "platform/pending/soundPending.h"
@@ -160,7 +161,8 @@ void CreateDisplay() {
         int flagA = card == 0 ? 1 : 0;
         int flagB = card == 0 ? 1 : card == 1 ? 3 : 1;
         gDisplay = new AcceleratedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
-                                          GetFirstCameraRaster(), flagA, flagB);
+                                          static_cast<port::rwl::RwlCamera*>(GetFirstCameraRaster()),
+                                          flagA, static_cast<uint32_t>(flagB));
     } else {
         gDisplay = new PalettedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
                                        0xFFFFFFFFu, 0, 0);

@@ -2,7 +2,7 @@
 #include "platform/clock.h"
 #include "platform/devFile.h"
 #include "platform/main.h"
-#include "platform/pending/displayPending.h"
+#include "platform/palettedDisplay.h"
 #include "platform/programIcons.h"
 #include "platform/settings.h"
 #include "platform/stream.h"
