@@ -474,8 +474,13 @@ int SoundChannel::StartRefillThread() {
 }
 
 int SoundChannel::Play() {
-    if (playing) return 1;
     if (!buffer) return 0;
+    if (playing) {
+        // A buffer that was lost stopped with its memory: it is restored and played again.
+        DWORD status = 0;
+        if (Failed(buffer->GetStatus(&status)) || !(status & DSBSTATUS_BUFFERLOST)) return 1;
+        playing = 0;
+    }
     {
         StreamLockHold hold;
         if (bytesRemaining > 0 && !refillThread && !StartRefillThread()) return 0;

@@ -203,3 +203,31 @@ TEST_F(StreamTest, BudgetBoundsTheStreamingChannels) {
     for (SoundChannel* c = gStreamChannels.head; c; c = c->next) ++streams;
     EXPECT_EQ(streams, 31);
 }
+
+TEST_F(StreamTest, LostBuffersAreRestoredAndRefilled) {
+    WriteSound(900, std::vector<uint8_t>(20000, 128 + 64));
+    WriteSound(902, std::vector<uint8_t>(20000, 128 + 32));
+    SoundSample* loaded = MakeSample(900);
+    ASSERT_EQ(loaded->Load(), 1);
+    SoundSample* streamed = MakeSample(902);
+    SoundVoice* a = PlayStream(loaded, 1);
+    auto* b = static_cast<SoundVoice*>(streamed->Play(1.0f, 1.0f, nullptr, 1, 1));
+    UpdateSoundVoices();
+    ASSERT_NE(a->channel, nullptr);
+    ASSERT_NE(b->channel, nullptr);
+    Run(300);
+    port::dsound::LoseAllBuffers();
+    port::dsound::TakeCapture();
+    Run(100);
+    UpdateSoundVoices(); // the scheduler plays the lost duplicate again
+    Run(2000);
+    UpdateSoundVoices();
+    EXPECT_EQ(a->state, kVoiceActive);
+    EXPECT_EQ(b->state, kVoiceActive);
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    ASSERT_GT(left.size(), 22050u);
+    // Both sound again by the end: the level is that of the two voices together.
+    EXPECT_EQ(left.back(), Expected8(128 + 96));
+    a->Stop();
+    b->Stop();
+}
