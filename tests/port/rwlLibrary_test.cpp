@@ -1,10 +1,12 @@
 // Library operations the game relies on: device queries, matrices, clumps, materials, and
 // the rasterizer's fill rule, clipping, culling and call order.
+#include "port/ddraw/ddraw.h"
 #include "port/rwl/rwl.h"
 #include "port/win32/gdi.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -86,6 +88,27 @@ TEST_F(RwlLibrary, DeviceInfoAnswersDepthPaletteAndDevice) {
     RwlGetDeviceInfo(kRwlInfoDevice, &record, 4);
     EXPECT_EQ(record->flags & kRwlDevice3DAccelerator, kRwlDevice3DAccelerator);
     SetAcceleratorReported(false);
+}
+
+TEST_F(RwlLibrary, FormatFollowsTheDisplayUntilOneIsSet) {
+    setenv("VESKER_DESKTOP_DEPTH", "8", 1);
+    port::ddraw::ResetDriverConfig();
+    FollowDisplayFormat();
+    std::int32_t depth = 0;
+    RwlGetDeviceInfo(kRwlInfoDepth, &depth, 4);
+    EXPECT_EQ(depth, 8);
+    // A raster over 8-bit memory needs only a byte per pixel; a 16-bit device would refuse it.
+    std::vector<std::uint8_t> memory(16 * 4);
+    RwlRaster* raster = RwlCreateRasterOnMemory(16, 4, 16, memory.data());
+    EXPECT_EQ(RwlGetRasterDepth(raster), 8);
+    RwlDestroyRaster(raster);
+    SetDeviceFormat(16, 5);
+    RwlGetDeviceInfo(kRwlInfoDepth, &depth, 4);
+    EXPECT_EQ(depth, 16);
+    EXPECT_EQ(RwlCreateRasterOnMemory(16, 4, 16, memory.data()), nullptr);
+    unsetenv("VESKER_DESKTOP_DEPTH");
+    port::ddraw::ResetDriverConfig();
+    SetDeviceFormat(16, 6);
 }
 
 int gOutWidth = 0, gOutHeight = 0, gShowX = -1;

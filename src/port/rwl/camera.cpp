@@ -92,6 +92,7 @@ void Orthonormalise(RwlCamera* c, RwlV3d upReference) {
 
 RwlCamera* RwlCreateCamera(int width, int height, RwlRaster* raster) {
     if (width <= 0 || height <= 0) return nullptr;
+    RefreshFormat();
     auto* c = new RwlCamera;
     if (raster) {
         ++raster->references;
@@ -257,6 +258,7 @@ int RwlGetCameraAuxValue(const RwlCamera* /*camera*/) { return 0; }
 
 RwlCamera* RwlBeginCameraUpdate(RwlCamera* camera, void* /*target*/) {
     if (!camera) return nullptr;
+    RefreshFormat();
     camera->updating = true;
     TheSession().current = camera;
     return camera;

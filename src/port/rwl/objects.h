@@ -156,6 +156,7 @@ struct Session {
     int sessionMode = 0;
     int depth = 16;
     int greenBits = 6;
+    bool formatFixed = false; // else the format follows the display stand-in's mode
     bool accelerator = false;
     RwlDeviceRecord device{};
     std::array<RwlPaletteEntry, 256> palette{};
@@ -174,6 +175,8 @@ struct Session {
     std::string lastError;
 };
 Session& TheSession();
+// Takes the display's current depth and pixel format unless one was set.
+void RefreshFormat();
 void SetLastError(const std::string& text);
 
 // Device pixel of a colour (0..255 channels): 16-bit packed, or nearest palette index.

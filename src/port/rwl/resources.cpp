@@ -90,6 +90,7 @@ RwlRaster* RwlCreateRaster(int width, int height, int depth) {
 
 RwlRaster* RwlCreateRasterOnMemory(int width, int height, int pitch, void* pixels) {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
+    RefreshFormat();
     int depth = TheSession().depth;
     if (pitch < width * (depth / 8)) return nullptr;
     auto* r = new RwlRaster;
@@ -111,6 +112,7 @@ RwlRaster* RwlSetRasterMemory(RwlRaster* raster, int pitch, void* pixels) {
 void RwlDestroyRaster(RwlRaster* raster) { ReleaseRaster(raster); }
 
 RwlRaster* MakeRaster(const Image& image) {
+    RefreshFormat();
     RwlRaster* r = RwlCreateRaster(image.width, image.height, TheSession().depth);
     if (!r) return nullptr;
     r->source = image;

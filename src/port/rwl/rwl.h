@@ -90,9 +90,12 @@ struct RwlDepthCue {
 
 // --- configuration of the stand-in (not game operations)
 
-// Output format of the device: depth 8 or 16; at 16, greenBits 6 (565) or 5 (555).
-// Defaults: VESKER_RWL_DEPTH (8 or 16, default 16) and VESKER_RWL_FORMAT (565 or 555).
+// Output format of the device: depth 8 or 16; at 16, greenBits 6 (565) or 5 (555). By
+// default it follows the display stand-in's current mode and pixel format (read when the
+// library opens, device info is asked, rasters are made and camera updates begin);
+// SetDeviceFormat or VESKER_RWL_DEPTH fixes it, FollowDisplayFormat returns to following.
 void SetDeviceFormat(int depth, int greenBits);
+void FollowDisplayFormat();
 int GetDeviceDepth();
 int GetDeviceGreenBits();
 // Whether device info reports a 3D accelerator (default: VESKER_RWL_ACCELERATOR=1).
