@@ -47,6 +47,8 @@ WindowedDisplay::WindowedDisplay(HINSTANCE inst, DisplayWindowProc windowProc, c
     wc.lpfnWndProc = windowProc;
     wc.cbWndExtra = 4;
     wc.hInstance = inst;
+    wc.hIcon = LoadIcon(inst, 116);
+    wc.hIconSm = LoadIcon(inst, 119);
     wc.lpszClassName = "Normal Window Class";
     RegisterClassEx(&wc); // a second display finds the class registered
     POINT p{};
