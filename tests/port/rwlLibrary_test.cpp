@@ -294,6 +294,25 @@ TEST_F(RwlLibrary, SeparateRenderCallsDrawInCallOrderAndOneCallSortsBackToFront)
     RwlDestroyClump(farBlue);
 }
 
+TEST_F(RwlLibrary, DepthCueMixesTheFogColourByDistance) {
+    RwlClump* wall = Wall(5, -2, 2, -2, 2, 1, 0, 0);
+    float white[3] = {1, 1, 1};
+    RwlDepthCue cue{1, 0.0f, 10.0f, 0.005f};
+    RwlDeviceControl(kRwlControlDepthCueColour, 1, white, 0);
+    RwlDeviceControl(kRwlControlDepthCue, 0, &cue, sizeof cue);
+    RwlDeviceControl(kRwlControlDepthCueOn, 1, nullptr, 0);
+    Clear();
+    RwlRenderClump(wall);
+    std::uint16_t fogged = Pixels()[24 * 64 + 32];
+    EXPECT_EQ(fogged >> 11, 31);               // red stays full
+    EXPECT_NEAR((fogged >> 5) & 63, 32, 1);    // half way to white
+    RwlDeviceControl(kRwlControlDepthCueOn, 0, nullptr, 0);
+    Clear();
+    RwlRenderClump(wall);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0xF800);
+    RwlDestroyClump(wall);
+}
+
 TEST_F(RwlLibrary, VertexEditsAreCheckedAndNumberedFromOne) {
     RwlClump* clump = Wall(5, -1, 1, -1, 1, 1, 1, 1);
     RwlV3d p;

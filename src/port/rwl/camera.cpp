@@ -514,6 +514,7 @@ void DrawItem(const Frame& f, const Item& item) {
     float light = m->ambient * item.faceValue;
     light = light > 1.0f ? 1.0f : (light > 0.0f ? light : 0.0f);
     Paint paint;
+    const int fog = FogLevel(item.depth);
     RwlTexture* texture = m->texture;
     float uScale = 1.0f, vScale = 1.0f;
     if (texture) {
@@ -523,12 +524,14 @@ void DrawItem(const Frame& f, const Item& item) {
         paint.log2Width = texture->log2Width;
         paint.widthMask = texture->width - 1;
         paint.heightMask = texture->height - 1;
-        paint.shade = TextureShadeTable(texture, level);
+        paint.shade = TextureShadeTable(texture, level, fog);
         uScale = float(texture->width);
         vScale = float(texture->height);
     } else {
-        paint.flat = DevicePixel(int(m->colour[0] * light * 255.0f + 0.5f), int(m->colour[1] * light * 255.0f + 0.5f),
-                                 int(m->colour[2] * light * 255.0f + 0.5f));
+        int r = int(m->colour[0] * light * 255.0f + 0.5f), g = int(m->colour[1] * light * 255.0f + 0.5f),
+            b = int(m->colour[2] * light * 255.0f + 0.5f);
+        ApplyFog(&r, &g, &b, fog);
+        paint.flat = DevicePixel(r, g, b);
     }
     if (m->opacity < 1.0f) {
         if (f.target.depth == 8) {

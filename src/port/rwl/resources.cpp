@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -277,24 +278,55 @@ RwlTexture* RwlAdvanceTextureFrame(RwlTexture* texture) {
 int RwlGetTextureFrame(const RwlTexture* texture) { return texture ? texture->frame : 0; }
 int RwlGetTextureFrameCount(const RwlTexture* texture) { return texture ? texture->frameCount : 0; }
 
-const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level) {
+const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLevel) {
     const Session& s = TheSession();
-    if (texture->lutStamp != s.paletteStamp) {
-        for (auto& table : texture->lut) table.clear();
+    constexpr int kFog = RwlTexture::kFogLevels + 1;
+    if (texture->lutStamp != s.paletteStamp || texture->lut.empty()) {
+        texture->lut.assign(std::size_t((RwlTexture::kShadeLevels + 1) * kFog), {});
         texture->lutStamp = s.paletteStamp;
     }
     level = std::clamp(level, 0, RwlTexture::kShadeLevels);
-    std::vector<std::uint16_t>& table = texture->lut[std::size_t(level)];
+    fogLevel = std::clamp(fogLevel, 0, RwlTexture::kFogLevels);
+    std::vector<std::uint16_t>& table = texture->lut[std::size_t(level * kFog + fogLevel)];
     if (table.empty()) {
         table.resize(256, 0);
         for (int i = 0; i < texture->paletteSize; ++i) {
             const RwlPaletteEntry& c = texture->palette[std::size_t(i)];
-            table[std::size_t(i)] = DevicePixel(c.red * level / RwlTexture::kShadeLevels,
-                                                c.green * level / RwlTexture::kShadeLevels,
-                                                c.blue * level / RwlTexture::kShadeLevels);
+            int r = c.red * level / RwlTexture::kShadeLevels, g = c.green * level / RwlTexture::kShadeLevels,
+                b = c.blue * level / RwlTexture::kShadeLevels;
+            ApplyFog(&r, &g, &b, fogLevel);
+            table[std::size_t(i)] = DevicePixel(r, g, b);
         }
     }
     return table.data();
+}
+
+int FogLevel(float z) {
+    const Session& s = TheSession();
+    if (!s.depthCueOn) return 0;
+    const RwlDepthCue& cue = s.depthCue;
+    float f = 0.0f;
+    if (cue.kind == 2) {
+        float d = z - cue.nearDistance;
+        f = d > 0.0f ? 1.0f - std::exp(-cue.density * d) : 0.0f;
+    } else if (cue.farDistance > cue.nearDistance) {
+        f = (z - cue.nearDistance) / (cue.farDistance - cue.nearDistance);
+    }
+    f = f > 1.0f ? 1.0f : (f > 0.0f ? f : 0.0f);
+    return int(f * float(RwlTexture::kFogLevels) + 0.5f);
+}
+
+void ApplyFog(int* red, int* green, int* blue, int fogLevel) {
+    if (fogLevel <= 0) return;
+    const float* fog = TheSession().depthCueColour;
+    const int n = RwlTexture::kFogLevels;
+    auto mix = [&](int c, float f) {
+        int target = int(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+        return (c * (n - fogLevel) + target * fogLevel) / n;
+    };
+    *red = mix(*red, fog[0]);
+    *green = mix(*green, fog[1]);
+    *blue = mix(*blue, fog[2]);
 }
 
 // --- materials

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -236,9 +237,15 @@ int RwlDeviceControl(int code, int value, void* pointer, int size) {
         return 1;
     case kRwlControlDepthCue:
         if (pointer) std::memcpy(&s.depthCue, pointer, sizeof s.depthCue);
+        if (!std::isfinite(s.depthCue.nearDistance) || !std::isfinite(s.depthCue.farDistance) ||
+            !std::isfinite(s.depthCue.density))
+            s.depthCue = {0, 0, 0, 0};
         return 1;
     case kRwlControlDepthCueColour:
         if (pointer) std::memcpy(s.depthCueColour, pointer, sizeof s.depthCueColour);
+        for (float& c : s.depthCueColour)
+            if (!std::isfinite(c)) c = 0.0f;
+        Touch(); // shading tables mix this colour in
         return 1;
     case kRwlControlDepthCueOn:
         s.depthCueOn = value != 0;
