@@ -103,7 +103,12 @@ TEST_F(RwlFormats, TextModelRoundTripsAndLoadsByBareNameWithSharedTexture) {
     EXPECT_EQ(hi.z, 1.0f);
     RwlTexture* shared = RwlFindNamedTexture("STRIPES.bmp");
     ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(RwlReadTexture("stripes.bmp"), shared); // read once, then shared
+    RwlTexture* again = RwlReadTexture("stripes.bmp");
+    EXPECT_EQ(again, shared); // read once, then shared
+    // Every holder gives its own reference back; the clump's materials keep theirs.
+    RwlDestroyTexture(again);
+    RwlDestroyTexture(shared);
+    EXPECT_NE(RwlFindNamedTexture("stripes.bmp"), nullptr);
     RwlDestroyTexture(shared);
     RwlDestroyMatrix(world);
     RwlDestroyClump(clump);
@@ -133,7 +138,9 @@ TEST_F(RwlFormats, ChunkFileHoldsClumpTextureAndRaster) {
     RwlTexture* flame = nullptr;
     ASSERT_TRUE(RwlReadChunkObject(stream, kRwlChunkTexture, &flame, 8));
     EXPECT_EQ(RwlGetTextureFrameCount(flame), 2);
-    EXPECT_EQ(RwlFindNamedTexture("Flame.bmp"), flame);
+    RwlTexture* found = RwlFindNamedTexture("Flame.bmp");
+    EXPECT_EQ(found, flame);
+    RwlDestroyTexture(found);
     RwlRaster* raster = nullptr;
     ASSERT_TRUE(RwlReadChunkObject(stream, kRwlChunkRaster, &raster, 0));
     EXPECT_EQ(RwlGetRasterWidth(raster), 8);

@@ -1,13 +1,16 @@
 // Library operations the game relies on: device queries, matrices, clumps, materials, and
 // the rasterizer's fill rule, clipping, culling and call order.
 #include "port/ddraw/ddraw.h"
+#include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
+#include "support/golden.h"
 #include "port/win32/gdi.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace port::rwl;
@@ -311,6 +314,36 @@ TEST_F(RwlLibrary, DepthCueMixesTheFogColourByDistance) {
     RwlRenderClump(wall);
     EXPECT_EQ(Pixels()[24 * 64 + 32], 0xF800);
     RwlDestroyClump(wall);
+}
+
+TEST_F(RwlLibrary, TextureCoordinatesWrapThirtyTwoTimes) {
+    std::string dir = testsupport::MakeTempDir("rwl-wrap");
+    Image stripe;
+    stripe.width = 2;
+    stripe.height = 1;
+    stripe.palette = {{255, 0, 0}, {0, 255, 0}};
+    stripe.pixels = {0, 1};
+    ASSERT_TRUE(WriteBmp(dir + "/stripe.bmp", stripe, nullptr));
+    RwlAddSearchPath(dir.c_str(), kRwlSearchReplace);
+    RwlTexture* texture = RwlReadTexture("stripe.bmp");
+    ASSERT_NE(texture, nullptr);
+    // A parallel view straight at a quad as wide as the picture: one texel per pixel.
+    RwlSetCameraProjection(camera, kRwlParallel);
+    RwlSetCameraViewWindow(camera, 2.0f, 1.5f);
+    RwlBeginModelling();
+    RwlBeginClump();
+    RwlSetMaterialTexture(RwlGetBuildMaterial(), texture);
+    int a = RwlAddBuildVertexUv(-2, 5, -1, 0, 1, 0), b = RwlAddBuildVertexUv(2, 5, -1, 32, 1, 0);
+    int c = RwlAddBuildVertexUv(2, 5, 1, 32, 0, 0), d = RwlAddBuildVertexUv(-2, 5, 1, 0, 0, 0);
+    RwlAddBuildQuad(a, b, c, d);
+    RwlClump* quad = RwlEndClump();
+    RwlEndModelling();
+    Clear();
+    RwlRenderClump(quad);
+    std::vector<std::uint16_t> px = Pixels();
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(px[std::size_t(24 * 64 + x)], x % 2 ? 0x07E0 : 0xF800) << x;
+    RwlDestroyClump(quad);
+    RwlDestroyTexture(texture);
 }
 
 TEST_F(RwlLibrary, VertexEditsAreCheckedAndNumberedFromOne) {

@@ -213,21 +213,26 @@ RwlTexture* MakeTexture(const Image& picture, const std::string& name, int frame
     return t;
 }
 
-RwlTexture* RwlFindNamedTexture(const char* name) {
-    if (!name) return nullptr;
-    std::string want = BaseName(name);
+namespace {
+RwlTexture* HeldTexture(const std::string& path) {
+    std::string want = BaseName(path);
     for (RwlTexture* t : TheSession().namedTextures)
         if (SameNameNoCase(t->name, want)) return t;
     return nullptr;
+}
+} // namespace
+
+RwlTexture* RwlFindNamedTexture(const char* name) {
+    if (!name) return nullptr;
+    RwlTexture* held = HeldTexture(name);
+    if (held) ++held->references; // the caller owns what it is handed, as after a read
+    return held;
 }
 
 RwlTexture* RwlReadTexture(const char* path) {
     if (!path) return nullptr;
     std::string name = BaseName(path);
-    if (RwlTexture* held = RwlFindNamedTexture(name.c_str())) {
-        ++held->references;
-        return held;
-    }
+    if (RwlTexture* held = RwlFindNamedTexture(name.c_str())) return held;
     std::string found = FindFile(path);
     if (found.empty()) {
         SetLastError(std::string(path) + ": not found");

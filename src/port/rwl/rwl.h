@@ -160,6 +160,9 @@ void* RwlGetRasterPixels(RwlRaster* raster);
 int RwlReleaseRasterPixels(RwlRaster* raster);
 
 // --- textures and materials
+// Textures are shared by file name without regard to case. Reading and finding both hand
+// the caller a reference of its own, which RwlDestroyTexture gives back; the texture goes
+// when its last holder (callers and materials) lets it go.
 RwlTexture* RwlReadTexture(const char* path);
 RwlTexture* RwlFindNamedTexture(const char* name);
 void RwlDestroyTexture(RwlTexture* texture);
