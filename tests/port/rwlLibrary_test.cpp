@@ -254,6 +254,22 @@ TEST_F(RwlLibrary, BackFacesAreCulledUnlessTheClumpIsTwoSided) {
     RwlDestroyClump(back);
 }
 
+TEST_F(RwlLibrary, Format555PacksAndBlendsFiveBitsOfGreen) {
+    SetDeviceFormat(16, 5);
+    RwlClump* green = Wall(5, -1, 1, -1, 1, 0, 1, 0);
+    RwlClump* halfRed = Wall(4, -1, 1, -1, 1, 1, 0, 0, 0.5f);
+    Clear();
+    RwlRenderClump(green);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0x03E0);
+    Clear();
+    RwlRenderClump(green);
+    RwlRenderClump(halfRed);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], (15 << 10) | (15 << 5));
+    RwlDestroyClump(green);
+    RwlDestroyClump(halfRed);
+    SetDeviceFormat(16, 6);
+}
+
 TEST_F(RwlLibrary, PolygonsThroughTheNearPlaneAreClipped) {
     // A floor running from behind the camera to far ahead, under it.
     RwlBeginModelling();
