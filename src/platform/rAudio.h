@@ -4,7 +4,8 @@
 #pragma once
 
 #include "platform/listNode.h"
-#include "platform/pending/worldPending.h"
+#include "world/deterministicRandom.h"
+#include "world/intrusiveList.h"
 #include "platform/vector.h"
 
 #include <cstdint>
