@@ -270,6 +270,30 @@ TEST_F(RwlLibrary, Format555PacksAndBlendsFiveBitsOfGreen) {
     SetDeviceFormat(16, 6);
 }
 
+TEST_F(RwlLibrary, LightIsAmbientSurfaceTimesFaceValue) {
+    RwlBeginModelling();
+    RwlBeginClump();
+    RwlSetBuildColour(1, 1, 1);
+    RwlSetBuildSurface(0.8f, 0.3f, 0.0f);
+    RwlSetBuildFaceValue(0.625f); // 0.8 x 0.625 = one half
+    int a = RwlAddBuildVertex(-1, 5, -1), b = RwlAddBuildVertex(1, 5, -1);
+    int c = RwlAddBuildVertex(1, 5, 1), d = RwlAddBuildVertex(-1, 5, 1);
+    RwlAddBuildQuad(a, b, c, d);
+    RwlSetBuildFaceValue(4.0f); // the back face, clamped to full light
+    RwlAddBuildQuad(d, c, b, a);
+    RwlClump* clump = RwlEndClump();
+    RwlEndModelling();
+    Clear();
+    RwlRenderClump(clump);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0x8410); // (128, 128, 128)
+    RwlSetCameraPosition(camera, 0, 10, 0);
+    RwlSetCameraLookAt(camera, 0, -1, 0);
+    Clear();
+    RwlRenderClump(clump);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0xFFFF);
+    RwlDestroyClump(clump);
+}
+
 TEST_F(RwlLibrary, PolygonsThroughTheNearPlaneAreClipped) {
     // A floor running from behind the camera to far ahead, under it.
     RwlBeginModelling();
