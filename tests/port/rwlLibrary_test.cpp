@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -384,6 +385,49 @@ TEST_F(RwlLibrary, TextureCoordinatesWrapThirtyTwoTimes) {
     for (int x = 0; x < 64; ++x) EXPECT_EQ(px[std::size_t(24 * 64 + x)], x % 2 ? 0x07E0 : 0xF800) << x;
     RwlDestroyClump(quad);
     RwlDestroyTexture(texture);
+}
+
+TEST_F(RwlLibrary, WildGeometryAndViewsDrawWithoutHarm) {
+    // A quad twisted through the view, vertices at huge and non-numeric places, and
+    // extreme view windows: nothing may be written outside the raster (ASan) or overflow.
+    RwlClump* clump = Wall(2, -3, 3, -3, 3, 1, 1, 1);
+    RwlSetClumpFlags(clump, kRwlClumpTwoSided);
+    RwlClump* copy = RwlDuplicateClump(clump);
+    RwlV3d twist{3, -1, 3}, huge{1e38f, 2, 1e38f}, nan{std::nanf(""), 2, 0};
+    RwlSetClumpVertex(clump, 3, &twist);
+    RwlSetClumpVertex(copy, 2, &huge);
+    RwlSetClumpVertex(copy, 4, &nan);
+    RwlSetClumpVertexUv(clump, 1, 1e30f, -1e30f);
+    const float windows[][2] = {{1, 0.75f}, {1e-30f, 1e-30f}, {1e30f, 1e30f}, {1e-6f, 1e6f}};
+    for (int projection : {kRwlPerspective, kRwlParallel})
+        for (const auto& w : windows) {
+            RwlSetCameraProjection(camera, projection);
+            RwlSetCameraViewWindow(camera, w[0], w[1]);
+            Clear();
+            RwlRenderClump(clump);
+            RwlRenderClump(copy);
+            Pixels();
+        }
+    RwlSetCameraViewport(camera, -100, -100, 100000, 100000); // larger than the raster
+    Clear();
+    RwlRenderClump(clump);
+    Pixels();
+    RwlRaster* sky = RwlCreateRaster(8, 8, 16);
+    RwlSetCameraBackdrop(camera, sky);
+    RwlSetCameraViewport(camera, 2147483000, -2147483000, 2147483647, 2147483647);
+    RwlSetCameraBackdropOffset(camera, 2147483647, -2147483647);
+    RwlSetCameraBackdropViewport(camera, 2147483647, 5, 2147483647, 2147483647);
+    RwlBeginCameraUpdate(camera, nullptr);
+    RwlMarkCameraRect(camera, 2147483647, 2147483647, 2147483647, 2147483647);
+    RwlClearCamera(camera);
+    RwlSetCameraViewport(camera, 0, 0, 64, 48);
+    RwlSetCameraBackdropViewport(camera, 0, 0, 64, 48);
+    Clear();
+    Pixels();
+    RwlSetCameraBackdrop(camera, nullptr);
+    RwlDestroyRaster(sky);
+    RwlDestroyClump(copy);
+    RwlDestroyClump(clump);
 }
 
 TEST_F(RwlLibrary, VertexEditsAreCheckedAndNumberedFromOne) {
