@@ -101,6 +101,24 @@ TEST_F(RwlFormats, TextModelRoundTripsAndLoadsByBareNameWithSharedTexture) {
     ASSERT_TRUE(RwlGetClumpBoundingBox(clump, &lo, &hi));
     EXPECT_EQ(hi.x, 4.0f); // the part's vertex at x 1, moved by 3
     EXPECT_EQ(hi.z, 1.0f);
+    // The part takes a pose at its joint; its own transform can then be reset (as poses do).
+    int parts = 0;
+    RwlForEachClumpPart(
+        clump, [](RwlClump* p, void* data) -> RwlClump* {
+            ++*static_cast<int*>(data);
+            return p;
+        },
+        &parts);
+    EXPECT_EQ(parts, 1);
+    RwlRotateMatrix(RwlGetScratchMatrix(), 0, 0, 1, 90, kRwlReplace);
+    RwlTranslateMatrix(RwlGetScratchMatrix(), 0, 2, 0, kRwlPostConcat);
+    RwlTransformClumpJoint(part, RwlGetScratchMatrix(), kRwlReplace);
+    RwlSetMatrixIdentity(RwlGetScratchMatrix());
+    RwlTransformClump(part, RwlGetScratchMatrix(), kRwlReplace);
+    RwlGetClumpWorldMatrix(part, world);
+    EXPECT_EQ(RwlGetMatrixElement(world, 3, 0), 0.0f);
+    EXPECT_EQ(RwlGetMatrixElement(world, 3, 1), 2.0f);
+    EXPECT_NEAR(RwlGetMatrixElement(world, 0, 1), 1.0f, 1e-6f); // x turned onto y
     RwlTexture* shared = RwlFindNamedTexture("STRIPES.bmp");
     ASSERT_NE(shared, nullptr);
     RwlTexture* again = RwlReadTexture("stripes.bmp");

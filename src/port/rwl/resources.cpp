@@ -365,10 +365,6 @@ RwlMaterial* RwlSetMaterialTexture(RwlMaterial* material, RwlTexture* texture) {
     return material;
 }
 
-RwlTexture* RwlGetMaterialTexture(const RwlMaterial* material) {
-    return material ? material->texture : nullptr;
-}
-
 RwlMaterial* RwlSetMaterialOpacity(RwlMaterial* material, float opacity) {
     if (!material) return nullptr;
     material->opacity = opacity >= 1.0f ? 1.0f : (opacity > 0.0f ? opacity : 0.0f);
