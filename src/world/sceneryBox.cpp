@@ -2,6 +2,7 @@
 
 #include "platform/main.h"
 #include "platform/settings.h"
+#include "port/rwl/rwl.h"
 #include "platform/ptrArray.h"
 #include "world/collision.h"
 #include "world/pending/levelsFrontPending.h"
@@ -50,10 +51,10 @@ void SceneryBox::Setup() {
     listed = 1;
     model = nullptr;
 
-    Vec3 min{}, max{};
-    void* clump = LoadModelClump(modelName);
-    if (clump && GetClumpBoundingBox(clump, &min, &max)) {
-        modelBounds.SetFromPoints(min, max);
+    port::rwl::RwlV3d min{}, max{};
+    port::rwl::RwlClump* clump = LoadModelClump(modelName);
+    if (clump && port::rwl::RwlGetClumpBoundingBox(clump, &min, &max)) {
+        modelBounds.SetFromPoints(Vec3{min.x, min.y, min.z}, Vec3{max.x, max.y, max.z});
     } else {
         modelBounds.SetFromPoints(Vec3{0.0f, 0.0f, 0.0f},
                                   Vec3{kDefaultBoxSize, kDefaultBoxSize, kDefaultBoxSize});

@@ -1,5 +1,6 @@
 #include "world/rigidBody.h"
 
+#include "world/cableEnd.h"
 #include "world/collision.h"
 #include "world/worldFixture.h"
 
@@ -210,4 +211,40 @@ TEST_F(RigidBodyTest, SpinFrictionSlowsTheSpinButNeverTheVelocity) {
     still.SaveState();
     still.ApplySpinFriction(&contact, 0.5f);
     ExpectNear(still.angularMomentum, {0, 0, 0}, 0.0f);
+}
+
+TEST_F(RigidBodyTest, MoveFromSavedUsesTheNewVelocityAndKeepsTheMomenta) {
+    RigidBody body;
+    body.SetMassAndInertia(6.0f, 1.0f, 1.0f, 1.0f);
+    body.position = {10, 10, 10};
+    body.SaveState();
+    body.position = {11, 10, 10};           // where the step had taken it
+    body.ApplyImpulse({0, 6, 0}, {0, 0, 0}); // a contact: now moving along +y at 1
+    body.MoveFromSaved(1.0f / 60.0f);
+    ExpectNear(body.position, {10, 10.0f + 1.0f / 60.0f, 10}, 1e-6f);
+    EXPECT_EQ(body.movedFlag, 1);
+    EXPECT_EQ(body.impulseFlag, 0);
+    ExpectNear(body.linearMomentum, {0, 6, 0}, 0.0f);
+    body.ScaleLinearMomentum(0.5f);
+    ExpectNear(body.velocity, {0, 0.5f, 0}, 1e-7f);
+}
+
+TEST_F(RigidBodyTest, CableEndsRideOnATurningBody) {
+    RigidBody body;
+    body.SetMassAndInertia(6.0f, 1.0f, 1.0f, 1.0f);
+    body.position = {20, 20, 1};
+    CableEnd end;
+    end.worldPoint = {21, 20, 1}; // one unit to the right
+    end.AttachAtWorldPoint(&body);
+    body.AddAttachment(&end);
+    ExpectNear(end.localPoint, {1, 0, 0}, 1e-6f);
+    body.RotateBy({0, 0, 1}, 90.0f); // right turns to +y
+    ExpectNear(end.worldPoint, {20, 21, 1}, 1e-5f);
+    Vec3 local;
+    body.WorldToLocal(&local, end.worldPoint);
+    ExpectNear(local, {1, 0, 0}, 1e-5f);
+    // Spinning about Z, the end moves at omega x r.
+    body.ApplyImpulse({0, 0, 0}, {0, 0, 2});
+    ExpectNear(end.worldVelocity, {-2, 0, 0}, 1e-5f);
+    body.RemoveAttachment(&end);
 }

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
             error = ec.message();
         } else {
             root = root.lexically_normal();
-            if (root.has_filename() == false) root = root.parent_path();
+            if (!root.has_filename()) root = root.parent_path();
         }
         if (!error.empty() || !WriteDiscMarker(root, &error) || !Install(root, &error)) {
             std::fprintf(stderr, "mkdata: install: %s\n", error.c_str());

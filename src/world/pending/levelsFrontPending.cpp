@@ -51,9 +51,7 @@ ModelInstance* BuildWallModel(int32_t kind, float x0, float y0, float bottom, fl
     return instance;
 }
 
-void* LoadModelClump(const char*) { return nullptr; }
-
-int GetClumpBoundingBox(void*, Vec3*, Vec3*) { return 0; }
+port::rwl::RwlClump* LoadModelClump(const char*) { return nullptr; }
 
 void PreloadLevelModels() {}
 

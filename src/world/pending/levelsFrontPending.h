@@ -9,6 +9,9 @@
 #include <string>
 
 class Scene3D;
+namespace port::rwl {
+struct RwlClump;
+}
 class PtrArray;
 struct WallSegment;
 
@@ -37,10 +40,8 @@ ModelInstance* CreateListedModelInstanceFromFile(Scene3D* scene, const char* nam
 void ReleaseModelInstance(ModelInstance* instance);
 ModelInstance* BuildWallModel(int32_t kind, float x0, float y0, float bottom, float x1, float y1,
                               float top);
-// The 3D-library clump of a model file; null when it does not load.
-void* LoadModelClump(const char* name);
-// The clump's bounding box corners (RwlGetClumpBoundingBox); 0 when it has none.
-int GetClumpBoundingBox(void* clump, Vec3* min, Vec3* max);
+// The 3D-library clump of a model file; null when it does not load (no model files yet).
+port::rwl::RwlClump* LoadModelClump(const char* name);
 void PreloadLevelModels();
 // Instances made and not yet released (a test hook of the stand-in).
 int32_t LiveModelInstanceCount();
