@@ -231,3 +231,52 @@ TEST_F(StreamTest, LostBuffersAreRestoredAndRefilled) {
     a->Stop();
     b->Stop();
 }
+
+namespace {
+
+struct FixedEmitter : ListNode {
+    Vec3 at{0.0f, 0.0f, 0.0f};
+    int GetPosition(Vec3* out) override {
+        *out = at;
+        return 1;
+    }
+    int GetVelocity(Vec3* out) override {
+        *out = {0.0f, 0.0f, 0.0f};
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST_F(StreamTest, PositionedVoicesArePannedOrPlacedInThreeDimensionsByRealism) {
+    WriteSound(950, std::vector<uint8_t>(22050, 128 + 64));
+    SoundSample* s = MakeSample(950, kSoundVolumeControl | kSoundPanned);
+    ASSERT_EQ(s->Load(), 1);
+    // The listener faces +y with z up: +x is its right.
+    SetSoundListener({0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f},
+                     {0.0f, 0.0f, 0.0f});
+    FixedEmitter right;
+    right.at = {10.0f, 0.0f, 0.0f};
+    for (int realism : {4, 8}) {
+        gSoundRealism = realism;
+        SetSoundRealism(realism);
+        SoundVoice* v = PlayStream(s, 1);
+        v->positionSource = &right;
+        v->owned = 1;
+        UpdateSoundVoices();
+        ASSERT_NE(v->channel, nullptr);
+        if (realism == 4) {
+            // s = 0.75: step 5 of the volume table, on the right.
+            EXPECT_EQ(v->channel->currentPan, 4000);
+        }
+        port::dsound::TakeCapture();
+        Run(200);
+        auto capture = port::dsound::TakeCapture();
+        ASSERT_GT(capture.size(), 2u);
+        int16_t l = capture[capture.size() - 2];
+        int16_t r = capture[capture.size() - 1];
+        EXPECT_GT(r, 2 * l) << "realism " << realism;
+        v->Stop();
+    }
+    gSoundRealism = 0;
+}
