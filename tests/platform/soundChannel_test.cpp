@@ -3,7 +3,11 @@
 #include "platform/devFile.h"
 #include "platform/settings.h"
 #include "port/dsound/dsound.h"
+#include "port/win32/sync.h"
 #include "port/winmm/time.h"
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 
@@ -279,4 +283,40 @@ TEST_F(StreamTest, PositionedVoicesArePannedOrPlacedInThreeDimensionsByRealism) 
         v->Stop();
     }
     gSoundRealism = 0;
+}
+
+TEST_F(StreamTest, TheRefillThreadAloneKeepsAStreamGoingOnTheTestClock) {
+    auto data = Pattern(60000);
+    WriteSound(960, data);
+    SoundSample* s = MakeSample(960);
+    SoundVoice* v = PlayStream(s, 1);
+    SoundChannel* c = v->channel;
+    ASSERT_NE(c, nullptr);
+    auto lastCursor = [&] {
+        port::win32::EnterCriticalSection(gStreamLock);
+        uint32_t at = c->lastPlayCursor;
+        port::win32::LeaveCriticalSection(gStreamLock);
+        return at;
+    };
+    // The thread waits 500 ms of the test clock between passes (counted from when it
+    // began to wait, a little after each step): past 600 ms without a pass, the test
+    // gives it real time to make one.
+    uint32_t seen = lastCursor();
+    int sincePass = 0;
+    for (int step = 1; step <= 50; ++step) {
+        port::winmm::AdvanceTestClock(100);
+        sincePass += 100;
+        for (int i = 0; sincePass >= 600 && lastCursor() == seen && i < 2000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (lastCursor() != seen) {
+            seen = lastCursor();
+            sincePass = 0;
+        }
+        ASSERT_LT(sincePass, 700) << "no refill by " << step * 100 << " ms";
+    }
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    ASSERT_GE(left.size(), 110000u);
+    EXPECT_EQ(FirstMismatch(left, data, true), left.size());
+    v->Stop();
 }
