@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kInputSource = "rInput";
 constexpr uint32_t kRingMask = InputManager::kRingSize - 1;
 constexpr DWORD kPollStackSize = 4096;
+constexpr DWORD kStopCheckMs = 10;
 
 struct ButtonEvent {
     InputDevice* device;
@@ -27,8 +28,8 @@ struct ButtonEvent {
 ButtonEvent gButtonEvents[256];
 uint8_t gButtonRead = 0;
 uint8_t gButtonWrite = 0;
-// A press was dropped from the full queue and the game thread has not said so yet; once
-// said, nothing more is said until the queue has emptied.
+// A press was dropped from the full queue and the game thread has not said so yet; it is
+// said once per run.
 bool gDropPending = false;
 bool gDropReported = false;
 
@@ -97,13 +98,25 @@ void InputManager::RunPolling() {
         DWORD due = port::winmm::timeGetTime() + kPollPeriodMs;
         nextDue_.store(due);
         nextDueFor_.store(pollCount_.load() + 1);
-        int32_t left = static_cast<int32_t>(due - port::winmm::timeGetTime());
-        WaitForSingleObject(stopEvent, left > 0 ? static_cast<DWORD>(left) : 0);
+        WaitUntil(due);
         nextDueFor_.store(0);
         InputLockHold hold;
         if (WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0) return;
         PollOnce();
         pollCount_.fetch_add(1);
+    }
+}
+
+void InputManager::WaitUntil(DWORD due) {
+    if (!port::winmm::UsingTestClock()) {
+        int32_t left = static_cast<int32_t>(due - port::winmm::timeGetTime());
+        WaitForSingleObject(stopEvent, left > 0 ? static_cast<DWORD>(left) : 0);
+        return;
+    }
+    // On the test clock the deadline is absolute, however the clock jumps; the stop event
+    // is looked at between short real-time slices.
+    while (WaitForSingleObject(stopEvent, 0) != WAIT_OBJECT_0 && port::winmm::UsingTestClock()) {
+        if (port::winmm::WaitForTestClock(due, kStopCheckMs)) return;
     }
 }
 
@@ -148,7 +161,6 @@ uint32_t InputManager::DrainButtonEvents() {
                 if (b.bits && b.type == kBindPressed && b.index == e.code) bits |= b.bits;
         }
     }
-    gDropReported = false;
     return bits;
 }
 

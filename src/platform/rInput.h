@@ -71,6 +71,8 @@ public:
 private:
     static port::win32::DWORD PollThread(void* self);
     void RunPolling();
+    // Waits for the stop event until the clock reaches due.
+    void WaitUntil(port::win32::DWORD due);
     int SlotOf(const InputDevice* device) const;
 
     std::atomic<uint32_t> pollCount_{0};
@@ -92,6 +94,6 @@ void DestroyInputManager();
 void PostButtonPress(InputDevice* device, int32_t code);
 // Empties the button-event queue.
 void ResetButtonEvents();
-// When a press was dropped from a full queue since the last report, shows the warning
-// once; game thread only (ReadControlWord and the window handlers call it).
+// When a press was dropped from a full queue, shows the warning (once per run); game
+// thread only: ReadControlWord calls it after leaving the lock.
 void ReportDroppedInput();
