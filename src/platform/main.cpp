@@ -5,11 +5,13 @@
 #include "platform/clock.h"
 #include "platform/devFile.h"
 #include "platform/floatMath.h"
-#include "platform/pending/displayPending.h"
+#include "platform/acceleratedDisplay.h"
+#include "platform/palettedDisplay.h"
+#include "platform/programIcons.h"
+#include "platform/scene3D.h"
 #include "platform/inputDevice.h"
 #include "platform/rInput.h"
 #include "platform/pending/networkPending.h"
-#include "platform/pending/renderPending.h"
 #include "platform/pending/soundPending.h"
 #include "platform/settings.h"
 #include "platform/stream.h"
@@ -21,6 +23,7 @@
 #include "port/win32/keys.h"
 #include "port/win32/messageBox.h"
 #include "port/win32/process.h"
+#include "port/rwl/rwl.h"
 #include "port/win32/volumeInfo.h"
 #include "world/pending/gamePending.h"
 
@@ -59,7 +62,6 @@ LPARAM gLastKeyParam = 0;
 namespace {
 
 constexpr const char* kShellSource = "Os/Win32/main";
-constexpr int kAcceleratorTableId = 200;
 // String resource 1001: the file dialogs' filter, "|" standing for the terminators.
 constexpr const char* kLevelFileFilter = "Level file (*.DAT)|*.DAT|All files (*.*)|*.*|";
 constexpr uint32_t kTypedCharTimeoutMs = 500;
@@ -134,7 +136,7 @@ void MeasureMaxPathLength() {
     char path[kPathBufferSize] = "";
     MakePath(path, nullptr, nullptr, "ItsTW", nullptr);
     char root[4] = {};
-    std::memcpy(root, path, std::min<std::size_t>(std::strlen(path), 3));
+    std::snprintf(root, sizeof root, "%.3s", path);
     DWORD longest = 0;
     gMaxPathLength = 260;
     if (GetVolumeInformation(root, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) && longest > 260)
@@ -160,7 +162,8 @@ void CreateDisplay() {
         int flagA = card == 0 ? 1 : 0;
         int flagB = card == 0 ? 1 : card == 1 ? 3 : 1;
         gDisplay = new AcceleratedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
-                                          GetFirstCameraRaster(), flagA, flagB);
+                                          static_cast<port::rwl::RwlCamera*>(GetFirstCameraRaster()),
+                                          flagA, static_cast<uint32_t>(flagB));
     } else {
         gDisplay = new PalettedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
                                        0xFFFFFFFFu, 0, 0);
@@ -195,6 +198,7 @@ void StartUp(void* result) {
 
     ReadInstallationPaths();
     InitMemory();
+    RegisterProgramIcons();
     CreateDisplay();
 
     gMainWindow = gDisplay->GetWindow();
@@ -257,7 +261,8 @@ void ShutdownSteps(void*) {
 
 void OnTypedCharacter(char c) {
     uint32_t now = ElapsedMilliseconds();
-    if (now > gTypedDeadline || gTypedCount >= kTypedCharsMax) {
+    // Compared as a difference, so the clock may wrap.
+    if (static_cast<int32_t>(now - gTypedDeadline) > 0 || gTypedCount >= kTypedCharsMax) {
         gTypedCount = 0;
         gTypedChars[0] = '\0';
     }
@@ -290,11 +295,6 @@ void OnDisplayChange(HWND window, WPARAM depth, LPARAM size) {
 
 int PointX(LPARAM l) { return static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(l))); }
 int PointY(LPARAM l) { return static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(l))); }
-
-struct FaultRun {
-    void (*body)(void*);
-    void* context;
-};
 
 void RunReport(void* code) {
     ReportError(0, "Internal error", "Tarnwick must shut down because a%s exception occurred.",
@@ -361,11 +361,13 @@ void ShutdownProgram() {
 int ReportError(int fatal, const char* caption, const char* format, ...) {
     int exitCode = 0;
     PumpMessages(&exitCode);
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
+    char text[1024] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
     UINT type = MB_OK | (fatal ? MB_ICONSTOP : MB_ICONEXCLAMATION);
     return MessageBox(gMainWindow, text, caption ? caption : "Error", type);
 }
@@ -488,9 +490,12 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_COMMAND:
         HandleShellCommand(window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
         return 0;
-    case WM_SYSCOMMAND:
-        FilterSysCommand(window, wParam, PointX(lParam), PointY(lParam));
+    case WM_SYSCOMMAND: {
+        WPARAM kind = wParam & 0xFFF0;
+        if (kind != SC_SCREENSAVE && kind != SC_MONITORPOWER && kind != SC_KEYMENU)
+            DefWindowProc(window, message, wParam, lParam);
         return 0;
+    }
     case WM_INITMENU:
         gMenuOpen = 1;
         UpdateMouseCapture();

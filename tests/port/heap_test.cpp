@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -224,3 +229,39 @@ TEST(HeapDeathTest, DoubleFreeIsCaught) {
     Free(other);
 }
 #endif
+
+// A fork while another thread is inside the kit leaves the child with working pools.
+TEST(Heap, ForkWhileAnotherThreadAllocates) {
+    Pool* pool = FixedPool(64);
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop.load()) Free(AllocFixed(pool));
+    });
+    int hung = 0, failed = 0;
+    for (int i = 0; i < 20; ++i) {
+        pid_t child = fork();
+        if (child == 0) {
+            void* block = AllocFixed(pool);
+            Free(block);
+            _exit(block ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        pid_t done = 0;
+        for (int wait = 0; wait < 500 && done == 0; ++wait) {
+            done = waitpid(child, &status, WNOHANG);
+            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (done == 0) {
+            ++hung;
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++failed;
+        }
+    }
+    stop.store(true);
+    churn.join();
+    EXPECT_EQ(hung, 0);
+    EXPECT_EQ(failed, 0);
+}

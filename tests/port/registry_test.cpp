@@ -101,6 +101,25 @@ TEST_F(RegistryFile, ValuesOfEveryTypeSurviveTheFile) {
     RegCloseKey(again);
 }
 
+TEST_F(RegistryFile, ControlCharactersInStringsSurviveTheFile) {
+    HKEY key = Create("Software\\Halvane");
+    const char text[] = "tab\there\x01\nend\\";
+    ASSERT_EQ(RegSetValueEx(key, "Odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    std::string file = ReadFile();
+    EXPECT_NE(file.find("\"Odd\"=\"tab\\there\\x01\\nend\\\\\""), std::string::npos) << file;
+    WriteFile(file + "\n"); // read back from the file itself
+    HKEY again = Create("Software\\Halvane");
+    char buffer[32];
+    DWORD size = sizeof buffer, type = 0;
+    ASSERT_EQ(RegQueryValueEx(again, "odd", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(size, sizeof text);
+    EXPECT_STREQ(buffer, text);
+    RegCloseKey(again);
+}
+
 TEST_F(RegistryFile, MissingKeysAndBadHandles) {
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Nothing", 0, KEY_READ, &key),

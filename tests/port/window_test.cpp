@@ -1,5 +1,7 @@
 #include "port/win32/accelerators.h"
 #include "port/win32/eventInjection.h"
+#include "port/win32/inputScript.h"
+#include "support/golden.h"
 #include "port/win32/keys.h"
 #include "port/win32/messages.h"
 #include "port/win32/window.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,13 @@ TEST_F(GameWindow, KeyParametersCarryScanCodeExtendedPreviousAndTransitionBits) 
         GetKeyNameText(static_cast<LONG>(first), name, sizeof name);
         EXPECT_STREQ(name, c.name);
     }
+    char name[16];
+    GetKeyNameText(static_cast<LONG>(0x1Du << 16 | kKeyExtendedBit | 1u << 25), name, sizeof name);
+    EXPECT_STREQ(name, "Ctrl");
+    GetKeyNameText(static_cast<LONG>(0x36u << 16 | 1u << 25), name, sizeof name);
+    EXPECT_STREQ(name, "Shift");
+    EXPECT_EQ(GetKeyNameText(static_cast<LONG>(0x7Fu << 16), name, sizeof name), 0);
+    EXPECT_STREQ(name, "");
     char tiny[4];
     EXPECT_EQ(GetKeyNameText(static_cast<LONG>(0x4Bu << 16 | kKeyExtendedBit), tiny, sizeof tiny), 3);
     EXPECT_STREQ(tiny, "Lef");
@@ -230,4 +240,66 @@ TEST_F(GameWindow, CursorShowCountAndPosition) {
     ClientToScreen(window_, &origin);
     EXPECT_EQ(p.x, origin.x + 5);
     EXPECT_EQ(p.y, origin.y + 6);
+}
+
+TEST(WindowIcons, PixelsOfASaneSizeMakeAnIconThatAClassCanCarry) {
+    std::vector<DWORD> pixels(32 * 32, 0xFF00FF00u);
+    EXPECT_EQ(CreateIconFromPixels(0, 32, pixels.data()), nullptr);
+    EXPECT_EQ(CreateIconFromPixels(300, 32, pixels.data()), nullptr);
+    EXPECT_EQ(CreateIconFromPixels(32, 32, nullptr), nullptr);
+    HICON icon = CreateIconFromPixels(32, 32, pixels.data());
+    ASSERT_NE(icon, nullptr);
+    WNDCLASSEX wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Icon Class";
+    wc.hIcon = icon;
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    EXPECT_EQ(RegisterClassEx(&wc), 0); // registered once
+    HWND w = CreateWindowEx(0, "Icon Class", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                            nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(UnregisterClass("Icon Class", nullptr), 0); // a window still uses it
+    DestroyWindow(w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(UnregisterClass("Icon Class", nullptr), 1);
+    RegisterIconResource(4001, icon);
+    EXPECT_EQ(LoadIcon(nullptr, 4001), icon);
+    EXPECT_EQ(LoadIcon(nullptr, 4002), nullptr);
+    EXPECT_EQ(DestroyIcon(icon), 1);
+    EXPECT_EQ(LoadIcon(nullptr, 4001), nullptr); // a destroyed icon is no resource any more
+    EXPECT_EQ(CreateWindowEx(0, "Icon Class", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+}
+
+TEST_F(GameWindow, AnInputScriptFeedsItsEventsWhenTheyAreDue) {
+    std::string path = testsupport::MakeTempDir("script") + "/input.txt";
+    std::ofstream(path) << "# opening\n"
+                           "0 key down Left\n"
+                           "40 key up Left\n"
+                           "40 text hi\n"
+                           "20 mouse move 30 40\n"
+                           "25 joystick 0 button 3 down\n"
+                           "twenty key down A\n"
+                           "60 mouse down 9 1 1\n"
+                           "100 mouse down 1 5 6\n"
+                           "200 close\n";
+    ASSERT_TRUE(LoadInputScript(path));
+    EXPECT_EQ(PendingScriptedEvents(), 6); // the joystick line and two bad lines are not ours
+    FeedInputScript(5000);                // the start: the events at 0
+    Pump();
+    EXPECT_EQ(Seen(WM_KEYDOWN).size(), 1u);
+    EXPECT_EQ(Seen(WM_MOUSEMOVE).size(), 0u);
+    FeedInputScript(5040);
+    Pump();
+    ASSERT_EQ(Seen(WM_MOUSEMOVE).size(), 1u);
+    EXPECT_EQ(Seen(WM_MOUSEMOVE)[0].lParam, static_cast<LPARAM>(MAKELONG(30, 40)));
+    EXPECT_EQ(Seen(WM_KEYUP).size(), 1u);
+    EXPECT_EQ(Seen(WM_CHAR).size(), 2u);
+    FeedInputScript(5300);
+    Pump();
+    EXPECT_EQ(Seen(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(Seen(WM_CLOSE).size(), 1u);
+    EXPECT_EQ(PendingScriptedEvents(), 0);
+    EXPECT_FALSE(LoadInputScript(path + ".missing"));
+    ClearInputScript();
 }

@@ -1,5 +1,9 @@
 // mkdata DIR: writes the complete sample data tree of the game into DIR.
+// mkdata --install DIR: also writes the registry values of an installation in DIR.
 #include "writer.h"
+
+#include "platform/settings.h"
+#include "port/win32/registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,12 +33,67 @@ MkdataWriter::MkdataWriter(const char* name, WriterFunction function) {
 
 } // namespace mkdata
 
-int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: mkdata DIR\n");
-        return 2;
+namespace {
+
+// The "System analysis" profile of a mid-range machine (performance rating 114, display
+// realism 7).
+struct Rating {
+    const char* name;
+    uint32_t value;
+};
+constexpr Rating kMidRangeProfile[] = {
+    {"Display device", 0},  {"Display device 0 rating", 112}, {"Sound device", 0},
+    {"Sound device 0 rating", 100}, {"CD-ROM rating", 100}, {"Clock speed", 200},
+    {"Disk rating", 100},   {"Memory rating", 112},           {"Processor rating", 120},
+};
+
+// The marker file at the root of the disc's data directory. The tree stands for both the
+// hard-disk installation and the disc, so the marker lies at its root.
+constexpr const char* kDiscMarkerName = "itstw";
+
+bool WriteDiscMarker(const std::filesystem::path& root, std::string* error) {
+    std::FILE* file = std::fopen((root / kDiscMarkerName).c_str(), "wb");
+    if (!file || std::fclose(file) != 0) {
+        *error = "cannot write " + (root / kDiscMarkerName).string();
+        return false;
     }
-    std::string dir = argv[1];
+    return true;
+}
+
+// Registry values of an installation of every data group on the hard disk (type 0).
+bool Install(const std::filesystem::path& root, std::string* error) {
+    const std::string path = root.string();
+    bool ok = WriteRegistryString(kGameSettingsKey, "Root directory", path.c_str()) &&
+              WriteRegistryString(kGameSettingsKey, "CD-ROM directory", path.c_str()) &&
+              WriteRegistryDword(kGameSettingsKey, "Installation type", 0);
+    for (const Rating& rating : kMidRangeProfile) {
+        ok = ok && WriteRegistryDword(kSystemAnalysisKey, rating.name, rating.value);
+    }
+    if (!ok) *error = "cannot write the registry values";
+    return ok;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: mkdata [--install] DIR\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool install = false;
+    std::string dir;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--install") {
+            install = true;
+        } else if (!arg.empty() && arg[0] != '-' && dir.empty()) {
+            dir = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (dir.empty()) return Usage();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -51,6 +110,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("mkdata: wrote %s\n", w.name);
+    }
+    if (install) {
+        std::filesystem::path root = std::filesystem::absolute(dir, ec);
+        std::string error;
+        if (ec) {
+            error = ec.message();
+        } else {
+            root = root.lexically_normal();
+            if (!root.has_filename()) root = root.parent_path();
+        }
+        if (!error.empty() || !WriteDiscMarker(root, &error) || !Install(root, &error)) {
+            std::fprintf(stderr, "mkdata: install: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("mkdata: installed %s (registry %s)\n", root.string().c_str(),
+                    port::win32::RegistryFilePath().c_str());
     }
     return 0;
 }

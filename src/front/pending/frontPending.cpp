@@ -1,7 +1,7 @@
 #include "front/pending/frontPending.h"
 
 #include "platform/main.h"
-#include "platform/pending/displayPending.h"
+#include "platform/displayDevice.h"
 #include "platform/inputDevice.h"
 #include "platform/settings.h"
 

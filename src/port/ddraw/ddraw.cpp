@@ -2,6 +2,7 @@
 
 #include "port/ddraw/ddrawInternal.h"
 #include "port/win32/gdiInternal.h"
+#include "port/win32/window.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,6 +35,13 @@ DriverConfig ConfigFromEnvironment() {
     if (const char* m = std::getenv("VESKER_DISPLAY_MODES")) {
         auto parsed = ParseModes(m);
         if (!parsed.empty()) c.modes = parsed;
+    }
+    // The desktop is the window stand-in's screen unless a size is given.
+    const int screenWidth = win32::GetSystemMetrics(win32::SM_CXSCREEN);
+    const int screenHeight = win32::GetSystemMetrics(win32::SM_CYSCREEN);
+    if (screenWidth >= 320 && screenHeight >= 200 && screenWidth <= 8192 && screenHeight <= 8192) {
+        c.desktopWidth = screenWidth;
+        c.desktopHeight = screenHeight;
     }
     if (const char* s = std::getenv("VESKER_DESKTOP_SIZE")) {
         int w = 0, h = 0;
@@ -88,6 +96,9 @@ void MarkChanged(IDirectDrawSurface* surface) {
     if (surface && surface == d.primary) d.primaryChanged = true;
 }
 
+void ScaledCopy(SurfaceState& dst, const SurfaceState& src, const std::uint8_t* srcPixels,
+                const RECT& full, const RECT& clip, const RECT& from, DWORD flags);
+
 template <typename T> void CountNew(T* object) {
     (void)object;
     ++GetDriver().liveObjects;
@@ -96,9 +107,10 @@ template <typename T> void CountNew(T* object) {
 } // namespace
 
 Driver& GetDriver() {
-    static Driver driver;
-    if (!driver.configLoaded) LoadConfig(driver);
-    return driver;
+    // Never destroyed: the exit routine may release surfaces after static destructors ran.
+    static Driver* driver = new Driver();
+    if (!driver->configLoaded) LoadConfig(*driver);
+    return *driver;
 }
 
 DDPIXELFORMAT FormatForDepth(int bitsPerPixel) {
@@ -130,8 +142,15 @@ void ResetDriverConfig() {
     d.failFlips = 0;
 }
 
+void ApplyDriverConfig() {
+    Driver& d = GetDriver();
+    d.mode = {d.config.desktopWidth, d.config.desktopHeight, d.config.desktopDepth};
+}
+
 void LoseAllSurfaces() {
-    for (IDirectDrawSurface* s : GetDriver().surfaces) s->state->lost = true;
+    // System memory is never lost; screen and video-memory surfaces are.
+    for (IDirectDrawSurface* s : GetDriver().surfaces)
+        if (!(s->state->caps & DDSCAPS_SYSTEMMEMORY)) s->state->lost = true;
 }
 
 void FailRestores(int count) { GetDriver().failRestores = count; }
@@ -142,6 +161,8 @@ void FailFlips(int count, HRESULT code) {
 }
 
 DisplayModeSpec CurrentDisplayMode() { return GetDriver().mode; }
+const std::vector<DisplayModeSpec>& ModeAttempts() { return GetDriver().attempts; }
+void ClearModeAttempts() { GetDriver().attempts.clear(); }
 int LiveObjectCount() { return GetDriver().liveObjects; }
 
 void PresentIfChanged() {
@@ -272,6 +293,38 @@ HRESULT IDirectDrawSurface::Blt(RECT* destRect, IDirectDrawSurface* source, RECT
     }
     const LONG fullW = full.right - full.left, fullH = full.bottom - full.top;
     const LONG fromW = from.right - from.left, fromH = from.bottom - from.top;
+    const bool keyed = (flags & (DDBLT_KEYSRC | DDBLT_KEYDEST)) != 0;
+    if (!keyed && fullW == fromW && fullH == fromH) {
+        // An unscaled, unkeyed copy moves whole rows.
+        const std::size_t rowBytes = static_cast<std::size_t>(clip.right - clip.left) * bytes;
+        for (LONG y = clip.top; y < clip.bottom; ++y) {
+            const std::uint8_t* srow = srcPixels + (from.top + y - full.top) * src.pitch +
+                                       (from.left + clip.left - full.left) * bytes;
+            std::memmove(dst.pixels.data() + y * dst.pitch + clip.left * bytes, srow, rowBytes);
+        }
+    } else {
+        ScaledCopy(dst, src, srcPixels, full, clip, from, flags);
+    }
+    Driver& d = GetDriver();
+    if (this == d.primary) {
+        d.primaryChanged = true;
+        // Copying a whole back buffer onto the screen is a finished picture.
+        if (fromW == src.width && fromH == src.height && fullW == src.width &&
+            fullH == src.height) {
+            d.lastCopyRect = full;
+            PresentPrimary();
+        }
+    }
+    return DD_OK;
+}
+
+namespace {
+
+void ScaledCopy(SurfaceState& dst, const SurfaceState& src, const std::uint8_t* srcPixels,
+                const RECT& full, const RECT& clip, const RECT& from, DWORD flags) {
+    const int bytes = BytesPerPixel(dst);
+    const LONG fullW = full.right - full.left, fullH = full.bottom - full.top;
+    const LONG fromW = from.right - from.left, fromH = from.bottom - from.top;
     for (LONG y = clip.top; y < clip.bottom; ++y) {
         LONG sy = from.top + static_cast<LONG>(static_cast<long long>(y - full.top) * fromH / fullH);
         const std::uint8_t* srow = srcPixels + sy * src.pitch;
@@ -292,18 +345,9 @@ HRESULT IDirectDrawSurface::Blt(RECT* destRect, IDirectDrawSurface* source, RECT
             WritePixel(drow, x, bytes, v);
         }
     }
-    Driver& d = GetDriver();
-    if (this == d.primary) {
-        d.primaryChanged = true;
-        // Copying a whole back buffer onto the screen is a finished picture.
-        if (fromW == src.width && fromH == src.height && fullW == src.width &&
-            fullH == src.height) {
-            d.lastCopyRect = full;
-            PresentPrimary();
-        }
-    }
-    return DD_OK;
 }
+
+} // namespace
 
 HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface*, DWORD) {
     if (!state->backBuffer) return DDERR_NOTFLIPPABLE;
@@ -495,7 +539,9 @@ HRESULT IDirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
 
 HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
     Driver& d = GetDriver();
-    if (!(cooperativeFlags & DDSCL_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
+    if (!cooperativeFlags) return DDERR_NOCOOPERATIVELEVELSET;
+    d.attempts.push_back({static_cast<int>(width), static_cast<int>(height),
+                          static_cast<int>(bitsPerPixel)});
     for (const DisplayModeSpec& m : d.config.modes) {
         if (m.width == static_cast<int>(width) && m.height == static_cast<int>(height) &&
             m.bitsPerPixel == static_cast<int>(bitsPerPixel)) {

@@ -311,8 +311,8 @@ struct DisplayModeSpec {
 struct DriverConfig {
     // Exclusive modes the driver offers (VESKER_DISPLAY_MODES="640x480x8,640x480x16,...").
     std::vector<DisplayModeSpec> modes;
-    int desktopWidth = 1280;  // VESKER_DESKTOP_SIZE=WxH
-    int desktopHeight = 960;
+    int desktopWidth = 1024;  // the screen's size, or VESKER_DESKTOP_SIZE=WxH
+    int desktopHeight = 768;
     int desktopDepth = 16;    // VESKER_DESKTOP_DEPTH=8 or 16
     bool rgb555 = false;      // VESKER_PIXEL_FORMAT=555 (else 565)
     DWORD caps = DDCAPS_BLTCOLORFILL | DDCAPS_COLORKEY;
@@ -328,13 +328,19 @@ struct DriverConfig {
 // The live configuration; ResetDriverConfig reloads it from the environment.
 DriverConfig& GetDriverConfig();
 void ResetDriverConfig();
+// Puts a changed desktop size or depth in force (the video mode becomes the desktop's).
+void ApplyDriverConfig();
 
-// Fault injection: every existing surface becomes lost (as after a mode switch by another
+// Fault injection: every existing surface outside system memory becomes lost (as after a mode switch by another
 // program); Restore brings each back. FailRestores makes the next n restores fail, and
 // FailFlips makes the next n flips fail with the given code.
 void LoseAllSurfaces();
 void FailRestores(int count);
 void FailFlips(int count, HRESULT code);
+
+// Every SetDisplayMode request since the last ClearModeAttempts, in order.
+const std::vector<DisplayModeSpec>& ModeAttempts();
+void ClearModeAttempts();
 
 // Video mode currently in force (the desktop mode unless an exclusive mode was set).
 DisplayModeSpec CurrentDisplayMode();

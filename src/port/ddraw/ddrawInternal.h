@@ -44,6 +44,7 @@ struct Driver {
     bool primaryChanged = false;
     RECT lastCopyRect{0, 0, 0, 0};
     HWND window = nullptr;
+    std::vector<DisplayModeSpec> attempts;
 };
 
 Driver& GetDriver();

@@ -4,7 +4,9 @@
 // set.
 #include "port/ddraw/ddrawInternal.h"
 #include "port/image/pngFile.h"
-#include "port/pending/shellPending.h"
+#include "port/rwl/rwl.h"
+#include "port/win32/sdlWindow.h"
+#include "port/win32/window.h"
 #include "port/win32/gdiInternal.h"
 #include "port/win32/messageBox.h"
 
@@ -31,8 +33,9 @@ struct Presenter {
 };
 
 Presenter& GetPresenter() {
-    static Presenter presenter;
-    return presenter;
+    // Never destroyed, like the driver whose primary surface it shows.
+    static Presenter* presenter = new Presenter();
+    return *presenter;
 }
 
 void DropTexture(Presenter& p) {
@@ -54,7 +57,15 @@ RECT VisibleRect(const Driver& d, const SurfaceState& s) {
     RECT whole{0, 0, s.width, s.height};
     if (d.exclusiveMode) return whole;
     RECT r{};
-    if (!win32::GetClientScreenRect(d.window, &r)) r = d.lastCopyRect;
+    win32::POINT origin{0, 0};
+    if (d.window && win32::GetClientRect(d.window, &r) && win32::ClientToScreen(d.window, &origin)) {
+        r.left += origin.x;
+        r.right += origin.x;
+        r.top += origin.y;
+        r.bottom += origin.y;
+    } else {
+        r = d.lastCopyRect;
+    }
     r.left = std::max<LONG>(r.left, 0);
     r.top = std::max<LONG>(r.top, 0);
     r.right = std::min<LONG>(r.right, s.width);
@@ -130,6 +141,73 @@ void ShowInWindow(Presenter& p, const DriverConfig& config, SDL_Window* window) 
     SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
     SDL_RenderPresent(p.renderer);
 }
+
+DWORD Pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, const DDPIXELFORMAT& f) {
+    return win32::PackChannel(r, f.rBitMask) | win32::PackChannel(g, f.gBitMask) |
+           win32::PackChannel(b, f.bBitMask);
+}
+
+// The 3D library shows a camera image on a window's device context: the picture goes into
+// the window's part of the primary surface, scaled to the output size, and is presented.
+void ShowCameraImage(void* deviceContext, const void* pixels, int pitch, int depth,
+                     const rwl::RwlPaletteEntry* palette, int x, int y, int width, int height,
+                     int outWidth, int outHeight) {
+    Driver& d = GetDriver();
+    if (!d.primary || !pixels || width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0 ||
+        (depth != 8 && depth != 16))
+        return;
+    SurfaceState& s = *d.primary->state;
+    if (s.lost) return;
+    win32::POINT origin{0, 0};
+    HWND window = win32::WindowOfDC(static_cast<win32::HDC>(deviceContext));
+    if (!d.exclusiveMode && window) win32::ClientToScreen(window, &origin);
+    const bool green6 = rwl::GetDeviceGreenBits() == 6;
+    const DWORD rMask = green6 ? 0xF800 : 0x7C00, gMask = green6 ? 0x7E0 : 0x3E0;
+    const PALETTEENTRY* screenPalette = s.palette ? s.palette->entries : win32::SystemPalette();
+    const auto* src = static_cast<const std::uint8_t*>(pixels);
+    const int bytes = static_cast<int>(s.format.rgbBitCount / 8);
+    for (int dy = 0; dy < outHeight; ++dy) {
+        const int ty = origin.y + y + dy;
+        if (ty < 0 || ty >= s.height) continue;
+        const std::uint8_t* row = src + static_cast<std::ptrdiff_t>(dy * height / outHeight) * pitch;
+        std::uint8_t* out = s.pixels.data() + static_cast<std::size_t>(ty) * s.pitch;
+        for (int dx = 0; dx < outWidth; ++dx) {
+            const int tx = origin.x + x + dx;
+            if (tx < 0 || tx >= s.width) continue;
+            const int sx = dx * width / outWidth;
+            std::uint8_t r, g, b;
+            if (depth == 8) {
+                const std::uint8_t index = row[sx];
+                if (bytes == 1) {
+                    out[tx] = index;
+                    continue;
+                }
+                r = palette ? palette[index].red : index;
+                g = palette ? palette[index].green : index;
+                b = palette ? palette[index].blue : index;
+            } else {
+                const DWORD v = row[sx * 2] | (static_cast<DWORD>(row[sx * 2 + 1]) << 8);
+                r = Expand(v, rMask);
+                g = Expand(v, gMask);
+                b = Expand(v, 0x1F);
+            }
+            if (bytes == 1) {
+                out[tx] = static_cast<std::uint8_t>(
+                    win32::NearestPaletteEntry(screenPalette, 256, win32::RGB(r, g, b)));
+            } else {
+                const auto v = static_cast<std::uint16_t>(Pack(r, g, b, s.format));
+                out[tx * 2] = static_cast<std::uint8_t>(v & 0xFF);
+                out[tx * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+            }
+        }
+    }
+    PresentPrimary();
+}
+
+[[maybe_unused]] const bool kCameraImageHooked = [] {
+    rwl::SetShowImageHook(&ShowCameraImage);
+    return true;
+}();
 
 } // namespace
 

@@ -43,6 +43,7 @@ VoiceMix PrepareVoice(const Mixer& mixer, const BufferState& buffer) {
     float rate = static_cast<float>(buffer.frequency ? buffer.frequency
                                                      : buffer.format.samplesPerSec);
     const Params3D& p = buffer.current3D;
+    bool panned = (buffer.flags & DSBCAPS_CTRLPAN) != 0;
     if ((buffer.flags & DSBCAPS_CTRL3D) && mixer.listenerMade && p.mode != DS3DMODE_DISABLE) {
         const ListenerParams& l = mixer.listener;
         Vec rel = ToVec(p.position);
@@ -55,7 +56,9 @@ VoiceMix PrepareVoice(const Mixer& mixer, const BufferState& buffer) {
             left *= gain;
             right *= gain;
         }
+        // A sound at the listener's own place has no direction: the buffer's pan holds.
         if (distance > 1.0e-6f) {
+            panned = false;
             Vec unit{rel.x / distance, rel.y / distance, rel.z / distance};
             Vec side = Cross(ToVec(l.top), ToVec(l.front));
             float sideLength = Length(side);
@@ -72,7 +75,8 @@ VoiceMix PrepareVoice(const Mixer& mixer, const BufferState& buffer) {
                 rate *= std::clamp(ratio, 0.25f, 4.0f);
             }
         }
-    } else if (buffer.flags & DSBCAPS_CTRLPAN) {
+    }
+    if (panned) {
         if (buffer.pan > 0) left *= Attenuation(-buffer.pan);
         if (buffer.pan < 0) right *= Attenuation(buffer.pan);
     }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include <pthread.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define VESKER_HEAP_ASAN 1
 #elif defined(__has_feature)
@@ -259,8 +261,24 @@ BlockHeader* HeaderOf(const void* block) {
     return const_cast<BlockHeader*>(static_cast<const BlockHeader*>(block) - 1);
 }
 
+// A child of fork() must not inherit a pool lock held by a thread it does not have:
+// every lock is taken around the fork and let go on both sides.
+void LockAllForFork() {
+    gRegistryLock.lock();
+    for (Pool* pool = gFirstPool; pool; pool = pool->nextPool) pool->lock.lock();
+}
+
+void UnlockAllAfterFork() {
+    for (Pool* pool = gFirstPool; pool; pool = pool->nextPool) pool->lock.unlock();
+    gRegistryLock.unlock();
+}
+
 // Pools live until the process ends; gRegistryLock is held.
 Pool* MakePoolLocked() {
+    static bool forkHandlers = false;
+    if (!forkHandlers) {
+        forkHandlers = pthread_atfork(LockAllForFork, UnlockAllAfterFork, UnlockAllAfterFork) == 0;
+    }
     void* memory = std::malloc(sizeof(Pool));
     if (!memory) return nullptr;
     Pool* pool = new (memory) Pool();

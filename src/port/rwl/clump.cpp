@@ -329,7 +329,8 @@ RwlClump* RwlEndClump() {
     RwlClump* clump = b.clump;
     b.clump = nullptr;
     ReleaseMaterial(b.snapshot);
-    b.snapshot = nullptr;
+    ReleaseMaterial(b.material);
+    b.snapshot = b.material = nullptr;
     return clump;
 }
 

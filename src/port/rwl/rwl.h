@@ -41,8 +41,9 @@ inline constexpr int kRwlParallel = 2;
 inline constexpr int kRwlSearchReplace = 1;
 inline constexpr int kRwlSearchAppend = 3;
 
-// Device info items. Items 4 and 12 write an address: their slot must hold a pointer
-// (the game's size of 4 means one word).
+// Device info items. Item 4 writes the device's GDI palette (an HPALETTE of port::win32,
+// owned by the library) and item 12 the address of the device record: their slot must hold
+// a pointer (the game's size of 4 means one word).
 inline constexpr int kRwlInfoDepth = 1;
 inline constexpr int kRwlInfoPaletteRange = 3;
 inline constexpr int kRwlInfoPalette = 4;

@@ -1,11 +1,12 @@
 // Library session, device queries and controls, palette, colour conversion, search paths.
 #include "port/rwl/objects.h"
+#include "port/win32/file.h"
+#include "port/win32/gdi.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 namespace port::rwl {
 
@@ -165,9 +166,22 @@ int RwlGetDeviceInfo(int item, void* out, int size) {
         value = s.depth;
         break;
     case kRwlInfoPalette: {
-        // The address of the device palette (256 entries of red, green, blue, flags).
-        const void* palette = s.palette.data();
-        std::memcpy(out, &palette, sizeof palette);
+        // A GDI palette of the device's 256 entries, remade when they change.
+        static win32::HPALETTE gdiPalette = nullptr;
+        static std::uint32_t gdiStamp = 0;
+        if (!gdiPalette || gdiStamp != s.paletteStamp) {
+            if (gdiPalette) win32::DeleteObject(gdiPalette);
+            win32::LOGPALETTE logical{};
+            logical.palVersion = 0x300;
+            logical.palNumEntries = 256;
+            for (int i = 0; i < 256; ++i)
+                logical.palPalEntry[i] = {s.palette[std::size_t(i)].red, s.palette[std::size_t(i)].green,
+                                          s.palette[std::size_t(i)].blue, 0};
+            gdiPalette = win32::CreatePalette(&logical);
+            gdiStamp = s.paletteStamp;
+        }
+        if (!gdiPalette) return 0;
+        std::memcpy(out, &gdiPalette, sizeof gdiPalette);
         return 1;
     }
     case kRwlInfoDevice: {
@@ -247,52 +261,15 @@ int RwlAddSearchPath(const char* directory, int mode) {
     return 1;
 }
 
-namespace {
-
-// Resolves a path written with either slash, each component without regard to case.
-std::string ResolveNoCase(const std::string& raw) {
-    std::string path = raw;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) return path;
-    std::filesystem::path p(path);
-    std::filesystem::path current = p.is_absolute() ? std::filesystem::path("/") : std::filesystem::path(".");
-    for (const auto& component : p.relative_path()) {
-        std::string want = component.string();
-        if (want.empty() || want == ".") continue;
-        std::filesystem::path direct = current / want;
-        if (std::filesystem::exists(direct, ec)) {
-            current = direct;
-            continue;
-        }
-        bool found = false;
-        for (std::filesystem::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string have = it->path().filename().string();
-            if (have.size() == want.size() &&
-                std::equal(have.begin(), have.end(), want.begin(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) ==
-                           std::tolower(static_cast<unsigned char>(b));
-                })) {
-                current = it->path();
-                found = true;
-                break;
-            }
-        }
-        if (!found) return {};
-    }
-    return std::filesystem::is_regular_file(current, ec) ? current.string() : std::string();
-}
-
-} // namespace
-
 std::string FindFile(const std::string& name) {
     if (name.empty()) return {};
-    std::string direct = ResolveNoCase(name);
-    if (!direct.empty()) return direct;
-    for (const std::string& dir : TheSession().searchPaths) {
-        std::string found = ResolveNoCase(dir + "/" + name);
-        if (!found.empty()) return found;
-    }
+    auto existing = [](const std::string& path) {
+        std::string resolved = win32::ResolvePath(path.c_str());
+        return win32::FileExists(resolved.c_str()) ? resolved : std::string();
+    };
+    if (std::string direct = existing(name); !direct.empty()) return direct;
+    for (const std::string& dir : TheSession().searchPaths)
+        if (std::string found = existing(dir + "/" + name); !found.empty()) return found;
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <setjmp.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,10 @@ thread_local char* tStackLow = nullptr; // lowest address of this thread's stack
 thread_local bool tAltStack = false;
 
 bool gInstalled = false;
+// Signal stacks made for threads, kept for the process's life.
+constexpr int kMaxAltStacks = 64;
+void* gAltStacks[kMaxAltStacks];
+std::atomic<int> gAltStackCount{0};
 struct sigaction gPrevious[sizeof kSignals / sizeof kSignals[0]];
 
 DWORD CodeOf(int sig, const siginfo_t* info) {
@@ -52,9 +57,11 @@ void OnFault(int sig, siginfo_t* info, void*) {
         tCode = CodeOf(sig, info);
         siglongjmp(*tFrame, 1);
     }
-    // No frame on this thread: the default action (the process ends as the system ends it).
-    signal(sig, SIG_DFL);
-    raise(sig);
+    // No frame on this thread: the handler that was there before takes the fault (the
+    // faulting instruction runs again; a sent signal is sent again).
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+        if (kSignals[i] == sig) sigaction(sig, &gPrevious[i], nullptr);
+    if (!info || info->si_code <= 0) raise(sig);
 }
 
 void InstallHandlers() {
@@ -69,14 +76,30 @@ void InstallHandlers() {
     }
 }
 
+void PrepareStackBounds();
+
 // A signal stack of its own, so that a stack overflow can still be reported.
 void PrepareThread() {
     if (!tAltStack) {
-        stack_t ss{};
-        ss.ss_sp = std::malloc(kAltStackBytes); // kept for the thread's life
-        ss.ss_size = kAltStackBytes;
-        if (ss.ss_sp && sigaltstack(&ss, nullptr) == 0) tAltStack = true;
+        // A signal stack that is already big enough (the sanitizers make one) is kept.
+        stack_t old{};
+        if (sigaltstack(nullptr, &old) == 0 && !(old.ss_flags & SS_DISABLE) && old.ss_size >= kAltStackBytes / 4) {
+            tAltStack = true;
+            return PrepareStackBounds();
+        }
+        int slot = gAltStackCount.fetch_add(1);
+        if (slot < kMaxAltStacks) {
+            stack_t ss{};
+            gAltStacks[slot] = std::malloc(kAltStackBytes);
+            ss.ss_sp = gAltStacks[slot];
+            ss.ss_size = kAltStackBytes;
+            if (ss.ss_sp && sigaltstack(&ss, nullptr) == 0) tAltStack = true;
+        }
     }
+    PrepareStackBounds();
+}
+
+void PrepareStackBounds() {
     if (!tStackLow) {
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {

@@ -6,6 +6,7 @@
 
 #include "port/ddraw/ddrawInternal.h"
 #include "port/win32/gdiInternal.h"
+#include "port/win32/sdlWindow.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -73,6 +74,12 @@ struct FaceCache {
     bool initTried = false;
     bool ready = false;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    // Faces stay open for the run and close at its end.
+    ~FaceCache() {
+        for (auto& entry : fonts)
+            if (entry.second) TTF_CloseFont(entry.second);
+        if (ready) TTF_Quit();
+    }
 };
 
 FaceCache& GetFaceCache() {
@@ -150,34 +157,8 @@ bool Extent(const Face& face, const char* text, int length, SIZE* size) {
     return true;
 }
 
-DWORD PackChannel(BYTE c, DWORD mask) {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    int bits = 0;
-    while ((mask >> (shift + bits)) & 1) ++bits;
-    DWORD v = bits >= 8 ? static_cast<DWORD>(c) << (bits - 8) : static_cast<DWORD>(c) >> (8 - bits);
-    return (v << shift) & mask;
-}
-
-UINT NearestIn(const PALETTEENTRY* entries, UINT count, COLORREF color) {
-    UINT best = 0;
-    long bestDistance = -1;
-    for (UINT i = 0; i < count; ++i) {
-        long dr = static_cast<long>(entries[i].peRed) - GetRValue(color);
-        long dg = static_cast<long>(entries[i].peGreen) - GetGValue(color);
-        long db = static_cast<long>(entries[i].peBlue) - GetBValue(color);
-        long dist = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || dist < bestDistance) {
-            bestDistance = dist;
-            best = i;
-        }
-    }
-    return best;
-}
-
 DWORD PixelOf(const DcTarget& t, COLORREF color) {
-    if (t.bitsPerPixel == 8) return NearestIn(t.palette ? t.palette : SystemPalette(), 256, color);
+    if (t.bitsPerPixel == 8) return NearestPaletteEntry(t.palette ? t.palette : SystemPalette(), 256, color);
     return PackChannel(GetRValue(color), t.redMask) | PackChannel(GetGValue(color), t.greenMask) |
            PackChannel(GetBValue(color), t.blueMask);
 }
@@ -216,6 +197,32 @@ PALETTEENTRY* MutableSystemPalette() {
 
 } // namespace
 
+DWORD PackChannel(BYTE c, DWORD mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1) ++bits;
+    DWORD v = bits >= 8 ? static_cast<DWORD>(c) << (bits - 8) : static_cast<DWORD>(c) >> (8 - bits);
+    return (v << shift) & mask;
+}
+
+UINT NearestPaletteEntry(const PALETTEENTRY* entries, UINT count, COLORREF color) {
+    UINT best = 0;
+    long bestDistance = -1;
+    for (UINT i = 0; i < count; ++i) {
+        long dr = static_cast<long>(entries[i].peRed) - GetRValue(color);
+        long dg = static_cast<long>(entries[i].peGreen) - GetGValue(color);
+        long db = static_cast<long>(entries[i].peBlue) - GetBValue(color);
+        long dist = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || dist < bestDistance) {
+            bestDistance = dist;
+            best = i;
+        }
+    }
+    return best;
+}
+
 const PALETTEENTRY* SystemPalette() { return MutableSystemPalette(); }
 
 HDC CreateMemoryDC(const DcTarget& target) {
@@ -232,6 +239,20 @@ void DestroyMemoryDC(HDC dc) {
     if (dc->palette) --dc->palette->selected;
     delete dc;
 }
+
+namespace {
+
+void ReleaseWindowDc(HWND window, HDC dc) { ReleaseDC(window, dc); }
+
+// BeginPaint hands out this stand-in's window contexts.
+[[maybe_unused]] const bool kPaintContexts = [] {
+    SetWindowDcProvider(&GetDC, &ReleaseWindowDc);
+    return true;
+}();
+
+} // namespace
+
+HWND WindowOfDC(HDC dc) { return dc && dc->kind == DcKind::kWindow ? dc->window : nullptr; }
 
 HDC GetDC(HWND window) {
     auto* dc = new DeviceContext();
@@ -428,7 +449,7 @@ UINT RealizePalette(HDC dc) {
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
     if (!palette || palette->kind != ObjectKind::kPalette) return CLR_INVALID;
     const LOGPALETTE& lp = static_cast<PaletteObject*>(palette)->palette;
-    return NearestIn(lp.palPalEntry, lp.palNumEntries, color);
+    return NearestPaletteEntry(lp.palPalEntry, lp.palNumEntries, color);
 }
 
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {

@@ -22,6 +22,14 @@ struct DcTarget {
 HDC CreateMemoryDC(const DcTarget& target);
 void DestroyMemoryDC(HDC dc);
 
+// A colour component (0..255) in the bits of a channel mask.
+DWORD PackChannel(BYTE component, DWORD mask);
+// The index of the nearest of count entries (squared distance; the first of equals).
+UINT NearestPaletteEntry(const PALETTEENTRY* entries, UINT count, COLORREF color);
+
+// The window of a window device context; null for other contexts.
+HWND WindowOfDC(HDC dc);
+
 // The 256 entries of the system palette (static colours plus what was realized).
 const PALETTEENTRY* SystemPalette();
 

@@ -216,6 +216,11 @@ int GetKeyNameText(LONG keyParam, char* buffer, int size) {
     DWORD param = static_cast<DWORD>(keyParam);
     int scan = static_cast<int>((param >> 16) & 0xFF);
     bool extended = (param & kKeyExtendedBit) != 0;
+    // Bit 25: left and right modifier keys are named alike.
+    if (param & (1u << 25)) {
+        if (scan == 0x1D || scan == 0x38) extended = false;
+        if (scan == 0x36) scan = 0x2A;
+    }
     const char* name = NameOfScan(scan, extended);
     if (!name) {
         buffer[0] = '\0';

@@ -1,11 +1,15 @@
 #include "port/win32/messages.h"
 
 #include "port/win32/eventInjection.h"
+#include "port/win32/inputScript.h"
 #include "port/win32/keys.h"
 #include "port/win32/sdlWindow.h"
 #include "port/win32/windowInternal.h"
+#include "port/winmm/time.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -187,8 +191,24 @@ void ConvertEvent(Queue& q, const SDL_Event& e) {
     }
 }
 
+// The script of VESKER_INPUT_SCRIPT, loaded at the first look at the queue.
+void FeedScript() {
+    static bool looked = false;
+    static bool fromEnvironment = false;
+    if (!looked) {
+        looked = true;
+        const char* path = std::getenv("VESKER_INPUT_SCRIPT");
+        if (path && *path) {
+            fromEnvironment = LoadInputScript(path);
+            if (!fromEnvironment) std::fprintf(stderr, "input script: cannot read %s\n", path);
+        }
+    }
+    if (fromEnvironment) FeedInputScript(port::winmm::timeGetTime());
+}
+
 // Moves the injected events and then SDL's own into the queue. Game thread only.
 void Feed(Queue& q) {
+    FeedScript();
     std::deque<SDL_Event> injected;
     {
         std::lock_guard<std::mutex> hold(q.lock);
@@ -336,11 +356,15 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return w->proc(w, message, wParam, lParam);
 }
 
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     Window* w = LookUpWindow(window);
     if (!w) return 0;
     switch (message) {
     case WM_CLOSE: DestroyWindow(w); return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(w, WM_CLOSE, 0, 0);
+        else if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(w, SW_MINIMIZE);
+        return 0;
     case WM_PAINT: ValidateRect(w, nullptr); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_QUERYNEWPALETTE: return 0;

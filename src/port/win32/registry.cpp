@@ -99,6 +99,13 @@ bool StatFile(const std::string& path, std::int64_t& mtime, std::int64_t& size) 
 
 // --- reading the file
 
+int HexDigit(char c) {
+    return (c >= '0' && c <= '9')   ? c - '0'
+           : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+           : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                    : -1;
+}
+
 bool ParseHexBytes(const std::string& text, std::vector<BYTE>& out) {
     out.clear();
     std::size_t i = 0;
@@ -108,11 +115,7 @@ bool ParseHexBytes(const std::string& text, std::vector<BYTE>& out) {
         int value = 0;
         int digits = 0;
         while (i < text.size() && digits < 3) {
-            char c = text[i];
-            int d = (c >= '0' && c <= '9')   ? c - '0'
-                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                             : -1;
+            int d = HexDigit(text[i]);
             if (d < 0) break;
             value = value * 16 + d;
             ++digits;
@@ -151,10 +154,10 @@ bool ParseQuoted(const std::string& text, std::size_t& pos, std::string& out) {
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'x': {
-            if (pos + 2 > text.size()) return false;
-            std::vector<BYTE> b;
-            if (!ParseHexBytes(text.substr(pos, 2), b) || b.size() != 1) return false;
-            out += static_cast<char>(b[0]);
+            int high = pos + 2 <= text.size() ? HexDigit(text[pos]) : -1;
+            int low = pos + 2 <= text.size() ? HexDigit(text[pos + 1]) : -1;
+            if (high < 0 || low < 0) return false;
+            out += static_cast<char>(high * 16 + low);
             pos += 2;
             break;
         }
@@ -188,11 +191,7 @@ bool ParseValueLine(const std::string& line, Value& value) {
         if (digits.empty() || digits.size() > 8) return false;
         DWORD v = 0;
         for (char c : digits) {
-            std::vector<BYTE> b;
-            int d = (c >= '0' && c <= '9')   ? c - '0'
-                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                             : -1;
+            int d = HexDigit(c);
             if (d < 0) return false;
             v = v * 16 + static_cast<DWORD>(d);
         }
@@ -210,11 +209,7 @@ bool ParseValueLine(const std::string& line, Value& value) {
         if (close == std::string::npos || close <= 4 || close > 12) return false;
         DWORD type = 0;
         for (std::size_t i = 4; i < close; ++i) {
-            char c = rest[i];
-            int d = (c >= '0' && c <= '9')   ? c - '0'
-                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                             : -1;
+            int d = HexDigit(rest[i]);
             if (d < 0) return false;
             type = type * 16 + static_cast<DWORD>(d);
         }
@@ -371,8 +366,14 @@ bool SaveFile(Store& s) {
     if (s.broken) return false;
     std::ostringstream text;
     text << "; Vesker registry\n";
-    for (const auto& entry : s.keys) {
-        const Key& key = entry.second;
+    for (auto it = s.keys.begin(); it != s.keys.end(); ++it) {
+        const Key& key = it->second;
+        // A key without values that has subkeys is implied by them.
+        auto next = std::next(it);
+        bool hasChild = next != s.keys.end() && next->first.size() > it->first.size() &&
+                        next->first.compare(0, it->first.size(), it->first) == 0 &&
+                        next->first[it->first.size()] == '\\';
+        if (key.values.empty() && hasChild) continue;
         text << "\n[" << key.name << "]\n";
         for (const Value& v : key.values) text << FormatValue(v) << '\n';
     }
@@ -450,9 +451,10 @@ LONG RegCreateKeyEx(HKEY parent, const char* subKey, DWORD, const char*, DWORD, 
     bool exists = s.keys.count(Lower(path)) != 0;
     if (!exists) {
         if (s.broken) return ERROR_CANTWRITE;
+        std::map<std::string, Key> before = s.keys;
         EnsureKey(s, path);
         if (!SaveFile(s)) {
-            s.keys.erase(Lower(path));
+            s.keys = std::move(before);
             return ERROR_CANTWRITE;
         }
     }

@@ -14,6 +14,8 @@ BOOL GetVolumeInformation(const char* rootPath, char* volumeName, DWORD volumeNa
     // A drive letter ("c:/") means the root of this machine's file system.
     if (path.size() >= 2 && path[1] == ':') path = "/";
     long longest = ::pathconf(path.c_str(), _PC_NAME_MAX);
+    // A root taken as the first characters of a longer path ("/ho") means the root.
+    if (longest <= 0 && path[0] == '/') longest = ::pathconf("/", _PC_NAME_MAX);
     if (longest <= 0) return 0;
     if (volumeName && volumeNameSize) volumeName[0] = '\0';
     if (fileSystemName && fileSystemNameSize) fileSystemName[0] = '\0';

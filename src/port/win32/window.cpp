@@ -37,6 +37,7 @@ struct State {
     int metricOverride[128];
     int cursorCount = 0;
     POINT cursor{0, 0};
+    std::map<int, HICON> icons; // by resource id
     WindowDcGetter getDc = nullptr;
     WindowDcReleaser releaseDc = nullptr;
     State() { std::fill(std::begin(metricOverride), std::end(metricOverride), -1); }
@@ -519,8 +520,21 @@ HICON CreateIconFromPixels(int width, int height, const DWORD* pixels) {
     return icon;
 }
 
+void RegisterIconResource(int id, HICON icon) {
+    if (icon) GetState().icons[id] = icon;
+    else GetState().icons.erase(id);
+}
+
+HICON LoadIcon(HINSTANCE, int id) {
+    auto& icons = GetState().icons;
+    auto it = icons.find(id);
+    return it == icons.end() ? nullptr : it->second;
+}
+
 BOOL DestroyIcon(HICON icon) {
     if (!icon) return 0;
+    for (auto it = GetState().icons.begin(); it != GetState().icons.end();)
+        it = it->second == icon ? GetState().icons.erase(it) : std::next(it);
     if (icon->surface) SDL_FreeSurface(icon->surface);
     delete icon;
     return 1;

@@ -157,6 +157,12 @@ BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT winIni);
 // Icons from 32-bit pixels (0xAARRGGBB), rows top-down.
 HICON CreateIconFromPixels(int width, int height, const DWORD* pixels);
 BOOL DestroyIcon(HICON icon);
+// The program's icon resources: the program registers its icons by resource id at
+// start-up; LoadIcon hands them out (null for an id without an icon).
+void RegisterIconResource(int id, HICON icon);
+HICON LoadIcon(HINSTANCE instance, int id);
+// The stock brushes of the GDI stand-in.
+inline HBRUSH GetStockBrush(int id) { return GetStockObject(id); }
 
 // The cursor: show count (visible while 0 or more), position in screen coordinates.
 int ShowCursor(BOOL show);

@@ -1,0 +1,180 @@
+#include "port/win32/inputScript.h"
+
+#include "port/win32/eventInjection.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace port::win32 {
+namespace {
+
+// Longer lines and longer scripts are refused rather than read into memory.
+constexpr std::size_t kMaxLineBytes = 512;
+constexpr std::size_t kMaxEvents = 100000;
+
+enum class Kind { kKey, kText, kMove, kButton, kClose };
+
+struct Event {
+    unsigned atMs = 0;
+    Kind kind = Kind::kKey;
+    bool down = false;
+    bool repeat = false;
+    int button = 0;
+    int x = 0;
+    int y = 0;
+    std::string text; // key name or characters
+};
+
+struct Script {
+    std::mutex lock;
+    std::deque<Event> events;
+    bool started = false;
+    unsigned startMs = 0;
+};
+
+Script& GetScript() {
+    static Script* script = new Script;
+    return *script;
+}
+
+std::string RestOf(std::istringstream& in) {
+    std::string rest;
+    std::getline(in, rest);
+    std::size_t start = rest.find_first_not_of(" \t");
+    return start == std::string::npos ? "" : rest.substr(start);
+}
+
+// Parses one line; false for a malformed one; *skip for lines that are not ours.
+bool ParseLine(const std::string& line, Event& e, bool& skip) {
+    skip = false;
+    std::istringstream in(line);
+    long long at = -1;
+    std::string word;
+    if (!(in >> at) || at < 0 || at > 0x7FFFFFFF || !(in >> word)) return false;
+    e.atMs = static_cast<unsigned>(at);
+    if (word == "key") {
+        std::string action;
+        if (!(in >> action)) return false;
+        e.kind = Kind::kKey;
+        e.down = action == "down" || action == "repeat";
+        e.repeat = action == "repeat";
+        if (!e.down && action != "up") return false;
+        e.text = RestOf(in);
+        return !e.text.empty();
+    }
+    if (word == "text") {
+        e.kind = Kind::kText;
+        e.text = RestOf(in);
+        return !e.text.empty();
+    }
+    if (word == "mouse") {
+        std::string action;
+        if (!(in >> action)) return false;
+        if (action == "move") {
+            e.kind = Kind::kMove;
+            return static_cast<bool>(in >> e.x >> e.y);
+        }
+        if (action != "down" && action != "up") return false;
+        e.kind = Kind::kButton;
+        e.down = action == "down";
+        return (in >> e.button >> e.x >> e.y) && e.button >= 1 && e.button <= 3;
+    }
+    if (word == "close") {
+        e.kind = Kind::kClose;
+        return true;
+    }
+    skip = true; // another stand-in's event
+    return true;
+}
+
+void Inject(const Event& e) {
+    switch (e.kind) {
+    case Kind::kKey:
+        if (!InjectKey(e.text.c_str(), e.down, e.repeat))
+            std::fprintf(stderr, "input script: unknown key \"%s\"\n", e.text.c_str());
+        break;
+    case Kind::kText: InjectText(e.text.c_str()); break;
+    case Kind::kMove: InjectMouseMotion(e.x, e.y); break;
+    case Kind::kButton: InjectMouseButton(e.button, e.down, e.x, e.y); break;
+    case Kind::kClose: InjectWindowEvent(InjectedWindowEvent::kClose); break;
+    }
+}
+
+} // namespace
+
+bool LoadInputScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::deque<Event> events;
+    std::string line;
+    int number = 0;
+    bool reported = false;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        Event e;
+        bool skip = false;
+        if (line.size() > kMaxLineBytes || !ParseLine(line, e, skip)) {
+            if (!reported)
+                std::fprintf(stderr, "input script: %s line %d is not understood; it is skipped\n",
+                             path.c_str(), number);
+            reported = true;
+            continue;
+        }
+        if (skip) continue;
+        if (events.size() >= kMaxEvents) {
+            std::fprintf(stderr, "input script: %s has more than %zu events; the rest is ignored\n",
+                         path.c_str(), kMaxEvents);
+            break;
+        }
+        events.push_back(std::move(e));
+    }
+    // Events run in time order; lines of equal time keep their order.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.atMs < b.atMs; });
+    Script& s = GetScript();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.events = std::move(events);
+    s.started = false;
+    return true;
+}
+
+void FeedInputScript(unsigned nowMs) {
+    Script& s = GetScript();
+    std::deque<Event> due;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.events.empty()) return;
+        if (!s.started) {
+            s.started = true;
+            s.startMs = nowMs;
+        }
+        unsigned elapsed = nowMs - s.startMs;
+        while (!s.events.empty() && s.events.front().atMs <= elapsed) {
+            due.push_back(std::move(s.events.front()));
+            s.events.pop_front();
+        }
+    }
+    for (const Event& e : due) Inject(e);
+}
+
+int PendingScriptedEvents() {
+    Script& s = GetScript();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return static_cast<int>(s.events.size());
+}
+
+void ClearInputScript() {
+    Script& s = GetScript();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.events.clear();
+    s.started = false;
+}
+
+} // namespace port::win32

@@ -1,0 +1,3 @@
+#include "world/bomb.h"
+
+IntrusiveList<ListNode> gBombs;

@@ -1,0 +1,595 @@
+#include "world/level.h"
+
+#include "front/view/chaseCamera.h"
+#include "platform/main.h"
+#include "platform/settings.h"
+#include "platform/stream.h"
+#include "world/arena.h"
+#include "world/controller.h"
+#include "world/deterministicRandom.h"
+#include "world/marker.h"
+#include "world/pending/levelsFrontPending.h"
+#include "world/pending/levelsMatchPending.h"
+#include "world/pending/matchPending.h"
+#include "world/sceneryBox.h"
+#include "world/sceneryObject.h"
+#include "world/wall.h"
+
+#include <cstdio>
+#include <cstring>
+
+int32_t gLevelMode = 0;
+int32_t gLevelFileNumber = 0;
+int32_t gLevelFlags = 0;
+int32_t gLevelBallVariant = 0;
+int32_t gDifficulty = 0;
+int32_t gCircuitIndex = 0;
+int32_t gWarPointsToWin = 0;
+int32_t gTimeLimit = 0;
+int32_t gPointsToWin = 0;
+int32_t gPointSpread = 0;
+int32_t gBallsPerSpawn = 0;
+int32_t gMaxBalls = 0;
+int32_t gQualifyingTime = 0;
+int32_t gLaps = 0;
+int32_t gGatesPerLap = 0;
+int32_t gGateOrder[kMaxGateOrder] = {};
+int32_t gSkyOverride = 0;
+int32_t gWallThemeOverride = 0;
+int32_t gBallVariant = 0;
+
+int32_t gLevelLoaded = 0;
+int32_t gDemoLevel = 0;
+int32_t gPreloadOnCreate = 0;
+int32_t gBillboardAnnouncement = 0;
+char* gLevelFileName = nullptr;
+char* gLevelDisplayName = nullptr;
+int32_t gPlacedRiderCount = 0;
+int32_t gTraining = 0;
+int32_t gLevelNumber = 0;
+int32_t gCircuit = 0;
+
+const char* const kLevelModePrefixes[kLevelModePrefixCount] = {"rb", "rr", "rw", "tg"};
+
+KeptLevelRecords gKeptLevelRecords;
+LevelParseReport gLevelParseReport;
+
+namespace {
+
+constexpr int kRecordKinds = int(std::variant_size_v<LevelRecord>);
+
+template <size_t I = 0> uint32_t TagOfIndex(size_t index) {
+    if constexpr (I < std::variant_size_v<LevelRecord>) {
+        if (index == I) return std::variant_alternative_t<I, LevelRecord>::kTag;
+        return TagOfIndex<I + 1>(index);
+    } else {
+        return 0;
+    }
+}
+
+template <size_t I = 0> LevelRecord RecordOfIndex(size_t index) {
+    if constexpr (I + 1 < std::variant_size_v<LevelRecord>) {
+        if (index == I) return LevelRecord(std::in_place_index<I>);
+        return RecordOfIndex<I + 1>(index);
+    } else {
+        return LevelRecord(std::in_place_index<I>);
+    }
+}
+
+char* CopyText(const char* text) {
+    size_t length = std::strlen(text);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+void FreeText(char*& text) {
+    delete[] text;
+    text = nullptr;
+}
+
+const char* NameForMessages(const char* fileName) { return fileName ? fileName : "(stream)"; }
+
+// Makes the object of a record of this loader's own classes; the other classes' records
+// are kept for them.
+void BuildRecord(const LevelRecord& record) {
+    if (auto* r = std::get_if<ArenaRecord>(&record)) {
+        Arena::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<WallRecord>(&record)) {
+        Wall::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<MarkerRecord>(&record)) {
+        Marker::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<SceneryRecord>(&record)) {
+        SceneryObject::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<SceneryBoxRecord>(&record)) {
+        SceneryBox::CreateFromRecord(*r);
+    } else {
+        gKeptLevelRecords.records.push_back(record);
+    }
+}
+
+// Header checks that keep outside values from becoming table indices.
+bool RefuseHeader(const LevelHeader& header, const LevelReader& reader, std::string* why) {
+    if (reader.IsRefused()) {
+        *why = reader.RefusalReason();
+    } else if (reader.IsShort()) {
+        *why = "the file ends inside its header";
+    } else if (header.mode < 0 || header.mode > 2) {
+        *why = "game mode " + std::to_string(header.mode) + " is not 0-2";
+    } else if ((header.flags & 1) && header.circuitIndex < 0) {
+        *why = "circuit index " + std::to_string(header.circuitIndex) + " is negative";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TakeHeader(const LevelHeader& h) {
+    gWallThemeOverride = 0;
+    gSkyOverride = 0;
+    gLevelMode = h.mode;
+    gLevelFileNumber = h.levelNumber;
+    gLevelFlags = h.flags;
+    if (h.flags & 1) {
+        gLevelBallVariant = h.ballVariant;
+        gDifficulty = h.difficulty;
+        gCircuitIndex = h.circuitIndex;
+        gWarPointsToWin = h.warPointsToWin;
+    } else {
+        gLevelBallVariant = 0;
+        gDifficulty = 0;
+        gCircuitIndex = 0;
+        gWarPointsToWin = 0;
+        gLevelFlags |= 1;
+    }
+    if (h.mode == 0) {
+        gTimeLimit = h.timeLimit;
+        gPointsToWin = h.pointsToWin;
+        gPointSpread = h.pointSpread;
+        gBallsPerSpawn = h.ballsPerSpawn;
+        gMaxBalls = h.maxBalls;
+    } else if (h.mode == 1) {
+        gQualifyingTime = h.qualifyingTime;
+        gLaps = h.laps;
+        gGatesPerLap = h.gatesPerLap;
+        if (h.gatesPerLap >= 1) {
+            for (int32_t i = 0; i < h.gatesPerLap; ++i) gGateOrder[i] = h.gateOrder[i];
+        } else if (h.gatesPerLap == 0) {
+            gGateOrder[0] = 1;
+            gGateOrder[1] = 2;
+            gGateOrder[2] = 3;
+            gGatesPerLap = 3;
+        }
+    } else if (h.mode == 2) {
+        gTimeLimit = h.timeLimit;
+    }
+    gSkyOverride = h.sky;
+    gWallThemeOverride = h.theme;
+
+    // The lobby's time or laps replace the file's; the mode is the one of the lobby.
+    if (IsNetworkGame()) {
+        if (gGameMode == 1) {
+            gLaps = gNetLaps;
+        } else {
+            gTimeLimit = gNetTimeLimit * 3600;
+        }
+    }
+    gGameMode = gLevelMode;
+    gBallVariant = gLevelBallVariant;
+}
+
+template <class List, class Skip> void DeleteListed(List& list, Skip skip) {
+    ListNode* node = list.head;
+    while (node) {
+        ListNode* next = node->next;
+        if (!skip(node)) delete node;
+        node = next;
+    }
+}
+
+template <class List> void DeleteListed(List& list) {
+    DeleteListed(list, [](ListNode*) { return false; });
+}
+
+} // namespace
+
+int32_t KeptLevelRecords::Count(uint32_t tag) const {
+    int32_t n = 0;
+    for (const LevelRecord& record : records) n += RecordTag(record) == tag ? 1 : 0;
+    return n;
+}
+
+int LevelTagIndex(uint32_t tag) {
+    for (int i = 0; i < kRecordKinds; ++i) {
+        if (TagOfIndex(size_t(i)) == tag) return i;
+    }
+    return -1;
+}
+
+int ParseLevelFile(Stream* stream, const char* fileName) {
+    const char* name = NameForMessages(fileName);
+    LevelParseReport report;
+    LevelReader reader(stream);
+
+    LevelHeader header;
+    header.version = 0;
+    header.Transfer(reader);
+    if (header.version != kLevelVersion && !reader.IsShort()) {
+        ReportError(0, "Internal error", "Level file %s has version %d; version %d is needed.\n",
+                    name, header.version, kLevelVersion);
+        FatalErrorExit("level");
+    }
+    std::string why;
+    if (header.version != kLevelVersion || RefuseHeader(header, reader, &why)) {
+        if (why.empty()) why = "the file ends inside its header";
+        ReportError(0, "Internal error", "Level file %s is refused: %s.\n", name, why.c_str());
+        report.refused = 1;
+        report.shortRecord = reader.IsShort() ? 1 : 0;
+        report.stopOffset = reader.Offset();
+        gLevelParseReport = report;
+        return 0;
+    }
+    TakeHeader(header);
+
+    for (;;) {
+        int32_t at = reader.Offset();
+        uint32_t tag = 0;
+        if (!reader.NextTag(&tag)) {
+            if (reader.Offset() != at) {
+                report.shortRecord = 1;
+                report.stopOffset = at;
+                ReportError(0, "Internal error",
+                            "Level file %s ends inside a record tag at offset %d.\n", name, at);
+            } else {
+                report.complete = 1;
+            }
+            break;
+        }
+        int index = LevelTagIndex(tag);
+        if (index < 0) {
+            report.unknownTag = 1;
+            report.stopOffset = at;
+            ReportError(0, "Internal error",
+                        "Level file %s: unknown record tag \"%s\" at offset %d; the rest of "
+                        "the level is ignored.\n",
+                        name, LevelTagText(tag).c_str(), at);
+            break;
+        }
+        LevelRecord record = RecordOfIndex(size_t(index));
+        std::visit([&reader](auto& r) { r.Transfer(reader); }, record);
+        if (reader.IsRefused()) {
+            report.stopOffset = at;
+            ReportError(0, "Internal error",
+                        "Level file %s: the \"%s\" record at offset %d is refused: %s; the rest "
+                        "of the level is ignored.\n",
+                        name, LevelTagText(tag).c_str(), at, reader.RefusalReason().c_str());
+            break;
+        }
+        ++report.records;
+        ++report.countByTag[index];
+        BuildRecord(record);
+        if (reader.IsShort()) {
+            report.shortRecord = 1;
+            report.stopOffset = at;
+            ReportError(0, "Internal error",
+                        "Level file %s ends inside the \"%s\" record at offset %d.\n", name,
+                        LevelTagText(tag).c_str(), at);
+            break;
+        }
+    }
+    gLevelParseReport = report;
+    return 1;
+}
+
+bool MakeLevelFileName(char* out, size_t outSize, int mode, int circuit, int levelNumber,
+                       int network) {
+    if (outSize == 0) return false;
+    out[0] = '\0';
+    if (mode < 0 || mode >= kLevelModePrefixCount) return false;
+    int written;
+    if (network) {
+        written = std::snprintf(out, outSize, "mp%s%02d.dat", kLevelModePrefixes[mode],
+                                levelNumber);
+    } else {
+        if (circuit < 1) return false;
+        written = std::snprintf(out, outSize, "%s%02d%02d.dat", kLevelModePrefixes[mode],
+                                circuit - 1, levelNumber);
+    }
+    if (written < 0 || size_t(written) >= outSize) {
+        out[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+void LoadLevel(int chooseFile, int mode, int circuit, int levelNumber, int demo,
+               int skipPreload) {
+    gBillboardAnnouncement = 0;
+    gDemoLevel = demo;
+    ClearSoundMarks();
+    ResetAnnouncer();
+    if (!demo) {
+        if (gLoadedMode != gGameMode) {
+            QueueAnnouncement(gGameMode == 1 ? 121 : gGameMode == 2 ? 120 : 122);
+        }
+        for (int32_t entry : {112, 118, 20, 21}) MarkSound(entry);
+        PreloadAnimations(0, 38);
+    } else {
+        MarkSound(112);
+        MarkSound(118);
+        PreloadAnimations(0, 116);
+    }
+
+    char name[64] = "Test.dat";
+    FileStream* stream = nullptr;
+    if (chooseFile) {
+        stream = OpenLevelFileWithDialog();
+    } else if (MakeLevelFileName(name, sizeof name, mode, circuit, levelNumber,
+                                 IsNetworkGame())) {
+        stream = OpenLevelFile(name);
+    } else {
+        ReportError(0, "Internal error", "No level file for mode %d, circuit %d, level %d.\n",
+                    mode, circuit, levelNumber);
+    }
+
+    int parsed = 0;
+    if (stream) {
+        parsed = ParseLevelFile(stream, name);
+        std::fclose(stream->GetHandle());
+        delete stream;
+    }
+    if (parsed) {
+        if (!chooseFile) {
+            gCircuitIndex = circuit - 1;
+            gLevelFileNumber = levelNumber;
+        }
+        gTraining = 0;
+        if (IsNetworkGame()) {
+            gCircuitIndex = 3;
+        } else if (gCircuitIndex == 0) {
+            gTraining = 1;
+        } else if (gCircuitIndex >= 7) {
+            gCircuitIndex = 6;
+        }
+    } else {
+        BuildDefaultLevel();
+        std::snprintf(name, sizeof name, "default.dat");
+    }
+
+    if (gBillboardAnnouncement && !demo && gLoadedMode != gGameMode) {
+        QueueAnnouncement(gBillboardAnnouncement);
+    }
+    if (!gArena) new Arena;
+
+    FreeText(gLevelFileName);
+    if (char* dot = std::strrchr(name, '.')) *dot = '\0';
+    gLevelFileName = CopyText(name);
+
+    PlaceLevelRiders();
+    if (!skipPreload && !demo) {
+        PreloadDispenserModels();
+        PreloadSprayerModels();
+        PreloadLevelModels();
+    }
+    PreloadRiderSounds();
+    PreloadMarkedSounds();
+    gLevelNumber = levelNumber;
+    gCircuit = circuit;
+    gLevelLoaded = 1;
+}
+
+// The built-in level: a square arena of four walls with one start marker. It lies at
+// positive coordinates, where the collision boxes' ordering holds.
+void BuildDefaultLevel() {
+    gWallThemeOverride = 0;
+    gSkyOverride = 0;
+    auto* marker = new StartMarker(Vec3{510.0f, 410.0f, 0.0f});
+    // A player placed here gets a cycle of their own; only an empty level parks one.
+    if (!(gPlayerOneRecord && gLocalRider)) {
+        CreateRocketFromMarker(marker);
+        marker->used = 1;
+    }
+    const Vec2 corners[4] = {{20.0f, 20.0f}, {20.0f, 780.0f}, {980.0f, 780.0f}, {980.0f, 20.0f}};
+    for (int i = 0; i < 4; ++i) {
+        Wall::CreateWithTop(0, 2, corners[i], corners[(i + 1) % 4], 8.0f);
+    }
+    if (!gArena) new Arena;
+}
+
+namespace {
+
+// The first start marker not yet used, in list order.
+StartMarker* FirstFreeStart() {
+    for (Marker* m = Marker::FindFirst(kMarkerStart, 0); m;
+         m = Marker::FindNext(m, kMarkerStart, 0)) {
+        StartMarker* start = m->AsStart();
+        if (start && !start->used) return start;
+    }
+    return nullptr;
+}
+
+StartMarker* StartForSlot(int32_t slot) {
+    StartMarker* start = Marker::FindStartSlot(slot);
+    return (start && !start->used) ? start : FirstFreeStart();
+}
+
+void FollowWithCamera(ChaseCamera*& camera, Rider* rider) {
+    if (!rider) return;
+    if (!camera) camera = new ChaseCamera;
+    camera->SetTarget(rider);
+}
+
+void PlaceNetworkRiders() {
+    NetPlaceRiders();
+    for (Marker* m = Marker::FindFirst(kMarkerStart, 0); m;
+         m = Marker::FindNext(m, kMarkerStart, 0)) {
+        StartMarker* start = m->AsStart();
+        if (!start || start->used) continue;
+        if (start->riderType == kRiderTypeNeutral) {
+            if (Rider* rider = start->SpawnRider()) JoinTeam(rider, 0);
+        } else if (start->riderType == -1) {
+            start->SpawnRider();
+        }
+    }
+}
+
+} // namespace
+
+void PlaceLevelRiders() {
+    if (IsNetworkGame()) {
+        PlaceNetworkRiders();
+        return;
+    }
+    gPlacedRiderCount = 0;
+    int noOpponents = 1;
+    int32_t substitute = -1;
+
+    if (gPlayerOneRecord && gLocalRider) {
+        if (StartMarker* start = StartForSlot(1)) start->PlaceRider(gPlayerOneRecord, gLocalRider);
+        gHomeTeam = JoinTeam(gLocalRider, 1);
+    }
+    if (gPlayerTwoRecord && gPlayerTwoRider) {
+        if (StartMarker* start = StartForSlot(2)) {
+            start->PlaceRider(gPlayerTwoRecord, gPlayerTwoRider);
+        }
+        noOpponents = 0;
+        gAwayTeam = JoinTeam(gPlayerTwoRider, 2);
+    }
+
+    for (Marker* m = Marker::FindFirst(kMarkerStart, 0); m;
+         m = Marker::FindNext(m, kMarkerStart, 0)) {
+        StartMarker* start = m->AsStart();
+        if (!start || start->used) continue;
+        int32_t ownType = start->riderType;
+        if (ownType != kRiderTypeNeutral && ownType != -1) {
+            ++gPlacedRiderCount;
+            noOpponents = 0;
+            if (gGameMode == 0 && gPlayerOneRecord && ownType == gPlayerOneRecord->riderType) {
+                if (substitute == -1) {
+                    substitute = int32_t(DeterministicRandom(0) & 7);
+                    if (substitute == gPlayerOneRecord->riderType) --substitute;
+                    if (substitute == -1) substitute = 1;
+                }
+                start->riderType = substitute;
+            }
+        }
+        if (Rider* rider = start->SpawnRider()) {
+            if (start->riderType == kRiderTypeNeutral) {
+                JoinTeam(rider, 0);
+            } else {
+                Team* team = JoinTeam(rider, 3);
+                if (!gAwayTeam) gAwayTeam = team;
+            }
+        }
+        start->riderType = ownType;
+    }
+
+    if (gGameMode == 0) {
+        if (noOpponents) {
+            gBallVariant = 1;
+            gGameMode = gLevelMode;
+        }
+        if (gBallVariant == 1) gPointSpread = 0;
+    }
+    FollowWithCamera(gChaseCamera, gLocalRider);
+    FollowWithCamera(gSecondChaseCamera, gPlayerTwoRider);
+}
+
+void UnloadLevel(int keepNetworkSession) {
+    if (!gLevelLoaded) return;
+    int keep = keepNetworkSession;
+    if (IsNetworkGame()) {
+        if (keep == 0) {
+            NetCloseSession();
+        } else {
+            NetFreePlayers();
+            keep = 0;
+        }
+    }
+    ClearTeams();
+    gHomeTeam = nullptr;
+    gAwayTeam = nullptr;
+
+    if (gLocalRider) ResetRider(gLocalRider);
+    if (gPlayerTwoRider) ResetRider(gPlayerTwoRider);
+    for (ListNode* node = gRiders.head; node; node = node->next) {
+        PlaceRiderOnRocket(static_cast<Rider*>(node), nullptr);
+    }
+
+    auto isLocalRider = [](ListNode* node) {
+        return node == gLocalRider || node == gPlayerTwoRider;
+    };
+    DeleteListed(gSceneryBoxes);
+    DeleteListed(gRockets);
+    DeleteListed(gRiders, isLocalRider);
+    DeleteListed(gWalls);
+    DeleteListed(gSceneryObjects);
+    DeleteListed(gMarkers);
+    DeleteListed(gSceneryBoxes);
+    delete gArena;
+    gKeptLevelRecords.records.clear();
+
+    Controller* keepOne = gLocalRider ? gLocalRider->controller : nullptr;
+    Controller* keepTwo = gPlayerTwoRider ? gPlayerTwoRider->controller : nullptr;
+    for (Controller* c = gControllers.head; c;) {
+        Controller* next = c->next;
+        if (c != keepOne && c != keepTwo) delete c;
+        c = next;
+    }
+
+    UnloadSounds();
+    if (keep == 0) {
+        FreeText(gLevelDisplayName);
+        FreeText(gLevelFileName);
+        FreeAnimations();
+    }
+    gLevelLoaded = 0;
+}
+
+void SetLevelDisplayName(const char* text) {
+    if (!text) return;
+    FreeText(gLevelDisplayName);
+    gLevelDisplayName = CopyText(text);
+}
+
+int32_t ChooseWallTextureSet() {
+    int32_t theme = gWallThemeOverride;
+    if (theme == 4) return 0;
+    if (theme >= 1 && theme <= 6) return theme - 1;
+    if (gCircuitIndex <= 2) return 0;
+    if (gCircuitIndex == 3) return 2;
+    if (gGameMode == 2) return 4;
+    if (gGameMode == 1) return 1;
+    return 5;
+}
+
+int32_t ChooseSkyIndex() {
+    static const int32_t kSkies[3][7] = {
+        {7, 7, 1, 2, 3, 15, 15},
+        {10, 10, 17, 12, 11, 13, 13},
+        {18, 18, 14, 19, 8, 4, 4},
+    };
+    if (gSkyOverride >= 1 && gSkyOverride <= 19) return gSkyOverride;
+    int32_t mode = (gGameMode >= 0 && gGameMode <= 2) ? gGameMode : 0;
+    int32_t circuit = gCircuitIndex < 0 ? 0 : gCircuitIndex > 6 ? 6 : gCircuitIndex;
+    return kSkies[mode][circuit];
+}
+
+int32_t ChooseBillboard(uint32_t salt) {
+    static const int8_t kWeights[25] = {1, 1, 0, 0, 0, 1, 1, 1, 0, 2, 2, 1, 1,
+                                        1, 1, 1, 1, 1, 0, 2, 2, 0, 1, 1, 2};
+    static const int16_t kSounds[25] = {124, 123, 0,   0,   0,   127, 128, 129, 130,
+                                        131, 132, 133, 134, 135, 136, 137, 138, 139,
+                                        0,   140, 141, 142, 144, 143, 145};
+    uint32_t s = salt;
+    uint32_t i = 0;
+    // Bounded, although some entry is accepted within a few tries in practice.
+    for (int tries = 0; tries < 10000; ++tries, ++s) {
+        i = DeterministicRandom(s) % 25;
+        if (kWeights[i] == 1) break;
+        if (kWeights[i] == 2 && (DeterministicRandom(s + 1) & 1)) break;
+        i = 0;
+    }
+    gBillboardAnnouncement = kSounds[i];
+    return int32_t(i) + 1;
+}

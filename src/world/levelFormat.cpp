@@ -1,0 +1,166 @@
+#include "world/levelFormat.h"
+
+#include "platform/floatMath.h"
+#include "platform/main.h"
+#include "platform/stream.h"
+
+#include <cstring>
+
+std::string LevelTagText(uint32_t tag) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = char((tag >> shift) & 0xFF);
+        text += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return text;
+}
+
+void SetModelName(char (&name)[kModelNameLength + 1], const char* text) {
+    std::memset(name, 0, sizeof name);
+    if (text) std::strncpy(name, text, kModelNameLength);
+}
+
+// --- reading
+
+LevelReader::LevelReader(Stream* stream) : stream(stream) {
+    if (stream) offset = stream->Tell();
+}
+
+bool LevelReader::ReadWord(uint32_t* word) {
+    if (isShort || refused || !stream) {
+        isShort = true;
+        return false;
+    }
+    uint8_t bytes[4];
+    int32_t got = stream->Read(bytes, 4);
+    if (got > 0) offset += got;
+    if (got != 4) {
+        isShort = true;
+        return false;
+    }
+    *word = DecodeWord32(bytes);
+    return true;
+}
+
+void LevelReader::Int(int32_t& value) {
+    uint32_t word;
+    if (ReadWord(&word)) value = int32_t(word);
+}
+
+void LevelReader::Real(float& value) {
+    uint32_t word;
+    if (ReadWord(&word)) value = FixedToFloat(word);
+}
+
+void LevelReader::Pair(Vec2& value) {
+    Real(value.x);
+    Real(value.y);
+}
+
+void LevelReader::Vector(Vec3& value) {
+    Real(value.x);
+    Real(value.y);
+    Real(value.z);
+}
+
+void LevelReader::Name(char (&name)[kModelNameLength + 1]) {
+    char bytes[kModelNameLength];
+    for (int i = 0; i < kModelNameLength; i += 4) {
+        uint32_t word;
+        if (!ReadWord(&word)) return;
+        EncodeWord32(word, reinterpret_cast<uint8_t*>(bytes + i));
+    }
+    std::memcpy(name, bytes, kModelNameLength);
+    name[kModelNameLength] = '\0';
+}
+
+void LevelReader::ExpectTag(uint32_t tag, const char* source, unsigned line) {
+    uint32_t word;
+    if (ReadWord(&word) && word != tag) AssertionFailed(source, line);
+}
+
+void LevelReader::Refuse(const std::string& why) {
+    if (refused) return;
+    refused = true;
+    reason = why;
+}
+
+bool LevelReader::NextTag(uint32_t* tag) {
+    if (Failed()) return false;
+    uint32_t word;
+    if (!ReadWord(&word)) {
+        // A file that ends between records is complete; one that ends inside a tag is not.
+        return false;
+    }
+    *tag = word;
+    return true;
+}
+
+// --- writing
+
+void LevelWriter::Word(uint32_t word) {
+    uint8_t b[4];
+    EncodeWord32(word, b);
+    bytes.insert(bytes.end(), b, b + 4);
+}
+
+void LevelWriter::Int(int32_t& value) { Word(uint32_t(value)); }
+
+void LevelWriter::Real(float& value) {
+    double scaled = double(value) * 65536.0;
+    if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) {
+        Refuse("real " + std::to_string(value) + " does not fit 16.16");
+        return;
+    }
+    Word(uint32_t(DoubleToNearestInt(scaled)));
+}
+
+void LevelWriter::Pair(Vec2& value) {
+    Real(value.x);
+    Real(value.y);
+}
+
+void LevelWriter::Vector(Vec3& value) {
+    Real(value.x);
+    Real(value.y);
+    Real(value.z);
+}
+
+void LevelWriter::Name(char (&name)[kModelNameLength + 1]) {
+    bytes.insert(bytes.end(), name, name + kModelNameLength);
+}
+
+void LevelWriter::ExpectTag(uint32_t tag, const char*, unsigned) { Tag(tag); }
+
+void LevelWriter::Tag(uint32_t tag) { Word(tag); }
+
+void LevelWriter::Refuse(const std::string& why) {
+    if (refused) return;
+    refused = true;
+    reason = why;
+}
+
+uint32_t RecordTag(const LevelRecord& record) {
+    return std::visit([](const auto& r) { return std::decay_t<decltype(r)>::kTag; }, record);
+}
+
+bool LevelFile::Encode(std::vector<uint8_t>* out, std::string* error) const {
+    LevelWriter writer;
+    LevelHeader h = header;
+    h.Transfer(writer);
+    for (const LevelRecord& record : records) {
+        writer.Tag(RecordTag(record));
+        std::visit(
+            [&writer](const auto& r) {
+                auto copy = r;
+                copy.Transfer(writer);
+            },
+            record);
+    }
+    if (writer.Failed()) {
+        if (error) *error = writer.RefusalReason();
+        return false;
+    }
+    *out = writer.Bytes();
+    return true;
+}

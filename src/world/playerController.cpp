@@ -1,0 +1,13 @@
+#include "world/playerController.h"
+
+#include "world/pending/matchPending.h"
+
+PlayerController::PlayerController(int32_t number) : playerNumber(number) {
+    enabled = 1;
+    controlWord = 0;
+}
+
+void PlayerController::SetControlWord(uint32_t word) {
+    controlWord = word;
+    if (rider) rider->SetControlWord(word);
+}

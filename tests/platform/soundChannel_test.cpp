@@ -1,0 +1,205 @@
+#include "soundFixture.h"
+
+#include "platform/devFile.h"
+#include "platform/settings.h"
+#include "port/dsound/dsound.h"
+#include "port/winmm/time.h"
+
+#include <cstdio>
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t bytes) {
+    std::vector<uint8_t> data(bytes);
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(30 + (i * 13 + i / 251) % 190);
+    return data;
+}
+
+// First index where the played samples differ from the sound looped from its start.
+// A sound plays its "data" chunk less the last four bytes.
+size_t FirstMismatch(const std::vector<int16_t>& left, const std::vector<uint8_t>& data, bool loop) {
+    size_t played = data.size() - 4;
+    for (size_t i = 0; i < left.size(); ++i) {
+        int16_t want = (loop || i < played) ? Expected8(data[i % played]) : 0;
+        if (left[i] != want) return i;
+    }
+    return left.size();
+}
+
+} // namespace
+
+class StreamTest : public SoundFixture {
+protected:
+    SoundVoice* PlayStream(SoundSample* s, int loop) {
+        OpenSoundVoices();
+        port::dsound::TakeCapture();
+        auto* v = static_cast<SoundVoice*>(s->Play(1.0f, 1.0f, nullptr, loop, 1));
+        UpdateSoundVoices();
+        return v;
+    }
+};
+
+TEST_F(StreamTest, OneSecondSoundFitsItsBufferPlaysOnceAndIsKept) {
+    auto data = Pattern(22050);
+    WriteSound(300, data);
+    SoundSample* s = MakeSample(300);
+    SoundVoice* v = PlayStream(s, 0);
+    ASSERT_NE(v->channel, nullptr);
+    SoundChannel* c = v->channel;
+    EXPECT_EQ(s->waveFile, nullptr) << "closed right after the start fill";
+    EXPECT_EQ(c->refillThread, nullptr);
+    EXPECT_EQ(c->bytesRemaining, 0u);
+    Run(1400);
+    UpdateSoundVoices();
+    EXPECT_EQ(v->state, kVoiceActive) << "the sound, then half a second of silence";
+    Run(200);
+    UpdateSoundVoices();
+    EXPECT_EQ(v->IsFinished(), 1);
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    ASSERT_GE(left.size(), 33075u);
+    EXPECT_EQ(FirstMismatch(left, data, false), left.size());
+
+    // Played again, the channel that still holds it is taken and nothing is read.
+    std::remove(SoundPath(300).c_str());
+    SoundVoice* again = PlayStream(s, 0);
+    EXPECT_EQ(again->channel, c);
+    Run(500);
+    left = LeftChannel(port::dsound::TakeCapture());
+    EXPECT_EQ(FirstMismatch(left, data, false), left.size());
+    again->Stop();
+}
+
+TEST_F(StreamTest, LoopingStreamsLoopWithoutAGap) {
+    for (size_t bytes : {50000u, 10000u}) { // longer than the buffer, and one that fits
+        auto data = Pattern(bytes);
+        uint32_t number = 400 + static_cast<uint32_t>(bytes % 1000) * 2;
+        WriteSound(number, data);
+        SoundSample* s = MakeSample(number);
+        SoundVoice* v = PlayStream(s, 1);
+        ASSERT_NE(v->channel, nullptr);
+        EXPECT_NE(v->channel->refillThread, nullptr);
+        Run(4000);
+        auto left = LeftChannel(port::dsound::TakeCapture());
+        ASSERT_GE(left.size(), 88000u);
+        EXPECT_EQ(FirstMismatch(left, data, true), left.size()) << bytes << " bytes";
+        v->Stop();
+        EXPECT_EQ(v->channel, nullptr);
+    }
+}
+
+TEST_F(StreamTest, LongOneShotStreamPlaysToItsEndThenStops) {
+    auto data = Pattern(66150); // three seconds, twice the buffer
+    WriteSound(500, data);
+    SoundSample* s = MakeSample(500);
+    SoundVoice* v = PlayStream(s, 0);
+    ASSERT_NE(v->channel, nullptr);
+    for (int i = 0; i < 80 && v->state == kVoiceActive; ++i) {
+        Run(100);
+        UpdateSoundVoices();
+    }
+    EXPECT_EQ(v->IsFinished(), 1);
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    ASSERT_GT(left.size(), data.size());
+    EXPECT_EQ(FirstMismatch(left, data, false), left.size());
+    EXPECT_LT(left.size(), data.size() + 2 * 33075u) << "stopped within two buffers of silence";
+}
+
+TEST_F(StreamTest, SixteenBitStereoFilesAtOtherRatesStreamToo) {
+    // One second of a constant level at 44100 Hz, 16-bit stereo: 176400 bytes.
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 44100 * 2; ++i) {
+        data.push_back(0x80);
+        data.push_back(0x3E); // 16000
+    }
+    WriteSound(600, data, 2, 44100, 16);
+    SoundSample* s = MakeSample(600);
+    SoundVoice* v = PlayStream(s, 0);
+    ASSERT_NE(v->channel, nullptr);
+    for (int i = 0; i < 40 && v->state == kVoiceActive; ++i) {
+        Run(100);
+        UpdateSoundVoices();
+    }
+    EXPECT_EQ(v->IsFinished(), 1);
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    // Converted to the 8-bit stream: 16000 >> 8 = 62 above the middle.
+    size_t level = 0;
+    while (level < left.size() && left[level] == Expected8(128 + 62)) ++level;
+    EXPECT_NEAR(static_cast<double>(level), 22050.0, 3.0) << "one second at 22050 Hz output";
+    for (size_t i = level + 3; i < left.size(); ++i) ASSERT_EQ(left[i], 0) << i;
+}
+
+TEST_F(StreamTest, PitchMovesOnlyPastAThresholdAndIsLimited) {
+    WriteSound(700, Pattern(22050));
+    SoundSample* s = MakeSample(700, kSoundVolumeControl | kSoundPitchControl);
+    ASSERT_EQ(s->Load(), 1);
+    SoundVoice* v = PlayStream(s, 1);
+    SoundChannel* c = v->channel;
+    ASSERT_NE(c, nullptr);
+    port::dsound::DWORD frequency = 0;
+    c->SetPitch(1.04f, 22050.0f);
+    c->buffer->GetFrequency(&frequency);
+    EXPECT_EQ(frequency, 22050u);
+    c->SetPitch(1.06f, 22050.0f);
+    c->buffer->GetFrequency(&frequency);
+    EXPECT_EQ(frequency, 23373u);
+    c->SetPitch(10.0f, 22050.0f);
+    c->buffer->GetFrequency(&frequency);
+    EXPECT_EQ(frequency, 100000u);
+    v->Stop();
+}
+
+TEST_F(StreamTest, PlainPanFollowsTheVoicesPanValue) {
+    WriteSound(800, Pattern(22050));
+    SoundSample* s = MakeSample(800, kSoundVolumeControl | kSoundPanned);
+    SoundVoice* v = PlayStream(s, 1);
+    ASSERT_NE(v->channel, nullptr);
+    Vec3 origin{0.0f, 0.0f, 0.0f};
+    for (auto [pan, expected] : {std::pair{-0.5f, -2000}, {0.0f, 0}, {0.5f, 2000}, {-1.0f, -10000}}) {
+        v->pan = pan;
+        v->channel->SetPosition(origin, origin, 0.0f);
+        EXPECT_EQ(v->channel->currentPan, expected) << pan;
+    }
+    v->Stop();
+}
+
+TEST_F(StreamTest, DedicatedChannelPlaysItsSampleAndIsTakenAgain) {
+    auto data = Pattern(11025);
+    WriteSound(17000, data);
+    SoundSample* s = MakeSample(17000);
+    OpenSoundVoices();
+    SoundChannel* channel = CreateSoundChannel(22050, 8);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(gDedicatedChannels.head, channel);
+    port::dsound::TakeCapture();
+    SoundVoice* v = s->Play(channel, 1.0f, 1.0f, nullptr, 0, 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->owned, 1);
+    UpdateSoundVoices();
+    EXPECT_EQ(v->channel, channel);
+    Run(1000);
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    EXPECT_EQ(FirstMismatch(left, data, false), left.size());
+    v->Stop();
+    SoundVoice* again = s->Play(channel, 1.0f, 1.0f, nullptr, 0, 0);
+    UpdateSoundVoices();
+    EXPECT_EQ(again->channel, channel);
+    again->Stop();
+}
+
+TEST_F(StreamTest, BudgetBoundsTheStreamingChannels) {
+    OpenSoundVoices();
+    int streams = 0;
+    for (SoundChannel* c = gStreamChannels.head; c; c = c->next) ++streams;
+    EXPECT_EQ(streams, 63);
+    int bufferless = 0;
+    for (SoundChannel* c = gBufferlessChannels.head; c; c = c->next) ++bufferless;
+    EXPECT_EQ(bufferless, 42);
+    CloseSoundVoices();
+    EXPECT_EQ(gSoftwareSoundBytes, 0u);
+    gInstallationType = kInstallReducedSounds;
+    InitSoundSystem();
+    OpenSoundVoices();
+    streams = 0;
+    for (SoundChannel* c = gStreamChannels.head; c; c = c->next) ++streams;
+    EXPECT_EQ(streams, 31);
+}

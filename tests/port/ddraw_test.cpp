@@ -1,0 +1,292 @@
+#include "port/ddraw/ddraw.h"
+#include "port/image/pngFile.h"
+#include "port/win32/gdi.h"
+#include "support/golden.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+using namespace port::ddraw;
+using port::win32::RECT;
+
+namespace {
+
+// A windowed DirectDraw object on a 16-bit 565 desktop, released at the end of the test.
+class DdrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDriverConfig();
+        GetDriverConfig().desktopDepth = 16;
+        GetDriverConfig().rgb555 = false;
+        ApplyDriverConfig();
+        ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+        ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    }
+    void TearDown() override {
+        for (IDirectDrawSurface* s : made) s->Release();
+        if (dd) dd->Release();
+        EXPECT_EQ(LiveObjectCount(), 0);
+        ResetDriverConfig();
+    }
+    IDirectDrawSurface* Offscreen(int w, int h, DWORD memory = DDSCAPS_SYSTEMMEMORY) {
+        DDSURFACEDESC desc{};
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | memory;
+        desc.width = static_cast<DWORD>(w);
+        desc.height = static_cast<DWORD>(h);
+        IDirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd->CreateSurface(&desc, &s, nullptr), DD_OK);
+        made.push_back(s);
+        return s;
+    }
+    IDirectDrawSurface* Primary() {
+        DDSURFACEDESC desc{};
+        desc.flags = DDSD_CAPS;
+        desc.caps.caps = DDSCAPS_PRIMARYSURFACE;
+        IDirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd->CreateSurface(&desc, &s, nullptr), DD_OK);
+        if (s) made.push_back(s);
+        return s;
+    }
+    static std::uint16_t At(IDirectDrawSurface* s, int x, int y) {
+        DDSURFACEDESC desc{};
+        EXPECT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        std::uint16_t v;
+        std::memcpy(&v, static_cast<std::uint8_t*>(desc.surface) + y * desc.pitch + x * 2, 2);
+        s->Unlock(nullptr);
+        return v;
+    }
+    static void Fill(IDirectDrawSurface* s, RECT* r, DWORD color) {
+        DDBLTFX fx{color};
+        ASSERT_EQ(s->Blt(r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    }
+    IDirectDraw* dd = nullptr;
+    std::vector<IDirectDrawSurface*> made;
+};
+
+TEST_F(DdrawTest, SurfacesTakeTheDesktopFormat) {
+    IDirectDrawSurface* s = Offscreen(3, 2);
+    DDPIXELFORMAT f{};
+    ASSERT_EQ(s->GetPixelFormat(&f), DD_OK);
+    EXPECT_EQ(f.rgbBitCount, 16u);
+    EXPECT_EQ(f.rBitMask, 0xF800u);
+    EXPECT_EQ(f.gBitMask, 0x7E0u);
+    EXPECT_EQ(f.bBitMask, 0x1Fu);
+    DDSURFACEDESC desc{};
+    s->GetSurfaceDesc(&desc);
+    EXPECT_EQ(desc.pitch % 4, 0);
+    EXPECT_GE(desc.pitch, 6);
+}
+
+TEST_F(DdrawTest, BlitCopiesKeysAndStretches) {
+    IDirectDrawSurface* src = Offscreen(2, 2);
+    IDirectDrawSurface* dst = Offscreen(4, 4);
+    Fill(dst, nullptr, 0x1111);
+    RECT left{0, 0, 1, 2}, right{1, 0, 2, 2};
+    Fill(src, &left, 0x00FF);
+    Fill(src, &right, 0x0000);
+    DDCOLORKEY key{0, 0};
+    ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    RECT whole{0, 0, 4, 4};
+    ASSERT_EQ(dst->Blt(&whole, src, nullptr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr), DD_OK);
+    // Stretched 2x: the left half takes the source's left column, the keyed right half stays.
+    EXPECT_EQ(At(dst, 0, 0), 0x00FF);
+    EXPECT_EQ(At(dst, 1, 3), 0x00FF);
+    EXPECT_EQ(At(dst, 2, 0), 0x1111);
+    EXPECT_EQ(At(dst, 3, 3), 0x1111);
+    ASSERT_EQ(dst->Blt(&whole, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(At(dst, 3, 3), 0x0000);
+}
+
+TEST_F(DdrawTest, RectanglesOutsideFailWithoutClipperAndClipWithOne) {
+    IDirectDrawSurface* s = Offscreen(4, 4);
+    RECT outside{2, 2, 6, 6};
+    DDBLTFX fx{0x7};
+    EXPECT_EQ(s->Blt(&outside, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_INVALIDRECT);
+    RECT empty{1, 1, 1, 3};
+    EXPECT_EQ(s->Blt(&empty, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_INVALIDRECT);
+    EXPECT_EQ(At(s, 3, 3), 0);
+    IDirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    s->SetClipper(clipper);
+    clipper->Release();
+    EXPECT_EQ(s->Blt(&outside, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    EXPECT_EQ(At(s, 3, 3), 7);
+    EXPECT_EQ(At(s, 1, 1), 0);
+}
+
+TEST_F(DdrawTest, OverlappingBlitWithinOneSurface) {
+    IDirectDrawSurface* s = Offscreen(4, 1);
+    DDSURFACEDESC desc{};
+    ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    std::uint16_t px[4] = {1, 2, 3, 4};
+    std::memcpy(desc.surface, px, sizeof px);
+    s->Unlock(nullptr);
+    RECT from{0, 0, 3, 1}, to{1, 0, 4, 1};
+    ASSERT_EQ(s->Blt(&to, s, &from, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(At(s, 1, 0), 1);
+    EXPECT_EQ(At(s, 2, 0), 2);
+    EXPECT_EQ(At(s, 3, 0), 3);
+}
+
+TEST_F(DdrawTest, LostSurfacesRefuseWorkUntilRestored) {
+    IDirectDrawSurface* s = Offscreen(2, 2, 0);
+    IDirectDrawSurface* kept = Offscreen(2, 2);
+    LoseAllSurfaces();
+    EXPECT_EQ(kept->IsLost(), DD_OK);
+    DDSURFACEDESC desc{};
+    EXPECT_EQ(s->Lock(nullptr, &desc, 0, nullptr), DDERR_SURFACELOST);
+    DDBLTFX fx{1};
+    EXPECT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_SURFACELOST);
+    FailRestores(1);
+    EXPECT_NE(s->Restore(), DD_OK);
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(s->Restore(), DD_OK);
+    EXPECT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+}
+
+TEST_F(DdrawTest, ExclusiveModesFlipChainAndModeList) {
+    GetDriverConfig().modes = {{640, 480, 8}};
+    int dummy = 0;
+    auto* window = reinterpret_cast<HWND>(&dummy);
+    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWMODEX),
+              DD_OK);
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 16), DDERR_INVALIDMODE);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 8), DD_OK);
+    EXPECT_EQ(CurrentDisplayMode().bitsPerPixel, 8);
+    DDSURFACEDESC desc{};
+    desc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.caps.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.backBufferCount = 1;
+    IDirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    made.push_back(primary);
+    IDirectDrawSurface* again = nullptr;
+    EXPECT_EQ(dd->CreateSurface(&desc, &again, nullptr), DDERR_PRIMARYSURFACEALREADYEXISTS);
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface* back = nullptr;
+    ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    DDBLTFX fx{9};
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    const int shown = PresentCount();
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(PresentCount(), shown + 1);
+    DDSURFACEDESC locked{};
+    ASSERT_EQ(primary->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(static_cast<std::uint8_t*>(locked.surface)[0], 9);
+    primary->Unlock(nullptr);
+    FailFlips(1, DDERR_GENERIC);
+    EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DDERR_GENERIC);
+    // Releasing the implicit back buffer does not free it; the primary takes it along.
+    back->Release();
+    EXPECT_EQ(back->IsLost(), DD_OK);
+}
+
+TEST_F(DdrawTest, PalettedPrimaryPresentsThroughItsPalette) {
+    GetDriverConfig().desktopDepth = 8;
+    dd->RestoreDisplayMode();
+    IDirectDrawSurface* primary = Primary();
+    ASSERT_NE(primary, nullptr);
+    PALETTEENTRY entries[256] = {};
+    entries[5] = {10, 20, 30, 0};
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT, entries, &palette, nullptr), DD_OK);
+    ASSERT_EQ(primary->SetPalette(palette), DD_OK);
+    palette->Release();
+    IDirectDrawSurface* back = Offscreen(640, 480);
+    DDBLTFX fx{5};
+    back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+    RECT screen{0, 0, 640, 480};
+    ASSERT_EQ(primary->Blt(&screen, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(GetLastPresented(&rgb, &w, &h));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(rgb[0], 10);
+    EXPECT_EQ(rgb[1], 20);
+    EXPECT_EQ(rgb[2], 30);
+}
+
+TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
+    const std::string dir = testsupport::MakeTempDir("shots");
+    setenv("VESKER_SCREENSHOT_DIR", dir.c_str(), 1);
+    IDirectDrawSurface* primary = Primary();
+    ASSERT_NE(primary, nullptr);
+    IDirectDrawSurface* back = Offscreen(64, 48);
+    Fill(back, nullptr, 0xF800);
+    RECT at{10, 10, 74, 58};
+    ASSERT_EQ(primary->Blt(&at, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    unsetenv("VESKER_SCREENSHOT_DIR");
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05d.png", PresentCount());
+    port::image::RgbImage shot;
+    ASSERT_TRUE(port::image::ReadPng(dir + name, &shot));
+    EXPECT_EQ(shot.width, 64);
+    EXPECT_EQ(shot.height, 48);
+    EXPECT_EQ(shot.rgb[0], 255);
+    EXPECT_EQ(shot.rgb[1], 0);
+    // Drawing that is not a whole picture waits for the next pass of the message pump.
+    const int shown = PresentCount();
+    Fill(primary, &at, 0x001F);
+    EXPECT_EQ(PresentCount(), shown);
+    PresentIfChanged();
+    EXPECT_EQ(PresentCount(), shown + 1);
+    PresentIfChanged();
+    EXPECT_EQ(PresentCount(), shown + 1);
+}
+
+TEST_F(DdrawTest, SurfaceDcDrawsTextInTheSurfaceFormat) {
+    IDirectDrawSurface* s = Offscreen(80, 24);
+    port::win32::HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    port::win32::HDC second = nullptr;
+    EXPECT_EQ(s->GetDC(&second), DDERR_SURFACEBUSY);
+    port::win32::SetTextColor(dc, port::win32::RGB(255, 0, 0));
+    port::win32::SetBkMode(dc, port::win32::TRANSPARENT);
+    ASSERT_TRUE(port::win32::TextOutA(dc, 2, 2, "Hi", 2));
+    port::win32::SIZE size{};
+    ASSERT_TRUE(port::win32::GetTextExtentPointA(dc, "Hi", 2, &size));
+    EXPECT_GT(size.cx, 4);
+    EXPECT_EQ(s->ReleaseDC(dc), DD_OK);
+    int red = 0, other = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 80; ++x) {
+            std::uint16_t v = At(s, x, y);
+            if (v == 0xF800) ++red;
+            else if (v != 0) ++other;
+        }
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(other, 0);
+}
+
+TEST(GdiPalette, NearestIndexAndRealizingIntoTheSystemPalette) {
+    using namespace port::win32;
+    LOGPALETTE lp{};
+    lp.palVersion = 0x300;
+    lp.palNumEntries = 256;
+    for (int i = 0; i < 256; ++i) lp.palPalEntry[i] = {static_cast<BYTE>(i), 0, 0, 0};
+    HPALETTE palette = CreatePalette(&lp);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(100, 2, 0)), 100u);
+    HDC screen = GetDC(nullptr);
+    HPALETTE old = SelectPalette(screen, palette, 0);
+    EXPECT_EQ(DeleteObject(palette), 0) << "a selected palette stays";
+    EXPECT_EQ(RealizePalette(screen), 236u);
+    PALETTEENTRY sys[256];
+    ASSERT_EQ(GetSystemPaletteEntries(screen, 0, 256, sys), 256u);
+    EXPECT_EQ(sys[100].peRed, 100);
+    EXPECT_EQ(sys[255].peRed, 255);
+    EXPECT_EQ(sys[255].peGreen, 255) << "static colours stay";
+    EXPECT_EQ(sys[0].peRed, 0);
+    SelectPalette(screen, old, 0);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(DeleteObject(palette), 1);
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+// Library operations the game relies on: device queries, matrices, clumps, materials, and
+// the rasterizer's fill rule, clipping, culling and call order.
+#include "port/rwl/rwl.h"
+#include "port/win32/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace port::rwl;
+
+namespace {
+
+class RwlLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDeviceFormat(16, 6);
+        RwlOpenLibrary("MSWindows", 0);
+        camera = RwlCreateCamera(64, 48, nullptr);
+        RwlSetCameraLookUp(camera, 0, 0, 1);
+        RwlSetCameraLookAt(camera, 0, 1, 0);
+    }
+    void TearDown() override {
+        RwlDestroyCamera(camera);
+        RwlCloseLibrary();
+    }
+
+    // A vertical quad at distance y facing the camera at the origin, spanning x0..x1, z0..z1.
+    static RwlClump* Wall(float y, float x0, float x1, float z0, float z1, float r, float g, float b,
+                          float opacity = 1.0f, bool reversed = false) {
+        RwlBeginModelling();
+        RwlBeginClump();
+        RwlSetBuildColour(r, g, b);
+        RwlSetBuildOpacity(opacity);
+        int v1 = RwlAddBuildVertex(x0, y, z0), v2 = RwlAddBuildVertex(x1, y, z0);
+        int v3 = RwlAddBuildVertex(x1, y, z1), v4 = RwlAddBuildVertex(x0, y, z1);
+        if (reversed) RwlAddBuildQuad(v4, v3, v2, v1);
+        else RwlAddBuildQuad(v1, v2, v3, v4);
+        RwlClump* clump = RwlEndClump();
+        RwlEndModelling();
+        return clump;
+    }
+
+    void Clear() {
+        RwlBeginCameraUpdate(camera, nullptr);
+        RwlInvalidateCameraRect(camera, 0, 0, 64, 48);
+        RwlClearCamera(camera);
+    }
+
+    std::vector<std::uint16_t> Pixels() {
+        RwlEndCameraUpdate(camera);
+        RwlRaster* raster = RwlGetCameraRaster(camera);
+        std::vector<std::uint16_t> out(64 * 48);
+        auto* p = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+        for (int y = 0; y < 48; ++y) std::memcpy(&out[std::size_t(y * 64)], p + y * RwlGetRasterStride(raster), 128);
+        RwlReleaseRasterPixels(raster);
+        return out;
+    }
+
+    RwlCamera* camera = nullptr;
+};
+
+TEST_F(RwlLibrary, DeviceInfoAnswersDepthPaletteAndDevice) {
+    std::int32_t depth = 0;
+    ASSERT_EQ(RwlGetDeviceInfo(kRwlInfoDepth, &depth, 4), 1);
+    EXPECT_EQ(depth, 16);
+    std::int32_t range = 7;
+    EXPECT_EQ(RwlGetDeviceInfo(kRwlInfoPaletteRange, &range, 4), 0); // no palette range
+
+    RwlPaletteEntry set[2] = {{1, 2, 3, 0}, {200, 100, 50, 0}};
+    ASSERT_TRUE(RwlSetPaletteEntries(10, 2, set));
+    port::win32::HPALETTE palette = nullptr;
+    ASSERT_EQ(RwlGetDeviceInfo(kRwlInfoPalette, &palette, 4), 1);
+    port::win32::PALETTEENTRY entries[256];
+    ASSERT_EQ(port::win32::GetPaletteEntries(palette, 0, 256, entries), 256u);
+    EXPECT_EQ(entries[11].peRed, 200);
+    EXPECT_EQ(entries[10].peBlue, 3);
+    EXPECT_FALSE(RwlSetPaletteEntries(250, 10, set)); // past the end
+
+    const RwlDeviceRecord* record = nullptr;
+    ASSERT_EQ(RwlGetDeviceInfo(kRwlInfoDevice, &record, 4), 1);
+    EXPECT_STREQ(record->name, "Software");
+    EXPECT_EQ(record->flags & kRwlDevice3DAccelerator, 0u);
+    SetAcceleratorReported(true);
+    RwlGetDeviceInfo(kRwlInfoDevice, &record, 4);
+    EXPECT_EQ(record->flags & kRwlDevice3DAccelerator, kRwlDevice3DAccelerator);
+    SetAcceleratorReported(false);
+}
+
+int gOutWidth = 0, gOutHeight = 0, gShowX = -1;
+void RecordShow(void*, const void*, int, int, const RwlPaletteEntry*, int x, int, int, int, int outW, int outH) {
+    gShowX = x;
+    gOutWidth = outW;
+    gOutHeight = outH;
+}
+
+TEST_F(RwlLibrary, OutputSizeControlScalesTheShownImage) {
+    SetShowImageHook(RecordShow);
+    RwlSetCameraViewport(camera, 8, 0, 32, 24);
+    RwlOutputSize record{camera, 64, 48};
+    RwlDeviceControl(kRwlControlOutputSize, 0, &record, 12);
+    RwlShowCameraImage(camera, nullptr);
+    EXPECT_EQ(gShowX, 8);
+    EXPECT_EQ(gOutWidth, 64);
+    EXPECT_EQ(gOutHeight, 48);
+    SetShowImageHook(nullptr);
+}
+
+TEST_F(RwlLibrary, MatrixModesReplacePreAndPostConcatenate) {
+    RwlMatrix* m = RwlCreateMatrix();
+    RwlScaleMatrix(m, 2, 2, 2, kRwlReplace);
+    RwlRotateMatrix(m, 0, 0, 1, 90, kRwlPostConcat); // then turn +x towards +y
+    RwlTranslateMatrix(m, 10, 0, 0, kRwlPostConcat);
+    // (1, 0, 0) -> scaled (2, 0, 0) -> turned (0, 2, 0) -> moved (10, 2, 0): row 0 is the image of x.
+    EXPECT_NEAR(RwlGetMatrixElement(m, 0, 0), 0.0f, 1e-6f);
+    EXPECT_NEAR(RwlGetMatrixElement(m, 0, 1), 2.0f, 1e-6f);
+    EXPECT_EQ(RwlGetMatrixElement(m, 3, 0), 10.0f);
+    RwlTranslateMatrix(m, 0, 0, 5, kRwlPreConcat); // applied first: scaled along with the rest
+    EXPECT_NEAR(RwlGetMatrixElement(m, 3, 2), 10.0f, 1e-6f);
+    float elements[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    RwlSetMatrixElements(RwlGetScratchMatrix(), elements);
+    RwlCopyMatrix(RwlGetScratchMatrix(), m);
+    EXPECT_EQ(RwlGetMatrixElement(m, 3, 1), 8.0f);
+    EXPECT_EQ(RwlGetMatrixElement(m, 4, 0), 0.0f); // out of range reads 0
+    RwlV3d v{3, 0, 4};
+    EXPECT_EQ(RwlNormalizeVector(&v), 5.0f);
+    EXPECT_FLOAT_EQ(v.z, 0.8f);
+    RwlDestroyMatrix(m);
+}
+
+TEST_F(RwlLibrary, ChildClumpsFollowTheirParentAndOutliveItsDestruction) {
+    RwlClump* parent = Wall(5, -1, 1, -1, 1, 1, 1, 1);
+    RwlClump* child = Wall(5, -1, 1, -1, 1, 1, 0, 0);
+    RwlSetClumpData(child, &gShowX);
+    ASSERT_EQ(RwlAddChildClump(parent, child), child);
+    EXPECT_EQ(RwlGetClumpParent(child), parent);
+    EXPECT_EQ(RwlAddChildClump(child, parent), nullptr); // no cycles
+    RwlMatrix* m = RwlCreateMatrix();
+    RwlTranslateMatrix(m, 0, 0, 3, kRwlReplace);
+    RwlTransformClump(parent, m, kRwlReplace);
+    RwlGetClumpWorldMatrix(child, m);
+    EXPECT_EQ(RwlGetMatrixElement(m, 3, 2), 3.0f);
+    RwlClump* copy = RwlDuplicateClump(parent); // attached children are not copied
+    EXPECT_EQ(RwlGetClumpPolygonCount(copy), 1);
+    RwlClump* childCopy = RwlDuplicateClump(child);
+    EXPECT_EQ(RwlGetClumpData(childCopy), nullptr); // each duplicate gets its own data
+    RwlDestroyClump(childCopy);
+    RwlDestroyClump(parent);
+    EXPECT_EQ(RwlGetClumpParent(child), nullptr);
+    EXPECT_EQ(RwlGetClumpData(child), &gShowX);
+    RwlRemoveChildClump(child); // already free: harmless
+    RwlDestroyClump(child);
+    RwlDestroyClump(copy);
+    RwlDestroyMatrix(m);
+}
+
+TEST_F(RwlLibrary, MaterialsAreSharedByReferenceAndSurviveTheirCreator) {
+    RwlClump* clump = Wall(5, -1, 1, -1, 1, 1, 1, 1);
+    RwlMaterial* original = RwlCreateMaterial();
+    RwlMaterial* smoke = RwlDuplicateMaterial(original);
+    RwlDestroyMaterial(original);
+    RwlSetMaterialOpacity(smoke, 0.5f);
+    RwlForAllClumpPolygons(clump, RwlSetPolygonMaterial, smoke);
+    int seen = 0;
+    RwlForAllClumpPolygons(
+        clump,
+        [](RwlPolygon* p, void* data) -> RwlPolygon* {
+            if (RwlGetMaterialOpacity(RwlGetPolygonMaterial(p)) == 0.5f) ++*static_cast<int*>(data);
+            return p;
+        },
+        &seen);
+    EXPECT_EQ(seen, 1);
+    RwlDestroyMaterial(smoke); // the polygon keeps it until the clump goes
+    RwlMaterial* clamped = RwlCreateMaterial();
+    EXPECT_EQ(RwlGetMaterialOpacity(RwlSetMaterialOpacity(clamped, 2.0f)), 1.0f);
+    EXPECT_EQ(RwlGetMaterialOpacity(RwlSetMaterialOpacity(clamped, -1.0f)), 0.0f);
+    RwlDestroyMaterial(clamped);
+    Clear();
+    RwlRenderClump(clump);
+    Pixels();
+    RwlDestroyClump(clump);
+}
+
+TEST_F(RwlLibrary, SharedEdgesAreDrawnOnceWithoutCracks) {
+    // Two halves of one quad at half opacity over black: a pixel drawn twice would be brighter.
+    RwlBeginModelling();
+    RwlBeginClump();
+    RwlSetBuildColour(1, 1, 1);
+    RwlSetBuildOpacity(0.5f);
+    int a = RwlAddBuildVertex(-1.3f, 4, -0.9f), b = RwlAddBuildVertex(1.1f, 4, -1.2f);
+    int c = RwlAddBuildVertex(0.9f, 4, 1.3f), d = RwlAddBuildVertex(-1.2f, 4, 0.7f);
+    RwlAddBuildTriangle(a, b, c);
+    RwlAddBuildTriangle(a, c, d);
+    RwlClump* clump = RwlEndClump();
+    RwlEndModelling();
+    Clear();
+    RwlRenderClump(clump);
+    std::vector<std::uint16_t> px = Pixels();
+    const std::uint16_t half = 0x7BEF; // (16, 32, 16) of (31, 63, 31)
+    int drawn = 0;
+    for (int y = 0; y < 48; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < 64; ++x) {
+            std::uint16_t p = px[std::size_t(y * 64 + x)];
+            EXPECT_TRUE(p == 0 || p == half) << x << "," << y << " " << p;
+            if (p) {
+                if (first < 0) first = x;
+                last = x;
+                ++drawn;
+            }
+        }
+        for (int x = first; first >= 0 && x <= last; ++x) EXPECT_EQ(px[std::size_t(y * 64 + x)], half) << "crack";
+    }
+    EXPECT_GT(drawn, 250);
+    RwlDestroyClump(clump);
+}
+
+TEST_F(RwlLibrary, BackFacesAreCulledUnlessTheClumpIsTwoSided) {
+    RwlClump* back = Wall(5, -1, 1, -1, 1, 1, 1, 1, 1.0f, true);
+    Clear();
+    RwlRenderClump(back);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0);
+    RwlSetClumpFlags(back, kRwlClumpTwoSided);
+    Clear();
+    RwlRenderClump(back);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0xFFFF);
+    RwlDestroyClump(back);
+}
+
+TEST_F(RwlLibrary, PolygonsThroughTheNearPlaneAreClipped) {
+    // A floor running from behind the camera to far ahead, under it.
+    RwlBeginModelling();
+    RwlBeginClump();
+    RwlSetBuildColour(0, 1, 0);
+    int a = RwlAddBuildVertex(-50, -50, -1), b = RwlAddBuildVertex(50, -50, -1);
+    int c = RwlAddBuildVertex(50, 500, -1), d = RwlAddBuildVertex(-50, 500, -1);
+    RwlAddBuildQuad(a, b, c, d);
+    RwlClump* floor = RwlEndClump();
+    RwlEndModelling();
+    Clear();
+    RwlRenderClump(floor);
+    std::vector<std::uint16_t> px = Pixels();
+    EXPECT_EQ(px[47 * 64 + 0], 0x07E0);  // bottom corners: the floor just in front
+    EXPECT_EQ(px[47 * 64 + 63], 0x07E0);
+    EXPECT_EQ(px[0], 0);                 // above the horizon
+    RwlDestroyClump(floor);
+}
+
+TEST_F(RwlLibrary, SeparateRenderCallsDrawInCallOrderAndOneCallSortsBackToFront) {
+    RwlClump* nearRed = Wall(3, -1, 1, -1, 1, 1, 0, 0);
+    RwlClump* farBlue = Wall(6, -2, 2, -2, 2, 0, 0, 1);
+    Clear();
+    RwlRenderClump(nearRed);
+    RwlRenderClump(farBlue); // no depth test between calls: the later one covers
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0x001F);
+    RwlAddChildClump(farBlue, nearRed); // one call: the nearer polygon ends on top
+    Clear();
+    RwlRenderClump(farBlue);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0xF800);
+    RwlScene* scene = RwlCreateScene();
+    RwlRemoveChildClump(nearRed);
+    RwlAddClumpToScene(scene, nearRed);
+    RwlAddClumpToScene(scene, farBlue);
+    Clear();
+    RwlRenderScene(scene);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0xF800);
+    RwlDestroyClump(nearRed); // leaves the scene
+    EXPECT_EQ(RwlGetSceneClumpCount(scene), 1);
+    RwlDestroyScene(scene);
+    RwlDestroyClump(farBlue);
+}
+
+TEST_F(RwlLibrary, VertexEditsAreCheckedAndNumberedFromOne) {
+    RwlClump* clump = Wall(5, -1, 1, -1, 1, 1, 1, 1);
+    RwlV3d p;
+    EXPECT_EQ(RwlGetClumpVertex(clump, 0, &p), nullptr);
+    EXPECT_EQ(RwlGetClumpVertex(clump, 5, &p), nullptr);
+    ASSERT_NE(RwlGetClumpVertex(clump, 1, &p), nullptr);
+    EXPECT_EQ(p.x, -1.0f);
+    EXPECT_EQ(RwlSetClumpVertexUv(clump, 9, 1, 1), nullptr);
+    RwlSetClumpVertexUv(clump, 4, 32, 1);
+    float u = 0, v = 0;
+    ASSERT_TRUE(RwlGetClumpVertexUv(clump, 4, &u, &v));
+    EXPECT_EQ(u, 32.0f);
+    EXPECT_EQ(RwlGetClumpVertexCount(clump), 4);
+    RwlDestroyClump(clump);
+}
+
+} // namespace

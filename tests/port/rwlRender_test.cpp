@@ -1,0 +1,268 @@
+// Rendered pictures of small scenes at 160x120, in 8 and 16 bits, against golden PNGs.
+#include "port/rwl/image.h"
+#include "port/rwl/rwl.h"
+#include "support/golden.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace port::rwl;
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+// A 16x16 picture of four coloured squares with a white cross, so orientation shows.
+Image Checker(int frames = 1) {
+    Image image;
+    image.width = 16;
+    image.height = 16 * frames;
+    image.palette = {{255, 0, 0}, {0, 200, 0}, {0, 0, 255}, {255, 255, 0}, {255, 255, 255}, {0, 0, 0}};
+    image.pixels.resize(std::size_t(image.width * image.height));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < 16; ++x) {
+            int f = y / 16, fy = y % 16;
+            std::uint8_t c = std::uint8_t(((x >= 8) + 2 * (fy >= 8) + f) % 4);
+            if (x == 2 || fy == 2) c = 4;
+            if (f == 1 && x == fy) c = 5;
+            image.pixels[std::size_t(y * 16 + x)] = c;
+        }
+    return image;
+}
+
+class RwlRender : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        SetDeviceFormat(GetParam(), 6);
+        RwlOpenLibrary("MSWindows", 0);
+        dir = testsupport::MakeTempDir("rwl-render");
+        RwlAddSearchPath(dir.c_str(), kRwlSearchReplace);
+        ASSERT_TRUE(WriteBmp(dir + "/checker.bmp", Checker(), nullptr));
+        ASSERT_TRUE(WriteBmp(dir + "/anim.bmp", Checker(2), nullptr));
+        camera = RwlCreateCamera(kWidth, kHeight, nullptr);
+        RwlSetCameraPosition(camera, 0, -2.6f, 1.8f);
+        RwlSetCameraLookUp(camera, 0, 0, 1);
+        RwlPointCameraAt(camera, 0, 0, 0);
+        RwlSetCameraBackgroundColour(camera, 0.1f, 0.1f, 0.3f);
+    }
+    void TearDown() override {
+        RwlDestroyCamera(camera);
+        RwlCloseLibrary();
+        SetDeviceFormat(16, 6);
+    }
+
+    // A quad of side 2 in the ground plane centred on (cx, cy), optionally textured.
+    RwlClump* Quad(float cx, float cy, RwlTexture* texture, float repeat = 1.0f, float opacity = 1.0f) {
+        RwlBeginModelling();
+        RwlBeginClump();
+        RwlSetBuildColour(0.9f, 0.5f, 0.2f);
+        RwlSetBuildOpacity(opacity);
+        if (texture) RwlSetMaterialTexture(RwlGetBuildMaterial(), texture);
+        int a = RwlAddBuildVertexUv(cx - 1, cy - 1, 0, 0, repeat, 0);
+        int b = RwlAddBuildVertexUv(cx + 1, cy - 1, 0, repeat, repeat, 0);
+        int c = RwlAddBuildVertexUv(cx + 1, cy + 1, 0, repeat, 0, 0);
+        int d = RwlAddBuildVertexUv(cx - 1, cy + 1, 0, 0, 0, 0);
+        RwlAddBuildQuad(a, b, c, d);
+        RwlClump* clump = RwlEndClump();
+        RwlEndModelling();
+        return clump;
+    }
+
+    RwlTexture* Texture(const char* name) { return RwlReadTexture((std::string(name) + ".bmp").c_str()); }
+
+    void Begin() {
+        RwlBeginCameraUpdate(camera, nullptr);
+        RwlInvalidateCameraRect(camera, 0, 0, kWidth, kHeight);
+        RwlClearCamera(camera);
+    }
+
+    port::image::RgbImage Picture() {
+        RwlEndCameraUpdate(camera);
+        RwlRaster* raster = RwlGetCameraRaster(camera);
+        port::image::RgbImage out;
+        out.width = RwlGetRasterWidth(raster);
+        out.height = RwlGetRasterHeight(raster);
+        auto* pixels = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+        RwlPaletteEntry palette[256];
+        RwlGetPaletteEntries(0, 256, palette);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                const std::uint8_t* at = pixels + y * RwlGetRasterStride(raster);
+                if (RwlGetRasterDepth(raster) == 8) {
+                    const RwlPaletteEntry& e = palette[at[x]];
+                    out.rgb.insert(out.rgb.end(), {e.red, e.green, e.blue});
+                } else {
+                    std::uint16_t p;
+                    std::memcpy(&p, at + 2 * x, 2);
+                    out.rgb.insert(out.rgb.end(), {std::uint8_t((p >> 11) << 3), std::uint8_t(((p >> 5) & 63) << 2),
+                                                   std::uint8_t((p & 31) << 3)});
+                }
+            }
+        RwlReleaseRasterPixels(raster);
+        return out;
+    }
+
+    std::string Golden(const char* name) {
+        return std::string("rwl/") + name + (GetParam() == 8 ? "_8.png" : "_16.png");
+    }
+
+    std::string dir;
+    RwlCamera* camera = nullptr;
+};
+
+TEST_P(RwlRender, TexturedQuadAtAnAngle) {
+    RwlTexture* texture = Texture("checker");
+    ASSERT_NE(texture, nullptr);
+    RwlClump* quad = Quad(0, 0, texture, 3.0f);
+    Begin();
+    RwlRenderClump(quad);
+    EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("textured_quad")));
+    RwlDestroyClump(quad);
+    RwlDestroyTexture(texture);
+}
+
+TEST_P(RwlRender, AnimatedTextureShowsItsNextFrame) {
+    RwlTexture* texture = Texture("anim");
+    ASSERT_EQ(RwlGetTextureFrameCount(texture), 2);
+    RwlClump* quad = Quad(0, 0, texture);
+    RwlAdvanceTextureFrame(texture);
+    Begin();
+    RwlRenderClump(quad);
+    EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("animated_frame1")));
+    RwlAdvanceTextureFrame(texture); // wraps back to the first frame
+    EXPECT_EQ(RwlGetTextureFrame(texture), 0);
+    RwlDestroyClump(quad);
+    RwlDestroyTexture(texture);
+}
+
+TEST_P(RwlRender, ParallelCameraKeepsSizesWithDistance) {
+    RwlTexture* texture = Texture("checker");
+    RwlClump* near = Quad(-1.2f, -1.5f, texture);
+    RwlClump* far = Quad(1.2f, 3.0f, texture);
+    RwlSetCameraProjection(camera, kRwlParallel);
+    RwlSetCameraViewWindow(camera, kWidth / 45.0f, kHeight / 45.0f);
+    Begin();
+    RwlRenderClump(far);
+    RwlRenderClump(near);
+    EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("parallel")));
+    RwlDestroyClump(near);
+    RwlDestroyClump(far);
+    RwlDestroyTexture(texture);
+}
+
+TEST_P(RwlRender, MaskedTextureHidesBlackMaskTexels) {
+    Image mask;
+    mask.width = mask.height = 4;
+    mask.palette = {{0, 0, 0}, {255, 255, 255}};
+    mask.pixels = {1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1};
+    ASSERT_TRUE(WriteBmp(dir + "/hole.bmp", mask, nullptr));
+    RwlTexture* texture = Texture("checker");
+    RwlRaster* maskRaster = RwlReadMaskRaster("hole.bmp");
+    ASSERT_NE(maskRaster, nullptr);
+    RwlSetTextureMask(texture, maskRaster);
+    RwlClump* quad = Quad(0, 0, texture);
+    Begin();
+    RwlRenderClump(quad);
+    EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("masked")));
+    RwlDestroyClump(quad);
+    RwlDestroyRaster(maskRaster);
+    RwlDestroyTexture(texture);
+}
+
+TEST_P(RwlRender, OpacityBlendsOverWhatWasDrawnBefore) {
+    RwlTexture* texture = Texture("checker");
+    RwlClump* under = Quad(-0.6f, 0, nullptr);
+    RwlClump* over = Quad(0.6f, 0, texture, 1.0f, 0.5f);
+    Begin();
+    RwlRenderClump(under);
+    RwlRenderClump(over);
+    EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("opacity")));
+    RwlDestroyClump(under);
+    RwlDestroyClump(over);
+    RwlDestroyTexture(texture);
+}
+
+TEST_P(RwlRender, HierarchyFollowsAMovedJoint) {
+    RwlTexture* texture = Texture("checker");
+    RwlClump* body = Quad(0, 0, nullptr);
+    RwlClump* arm = Quad(0, 0, texture);
+    RwlSetClumpTag(arm, 3);
+    // Hang the arm under the body as an attached child: it moves with the body's joint.
+    RwlAddChildClump(body, arm);
+    RwlMatrix* m = RwlCreateMatrix();
+    RwlScaleMatrix(m, 0.5f, 0.5f, 0.5f, kRwlReplace);
+    RwlRotateMatrix(m, 1, 0, 0, 70, kRwlPostConcat);
+    RwlTranslateMatrix(m, 1.0f, 0.5f, 0.2f, kRwlPostConcat);
+    RwlTransformClumpJoint(arm, m, kRwlReplace);
+    RwlRotateMatrix(m, 0, 0, 1, 30, kRwlReplace);
+    RwlTransformClump(body, m, kRwlReplace);
+    RwlMatrix* world = RwlCreateMatrix();
+    RwlGetClumpWorldMatrix(arm, world);
+    // The arm's origin: (1, 0.5, 0.2) turned 30 degrees counter-clockwise about z.
+    EXPECT_NEAR(RwlGetMatrixElement(world, 3, 0), 0.616f, 1e-3f);
+    EXPECT_NEAR(RwlGetMatrixElement(world, 3, 1), 0.933f, 1e-3f);
+    Begin();
+    RwlRenderClump(body);
+    EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("hierarchy")));
+    RwlDestroyMatrix(world);
+    RwlDestroyMatrix(m);
+    RwlDestroyClump(arm);
+    RwlDestroyClump(body);
+    RwlDestroyTexture(texture);
+}
+
+TEST_P(RwlRender, DuplicateWithOneMovedVertexLeavesTheOriginal) {
+    RwlTexture* texture = Texture("checker");
+    RwlClump* original = Quad(-1.1f, 0, texture);
+    RwlClump* copy = RwlDuplicateClump(original);
+    RwlMatrix* m = RwlCreateMatrix();
+    RwlTranslateMatrix(m, 2.2f, 0, 0, kRwlReplace);
+    RwlTransformClump(copy, m, kRwlReplace);
+    RwlV3d p;
+    RwlGetClumpVertex(copy, 3, &p);
+    p.z = 1.0f;
+    RwlSetClumpVertex(copy, 3, &p);
+    RwlSetClumpVertexUv(copy, 1, 0.5f, 0.5f);
+    RwlV3d q;
+    RwlGetClumpVertex(original, 3, &q);
+    EXPECT_EQ(q.z, 0.0f);
+    Begin();
+    RwlRenderClump(original);
+    RwlRenderClump(copy);
+    EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("duplicate")));
+    RwlDestroyMatrix(m);
+    RwlDestroyClump(copy);
+    RwlDestroyClump(original);
+    RwlDestroyTexture(texture);
+}
+
+TEST_P(RwlRender, BackdropWithOffsetAboveAClearedBand) {
+    Image sky = Checker();
+    sky.width = 64;
+    sky.height = 32;
+    sky.pixels.resize(64 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) sky.pixels[std::size_t(y * 64 + x)] = std::uint8_t((x / 8 + y / 8) % 4);
+    ASSERT_TRUE(WriteBmp(dir + "/sky.bmp", sky, nullptr));
+    RwlRaster* raster = RwlReadRaster("sky.bmp", 16);
+    ASSERT_NE(raster, nullptr);
+    RwlSetCameraBackdrop(camera, raster);
+    RwlSetCameraBackdropOffset(camera, 20, 0);
+    RwlSetCameraBackdropViewport(camera, 0, 30, kWidth, 32);
+    RwlBeginCameraUpdate(camera, nullptr);
+    RwlMarkCameraRect(camera, 0, 50, kWidth, kHeight - 50);
+    RwlClearCamera(camera);
+    EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("backdrop")));
+    RwlSetCameraBackdrop(camera, nullptr);
+    RwlDestroyRaster(raster);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, RwlRender, ::testing::Values(8, 16),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 8 ? std::string("Bits8") : std::string("Bits16");
+                         });
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "world/levelFixture.h"
+
+#include "platform/devFile.h"
+#include "platform/settings.h"
+#include "port/win32/messageBox.h"
+#include "support/golden.h"
+#include "world/arena.h"
+#include "world/pending/levelsMatchPending.h"
+#include "world/pending/matchPending.h"
+#include "world/pending/networkPending.h"
+
+#include <cstdio>
+#include <filesystem>
+
+void LevelTest::SetUp() {
+    root = testsupport::MakeTempDir("levels");
+    std::filesystem::create_directories(std::filesystem::path(root) / "levels");
+    gRootDirectory = root;
+    gCdRomDirectory = root;
+    gInstallationType = 0;
+    gGameMode = 0;
+    gLoadedMode = -1;
+    gNetworkPlay = 0;
+    gExtraScenery = 0;
+    gOptionFlags = 40;
+    gArenaGridWidth = 4;
+    gArenaGridHeight = 4;
+    port::win32::ResetShownBoxes();
+}
+
+void LevelTest::TearDown() {
+    ClearLevel();
+    gNetworkPlay = 0;
+    port::win32::ResetShownBoxes();
+}
+
+void LevelTest::ClearLevel() {
+    gLevelLoaded = 1;
+    UnloadLevel(0);
+}
+
+std::vector<uint8_t> LevelTest::Encode(const LevelFile& file) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(file.Encode(&bytes, &error)) << error;
+    return bytes;
+}
+
+void LevelTest::WriteLevelFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = root + "/levels/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+int LevelTest::Parse(const std::vector<uint8_t>& bytes) {
+    // Room for one more byte keeps the buffer real even for an empty file.
+    std::vector<uint8_t> copy;
+    copy.reserve(bytes.size() + 1);
+    copy.insert(copy.end(), bytes.begin(), bytes.end());
+    MemoryStream stream(std::move(copy));
+    return ParseLevelFile(&stream, "test.dat");
+}
+
+WallRecord WallFrom(float ax, float ay, float bx, float by, int kind, float top) {
+    WallRecord w;
+    w.endA = Vec2{ax, ay};
+    w.endB = Vec2{bx, by};
+    w.kind = kind;
+    w.top = top;
+    return w;
+}
+
+LevelFile LevelTest::SmallLevel(int mode) {
+    LevelFile f;
+    f.header.mode = mode;
+    f.header.timeLimit = 18000;
+    f.header.laps = 3;
+    f.header.gatesPerLap = 2;
+    f.header.gateOrder[0] = 5;
+    f.header.gateOrder[1] = 4;
+    ArenaRecord arena;
+    arena.gridWidth = 2;
+    arena.gridHeight = 2;
+    arena.cells[3] = 2;
+    f.records.push_back(arena);
+    f.records.push_back(WallFrom(10, 10, 10, 200));
+    f.records.push_back(WallFrom(10, 200, 200, 200));
+    f.records.push_back(WallFrom(200, 200, 200, 10));
+    f.records.push_back(WallFrom(200, 10, 10, 10));
+    MarkerRecord start;
+    start.kind = 0;
+    start.position = Vec3{50, 50, 0};
+    start.startSlot = 1;
+    f.records.push_back(start);
+    return f;
+}

@@ -1,0 +1,362 @@
+#include "world/levelFixture.h"
+
+#include "platform/settings.h"
+#include "port/win32/messageBox.h"
+#include "world/arena.h"
+#include "world/marker.h"
+#include "world/pending/levelsMatchPending.h"
+#include "world/pending/matchPending.h"
+#include "world/pending/networkPending.h"
+#include "world/wall.h"
+
+#include <cstring>
+
+namespace {
+
+int ListLength(const IntrusiveList<ListNode>& list) {
+    int n = 0;
+    for (ListNode* node = list.head; node; node = node->next) ++n;
+    return n;
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
+    return DecodeWord32(bytes.data() + offset);
+}
+
+bool LastBoxMentions(const char* text) {
+    int n = port::win32::ShownBoxCount();
+    if (n == 0) return false;
+    return port::win32::GetShownBox(n - 1).text.find(text) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(LevelTest, HeaderWithoutExtendedBlockReadsZerosAndSetsFlagBit) {
+    LevelFile f = SmallLevel(0);
+    f.header.flags = 0;
+    std::vector<uint8_t> bytes = Encode(f);
+    // The mode block follows the flags word directly.
+    EXPECT_EQ(WordAt(bytes, 16), 18000u);
+    gCircuitIndex = 5;
+    gDifficulty = 2;
+    ASSERT_EQ(Parse(bytes), 1);
+    EXPECT_EQ(gLevelFlags, 1);
+    EXPECT_EQ(gCircuitIndex, 0);
+    EXPECT_EQ(gDifficulty, 0);
+    EXPECT_EQ(gLevelBallVariant, 0);
+    EXPECT_EQ(gTimeLimit, 18000);
+    EXPECT_EQ(gLevelParseReport.complete, 1);
+    EXPECT_EQ(gWallCount, 4);
+    EXPECT_EQ(ListLength(gMarkers), 1);
+}
+
+TEST_F(LevelTest, GateOrderFromTheRaceBlock) {
+    LevelFile f = SmallLevel(1);
+    ASSERT_EQ(Parse(Encode(f)), 1);
+    EXPECT_EQ(gGatesPerLap, 2);
+    EXPECT_EQ(gGateOrder[0], 5);
+    EXPECT_EQ(gGateOrder[1], 4);
+    EXPECT_EQ(gGameMode, 1);
+    ClearLevel();
+
+    f.header.gatesPerLap = 0;
+    ASSERT_EQ(Parse(Encode(f)), 1);
+    EXPECT_EQ(gGatesPerLap, 3);
+    EXPECT_EQ(gGateOrder[0], 1);
+    EXPECT_EQ(gGateOrder[1], 2);
+    EXPECT_EQ(gGateOrder[2], 3);
+}
+
+TEST_F(LevelTest, NetworkPlayTakesTheLobbysTimeOrLaps) {
+    gNetworkPlay = 1;
+    gNetTimeLimit = 8;
+    gNetLaps = 7;
+    gGameMode = 2;
+    LevelFile war = SmallLevel(2);
+    ASSERT_EQ(Parse(Encode(war)), 1);
+    EXPECT_EQ(gTimeLimit, 28800);
+    ClearLevel();
+
+    gGameMode = 1;
+    gTimeLimit = 1;
+    LevelFile race = SmallLevel(1);
+    race.header.qualifyingTime = 4000;
+    ASSERT_EQ(Parse(Encode(race)), 1);
+    EXPECT_EQ(gLaps, 7);
+    EXPECT_EQ(gQualifyingTime, 4000);
+    EXPECT_EQ(gTimeLimit, 1);
+}
+
+TEST_F(LevelTest, TagsAreReadAsWordsAndAWrongByteOrderStopsWithAReport) {
+    LevelFile f = SmallLevel(0);
+    f.records.resize(1); // the arena only
+    std::vector<uint8_t> bytes = Encode(f);
+    std::vector<uint8_t> wall = Encode([] {
+        LevelFile w;
+        w.records.push_back(WallFrom(1, 1, 50, 1));
+        return w;
+    }());
+    size_t headerSize = Encode(LevelFile{}).size();
+    std::vector<uint8_t> wallRecord(wall.begin() + long(headerSize), wall.end());
+    ASSERT_EQ(std::memcmp(wallRecord.data(), "llaw", 4), 0);
+
+    std::vector<uint8_t> good = bytes;
+    good.insert(good.end(), wallRecord.begin(), wallRecord.end());
+    ASSERT_EQ(Parse(good), 1);
+    EXPECT_EQ(gWallCount, 1);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+    ClearLevel();
+
+    std::vector<uint8_t> reversed = good;
+    std::memcpy(reversed.data() + bytes.size(), "wall", 4);
+    ASSERT_EQ(Parse(reversed), 1);
+    EXPECT_EQ(gWallCount, 0);
+    EXPECT_EQ(gLevelParseReport.unknownTag, 1);
+    EXPECT_EQ(gLevelParseReport.stopOffset, int32_t(bytes.size()));
+    EXPECT_TRUE(LastBoxMentions("test.dat"));
+    EXPECT_TRUE(LastBoxMentions("unknown record tag"));
+}
+
+// Each damaged file gives its error and never more than it holds.
+TEST_F(LevelTest, TruncatedAndGarbledFiles) {
+    const std::vector<uint8_t> good = Encode(SmallLevel(1));
+    const size_t headerSize = 44; // four words, the race block with two gates, sky, theme
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int parsed;
+        const char* message; // part of the box text; null for no box
+        int walls;
+    };
+    auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
+    auto patched = [&](LevelFile f) { return Encode(f); };
+    LevelFile badMode = SmallLevel(1);
+    badMode.header.mode = 7;
+    LevelFile badCircuit = SmallLevel(1);
+    badCircuit.header.flags = 1;
+    badCircuit.header.circuitIndex = -2;
+    std::vector<uint8_t> tooManyGates = good;
+    EncodeWord32(33, tooManyGates.data() + 24);
+    std::vector<uint8_t> bigGrid = good;
+    EncodeWord32(7, bigGrid.data() + headerSize + 4 + 12);
+    EncodeWord32(7, bigGrid.data() + headerSize + 4 + 16);
+    std::vector<uint8_t> noGrid = good;
+    EncodeWord32(0, noGrid.data() + headerSize + 4 + 12);
+    std::vector<uint8_t> badFlail;
+    {
+        LevelFile ok = SmallLevel(1);
+        FlailRecord one;
+        ok.records.push_back(one);
+        badFlail = Encode(ok);
+        EncodeWord32(5, badFlail.data() + badFlail.size() - 8 - 12);
+    }
+
+    const Case cases[] = {
+        {"empty file", {}, 0, "ends inside its header", 0},
+        {"cut in the mode block", cut(20), 0, "ends inside its header", 0},
+        {"cut in the gate order", cut(30), 0, "ends inside its header", 0},
+        {"cut in a record tag", cut(headerSize + 2), 1, "record tag", 0},
+        {"cut in the arena record", cut(headerSize + 10), 1, "\"aren\" record", 0},
+        {"cut in the last wall", cut(good.size() - 68 - 30), 1, "\"wall\" record", 3},
+        {"cut between records", cut(good.size() - 68), 1, nullptr, 4},
+        {"mode outside 0-2", patched(badMode), 0, "game mode 7", 0},
+        {"negative circuit", patched(badCircuit), 0, "circuit index -2", 0},
+        {"33 gates per lap", tooManyGates, 0, "33 gates per lap", 0},
+        {"grid of 49 cells", bigGrid, 1, "does not fit in 36", 0},
+        {"grid without width", noGrid, 1, "does not fit in 36", 0},
+        {"flail layout 5", badFlail, 1, "flail layout 5", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port::win32::ResetShownBoxes();
+        EXPECT_EQ(Parse(c.bytes), c.parsed);
+        if (c.message) {
+            EXPECT_TRUE(LastBoxMentions(c.message));
+            EXPECT_EQ(gLevelParseReport.complete, 0);
+        } else {
+            EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+            EXPECT_EQ(gLevelParseReport.complete, 1);
+        }
+        EXPECT_EQ(gWallCount, c.walls);
+        ClearLevel();
+    }
+}
+
+TEST_F(LevelTest, ShortRecordFieldsKeepTheirDefaults) {
+    LevelFile f = SmallLevel(0);
+    f.records.resize(1);
+    MarkerRecord start;
+    start.kind = 0;
+    start.position = Vec3{30, 40, 0};
+    start.riderType = 5;
+    start.cycleType = 3;
+    f.records.push_back(start);
+    std::vector<uint8_t> bytes = Encode(f);
+    bytes.resize(bytes.size() - 4 * 6); // lose the personality and what follows
+    ASSERT_EQ(Parse(bytes), 1);
+    EXPECT_EQ(gLevelParseReport.shortRecord, 1);
+    StartMarker* marker = Marker::FindFirst(kMarkerStart, 0)->AsStart();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->riderType, 5);
+    EXPECT_EQ(marker->cycleType, -1);
+    EXPECT_EQ(marker->direction, 1);
+    EXPECT_EQ(marker->startGate, 0);
+}
+
+TEST_F(LevelTest, WrongVersionEndsTheProgram) {
+    std::vector<uint8_t> bytes = Encode(SmallLevel(0));
+    EncodeWord32(3, bytes.data());
+    EXPECT_EXIT(Parse(bytes), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(LevelTest, FileNamesByModeCircuitAndLevel) {
+    char name[32];
+    ASSERT_TRUE(MakeLevelFileName(name, sizeof name, 1, 2, 3, 0));
+    EXPECT_STREQ(name, "rr0103.dat");
+    ASSERT_TRUE(MakeLevelFileName(name, sizeof name, 0, 1, 1, 1));
+    EXPECT_STREQ(name, "mprb01.dat");
+    EXPECT_FALSE(MakeLevelFileName(name, sizeof name, 4, 1, 1, 0));
+    EXPECT_FALSE(MakeLevelFileName(name, sizeof name, -1, 1, 1, 0));
+    EXPECT_FALSE(MakeLevelFileName(name, sizeof name, 0, 0, 1, 0));
+    EXPECT_FALSE(MakeLevelFileName(name, 6, 0, 1, 1, 0));
+}
+
+TEST_F(LevelTest, LoadLevelOpensTheTrainingFileOrTheNetworkFile) {
+    LevelFile f = SmallLevel(0);
+    f.header.flags = 1;
+    f.header.circuitIndex = 4;
+    WriteLevelFile("rb0001.dat", Encode(f));
+    WriteLevelFile("mprb01.dat", Encode(f));
+
+    LoadLevel(0, 0, 1, 1, 0, 0);
+    EXPECT_STREQ(gLevelFileName, "rb0001");
+    EXPECT_EQ(gTraining, 1);
+    EXPECT_EQ(gCircuitIndex, 0);
+    EXPECT_EQ(gLevelLoaded, 1);
+    EXPECT_EQ(gWallCount, 4);
+    UnloadLevel(0);
+    EXPECT_EQ(gLevelLoaded, 0);
+    EXPECT_EQ(gWallCount, 0);
+    EXPECT_EQ(gArena, nullptr);
+    EXPECT_EQ(gLevelFileName, nullptr);
+
+    gNetworkPlay = 1;
+    LoadLevel(0, 0, 1, 1, 0, 0);
+    EXPECT_STREQ(gLevelFileName, "mprb01");
+    EXPECT_EQ(gCircuitIndex, 3);
+    EXPECT_EQ(gTraining, 0);
+}
+
+TEST_F(LevelTest, MissingFileBuildsTheDefaultLevelAtPositiveCoordinates) {
+    LoadLevel(0, 2, 3, 9, 0, 0);
+    EXPECT_STREQ(gLevelFileName, "default");
+    EXPECT_EQ(ListLength(gMarkers), 1);
+    EXPECT_EQ(ListLength(gRockets), 1);
+    EXPECT_EQ(gWallCount, 4);
+    EXPECT_NE(gArena, nullptr);
+    for (ListNode* node = gWalls.head; node; node = node->next) {
+        auto* wall = static_cast<Wall*>(node);
+        EXPECT_GT(wall->segment->box.minX, 0.0f);
+        EXPECT_GT(wall->segment->box.minY, 0.0f);
+    }
+    StartMarker* marker = Marker::FindFirst(0, 0)->AsStart();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->used, 1);
+}
+
+TEST_F(LevelTest, DefaultLevelGivesAPlayerOneCycleOnly) {
+    PlayerRecord record;
+    Rider* rider = new Rider;
+    gPlayerOneRecord = &record;
+    gLocalRider = rider;
+    LoadLevel(0, 0, 1, 9, 0, 0);
+    EXPECT_EQ(ListLength(gRockets), 1);
+    EXPECT_EQ(rider->rocket, static_cast<Rocket*>(gRockets.head));
+    UnloadLevel(0);
+    gPlayerOneRecord = nullptr;
+    gLocalRider = nullptr;
+    delete rider;
+}
+
+TEST_F(LevelTest, WallTextureSetAndSky) {
+    gWallThemeOverride = 4;
+    EXPECT_EQ(ChooseWallTextureSet(), 0);
+    gWallThemeOverride = 5;
+    EXPECT_EQ(ChooseWallTextureSet(), 4);
+    gWallThemeOverride = 0;
+    gCircuitIndex = 3;
+    for (int mode = 0; mode < 3; ++mode) {
+        gGameMode = mode;
+        EXPECT_EQ(ChooseWallTextureSet(), 2);
+    }
+    gCircuitIndex = 5;
+    gGameMode = 1;
+    EXPECT_EQ(ChooseWallTextureSet(), 1);
+
+    gSkyOverride = 20;
+    gGameMode = 2;
+    gCircuitIndex = 3;
+    EXPECT_EQ(ChooseSkyIndex(), 19);
+    gSkyOverride = 12;
+    EXPECT_EQ(ChooseSkyIndex(), 12);
+    gSkyOverride = 0;
+    gCircuitIndex = 40; // never a table index beyond the table
+    EXPECT_EQ(ChooseSkyIndex(), 4);
+}
+
+TEST_F(LevelTest, BillboardsAreOfAcceptedEntries) {
+    for (uint32_t salt = 0; salt < 200; ++salt) {
+        int32_t billboard = ChooseBillboard(salt);
+        ASSERT_GE(billboard, 1);
+        ASSERT_LE(billboard, 25);
+        // Entries 3-5, 9, 19 and 22 are never shown.
+        for (int never : {3, 4, 5, 9, 19, 22}) EXPECT_NE(billboard, never);
+        EXPECT_NE(gBillboardAnnouncement, 0);
+    }
+}
+
+TEST_F(LevelTest, RecordsOfLaterClassesAreKeptInFull) {
+    LevelFile f = SmallLevel(1);
+    GateRecord gate;
+    gate.type = 3;
+    gate.number = 4;
+    gate.pillarA.mounts = 5;
+    gate.pillarA.turrets[2].kind = 2;
+    gate.pillarA.turrets[2].dispenser.mode = int32_t(0xC0000000u);
+    gate.pillarA.turrets[2].dispenser.firstDelay = 77;
+    gate.pillarA.turrets[0].targetFlags = int32_t(0x80000001u);
+    gate.pillarA.turrets[0].holdTicks = -1;
+    gate.popWall.mode = -1;
+    gate.popWall.fallRate = -0.25f;
+    f.records.push_back(gate);
+    GateRecord single;
+    single.type = 10;
+    f.records.push_back(single);
+    ASSERT_EQ(Parse(Encode(f)), 1);
+    EXPECT_EQ(gLevelParseReport.complete, 1);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+    ASSERT_EQ(gKeptLevelRecords.Count(GateRecord::kTag), 2);
+    const auto& kept = std::get<GateRecord>(gKeptLevelRecords.records[0]);
+    EXPECT_EQ(kept.number, 4);
+    EXPECT_EQ(kept.pillarA.turrets[2].dispenser.firstDelay, 77);
+    EXPECT_EQ(kept.pillarA.turrets[0].holdTicks, -1);
+    EXPECT_EQ(kept.pillarA.turrets[0].launchSpeed, 60.0f);
+    EXPECT_EQ(kept.popWall.fallRate, -0.25f);
+}
+
+TEST_F(LevelTest, NestedTagMismatchIsAnAssertionAndTheRecordIsReadAnyway) {
+    LevelFile f = SmallLevel(1);
+    f.records.resize(1);
+    GateRecord gate;
+    gate.type = 10;
+    f.records.push_back(gate);
+    std::vector<uint8_t> bytes = Encode(f);
+    // The nested "pill" tag follows the gate's 32 bytes after its own tag.
+    size_t nested = bytes.size() - 20 - 4;
+    ASSERT_EQ(std::memcmp(bytes.data() + nested, "llip", 4), 0);
+    std::memcpy(bytes.data() + nested, "xxxx", 4);
+    ASSERT_EQ(Parse(bytes), 1);
+    EXPECT_TRUE(LastBoxMentions("gate, line 173"));
+    EXPECT_EQ(gKeptLevelRecords.Count(GateRecord::kTag), 1);
+    EXPECT_EQ(gLevelParseReport.complete, 1);
+}

@@ -1,0 +1,123 @@
+// Every sample level loads through the level loader exactly as its description says.
+#include "world/levelFixture.h"
+
+#include "sampleLevels.h"
+#include "world/arena.h"
+#include "world/marker.h"
+#include "world/pending/levelsMatchPending.h"
+#include "world/pending/matchPending.h"
+#include "world/pending/networkPending.h"
+#include "world/sceneryBox.h"
+#include "world/sceneryObject.h"
+#include "world/wall.h"
+
+#include "port/win32/messageBox.h"
+
+#include <map>
+#include <set>
+
+using SampleLevelsTest = LevelTest;
+
+namespace {
+
+int ListLength(const IntrusiveList<ListNode>& list) {
+    int n = 0;
+    for (ListNode* node = list.head; node; node = node->next) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
+    using mkdata::SampleLevel;
+    gExtraScenery = 1; // boxes keep their own sides
+    std::set<std::string> names;
+    for (const SampleLevel& level : mkdata::SampleLevels()) {
+        SCOPED_TRACE(level.fileName);
+        EXPECT_TRUE(names.insert(level.fileName).second);
+        WriteLevelFile(level.fileName, Encode(level.file));
+
+        std::map<uint32_t, int> expected;
+        for (const LevelRecord& record : level.file.records) ++expected[RecordTag(record)];
+
+        gNetworkPlay = level.plan.network ? 1 : 0;
+        port::win32::ResetShownBoxes();
+        LoadLevel(0, int(level.plan.mode), level.plan.circuitIndex + 1, level.plan.levelNumber, 0,
+                  0);
+        EXPECT_STREQ(gLevelFileName, level.fileName.substr(0, level.fileName.size() - 4).c_str());
+        EXPECT_EQ(gLevelParseReport.complete, 1);
+        EXPECT_EQ(gLevelParseReport.unknownTag, 0);
+        EXPECT_EQ(gLevelParseReport.shortRecord, 0);
+        EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+        EXPECT_EQ(gGameMode, int(level.plan.mode));
+        for (const auto& [tag, count] : expected) {
+            EXPECT_EQ(gLevelParseReport.countByTag[LevelTagIndex(tag)], count)
+                << LevelTagText(tag);
+        }
+        EXPECT_EQ(gWallCount, expected[WallRecord::kTag]);
+        EXPECT_EQ(ListLength(gMarkers), expected[MarkerRecord::kTag]);
+        EXPECT_EQ(ListLength(gSceneryObjects), expected[SceneryRecord::kTag]);
+        EXPECT_EQ(ListLength(gSceneryBoxes), expected[SceneryBoxRecord::kTag]);
+        EXPECT_EQ(expected[ArenaRecord::kTag], 1);
+        EXPECT_NE(gArena, nullptr);
+        EXPECT_EQ(gArenaGridWidth, level.plan.grid);
+
+        // Six start slots, walls at positive coordinates, the mode's furniture.
+        for (int slot = 1; slot <= 6; ++slot) EXPECT_NE(Marker::FindStartSlot(slot), nullptr);
+        for (ListNode* node = gWalls.head; node; node = node->next) {
+            auto* wall = static_cast<Wall*>(node);
+            EXPECT_GT(wall->endA.x, 0.0f);
+            EXPECT_GT(wall->endA.y, 0.0f);
+        }
+        switch (level.plan.mode) {
+        case mkdata::LevelMode::kBall:
+            EXPECT_EQ(expected[GoalRecord::kTag], 2);
+            EXPECT_GT(expected[PillarRecord::kTag], 0);
+            EXPECT_GT(expected[DispenserRecord::kTag], 0);
+            break;
+        case mkdata::LevelMode::kRace:
+            EXPECT_EQ(expected[GateRecord::kTag], gGatesPerLap);
+            EXPECT_GE(gLaps, 2);
+            for (int i = 0; i < gGatesPerLap; ++i) EXPECT_EQ(gGateOrder[i], i + 1);
+            break;
+        case mkdata::LevelMode::kWar:
+            EXPECT_GT(expected[BombRecord::kTag], 0);
+            EXPECT_GT(expected[DispenserRecord::kTag], 0);
+            EXPECT_GT(expected[PopWallRecord::kTag], 0);
+            break;
+        }
+        EXPECT_EQ(int(gKeptLevelRecords.records.size()),
+                  gLevelParseReport.records - gWallCount - ListLength(gMarkers) -
+                      ListLength(gSceneryObjects) - ListLength(gSceneryBoxes) - 1);
+        UnloadLevel(0);
+    }
+}
+
+TEST_F(SampleLevelsTest, ListsNameEveryLevelAndTheDemoLevelsExist) {
+    using mkdata::LevelMode;
+    for (LevelMode mode : {LevelMode::kBall, LevelMode::kRace, LevelMode::kWar}) {
+        auto circuits = mkdata::SampleCircuits(mode);
+        ASSERT_GE(circuits.size(), 3u); // training and two further circuits
+        for (size_t c = 0; c < circuits.size(); ++c) {
+            ASSERT_FALSE(circuits[c].empty());
+            for (size_t l = 0; l < circuits[c].size(); ++l) {
+                EXPECT_EQ(circuits[c][l]->plan.circuitIndex, int(c));
+                EXPECT_EQ(circuits[c][l]->plan.levelNumber, int(l) + 1);
+            }
+        }
+        std::string text = mkdata::CircuitListText(mode);
+        EXPECT_EQ(text.substr(0, 2), std::to_string(circuits.size()) + "\n");
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_GE(mkdata::SampleNetworkLevels(mode).size(), 2u);
+    }
+    EXPECT_EQ(mkdata::NetworkListName(LevelMode::kWar), "mpwarl.rss");
+    EXPECT_EQ(mkdata::CircuitListName(LevelMode::kRace), "racelvls.rss");
+
+    // The attract demo loads ball circuit 2 level 2, war circuit 3 level 1 and race
+    // circuit 2 level 2.
+    std::set<std::string> names;
+    for (const auto& level : mkdata::SampleLevels()) names.insert(level.fileName);
+    for (const char* demo : {"rb0102.dat", "rw0201.dat", "rr0102.dat"}) {
+        EXPECT_EQ(names.count(demo), 1u) << demo;
+    }
+}

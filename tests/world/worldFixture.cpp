@@ -1,0 +1,31 @@
+#include "world/worldFixture.h"
+
+#include "port/win32/messageBox.h"
+
+void WorldTest::SetUp() {
+    DestroyPhaseLists();
+    CreatePhaseLists();
+    PurgeKilledObjects();
+    port::win32::ResetShownBoxes();
+}
+
+void WorldTest::TearDown() {
+    PurgeKilledObjects();
+    DestroyPhaseLists();
+}
+
+ProbeObject::~ProbeObject() {
+    if (deleted) *deleted = true;
+    if (killOnDelete) killOnDelete->Kill();
+}
+
+int ProbeObject::Count(const std::string& name) const {
+    int n = 0;
+    for (const std::string& call : calls) n += call == name;
+    return n;
+}
+
+void ProbeObject::Note(const char* name) {
+    calls.push_back(name);
+    if (log) log->push_back(name);
+}
