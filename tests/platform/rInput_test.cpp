@@ -101,7 +101,7 @@ TEST_F(Manager, FullRingMergesItsOldestTwoWords) {
     ASSERT_EQ(manager->Bind(gKeyboard, kBindHeld, '1', 0x1), 1);
     InputLockHold hold;
     for (int i = 0; i < 8; ++i) {
-        gKeyboard->pressed['1'] = 0;
+        gKeyboard->pressed[int{'1'}] = 0;
         manager->ring[manager->writeIndex] = 1u << (i + 8); // a mark per word
         manager->PollOnce();
     }
@@ -134,8 +134,8 @@ TEST_F(Manager, BindingLimitsAndUnbindingByBits) {
     EXPECT_EQ(manager->devices[1], nullptr) << "the mouse had only 0x1";
     EXPECT_EQ(gMouseUseCount, 0);
     EXPECT_EQ(gKeyboard->bindingCount, 1);
-    gKeyboard->pressed['B'] = 1;
-    gKeyboard->pressed['A'] = 1;
+    gKeyboard->pressed[int{'B'}] = 1;
+    gKeyboard->pressed[int{'A'}] = 1;
     InputLockHold hold;
     EXPECT_EQ(manager->PollBindings(), 0x3u) << "the 0x3 binding stays";
     manager->ClearBindings();

@@ -95,6 +95,14 @@ int Rumble(Stick& s, int hundredths, Uint32 milliseconds) {
     return SDL_HapticRumblePlay(s.haptic, strength, milliseconds) == 0 ? 1 : 0;
 }
 
+// Stops and forgets one effect (and a rumble standing in for it).
+int ClearEffect(Stick& s, Effect which, bool rumbleToo) {
+    if (!s.haptic) return 0;
+    DropEffect(s, which);
+    if (rumbleToo && s.rumble) SDL_HapticRumbleStop(s.haptic);
+    return 1;
+}
+
 SDL_HapticDirection Cartesian(int x, int y) {
     SDL_HapticDirection d{};
     d.type = SDL_HAPTIC_CARTESIAN;
@@ -190,9 +198,7 @@ int XYVectorForce(int x, int y) {
 
 int VectorForceClear() {
     FAKE("_VectorForceClear");
-    if (!s.haptic) return 0;
-    DropEffect(s, kVector);
-    return 1;
+    return ClearEffect(s, kVector, false);
 }
 
 // A spring on one axis: a = stiffness, b = centre offset, c = dead band.
@@ -221,16 +227,12 @@ int YSpring(int a, int b, int c) {
 
 int XSpringClear() {
     FAKE("_XSpringClear");
-    if (!s.haptic) return 0;
-    DropEffect(s, kXSpring);
-    return 1;
+    return ClearEffect(s, kXSpring, false);
 }
 
 int YSpringClear() {
     FAKE("_YSpringClear");
-    if (!s.haptic) return 0;
-    DropEffect(s, kYSpring);
-    return 1;
+    return ClearEffect(s, kYSpring, false);
 }
 
 // A vibration along Y: a = strength, b = offset, c = period in milliseconds.
@@ -249,10 +251,7 @@ int YVibration(int a, int b, int c) {
 
 int YVibrationClear() {
     FAKE("_YVibrationClear");
-    if (!s.haptic) return 0;
-    DropEffect(s, kYVibration);
-    if (s.rumble) SDL_HapticRumbleStop(s.haptic);
-    return 1;
+    return ClearEffect(s, kYVibration, true);
 }
 
 int Buffeting(int strength) {
@@ -269,10 +268,7 @@ int Buffeting(int strength) {
 
 int BuffetingClear() {
     FAKE("_BuffetingClear");
-    if (!s.haptic) return 0;
-    DropEffect(s, kBuffeting);
-    if (s.rumble) SDL_HapticRumbleStop(s.haptic);
-    return 1;
+    return ClearEffect(s, kBuffeting, true);
 }
 
 #undef FAKE
