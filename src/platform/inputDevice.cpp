@@ -194,15 +194,17 @@ InputLockHold::~InputLockHold() {
 // --- set-up and shut-down
 
 void InitInputDevices() {
-    if (gInputLock) return; // already made
-    if (port::win32::GetKeyboardType(0) != 0) {
+    // Makes only what does not exist yet, so a second call changes nothing.
+    if (!gKeyboard && port::win32::GetKeyboardType(0) != 0) {
         gKeyboard = new KeyboardDevice;
         gKeyboardCount = 1;
     }
     InitMouseDevice();
-    EnumerateJoysticks();
-    gInputLock = new port::win32::CRITICAL_SECTION;
-    port::win32::InitializeCriticalSection(gInputLock);
+    if (gJoystickCount == 0) EnumerateJoysticks();
+    if (!gInputLock) {
+        gInputLock = new port::win32::CRITICAL_SECTION;
+        port::win32::InitializeCriticalSection(gInputLock);
+    }
 }
 
 void ShutdownInputDevices() {
