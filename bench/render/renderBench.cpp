@@ -150,8 +150,7 @@ struct OurFrame {
         for (std::size_t i = 0; i < s.pictures.size(); ++i) {
             std::string name = "bench" + std::to_string(i) + ".bmp";
             WriteBmp(dir + "/" + name, s.pictures[i], nullptr);
-            RwlTexture* t = RwlFindNamedTexture(name.c_str());
-            textures.push_back(t ? t : RwlReadTexture(name.c_str()));
+            textures.push_back(RwlReadTexture(name.c_str()));
         }
         WriteBmp(dir + "/benchsky.bmp", s.sky, nullptr);
         sky = RwlReadRaster("benchsky.bmp", 16);

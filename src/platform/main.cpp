@@ -3,6 +3,7 @@
 #include "front/pending/frontPending.h"
 #include "match/pending/matchPending.h"
 #include "platform/clock.h"
+#include "platform/devAudio.h"
 #include "platform/devFile.h"
 #include "platform/floatMath.h"
 #include "platform/acceleratedDisplay.h"
@@ -25,6 +26,7 @@
 #include "port/win32/process.h"
 #include "port/rwl/rwl.h"
 #include "port/win32/volumeInfo.h"
+#include "world/frameLoop.h"
 #include "world/pending/gamePending.h"
 
 #include <algorithm>

@@ -136,7 +136,7 @@ void SceneLight::Show() {
 // --- cameras
 
 SceneCamera::SceneCamera(Scene3D* owner, std::int32_t w, std::int32_t h, RwlRaster* raster)
-    : width(w), height(h), outputWidth(w), outputHeight(h) {
+    : viewportWidth(w), viewportHeight(h), outputWidth(w), outputHeight(h) {
     scene = owner;
     visible = 1;
     if (scene) scene->cameras.Append(this);
@@ -158,17 +158,17 @@ SceneCamera::~SceneCamera() {
 
 void SceneCamera::ApplyViewport() {
     if (RwlGetCameraProjection(camera) == kRwlParallel) {
-        RwlSetCameraViewport(camera, 0, 0, width, height);
-        RwlSetCameraViewWindow(camera, float(width) / scale, float(height) / scale);
+        RwlSetCameraViewport(camera, 0, 0, viewportWidth, viewportHeight);
+        RwlSetCameraViewWindow(camera, float(viewportWidth) / scale, float(viewportHeight) / scale);
     } else {
-        RwlSetCameraViewport(camera, x, y, width, height);
-        RwlSetCameraViewWindow(camera, 1.0f, float(height) / float(width));
+        RwlSetCameraViewport(camera, viewportX, viewportY, viewportWidth, viewportHeight);
+        RwlSetCameraViewWindow(camera, 1.0f, float(viewportHeight) / float(viewportWidth));
     }
 }
 
 void SceneCamera::SetSize(std::int32_t w, std::int32_t h, float newScale) {
-    width = outputWidth = w;
-    height = outputHeight = h;
+    viewportWidth = outputWidth = w;
+    viewportHeight = outputHeight = h;
     scale = newScale;
     ApplyViewport();
 }
@@ -184,7 +184,7 @@ void SceneCamera::Render(std::int32_t flags, void* page) {
     if (!(flags & 3)) return;
     RwlBeginCameraUpdate(camera, page);
     if (flags & 1) {
-        RwlInvalidateCameraRect(camera, 0, 0, width, height);
+        RwlInvalidateCameraRect(camera, 0, 0, viewportWidth, viewportHeight);
         RwlClearCamera(camera);
     }
     if (flags & 2) {
@@ -226,31 +226,28 @@ Scene3D::~Scene3D() {
 
 void Scene3D::Teardown() {
     // Each walk takes the next member before freeing the current one.
-    for (SceneMember* m = cameras.head; m;) {
-        SceneMember* following = m->next;
+    auto freeAll = [](SceneMemberList& list, auto destroyLibraryObject) {
+        for (SceneMember* m = list.head; m;) {
+            SceneMember* following = m->next;
+            destroyLibraryObject(m);
+            list.Remove(m);
+            m->scene = nullptr;
+            delete m;
+            m = following;
+        }
+    };
+    freeAll(cameras, [](SceneMember* m) {
         auto* camera = static_cast<SceneCamera*>(m);
         if (camera->camera) RwlDestroyCamera(camera->camera);
         camera->camera = nullptr;
-        cameras.Remove(m);
-        m->scene = nullptr;
-        delete m;
-        m = following;
-    }
-    for (SceneMember* m = clumps.head; m;) {
-        SceneMember* following = m->next;
-        delete m; // destroys its clump and leaves the list
-        m = following;
-    }
-    for (SceneMember* m = lights.head; m;) {
-        SceneMember* following = m->next;
+    });
+    // A clump member's own destructor destroys its clump.
+    freeAll(clumps, [](SceneMember*) {});
+    freeAll(lights, [](SceneMember* m) {
         auto* light = static_cast<SceneLight*>(m);
         if (light->light) RwlDestroyLight(light->light);
         light->light = nullptr;
-        lights.Remove(m);
-        m->scene = nullptr;
-        delete m;
-        m = following;
-    }
+    });
     if (scene) RwlDestroyScene(scene);
     scene = nullptr;
 }

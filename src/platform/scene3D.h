@@ -93,10 +93,10 @@ public:
     void SetOutputSize(std::int32_t width, std::int32_t height);
 
     float scale = 45.0f;
-    std::int32_t width = 0;  // viewport (render) size
-    std::int32_t height = 0;
-    std::int32_t x = 0;      // viewport position (the display offset)
-    std::int32_t y = 0;
+    std::int32_t viewportWidth = 0;  // the render size
+    std::int32_t viewportHeight = 0;
+    std::int32_t viewportX = 0;      // the display offset
+    std::int32_t viewportY = 0;
     std::int32_t outputWidth = 0;
     std::int32_t outputHeight = 0;
     port::rwl::RwlCamera* camera = nullptr;

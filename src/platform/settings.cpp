@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include "match/pending/matchPending.h"
+#include "platform/devAudio.h"
 #include "platform/devFile.h"
 #include "platform/pending/soundPending.h"
 #include "port/win32/registry.h"

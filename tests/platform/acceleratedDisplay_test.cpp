@@ -166,8 +166,9 @@ TEST_F(AcceleratedTest, SoftwareCursorInThreeDimensionalOutput) {
     ASSERT_GE(d->cursorShowCount, 0);
 
     // Moving to the current position draws nothing; moving draws and flips.
+    d->SetCursorPos(100, 100);
     const int shown = port::ddraw::PresentCount();
-    d->SetCursorPos(d->cursorX, d->cursorY);
+    d->SetCursorPos(100, 100);
     EXPECT_EQ(port::ddraw::PresentCount(), shown);
     d->SetCursorPos(630, 470);
     EXPECT_EQ(port::ddraw::PresentCount(), shown + 1);

@@ -153,8 +153,8 @@ TEST_F(Scene3DTest, ParallelCameraGetsAViewWindowFromItsScale) {
 TEST_F(Scene3DTest, PerspectiveViewportTakesTheOffsetAndOutputSizeReachesTheDevice) {
     Scene3D scene;
     SceneCamera camera(&scene, 640, 480, nullptr);
-    camera.x = 97;
-    camera.y = 10;
+    camera.viewportX = 97;
+    camera.viewportY = 10;
     camera.SetSize(447, 300, 60.0f);
     int x, y, w, h;
     RwlGetCameraViewport(camera.camera, &x, &y, &w, &h);

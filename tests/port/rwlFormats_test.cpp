@@ -101,9 +101,32 @@ TEST_F(RwlFormats, TextModelRoundTripsAndLoadsByBareNameWithSharedTexture) {
     ASSERT_TRUE(RwlGetClumpBoundingBox(clump, &lo, &hi));
     EXPECT_EQ(hi.x, 4.0f); // the part's vertex at x 1, moved by 3
     EXPECT_EQ(hi.z, 1.0f);
+    // The part takes a pose at its joint; its own transform can then be reset (as poses do).
+    int parts = 0;
+    RwlForEachClumpPart(
+        clump, [](RwlClump* p, void* data) -> RwlClump* {
+            ++*static_cast<int*>(data);
+            return p;
+        },
+        &parts);
+    EXPECT_EQ(parts, 1);
+    RwlRotateMatrix(RwlGetScratchMatrix(), 0, 0, 1, 90, kRwlReplace);
+    RwlTranslateMatrix(RwlGetScratchMatrix(), 0, 2, 0, kRwlPostConcat);
+    RwlTransformClumpJoint(part, RwlGetScratchMatrix(), kRwlReplace);
+    RwlSetMatrixIdentity(RwlGetScratchMatrix());
+    RwlTransformClump(part, RwlGetScratchMatrix(), kRwlReplace);
+    RwlGetClumpWorldMatrix(part, world);
+    EXPECT_EQ(RwlGetMatrixElement(world, 3, 0), 0.0f);
+    EXPECT_EQ(RwlGetMatrixElement(world, 3, 1), 2.0f);
+    EXPECT_NEAR(RwlGetMatrixElement(world, 0, 1), 1.0f, 1e-6f); // x turned onto y
     RwlTexture* shared = RwlFindNamedTexture("STRIPES.bmp");
     ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(RwlReadTexture("stripes.bmp"), shared); // read once, then shared
+    RwlTexture* again = RwlReadTexture("stripes.bmp");
+    EXPECT_EQ(again, shared); // read once, then shared
+    // Every holder gives its own reference back; the clump's materials keep theirs.
+    RwlDestroyTexture(again);
+    RwlDestroyTexture(shared);
+    EXPECT_NE(RwlFindNamedTexture("stripes.bmp"), nullptr);
     RwlDestroyTexture(shared);
     RwlDestroyMatrix(world);
     RwlDestroyClump(clump);
@@ -133,7 +156,9 @@ TEST_F(RwlFormats, ChunkFileHoldsClumpTextureAndRaster) {
     RwlTexture* flame = nullptr;
     ASSERT_TRUE(RwlReadChunkObject(stream, kRwlChunkTexture, &flame, 8));
     EXPECT_EQ(RwlGetTextureFrameCount(flame), 2);
-    EXPECT_EQ(RwlFindNamedTexture("Flame.bmp"), flame);
+    RwlTexture* found = RwlFindNamedTexture("Flame.bmp");
+    EXPECT_EQ(found, flame);
+    RwlDestroyTexture(found);
     RwlRaster* raster = nullptr;
     ASSERT_TRUE(RwlReadChunkObject(stream, kRwlChunkRaster, &raster, 0));
     EXPECT_EQ(RwlGetRasterWidth(raster), 8);

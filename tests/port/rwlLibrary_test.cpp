@@ -1,11 +1,17 @@
 // Library operations the game relies on: device queries, matrices, clumps, materials, and
 // the rasterizer's fill rule, clipping, culling and call order.
+#include "port/ddraw/ddraw.h"
+#include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
+#include "support/golden.h"
 #include "port/win32/gdi.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace port::rwl;
@@ -86,6 +92,27 @@ TEST_F(RwlLibrary, DeviceInfoAnswersDepthPaletteAndDevice) {
     RwlGetDeviceInfo(kRwlInfoDevice, &record, 4);
     EXPECT_EQ(record->flags & kRwlDevice3DAccelerator, kRwlDevice3DAccelerator);
     SetAcceleratorReported(false);
+}
+
+TEST_F(RwlLibrary, FormatFollowsTheDisplayUntilOneIsSet) {
+    setenv("VESKER_DESKTOP_DEPTH", "8", 1);
+    port::ddraw::ResetDriverConfig();
+    FollowDisplayFormat();
+    std::int32_t depth = 0;
+    RwlGetDeviceInfo(kRwlInfoDepth, &depth, 4);
+    EXPECT_EQ(depth, 8);
+    // A raster over 8-bit memory needs only a byte per pixel; a 16-bit device would refuse it.
+    std::vector<std::uint8_t> memory(16 * 4);
+    RwlRaster* raster = RwlCreateRasterOnMemory(16, 4, 16, memory.data());
+    EXPECT_EQ(RwlGetRasterDepth(raster), 8);
+    RwlDestroyRaster(raster);
+    SetDeviceFormat(16, 5);
+    RwlGetDeviceInfo(kRwlInfoDepth, &depth, 4);
+    EXPECT_EQ(depth, 16);
+    EXPECT_EQ(RwlCreateRasterOnMemory(16, 4, 16, memory.data()), nullptr);
+    unsetenv("VESKER_DESKTOP_DEPTH");
+    port::ddraw::ResetDriverConfig();
+    SetDeviceFormat(16, 6);
 }
 
 int gOutWidth = 0, gOutHeight = 0, gShowX = -1;
@@ -228,6 +255,46 @@ TEST_F(RwlLibrary, BackFacesAreCulledUnlessTheClumpIsTwoSided) {
     RwlDestroyClump(back);
 }
 
+TEST_F(RwlLibrary, Format555PacksAndBlendsFiveBitsOfGreen) {
+    SetDeviceFormat(16, 5);
+    RwlClump* green = Wall(5, -1, 1, -1, 1, 0, 1, 0);
+    RwlClump* halfRed = Wall(4, -1, 1, -1, 1, 1, 0, 0, 0.5f);
+    Clear();
+    RwlRenderClump(green);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0x03E0);
+    Clear();
+    RwlRenderClump(green);
+    RwlRenderClump(halfRed);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], (15 << 10) | (15 << 5));
+    RwlDestroyClump(green);
+    RwlDestroyClump(halfRed);
+    SetDeviceFormat(16, 6);
+}
+
+TEST_F(RwlLibrary, LightIsAmbientSurfaceTimesFaceValue) {
+    RwlBeginModelling();
+    RwlBeginClump();
+    RwlSetBuildColour(1, 1, 1);
+    RwlSetBuildSurface(0.8f, 0.3f, 0.0f);
+    RwlSetBuildFaceValue(0.625f); // 0.8 x 0.625 = one half
+    int a = RwlAddBuildVertex(-1, 5, -1), b = RwlAddBuildVertex(1, 5, -1);
+    int c = RwlAddBuildVertex(1, 5, 1), d = RwlAddBuildVertex(-1, 5, 1);
+    RwlAddBuildQuad(a, b, c, d);
+    RwlSetBuildFaceValue(4.0f); // the back face, clamped to full light
+    RwlAddBuildQuad(d, c, b, a);
+    RwlClump* clump = RwlEndClump();
+    RwlEndModelling();
+    Clear();
+    RwlRenderClump(clump);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0x8410); // (128, 128, 128)
+    RwlSetCameraPosition(camera, 0, 10, 0);
+    RwlSetCameraLookAt(camera, 0, -1, 0);
+    Clear();
+    RwlRenderClump(clump);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0xFFFF);
+    RwlDestroyClump(clump);
+}
+
 TEST_F(RwlLibrary, PolygonsThroughTheNearPlaneAreClipped) {
     // A floor running from behind the camera to far ahead, under it.
     RwlBeginModelling();
@@ -269,6 +336,98 @@ TEST_F(RwlLibrary, SeparateRenderCallsDrawInCallOrderAndOneCallSortsBackToFront)
     EXPECT_EQ(RwlGetSceneClumpCount(scene), 1);
     RwlDestroyScene(scene);
     RwlDestroyClump(farBlue);
+}
+
+TEST_F(RwlLibrary, DepthCueMixesTheFogColourByDistance) {
+    RwlClump* wall = Wall(5, -2, 2, -2, 2, 1, 0, 0);
+    float white[3] = {1, 1, 1};
+    RwlDepthCue cue{1, 0.0f, 10.0f, 0.005f};
+    RwlDeviceControl(kRwlControlDepthCueColour, 1, white, 0);
+    RwlDeviceControl(kRwlControlDepthCue, 0, &cue, sizeof cue);
+    RwlDeviceControl(kRwlControlDepthCueOn, 1, nullptr, 0);
+    Clear();
+    RwlRenderClump(wall);
+    std::uint16_t fogged = Pixels()[24 * 64 + 32];
+    EXPECT_EQ(fogged >> 11, 31);               // red stays full
+    EXPECT_NEAR((fogged >> 5) & 63, 32, 1);    // half way to white
+    RwlDeviceControl(kRwlControlDepthCueOn, 0, nullptr, 0);
+    Clear();
+    RwlRenderClump(wall);
+    EXPECT_EQ(Pixels()[24 * 64 + 32], 0xF800);
+    RwlDestroyClump(wall);
+}
+
+TEST_F(RwlLibrary, TextureCoordinatesWrapThirtyTwoTimes) {
+    std::string dir = testsupport::MakeTempDir("rwl-wrap");
+    Image stripe;
+    stripe.width = 2;
+    stripe.height = 1;
+    stripe.palette = {{255, 0, 0}, {0, 255, 0}};
+    stripe.pixels = {0, 1};
+    ASSERT_TRUE(WriteBmp(dir + "/stripe.bmp", stripe, nullptr));
+    RwlAddSearchPath(dir.c_str(), kRwlSearchReplace);
+    RwlTexture* texture = RwlReadTexture("stripe.bmp");
+    ASSERT_NE(texture, nullptr);
+    // A parallel view straight at a quad as wide as the picture: one texel per pixel.
+    RwlSetCameraProjection(camera, kRwlParallel);
+    RwlSetCameraViewWindow(camera, 2.0f, 1.5f);
+    RwlBeginModelling();
+    RwlBeginClump();
+    RwlSetMaterialTexture(RwlGetBuildMaterial(), texture);
+    int a = RwlAddBuildVertexUv(-2, 5, -1, 0, 1, 0), b = RwlAddBuildVertexUv(2, 5, -1, 32, 1, 0);
+    int c = RwlAddBuildVertexUv(2, 5, 1, 32, 0, 0), d = RwlAddBuildVertexUv(-2, 5, 1, 0, 0, 0);
+    RwlAddBuildQuad(a, b, c, d);
+    RwlClump* quad = RwlEndClump();
+    RwlEndModelling();
+    Clear();
+    RwlRenderClump(quad);
+    std::vector<std::uint16_t> px = Pixels();
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(px[std::size_t(24 * 64 + x)], x % 2 ? 0x07E0 : 0xF800) << x;
+    RwlDestroyClump(quad);
+    RwlDestroyTexture(texture);
+}
+
+TEST_F(RwlLibrary, WildGeometryAndViewsDrawWithoutHarm) {
+    // A quad twisted through the view, vertices at huge and non-numeric places, and
+    // extreme view windows: nothing may be written outside the raster (ASan) or overflow.
+    RwlClump* clump = Wall(2, -3, 3, -3, 3, 1, 1, 1);
+    RwlSetClumpFlags(clump, kRwlClumpTwoSided);
+    RwlClump* copy = RwlDuplicateClump(clump);
+    RwlV3d twist{3, -1, 3}, huge{1e38f, 2, 1e38f}, nan{std::nanf(""), 2, 0};
+    RwlSetClumpVertex(clump, 3, &twist);
+    RwlSetClumpVertex(copy, 2, &huge);
+    RwlSetClumpVertex(copy, 4, &nan);
+    RwlSetClumpVertexUv(clump, 1, 1e30f, -1e30f);
+    const float windows[][2] = {{1, 0.75f}, {1e-30f, 1e-30f}, {1e30f, 1e30f}, {1e-6f, 1e6f}};
+    for (int projection : {kRwlPerspective, kRwlParallel})
+        for (const auto& w : windows) {
+            RwlSetCameraProjection(camera, projection);
+            RwlSetCameraViewWindow(camera, w[0], w[1]);
+            Clear();
+            RwlRenderClump(clump);
+            RwlRenderClump(copy);
+            Pixels();
+        }
+    RwlSetCameraViewport(camera, -100, -100, 100000, 100000); // larger than the raster
+    Clear();
+    RwlRenderClump(clump);
+    Pixels();
+    RwlRaster* sky = RwlCreateRaster(8, 8, 16);
+    RwlSetCameraBackdrop(camera, sky);
+    RwlSetCameraViewport(camera, 2147483000, -2147483000, 2147483647, 2147483647);
+    RwlSetCameraBackdropOffset(camera, 2147483647, -2147483647);
+    RwlSetCameraBackdropViewport(camera, 2147483647, 5, 2147483647, 2147483647);
+    RwlBeginCameraUpdate(camera, nullptr);
+    RwlMarkCameraRect(camera, 2147483647, 2147483647, 2147483647, 2147483647);
+    RwlClearCamera(camera);
+    RwlSetCameraViewport(camera, 0, 0, 64, 48);
+    RwlSetCameraBackdropViewport(camera, 0, 0, 64, 48);
+    Clear();
+    Pixels();
+    RwlSetCameraBackdrop(camera, nullptr);
+    RwlDestroyRaster(sky);
+    RwlDestroyClump(copy);
+    RwlDestroyClump(clump);
 }
 
 TEST_F(RwlLibrary, VertexEditsAreCheckedAndNumberedFromOne) {

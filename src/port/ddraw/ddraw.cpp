@@ -517,6 +517,8 @@ HRESULT DirectDrawCreate(const GUID*, IDirectDraw** object, void*) {
     if (d.config.createResult != DD_OK) return d.config.createResult;
     *object = new IDirectDraw();
     CountNew(*object);
+    // Camera images of the 3D library reach the screen through this driver from now on.
+    InstallCameraImageHook();
     return DD_OK;
 }
 

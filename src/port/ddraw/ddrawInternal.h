@@ -52,6 +52,8 @@ DDPIXELFORMAT FormatForDepth(int bitsPerPixel);
 
 // Shows the primary surface in the window (and saves a screenshot when asked).
 void PresentPrimary();
+// Makes the 3D library show camera images through the primary surface.
+void InstallCameraImageHook();
 // Drops the window's texture and renderer (the primary surface went away).
 void ReleasePresenter();
 

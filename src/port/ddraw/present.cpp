@@ -204,11 +204,6 @@ void ShowCameraImage(void* deviceContext, const void* pixels, int pitch, int dep
     PresentPrimary();
 }
 
-[[maybe_unused]] const bool kCameraImageHooked = [] {
-    rwl::SetShowImageHook(&ShowCameraImage);
-    return true;
-}();
-
 } // namespace
 
 void PresentPrimary() {
@@ -225,6 +220,8 @@ void PresentPrimary() {
     SaveScreenshot(p);
     if (!win32::IsHeadless()) ShowInWindow(p, d.config, win32::GetSdlWindow(d.window));
 }
+
+void InstallCameraImageHook() { rwl::SetShowImageHook(&ShowCameraImage); }
 
 void ReleasePresenter() {
     Presenter& p = GetPresenter();

@@ -92,6 +92,7 @@ void Orthonormalise(RwlCamera* c, RwlV3d upReference) {
 
 RwlCamera* RwlCreateCamera(int width, int height, RwlRaster* raster) {
     if (width <= 0 || height <= 0) return nullptr;
+    RefreshFormat();
     auto* c = new RwlCamera;
     if (raster) {
         ++raster->references;
@@ -257,6 +258,7 @@ int RwlGetCameraAuxValue(const RwlCamera* /*camera*/) { return 0; }
 
 RwlCamera* RwlBeginCameraUpdate(RwlCamera* camera, void* /*target*/) {
     if (!camera) return nullptr;
+    RefreshFormat();
     camera->updating = true;
     TheSession().current = camera;
     return camera;
@@ -283,12 +285,15 @@ namespace {
 
 // Intersection of a rectangle given in viewport coordinates with the viewport and raster.
 Rect ClipToCamera(const RwlCamera* c, Rect r) {
-    int x0 = std::max(c->viewport.x + r.x, std::max(c->viewport.x, 0));
-    int y0 = std::max(c->viewport.y + r.y, std::max(c->viewport.y, 0));
-    int x1 = std::min({c->viewport.x + r.x + r.width, c->viewport.x + c->viewport.width, c->raster->width});
-    int y1 = std::min({c->viewport.y + r.y + r.height, c->viewport.y + c->viewport.height, c->raster->height});
+    // In 64 bits: callers' rectangles and viewports may lie anywhere.
+    using L = long long;
+    const Rect& v = c->viewport;
+    L x0 = std::max({L(v.x) + r.x, L(v.x), 0LL});
+    L y0 = std::max({L(v.y) + r.y, L(v.y), 0LL});
+    L x1 = std::min({L(v.x) + r.x + r.width, L(v.x) + v.width, L(c->raster->width)});
+    L y1 = std::min({L(v.y) + r.y + r.height, L(v.y) + v.height, L(c->raster->height)});
     if (x1 <= x0 || y1 <= y0) return {};
-    return {x0, y0, x1 - x0, y1 - y0};
+    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
 }
 
 void Fill(RwlRaster* raster, const Rect& r, std::uint16_t pixel) {
@@ -315,12 +320,12 @@ void DrawBackdrop(RwlCamera* c) {
     Rect area = ClipToCamera(c, c->backdropViewport);
     int bytes = r->depth / 8;
     for (int y = area.y; y < area.y + area.height; ++y) {
-        int sy = y - (c->viewport.y + c->backdropViewport.y) + c->backdropOffsetY;
+        long long sy = (long long)y - c->viewport.y - c->backdropViewport.y + c->backdropOffsetY;
         if (sy < 0 || sy >= b->height) continue;
         const std::uint8_t* src = b->pixels + std::size_t(sy) * std::size_t(b->stride);
         std::uint8_t* dst = r->pixels + std::size_t(y) * std::size_t(r->stride);
         int x = area.x;
-        int sx = (x - (c->viewport.x + c->backdropViewport.x) + c->backdropOffsetX) % b->width;
+        int sx = int(((long long)x - c->viewport.x - c->backdropViewport.x + c->backdropOffsetX) % b->width);
         if (sx < 0) sx += b->width;
         while (x < area.x + area.width) {
             int run = std::min(b->width - sx, area.x + area.width - x);
@@ -411,7 +416,7 @@ bool MakeFrame(Frame* f) {
     f->view = ViewMatrix(c);
     f->near = 0.05f;
     f->parallel = c->projection == kRwlParallel;
-    f->centreX = float(c->viewport.x) + float(c->viewport.width) * 0.5f;
+    f->centreX = float(c->viewport.x) + float(c->viewport.width) * 0.5f; // pixel centres at +0.5
     f->centreY = float(c->viewport.y) + float(c->viewport.height) * 0.5f;
     f->scaleX = float(c->viewport.width) * 0.5f / c->windowWidth;
     f->scaleY = float(c->viewport.height) * 0.5f / c->windowHeight;
@@ -448,12 +453,15 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             Item item;
             item.count = polygon.count;
             float zSum = 0.0f, zMax = -1e30f;
+            bool finite = true;
             for (int i = 0; i < polygon.count; ++i) {
-                item.v[i] = gVertices[polygon.index[i]];
-                zSum += item.v[i].z;
-                zMax = std::max(zMax, item.v[i].z);
+                const CamVertex& v = item.v[i] = gVertices[polygon.index[i]];
+                zSum += v.z;
+                zMax = std::max(zMax, v.z);
+                finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
             }
-            if (zMax < f.near) continue; // wholly behind the near plane
+            if (!finite || !std::isfinite(zSum)) continue; // a vertex moved to no place at all
+            if (zMax < f.near) continue;          // wholly behind the near plane
             if (!twoSided) {
                 const CamVertex &a = item.v[0], &b = item.v[1], &c = item.v[2];
                 RwlV3d n = Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
@@ -482,12 +490,16 @@ float PlaneDistance(const Frame& f, const CamVertex& v, int plane) {
     }
 }
 
+constexpr int kClipCapacity = 32;
+
+// Clips against the near and side planes; buffers hold kClipCapacity vertices (a twisted
+// quad can gain more than one vertex per plane: the excess is dropped, never written).
 int ClipPolygon(const Frame& f, CamVertex* poly, int count, CamVertex* scratch) {
     CamVertex* in = poly;
     CamVertex* out = scratch;
     for (int plane = 0; plane < 5 && count > 0; ++plane) {
         int n = 0;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && n + 2 <= kClipCapacity; ++i) {
             const CamVertex& a = in[i];
             const CamVertex& b = in[(i + 1) % count];
             float da = PlaneDistance(f, a, plane), db = PlaneDistance(f, b, plane);
@@ -512,6 +524,7 @@ void DrawItem(const Frame& f, const Item& item) {
     float light = m->ambient * item.faceValue;
     light = light > 1.0f ? 1.0f : (light > 0.0f ? light : 0.0f);
     Paint paint;
+    const int fog = FogLevel(item.depth);
     RwlTexture* texture = m->texture;
     float uScale = 1.0f, vScale = 1.0f;
     if (texture) {
@@ -521,12 +534,14 @@ void DrawItem(const Frame& f, const Item& item) {
         paint.log2Width = texture->log2Width;
         paint.widthMask = texture->width - 1;
         paint.heightMask = texture->height - 1;
-        paint.shade = TextureShadeTable(texture, level);
+        paint.shade = TextureShadeTable(texture, level, fog);
         uScale = float(texture->width);
         vScale = float(texture->height);
     } else {
-        paint.flat = DevicePixel(int(m->colour[0] * light * 255.0f + 0.5f), int(m->colour[1] * light * 255.0f + 0.5f),
-                                 int(m->colour[2] * light * 255.0f + 0.5f));
+        int r = int(m->colour[0] * light * 255.0f + 0.5f), g = int(m->colour[1] * light * 255.0f + 0.5f),
+            b = int(m->colour[2] * light * 255.0f + 0.5f);
+        ApplyFog(&r, &g, &b, fog);
+        paint.flat = DevicePixel(r, g, b);
     }
     if (m->opacity < 1.0f) {
         if (f.target.depth == 8) {
@@ -538,13 +553,13 @@ void DrawItem(const Frame& f, const Item& item) {
             if (paint.alpha <= 0) return;
         }
     }
-    CamVertex poly[16], scratch[16];
+    CamVertex poly[kClipCapacity], scratch[kClipCapacity];
     std::copy(item.v, item.v + item.count, poly);
     int count = ClipPolygon(f, poly, item.count, scratch);
     if (count < 3) return;
     // Texture coordinates wrap: move them near zero so that fixed point keeps its precision.
     float uBase = std::floor(poly[0].u), vBase = std::floor(poly[0].v);
-    ScreenVertex sv[16];
+    ScreenVertex sv[kClipCapacity];
     for (int i = 0; i < count; ++i) {
         const CamVertex& v = poly[i];
         float w = f.parallel ? 1.0f : 1.0f / v.z;

@@ -95,7 +95,6 @@ RwlClump* RwlSetClumpFlags(RwlClump* clump, int flags) {
     if (clump) clump->flags = flags;
     return clump;
 }
-int RwlGetClumpFlags(const RwlClump* clump) { return clump ? clump->flags : 0; }
 
 RwlClump* RwlSetClumpData(RwlClump* clump, void* data) {
     if (clump) clump->data = data;
@@ -138,12 +137,6 @@ int RwlGetClumpPartCount(const RwlClump* clump) {
 RwlMatrix* RwlGetClumpMatrix(const RwlClump* clump, RwlMatrix* out) {
     if (!clump || !out) return nullptr;
     out->value = clump->transform;
-    return out;
-}
-
-RwlMatrix* RwlGetClumpJointMatrix(const RwlClump* clump, RwlMatrix* out) {
-    if (!clump || !out) return nullptr;
-    out->value = clump->joint;
     return out;
 }
 

@@ -113,8 +113,8 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
     }
     const float fy0 = std::ceil(y0 - 0.5f), fy2 = std::ceil(y2 - 0.5f);
     if (!(fy0 < float(target.clipY1)) || !(fy2 > float(target.clipY0))) return;
-    const int yStart = std::max(int(fy0), target.clipY0);
-    const int yEnd = std::min(int(fy2), target.clipY1);
+    const int yStart = int(std::max(fy0, float(target.clipY0)));
+    const int yEnd = int(std::min(fy2, float(target.clipY1)));
     const bool midRight = area > 0; // the long edge v0-v2 is on the left
     const float slopeLong = (x2 - x0) / (y2 - y0);
     const float slopeTop = y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0f;
@@ -127,6 +127,7 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         const float xl = midRight ? xLong : xShort;
         const float xr = midRight ? xShort : xLong;
         float fxs = std::ceil(xl - 0.5f), fxe = std::ceil(xr - 0.5f);
+        if (!(fxs < float(target.clipX1)) || !(fxe > float(target.clipX0))) continue;
         fxs = std::max(fxs, float(target.clipX0));
         fxe = std::min(fxe, float(target.clipX1));
         if (!(fxs < fxe)) continue;

@@ -8,11 +8,7 @@ namespace {
 
 RwlTexture* LoadNamedTexture(const std::string& name) {
     std::string file = name + ".bmp";
-    if (RwlTexture* held = RwlFindNamedTexture(file.c_str())) {
-        ++held->references;
-        return held;
-    }
-    return RwlReadTexture(file.c_str());
+    return RwlReadTexture(file.c_str()); // shares a texture held under the name
 }
 
 RwlClump* BuildTree(const ModelClump& desc, const std::vector<RwlMaterial*>& materials) {
@@ -72,10 +68,7 @@ RwlClump* BuildClump(const ModelDesc& desc) {
 }
 
 RwlTexture* BuildTexture(const TextureDesc& desc) {
-    if (RwlTexture* held = RwlFindNamedTexture(desc.name.c_str())) {
-        ++held->references;
-        return held;
-    }
+    if (RwlTexture* held = RwlFindNamedTexture(desc.name.c_str())) return held;
     RwlTexture* texture = MakeTexture(desc.image, desc.name, desc.frames);
     if (!texture) return nullptr;
     if (desc.mask.width > 0) {

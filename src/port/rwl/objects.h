@@ -60,7 +60,8 @@ struct RwlTexture : RefCounted {
     // device palette or pixel format changes.
     static constexpr int kShadeLevels = 32;
     std::uint32_t lutStamp = 0;
-    std::array<std::vector<std::uint16_t>, kShadeLevels + 1> lut;
+    static constexpr int kFogLevels = 16;
+    std::vector<std::vector<std::uint16_t>> lut; // [shade * (kFogLevels + 1) + fog]
 
     const std::uint8_t* FrameTexels() const {
         return texels.data() + std::size_t(frame) * std::size_t(width) * std::size_t(height);
@@ -72,7 +73,13 @@ struct RwlTexture : RefCounted {
     }
 };
 void ReleaseTexture(RwlTexture* texture);
-const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level);
+// Texel index -> device pixel at a shade level, mixed with the depth-cue colour by fogLevel
+// sixteenths.
+const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLevel);
+// Sixteenths of depth-cue colour at camera depth z (0 when the depth cue is off).
+int FogLevel(float z);
+// A colour (0..255 channels) mixed with the depth-cue colour by fogLevel sixteenths.
+void ApplyFog(int* red, int* green, int* blue, int fogLevel);
 
 struct RwlMaterial : RefCounted {
     float colour[3] = {1.0f, 1.0f, 1.0f};
@@ -156,6 +163,7 @@ struct Session {
     int sessionMode = 0;
     int depth = 16;
     int greenBits = 6;
+    bool formatFixed = false; // else the format follows the display stand-in's mode
     bool accelerator = false;
     RwlDeviceRecord device{};
     std::array<RwlPaletteEntry, 256> palette{};
@@ -174,6 +182,8 @@ struct Session {
     std::string lastError;
 };
 Session& TheSession();
+// Takes the display's current depth and pixel format unless one was set.
+void RefreshFormat();
 void SetLastError(const std::string& text);
 
 // Device pixel of a colour (0..255 channels): 16-bit packed, or nearest palette index.

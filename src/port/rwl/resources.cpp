@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -90,6 +91,7 @@ RwlRaster* RwlCreateRaster(int width, int height, int depth) {
 
 RwlRaster* RwlCreateRasterOnMemory(int width, int height, int pitch, void* pixels) {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
+    RefreshFormat();
     int depth = TheSession().depth;
     if (pitch < width * (depth / 8)) return nullptr;
     auto* r = new RwlRaster;
@@ -111,6 +113,7 @@ RwlRaster* RwlSetRasterMemory(RwlRaster* raster, int pitch, void* pixels) {
 void RwlDestroyRaster(RwlRaster* raster) { ReleaseRaster(raster); }
 
 RwlRaster* MakeRaster(const Image& image) {
+    RefreshFormat();
     RwlRaster* r = RwlCreateRaster(image.width, image.height, TheSession().depth);
     if (!r) return nullptr;
     r->source = image;
@@ -210,21 +213,26 @@ RwlTexture* MakeTexture(const Image& picture, const std::string& name, int frame
     return t;
 }
 
-RwlTexture* RwlFindNamedTexture(const char* name) {
-    if (!name) return nullptr;
-    std::string want = BaseName(name);
+namespace {
+RwlTexture* HeldTexture(const std::string& path) {
+    std::string want = BaseName(path);
     for (RwlTexture* t : TheSession().namedTextures)
         if (SameNameNoCase(t->name, want)) return t;
     return nullptr;
+}
+} // namespace
+
+RwlTexture* RwlFindNamedTexture(const char* name) {
+    if (!name) return nullptr;
+    RwlTexture* held = HeldTexture(name);
+    if (held) ++held->references; // the caller owns what it is handed, as after a read
+    return held;
 }
 
 RwlTexture* RwlReadTexture(const char* path) {
     if (!path) return nullptr;
     std::string name = BaseName(path);
-    if (RwlTexture* held = RwlFindNamedTexture(name.c_str())) {
-        ++held->references;
-        return held;
-    }
+    if (RwlTexture* held = RwlFindNamedTexture(name.c_str())) return held;
     std::string found = FindFile(path);
     if (found.empty()) {
         SetLastError(std::string(path) + ": not found");
@@ -275,24 +283,55 @@ RwlTexture* RwlAdvanceTextureFrame(RwlTexture* texture) {
 int RwlGetTextureFrame(const RwlTexture* texture) { return texture ? texture->frame : 0; }
 int RwlGetTextureFrameCount(const RwlTexture* texture) { return texture ? texture->frameCount : 0; }
 
-const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level) {
+const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLevel) {
     const Session& s = TheSession();
-    if (texture->lutStamp != s.paletteStamp) {
-        for (auto& table : texture->lut) table.clear();
+    constexpr int kFog = RwlTexture::kFogLevels + 1;
+    if (texture->lutStamp != s.paletteStamp || texture->lut.empty()) {
+        texture->lut.assign(std::size_t((RwlTexture::kShadeLevels + 1) * kFog), {});
         texture->lutStamp = s.paletteStamp;
     }
     level = std::clamp(level, 0, RwlTexture::kShadeLevels);
-    std::vector<std::uint16_t>& table = texture->lut[std::size_t(level)];
+    fogLevel = std::clamp(fogLevel, 0, RwlTexture::kFogLevels);
+    std::vector<std::uint16_t>& table = texture->lut[std::size_t(level * kFog + fogLevel)];
     if (table.empty()) {
         table.resize(256, 0);
         for (int i = 0; i < texture->paletteSize; ++i) {
             const RwlPaletteEntry& c = texture->palette[std::size_t(i)];
-            table[std::size_t(i)] = DevicePixel(c.red * level / RwlTexture::kShadeLevels,
-                                                c.green * level / RwlTexture::kShadeLevels,
-                                                c.blue * level / RwlTexture::kShadeLevels);
+            int r = c.red * level / RwlTexture::kShadeLevels, g = c.green * level / RwlTexture::kShadeLevels,
+                b = c.blue * level / RwlTexture::kShadeLevels;
+            ApplyFog(&r, &g, &b, fogLevel);
+            table[std::size_t(i)] = DevicePixel(r, g, b);
         }
     }
     return table.data();
+}
+
+int FogLevel(float z) {
+    const Session& s = TheSession();
+    if (!s.depthCueOn) return 0;
+    const RwlDepthCue& cue = s.depthCue;
+    float f = 0.0f;
+    if (cue.kind == 2) {
+        float d = z - cue.nearDistance;
+        f = d > 0.0f ? 1.0f - std::exp(-cue.density * d) : 0.0f;
+    } else if (cue.farDistance > cue.nearDistance) {
+        f = (z - cue.nearDistance) / (cue.farDistance - cue.nearDistance);
+    }
+    f = f > 1.0f ? 1.0f : (f > 0.0f ? f : 0.0f);
+    return int(f * float(RwlTexture::kFogLevels) + 0.5f);
+}
+
+void ApplyFog(int* red, int* green, int* blue, int fogLevel) {
+    if (fogLevel <= 0) return;
+    const float* fog = TheSession().depthCueColour;
+    const int n = RwlTexture::kFogLevels;
+    auto mix = [&](int c, float f) {
+        int target = int(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+        return (c * (n - fogLevel) + target * fogLevel) / n;
+    };
+    *red = mix(*red, fog[0]);
+    *green = mix(*green, fog[1]);
+    *blue = mix(*blue, fog[2]);
 }
 
 // --- materials
@@ -324,10 +363,6 @@ RwlMaterial* RwlSetMaterialTexture(RwlMaterial* material, RwlTexture* texture) {
     if (!material) return nullptr;
     AssignTexture(&material->texture, texture);
     return material;
-}
-
-RwlTexture* RwlGetMaterialTexture(const RwlMaterial* material) {
-    return material ? material->texture : nullptr;
 }
 
 RwlMaterial* RwlSetMaterialOpacity(RwlMaterial* material, float opacity) {

@@ -90,9 +90,12 @@ struct RwlDepthCue {
 
 // --- configuration of the stand-in (not game operations)
 
-// Output format of the device: depth 8 or 16; at 16, greenBits 6 (565) or 5 (555).
-// Defaults: VESKER_RWL_DEPTH (8 or 16, default 16) and VESKER_RWL_FORMAT (565 or 555).
+// Output format of the device: depth 8 or 16; at 16, greenBits 6 (565) or 5 (555). By
+// default it follows the display stand-in's current mode and pixel format (read when the
+// library opens, device info is asked, rasters are made and camera updates begin);
+// SetDeviceFormat or VESKER_RWL_DEPTH fixes it, FollowDisplayFormat returns to following.
 void SetDeviceFormat(int depth, int greenBits);
+void FollowDisplayFormat();
 int GetDeviceDepth();
 int GetDeviceGreenBits();
 // Whether device info reports a 3D accelerator (default: VESKER_RWL_ACCELERATOR=1).
@@ -157,6 +160,9 @@ void* RwlGetRasterPixels(RwlRaster* raster);
 int RwlReleaseRasterPixels(RwlRaster* raster);
 
 // --- textures and materials
+// Textures are shared by file name without regard to case. Reading and finding both hand
+// the caller a reference of its own, which RwlDestroyTexture gives back; the texture goes
+// when its last holder (callers and materials) lets it go.
 RwlTexture* RwlReadTexture(const char* path);
 RwlTexture* RwlFindNamedTexture(const char* name);
 void RwlDestroyTexture(RwlTexture* texture);
@@ -169,7 +175,6 @@ RwlMaterial* RwlCreateMaterial();
 void RwlDestroyMaterial(RwlMaterial* material);
 RwlMaterial* RwlDuplicateMaterial(const RwlMaterial* material);
 RwlMaterial* RwlSetMaterialTexture(RwlMaterial* material, RwlTexture* texture);
-RwlTexture* RwlGetMaterialTexture(const RwlMaterial* material);
 RwlMaterial* RwlSetMaterialOpacity(RwlMaterial* material, float opacity);
 float RwlGetMaterialOpacity(const RwlMaterial* material);
 RwlMaterial* RwlSetMaterialColour(RwlMaterial* material, float red, float green, float blue);
@@ -232,7 +237,6 @@ RwlClump* RwlAddChildClump(RwlClump* parent, RwlClump* child);
 RwlClump* RwlRemoveChildClump(RwlClump* child);
 RwlClump* RwlGetClumpParent(const RwlClump* clump);
 RwlClump* RwlSetClumpFlags(RwlClump* clump, int flags);
-int RwlGetClumpFlags(const RwlClump* clump);
 RwlClump* RwlSetClumpData(RwlClump* clump, void* data);
 void* RwlGetClumpData(const RwlClump* clump);
 std::int32_t RwlGetClumpTag(const RwlClump* clump);
@@ -241,7 +245,6 @@ RwlClump* RwlFindTaggedClump(RwlClump* clump, std::int32_t tag);
 RwlClump* RwlForEachClumpPart(RwlClump* clump, RwlClumpCallback callback, void* data);
 int RwlGetClumpPartCount(const RwlClump* clump);
 RwlMatrix* RwlGetClumpMatrix(const RwlClump* clump, RwlMatrix* out);
-RwlMatrix* RwlGetClumpJointMatrix(const RwlClump* clump, RwlMatrix* out);
 RwlMatrix* RwlGetClumpWorldMatrix(const RwlClump* clump, RwlMatrix* out);
 RwlClump* RwlTransformClump(RwlClump* clump, const RwlMatrix* matrix, int mode);
 RwlClump* RwlTransformClumpJoint(RwlClump* clump, const RwlMatrix* matrix, int mode);

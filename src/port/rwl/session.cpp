@@ -1,10 +1,12 @@
 // Library session, device queries and controls, palette, colour conversion, search paths.
+#include "port/ddraw/ddraw.h"
 #include "port/rwl/objects.h"
 #include "port/win32/file.h"
 #include "port/win32/gdi.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,9 +16,10 @@ namespace {
 
 Session MakeSession() {
     Session s;
-    if (const char* depth = std::getenv("VESKER_RWL_DEPTH")) s.depth = std::atoi(depth) == 8 ? 8 : 16;
-    if (const char* format = std::getenv("VESKER_RWL_FORMAT"))
-        s.greenBits = std::strcmp(format, "555") == 0 ? 5 : 6;
+    if (const char* depth = std::getenv("VESKER_RWL_DEPTH")) {
+        s.depth = std::atoi(depth) == 8 ? 8 : 16;
+        s.formatFixed = true;
+    }
     if (const char* accel = std::getenv("VESKER_RWL_ACCELERATOR")) s.accelerator = std::atoi(accel) != 0;
     const char* name = std::getenv("VESKER_RWL_DEVICE");
     std::snprintf(s.device.name, sizeof s.device.name, "%s", name ? name : "Software");
@@ -72,7 +75,25 @@ void SetDeviceFormat(int depth, int greenBits) {
     Session& s = TheSession();
     s.depth = depth == 8 ? 8 : 16;
     s.greenBits = greenBits == 5 ? 5 : 6;
+    s.formatFixed = true;
     Touch();
+}
+
+void FollowDisplayFormat() {
+    TheSession().formatFixed = false;
+    RefreshFormat();
+}
+
+void RefreshFormat() {
+    Session& s = TheSession();
+    if (s.formatFixed) return;
+    int depth = ddraw::CurrentDisplayMode().bitsPerPixel <= 8 ? 8 : 16;
+    int greenBits = ddraw::GetDriverConfig().rgb555 ? 5 : 6;
+    if (depth != s.depth || greenBits != s.greenBits) {
+        s.depth = depth;
+        s.greenBits = greenBits;
+        Touch();
+    }
 }
 int GetDeviceDepth() { return TheSession().depth; }
 int GetDeviceGreenBits() { return TheSession().greenBits; }
@@ -130,6 +151,7 @@ const std::uint8_t* BlendTable(int level) {
 // --- session
 
 int RwlOpenLibrary(const char* /*driver*/, int /*option*/) {
+    RefreshFormat();
     TheSession().open = true;
     return 1;
 }
@@ -160,6 +182,7 @@ int RwlBeginShutDown() { return 1; }
 int RwlGetDeviceInfo(int item, void* out, int size) {
     Session& s = TheSession();
     if (!out || size < 4) return 0;
+    RefreshFormat();
     std::int32_t value;
     switch (item) {
     case kRwlInfoDepth:
@@ -214,9 +237,15 @@ int RwlDeviceControl(int code, int value, void* pointer, int size) {
         return 1;
     case kRwlControlDepthCue:
         if (pointer) std::memcpy(&s.depthCue, pointer, sizeof s.depthCue);
+        if (!std::isfinite(s.depthCue.nearDistance) || !std::isfinite(s.depthCue.farDistance) ||
+            !std::isfinite(s.depthCue.density))
+            s.depthCue = {0, 0, 0, 0};
         return 1;
     case kRwlControlDepthCueColour:
         if (pointer) std::memcpy(s.depthCueColour, pointer, sizeof s.depthCueColour);
+        for (float& c : s.depthCueColour)
+            if (!std::isfinite(c)) c = 0.0f;
+        Touch(); // shading tables mix this colour in
         return 1;
     case kRwlControlDepthCueOn:
         s.depthCueOn = value != 0;
