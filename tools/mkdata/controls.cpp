@@ -27,9 +27,10 @@ constexpr DefaultKey Code(uint16_t code) { return {nullptr, code}; }
 #define AXIS_ROWS(left, right, up, down) Code(left), Code(right), Code(up), Code(down), Code(left), Code(right), Code(up)
 
 const DefaultKey kDefaults[kControlSetCount][kActionCount] = {
-    // Keyboard: arrows ride and walk, letters work the cables.
+    // Keyboard: arrows ride and walk, letters work the cables. No Ctrl: with it held the
+    // letters would be the window's accelerators.
     {Named("Left"), Named("Right"), Named("Up"), Named("Down"), Named("Left"), Named("Right"), Named("Up"),
-     Named("A"), Named("D"), Named("S"), Named("W"), Named("X"), Named("Space"), Named("Left Ctrl"), Named("Q"),
+     Named("A"), Named("D"), Named("S"), Named("W"), Named("X"), Named("Space"), Named("Left Shift"), Named("Q"),
      Named("E")},
     // Gamepad: shoulders fire the cables, face buttons for the rest.
     {AXIS_ROWS(kKeyJoyLeft, kKeyJoyRight, kKeyJoyUp, kKeyJoyDown), Code(0xff56), Code(0xff57), Code(0xff54),
@@ -40,7 +41,7 @@ const DefaultKey kDefaults[kControlSetCount][kActionCount] = {
     // Mouse: the buttons fire and join the cables, letters for the rest.
     {AXIS_ROWS(kKeyMouseLeft, kKeyMouseRight, kKeyMouseUp, kKeyMouseDown), Code(kKeyLeftMouseButton),
      Code(kKeyRightMouseButton), Code(kKeyMiddleMouseButton), Named("W"), Named("S"), Named("Space"),
-     Named("Left Ctrl"), Named("Q"), Named("E")},
+     Named("Left Shift"), Named("Q"), Named("E")},
 };
 
 #undef AXIS_ROWS
