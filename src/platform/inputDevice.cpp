@@ -51,6 +51,7 @@ void UpdateVelocities(InputDevice& d, int count, uint32_t elapsed) {
 void MouseButton(int button, int down) {
     if (!((gMouse && gMouseCaptured) || gMouseAlwaysActive)) return;
     if (!gMouse || gMouse->buttonCount <= button) return;
+    InputLockHold hold;
     gMouse->pressed[button] = down ? 1 : 0;
     if (down) PostButtonPress(gMouse, button);
 }
@@ -278,6 +279,8 @@ void OnKeyMessage(int virtualKey, int down, uint32_t keyFlags) {
         }
     }
     if (!gKeyboard || virtualKey < 0 || virtualKey >= 256) return;
+    // Under the lock, so that the polling thread never reads a byte while it changes.
+    InputLockHold hold;
     gKeyboard->pressed[virtualKey] = down ? 1 : 0;
     if (down) PostButtonPress(gKeyboard, virtualKey);
 }
@@ -285,6 +288,7 @@ void OnKeyMessage(int virtualKey, int down, uint32_t keyFlags) {
 void OnMouseMove(int x, int y) {
     if (!((gMouse && gMouseCaptured) || gMouseAlwaysActive) || !gMouse) return;
     const int position[2] = {x, y};
+    InputLockHold hold;
     for (int i = 0; i < 2; ++i) {
         AxisRecord& a = gMouse->axes[i];
         a.value = (static_cast<float>(position[i]) - a.low) * a.scale;

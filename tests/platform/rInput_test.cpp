@@ -153,6 +153,19 @@ TEST_F(ManagerWithJoystick, AxisTowardLowFiresOnAQuickMoveWhileStillAboveAQuarte
     EXPECT_EQ(Words(), (std::vector<ControlWord>{0, 0x50, 0x40}));
 }
 
+TEST_F(ManagerWithJoystick, StickPulledOutWhileBoundContributesNothingUntilItIsBack) {
+    ASSERT_EQ(manager->Bind(gJoysticks[0], kBindAxisHigh, 0, 0x20), 1);
+    ASSERT_EQ(manager->Bind(gKeyboard, kBindHeld, 'W', 0x200), 1);
+    Key('W', true);
+    SetFakeJoystickAxis(stick[0], 0, 65535);
+    AdvanceOnePoll(*manager);
+    DetachFakeJoystick(stick[0]);
+    AdvanceOnePoll(*manager);
+    ReattachFakeJoystick(stick[0]);
+    AdvanceOnePoll(*manager);
+    EXPECT_EQ(Words(), (std::vector<ControlWord>{0x220, 0x200, 0x220}));
+}
+
 TEST_F(ManagerWithJoystick, JoystickPressesOnThePollingThreadReachTheFrontEnd) {
     ASSERT_EQ(manager->Bind(gJoysticks[0], kBindPressed, 8, 0x10), 1);
     AdvanceOnePoll(*manager);
