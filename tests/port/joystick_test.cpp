@@ -1,10 +1,15 @@
 #include "port/iforce/iforce.h"
 #include "port/win32/module.h"
 #include "port/winmm/joystick.h"
+#include "port/winmm/joystickScript.h"
+#include "port/winmm/time.h"
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 using namespace port::winmm;
 
@@ -89,4 +94,39 @@ TEST(ForceLibrary, LoadsByNameAndItsStickIsAbsentWithoutAHapticDevice) {
     EXPECT_EQ(FreeLibrary(library), 1);
     EXPECT_EQ(GetProcAddress(library, "_Jolt"), nullptr) << "freed";
     EXPECT_EQ(FreeLibrary(library), 0);
+}
+
+TEST_F(Joysticks, ScriptedStickComesGoesAndMovesOnTheClock) {
+    std::string path = testsupport::MakeTempDir("joyscript") + "/input.txt";
+    std::ofstream(path) << "# a headless run\n"
+                           "0 key down A\n"
+                           "0 joystick attach 2 10\n"
+                           "100 joystick axis 0 1 0\n"
+                           "100 joystick button 0 8 down\n"
+                           "150 joystick frobnicate 0\n"
+                           "200 joystick unplug 0\n"
+                           "300 joystick replug 0\n"
+                           "300 joystick button 0 8 up\n";
+    ASSERT_TRUE(LoadJoystickScript(path));
+    EXPECT_EQ(PendingJoystickEvents(), 6) << "the key line and the malformed line are not ours";
+    UseTestClock(true);
+    SetTestClock(5000);
+    ASSERT_EQ(joyGetNumDevs(), 16u);
+    JOYINFOEX ex{};
+    ex.dwSize = sizeof ex;
+    ex.dwFlags = JOY_RETURNALL;
+    ASSERT_EQ(joyGetPosEx(0, &ex), JOYERR_NOERROR);
+    EXPECT_EQ(ex.dwYpos, 32768u);
+    AdvanceTestClock(100);
+    ASSERT_EQ(joyGetPosEx(0, &ex), JOYERR_NOERROR);
+    EXPECT_EQ(ex.dwYpos, 0u);
+    EXPECT_EQ(ex.dwButtons, 0x100u);
+    AdvanceTestClock(100);
+    EXPECT_EQ(joyGetPosEx(0, &ex), JOYERR_UNPLUGGED);
+    AdvanceTestClock(100);
+    ASSERT_EQ(joyGetPosEx(0, &ex), JOYERR_NOERROR);
+    EXPECT_EQ(ex.dwButtons, 0u);
+    EXPECT_EQ(PendingJoystickEvents(), 0);
+    UseTestClock(false);
+    ClearJoystickScript();
 }

@@ -1,6 +1,8 @@
 #include "port/winmm/joystick.h"
 
 #include "port/win32/messageBox.h"
+#include "port/winmm/joystickScript.h"
+#include "port/winmm/time.h"
 
 #include <SDL.h>
 
@@ -187,7 +189,11 @@ MMRESULT Lookup(Joysticks& j, UINT id, Slot*& slot) {
     return JOYERR_NOERROR;
 }
 
+// Scripted joysticks change before every look at the joysticks.
+void FeedScript() { FeedJoystickScript(timeGetTime()); }
+
 MMRESULT ReadPosition(UINT id, DWORD flags, DWORD* position, DWORD& buttons, DWORD& pov) {
+    FeedScript();
     Joysticks& j = State();
     std::lock_guard<std::mutex> hold(j.lock);
     Slot* s = nullptr;
@@ -214,6 +220,7 @@ Slot* FakeSlot(Joysticks& j, int id) {
 } // namespace
 
 UINT joyGetNumDevs() {
+    FeedScript();
     Joysticks& j = State();
     std::lock_guard<std::mutex> hold(j.lock);
     RefreshLocked(j);
@@ -254,6 +261,7 @@ MMRESULT joyGetPosEx(UINT id, JOYINFOEX* info) {
 
 MMRESULT joyGetDevCapsA(UINT id, JOYCAPSA* caps, UINT size) {
     if (!caps || size < sizeof(JOYCAPSA)) return JOYERR_PARMS;
+    FeedScript();
     Joysticks& j = State();
     std::lock_guard<std::mutex> hold(j.lock);
     Slot* s = nullptr;
