@@ -151,6 +151,10 @@ int EnableForces() {
     if (!s.haptic) return 0;
     s.forcesOn = true;
     if (Supports(s, SDL_HAPTIC_PAUSE)) SDL_HapticUnpause(s.haptic);
+    // Lasting effects sent while forces were off (or stopped with them) start now; a jolt
+    // that was missed stays missed.
+    for (int i = 0; i < kEffectCount; ++i)
+        if (i != kJolt && s.effects[i] >= 0) SDL_HapticRunEffect(s.haptic, s.effects[i], 1);
     return 1;
 }
 
