@@ -76,6 +76,10 @@ TEST_F(LevelTest, NetworkPlayTakesTheLobbysTimeOrLaps) {
     ASSERT_EQ(Parse(Encode(war)), 1);
     EXPECT_EQ(gTimeLimit, 28800);
     ClearLevel();
+    gNetTimeLimit = 0x7FFFFFFF; // a stored setting beyond any match length
+    ASSERT_EQ(Parse(Encode(war)), 1);
+    EXPECT_EQ(gTimeLimit, INT32_MAX);
+    ClearLevel();
 
     gGameMode = 1;
     gTimeLimit = 1;
