@@ -220,7 +220,7 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
     header.version = 0;
     header.Transfer(reader);
     if (header.version != kLevelVersion && !reader.IsShort()) {
-        ReportError(0, "Internal error", "Level file %s has version %d; version %d is needed.\n",
+        ReportError(1, "Internal error", "Level file %s has version %d; version %d is needed.\n",
                     name, header.version, kLevelVersion);
         FatalErrorExit("level");
     }
