@@ -164,7 +164,7 @@ void CreateDisplay() {
         int flagA = card == 0 ? 1 : 0;
         int flagB = card == 0 ? 1 : card == 1 ? 3 : 1;
         gDisplay = new AcceleratedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
-                                          static_cast<port::rwl::RwlCamera*>(GetFirstCameraRaster()),
+                                          GetFirstViewCamera(),
                                           flagA, static_cast<uint32_t>(flagB));
     } else {
         gDisplay = new PalettedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
