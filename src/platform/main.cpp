@@ -10,7 +10,8 @@
 #include "platform/palettedDisplay.h"
 #include "platform/programIcons.h"
 #include "platform/scene3D.h"
-#include "platform/pending/inputPending.h"
+#include "platform/inputDevice.h"
+#include "platform/rInput.h"
 #include "platform/pending/networkPending.h"
 #include "platform/pending/soundPending.h"
 #include "platform/settings.h"
@@ -163,7 +164,7 @@ void CreateDisplay() {
         int flagA = card == 0 ? 1 : 0;
         int flagB = card == 0 ? 1 : card == 1 ? 3 : 1;
         gDisplay = new AcceleratedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
-                                          static_cast<port::rwl::RwlCamera*>(GetFirstCameraRaster()),
+                                          GetFirstViewCamera(),
                                           flagA, static_cast<uint32_t>(flagB));
     } else {
         gDisplay = new PalettedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,

@@ -243,3 +243,17 @@ TEST_F(Installation, RequiredFileThatDoesNotOpenEndsTheProgram) {
                 "Installation error: can't open file \".*levels\\\\gone.dat\"(.|\n)*"
                 "Fatal error in file Os/Win32/devFile");
 }
+
+TEST_F(Installation, APathBuiltFromAPosixRootIsKeptWhenHandedBack) {
+    fs::create_directories(dir + "/Hard/Data/Select");
+    Put("Hard/Data/Select/Title.bmp", "picture");
+    char built[kPathBufferSize];
+    ASSERT_EQ(MakePath(built, nullptr, "data\\select", "title", "bmp"), 1);
+    char again[kPathBufferSize];
+    ASSERT_EQ(MakePath(again, nullptr, "data\\select", built, nullptr), 1);
+    EXPECT_STREQ(again, built);
+    std::FILE* file = OpenDataFile("data\\select", built, nullptr, "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadAll(file), "picture");
+    std::fclose(file);
+}

@@ -24,10 +24,8 @@ inline void WriteText(const std::string& path, const std::string& text) {
 
 // Makes the tree below a fresh root directory and points gRootDirectory at it.
 inline std::string MakeFontTree() {
-    // The game hands paths that MakePath built back to MakePath, which keeps only full paths
-    // as they are (a drive colon or two backslashes in a row); a root written "//dir" gives
-    // "\\dir\..." and so stays full, as "c:\dir" does.
-    const std::string root = "/" + MakeTempDir("fonts");
+    // The game hands paths that MakePath built back to MakePath, which keeps them as they are.
+    const std::string root = MakeTempDir("fonts");
     std::filesystem::create_directories(root + "/data/fonts");
     gRootDirectory = root;
     gInstallationType = 0;

@@ -50,7 +50,7 @@ TEST(FilePaths, FullPathDetection) {
         {"\\\\server\\share", true},
         {"/home/me/x.dat", true},
         {"levels\\lev1.dat", false},
-        {"\\levels\\lev1.dat", false},
+        {"\\home\\me\\lev1.dat", true},
         {"a\\\\b", true},
         {"", false},
     };

@@ -236,7 +236,9 @@ std::string ResolvePath(const char* path) {
 
 bool IsFullPath(const char* path) {
     if (!path) return false;
-    if (path[0] == '/') return true;
+    // A leading separator names the file system's root: game paths built from a POSIX root
+    // directory start "\home\..." and must not get the root prepended a second time.
+    if (path[0] == '/' || path[0] == '\\') return true;
     for (const char* c = path; *c; ++c) {
         if (*c == ':') return true;
         if (c[0] == '\\' && c[1] == '\\') return true;
