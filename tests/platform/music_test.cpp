@@ -96,8 +96,8 @@ TEST_F(MusicTest, TheMonitorStartsAnotherMatchTrackWhenOneEnds) {
     uint32_t first = winmm::CdPlayingTrack();
     // The monitor waits 15 s, then polls every 1.5 s; the track ends after 20 s.
     uint32_t now = first;
-    for (int i = 0; i < 3000 && (now == first || now == 0); ++i) {
-        winmm::AdvanceTestClock(50);
+    for (int i = 0; i < 8000 && (now == first || now == 0); ++i) {
+        winmm::AdvanceTestClock(10); // slowly, so the monitor keeps up in real time
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         now = winmm::CdPlayingTrack();
     }
