@@ -35,6 +35,13 @@ constexpr uint32_t kStreamBufferFlags =
 uint32_t FileBlock(const SoundSample* s) { return s->channels * s->bitsPerSample / 8; }
 
 // Buffer bytes (8-bit mono streams: frames) that hold `fileBytes` of the sample's data.
+// Bytes per frame of a channel's buffer (1 for the 8-bit mono streams).
+uint32_t BufferBlock(const SoundChannel* c) {
+    WAVEFORMATEX format{};
+    if (!c->buffer || Failed(c->buffer->GetFormat(&format)) || format.blockAlign == 0) return 1;
+    return format.blockAlign;
+}
+
 uint32_t BufferBytesFor(const SoundSample* s, uint32_t fileBytes, uint32_t bufferBlock) {
     return fileBytes / FileBlock(s) * bufferBlock;
 }
@@ -288,7 +295,7 @@ SoundChannel* TakeSoundChannel(SoundSample* sample) {
 // --- Channel
 
 int SoundChannel::HoldsWholeSample(const SoundSample* s) const {
-    return sample == s && wholeSound && buffer && BufferBytesFor(s, s->dataLength, 1) <= bufferBytes;
+    return sample == s && wholeSound && buffer && BufferBytesFor(s, s->dataLength, BufferBlock(this)) <= bufferBytes;
 }
 
 void SoundChannel::Reset() {
@@ -325,7 +332,7 @@ int FillRegion(SoundChannel* c, uint32_t offset, uint32_t bytes) {
         }
         uint32_t chunk = bytes;
         if (c->looping) {
-            uint32_t left = BufferBytesFor(s, c->bytesRemaining, 1);
+            uint32_t left = BufferBytesFor(s, c->bytesRemaining, BufferBlock(c));
             if (left == 0) { // less than one frame left: start over
                 c->bytesRemaining = 0;
                 continue;
@@ -421,7 +428,7 @@ int SoundChannel::RefillPass() {
         refillFailed = 1;
         return 0;
     }
-    uint32_t dataBefore = BufferBytesFor(sample, bytesRemaining, 1);
+    uint32_t dataBefore = BufferBytesFor(sample, bytesRemaining, BufferBlock(this));
     // Past the data this writes silence, which the end of the ring may still play.
     if (!FillRegion(this, lastPlayCursor, region)) {
         refillFailed = 1;

@@ -325,3 +325,22 @@ TEST_F(StreamTest, TheRefillThreadAloneKeepsAStreamGoingOnTheTestClock) {
     EXPECT_EQ(FirstMismatch(left, data, true), left.size());
     v->Stop();
 }
+
+TEST_F(StreamTest, SixteenBitDedicatedChannelLoopsAnEightBitSoundWithoutAGap) {
+    auto data = Pattern(10000);
+    WriteSound(17010, data);
+    SoundSample* s = MakeSample(17010);
+    OpenSoundVoices();
+    SoundChannel* channel = CreateSoundChannel(22050, 16);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->bufferBytes, 66150u);
+    port::dsound::TakeCapture();
+    SoundVoice* v = s->Play(channel, 1.0f, 1.0f, nullptr, 1, 1);
+    UpdateSoundVoices();
+    ASSERT_EQ(v->channel, channel);
+    Run(3000);
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    ASSERT_GE(left.size(), 66000u);
+    EXPECT_EQ(FirstMismatch(left, data, true), left.size());
+    v->Stop();
+}
