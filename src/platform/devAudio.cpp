@@ -57,7 +57,11 @@ void ReleaseFully(T*& object) {
     object = nullptr;
 }
 
-// The first voice of `list` from `from` on.
+template <class T>
+void Update(T& field, T value) {
+    if (field != value) field = value;
+}
+
 SoundVoice* AsSoundVoice(ListNode* node) { return static_cast<SoundVoice*>(node); }
 
 } // namespace
@@ -311,10 +315,12 @@ int SoundSample::OpenWave(int report) {
                    rate < 100 || rate > 100000) {
             failure = "a PCM format the mixer cannot take";
         } else {
-            frequency = static_cast<float>(rate);
-            avgBytesPerSec = average;
-            bitsPerSample = bits;
-            channels = static_cast<uint16_t>(fileChannels);
+            // A refill thread may reopen the file: fields change only when the file did,
+            // so the game thread's readers never meet a write in passing.
+            Update(frequency, static_cast<float>(rate));
+            Update(avgBytesPerSec, average);
+            Update(bitsPerSample, bits);
+            Update(channels, static_cast<uint16_t>(fileChannels));
             mmioAscend(waveFile, &chunk, 0);
             chunk.chunkId = mmioFOURCC('d', 'a', 't', 'a');
             uint32_t block = fileChannels * bits / 8;
@@ -323,8 +329,8 @@ int SoundSample::OpenWave(int report) {
             } else if (chunk.size < 4 + block) {
                 failure = "no sound data";
             } else {
-                dataStart = chunk.dataOffset;
-                dataLength = chunk.size - 4;
+                Update(dataStart, chunk.dataOffset);
+                Update(dataLength, chunk.size - 4);
             }
         }
     }
@@ -339,6 +345,7 @@ int SoundSample::OpenWave(int report) {
 int SoundSample::Load() {
     if (!gDirectSound) return 0;
     if (loadedBuffer) return 1;
+    StreamLockHold hold; // the wave file may be shared with a stream's refill thread
     if (!OpenWave()) return 0;
     uint32_t bufferFlags = 0;
     if (gSoundListener) bufferFlags |= DSBCAPS_LOCSOFTWARE;
@@ -373,6 +380,7 @@ int SoundSample::Load() {
 }
 
 void SoundSample::Unload() {
+    StreamLockHold hold;
     if (loadedBuffer) ReleaseSoundBuffer(loadedBuffer, loaded3D, 0);
     loadedBuffer = nullptr;
     loaded3D = nullptr;
@@ -393,7 +401,7 @@ SoundVoice* SoundSample::Play(SoundChannel* dedicated, float volumeFactor, float
     voice->resource = this;
     if (!loadedBuffer) {
         if (flags & kSoundPitchControl) flags = kSoundPitchControl;
-        soundNumber = ChooseVariant(soundNumber, 128);
+        Update(soundNumber, ChooseVariant(soundNumber, 128));
     }
     dedicatedChannel = dedicated;
     if (playingCount >= voiceLimit) StopSampleVoice(this);

@@ -19,23 +19,18 @@ SoundChannelList gStreamChannels;
 SoundChannelList gDedicatedChannels;
 CRITICAL_SECTION* gStreamLock = nullptr;
 
+StreamLockHold::StreamLockHold() {
+    if (gStreamLock) EnterCriticalSection(gStreamLock);
+}
+
+StreamLockHold::~StreamLockHold() {
+    if (gStreamLock) LeaveCriticalSection(gStreamLock);
+}
+
 namespace {
 
 constexpr uint32_t kStreamBufferFlags =
     DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY;
-
-// Holds gStreamLock (when the sound system has made it) for a scope.
-class StreamLockHold {
-public:
-    StreamLockHold() {
-        if (gStreamLock) EnterCriticalSection(gStreamLock);
-    }
-    ~StreamLockHold() {
-        if (gStreamLock) LeaveCriticalSection(gStreamLock);
-    }
-    StreamLockHold(const StreamLockHold&) = delete;
-    StreamLockHold& operator=(const StreamLockHold&) = delete;
-};
 
 uint32_t FileBlock(const SoundSample* s) { return s->channels * s->bitsPerSample / 8; }
 
@@ -479,8 +474,13 @@ int SoundChannel::StartRefillThread() {
 }
 
 int SoundChannel::Play() {
-    if (playing) return 1;
     if (!buffer) return 0;
+    if (playing) {
+        // A buffer that was lost stopped with its memory: it is restored and played again.
+        DWORD status = 0;
+        if (Failed(buffer->GetStatus(&status)) || !(status & DSBSTATUS_BUFFERLOST)) return 1;
+        playing = 0;
+    }
     {
         StreamLockHold hold;
         if (bytesRemaining > 0 && !refillThread && !StartRefillThread()) return 0;

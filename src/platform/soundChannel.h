@@ -68,6 +68,15 @@ extern SoundChannelList gStreamChannels;
 extern SoundChannelList gDedicatedChannels;
 extern port::win32::CRITICAL_SECTION* gStreamLock;
 
+// Holds gStreamLock (when the sound system has made it) for a scope.
+class StreamLockHold {
+public:
+    StreamLockHold();
+    ~StreamLockHold();
+    StreamLockHold(const StreamLockHold&) = delete;
+    StreamLockHold& operator=(const StreamLockHold&) = delete;
+};
+
 void CreateSoundChannels();
 void DestroySoundChannels();
 SoundChannel* CreateSoundChannel(uint32_t rate, uint32_t bitsPerSample);

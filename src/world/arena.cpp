@@ -30,7 +30,9 @@ Arena* Arena::CreateFromStream(Stream* stream) {
 }
 
 Arena* Arena::CreateFromRecord(const ArenaRecord& record) {
-    if (record.gridWidth < 1 || record.gridHeight < 1 ||
+    // Each side is bounded first, so the product cannot overflow.
+    if (record.gridWidth < 1 || record.gridHeight < 1 || record.gridWidth > kMaxArenaCells ||
+        record.gridHeight > kMaxArenaCells ||
         record.gridWidth * record.gridHeight > kMaxArenaCells) {
         return nullptr;
     }

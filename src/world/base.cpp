@@ -39,6 +39,13 @@ GameObject::GameObject(Stream* stream) : GameObject() {
 }
 
 GameObject::~GameObject() {
+    // A killed object deleted outside the purge (a level unload, a replaced arena) must not
+    // stay in the queue, or the purge would delete it a second time.
+    if (killed) {
+        for (int32_t i = 0; i < gKillCount; ++i) {
+            if (KillSlot(i) == this) KillSlot(i) = nullptr;
+        }
+    }
     for (CableEnd* end = attachments.head; end; end = end->next) end->object = nullptr;
     RemoveFromPhaseLists(this, phaseFlags);
     delete[] previous.points;

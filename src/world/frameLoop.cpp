@@ -10,7 +10,7 @@
 #include "platform/ptrArray.h"
 #include "world/base.h"
 #include "world/controller.h"
-#include "world/pending/inputPending.h"
+#include "platform/rInput.h"
 #include "world/pending/matchPending.h"
 #include "world/pending/networkPending.h"
 #include "world/replayRecorder.h"
@@ -26,13 +26,21 @@ namespace {
 constexpr int32_t kHudHeight = 85;
 
 // One phase step: the list's count is read once, so objects added meanwhile wait for the
-// next step that walks the list.
+// next step that walks the list. An object that leaves the list during its call (clearing
+// its own flag) closes the gap behind it: the walk then stays at that slot, so the next
+// object is still visited and the emptied end of the array is never read.
 template <class Visit>
 void WalkPhaseList(int list, Visit visit) {
     PtrArray* array = gPhaseLists[list];
     if (!array) return;
-    int32_t count = array->count;
-    for (int32_t i = 0; i < count; ++i) visit(static_cast<GameObject*>(array->items[i]));
+    int32_t remaining = array->count;
+    int32_t i = 0;
+    while (remaining > 0 && i < array->count) {
+        auto* object = static_cast<GameObject*>(array->items[i]);
+        --remaining;
+        if (object) visit(object);
+        if (i < array->count && array->items[i] == object) ++i;
+    }
 }
 
 void TakeInputTickWord() {

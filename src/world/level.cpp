@@ -15,6 +15,8 @@
 #include "world/sceneryObject.h"
 #include "world/wall.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -171,7 +173,10 @@ void TakeHeader(const LevelHeader& h) {
         if (gGameMode == 1) {
             gLaps = gNetLaps;
         } else {
-            gTimeLimit = gNetTimeLimit * 3600;
+            // Minutes from the registry or the lobby; a stored value too large for ticks
+            // saturates instead of overflowing.
+            int64_t ticks = int64_t(gNetTimeLimit) * 3600;
+            gTimeLimit = int32_t(std::clamp<int64_t>(ticks, INT32_MIN, INT32_MAX));
         }
     }
     gGameMode = gLevelMode;
@@ -215,7 +220,7 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
     header.version = 0;
     header.Transfer(reader);
     if (header.version != kLevelVersion && !reader.IsShort()) {
-        ReportError(0, "Internal error", "Level file %s has version %d; version %d is needed.\n",
+        ReportError(1, "Internal error", "Level file %s has version %d; version %d is needed.\n",
                     name, header.version, kLevelVersion);
         FatalErrorExit("level");
     }

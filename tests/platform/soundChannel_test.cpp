@@ -3,7 +3,11 @@
 #include "platform/devFile.h"
 #include "platform/settings.h"
 #include "port/dsound/dsound.h"
+#include "port/win32/sync.h"
 #include "port/winmm/time.h"
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 
@@ -202,4 +206,122 @@ TEST_F(StreamTest, BudgetBoundsTheStreamingChannels) {
     streams = 0;
     for (SoundChannel* c = gStreamChannels.head; c; c = c->next) ++streams;
     EXPECT_EQ(streams, 31);
+}
+
+TEST_F(StreamTest, LostBuffersAreRestoredAndRefilled) {
+    WriteSound(900, std::vector<uint8_t>(20000, 128 + 64));
+    WriteSound(902, std::vector<uint8_t>(20000, 128 + 32));
+    SoundSample* loaded = MakeSample(900);
+    ASSERT_EQ(loaded->Load(), 1);
+    SoundSample* streamed = MakeSample(902);
+    SoundVoice* a = PlayStream(loaded, 1);
+    auto* b = static_cast<SoundVoice*>(streamed->Play(1.0f, 1.0f, nullptr, 1, 1));
+    UpdateSoundVoices();
+    ASSERT_NE(a->channel, nullptr);
+    ASSERT_NE(b->channel, nullptr);
+    Run(300);
+    port::dsound::LoseAllBuffers();
+    port::dsound::TakeCapture();
+    Run(100);
+    UpdateSoundVoices(); // the scheduler plays the lost duplicate again
+    Run(2000);
+    UpdateSoundVoices();
+    EXPECT_EQ(a->state, kVoiceActive);
+    EXPECT_EQ(b->state, kVoiceActive);
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    ASSERT_GT(left.size(), 22050u);
+    // Both sound again by the end: the level is that of the two voices together.
+    EXPECT_EQ(left.back(), Expected8(128 + 96));
+    a->Stop();
+    b->Stop();
+}
+
+namespace {
+
+struct FixedEmitter : ListNode {
+    Vec3 at{0.0f, 0.0f, 0.0f};
+    int GetPosition(Vec3* out) override {
+        *out = at;
+        return 1;
+    }
+    int GetVelocity(Vec3* out) override {
+        *out = {0.0f, 0.0f, 0.0f};
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST_F(StreamTest, PositionedVoicesArePannedOrPlacedInThreeDimensionsByRealism) {
+    WriteSound(950, std::vector<uint8_t>(22050, 128 + 64));
+    SoundSample* s = MakeSample(950, kSoundVolumeControl | kSoundPanned);
+    ASSERT_EQ(s->Load(), 1);
+    // The listener faces +y with z up: +x is its right.
+    SetSoundListener({0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f},
+                     {0.0f, 0.0f, 0.0f});
+    FixedEmitter right;
+    right.at = {10.0f, 0.0f, 0.0f};
+    for (int realism : {4, 8}) {
+        gSoundRealism = realism;
+        SetSoundRealism(realism);
+        SoundVoice* v = PlayStream(s, 1);
+        v->positionSource = &right;
+        v->owned = 1;
+        UpdateSoundVoices();
+        ASSERT_NE(v->channel, nullptr);
+        if (realism == 4) {
+            // s = 0.75: step 5 of the volume table, on the right.
+            EXPECT_EQ(v->channel->currentPan, 4000);
+        }
+        port::dsound::TakeCapture();
+        Run(200);
+        auto capture = port::dsound::TakeCapture();
+        ASSERT_GT(capture.size(), 2u);
+        int16_t l = capture[capture.size() - 2];
+        int16_t r = capture[capture.size() - 1];
+        EXPECT_GT(r, 2 * l) << "realism " << realism;
+        v->Stop();
+    }
+    gSoundRealism = 0;
+}
+
+TEST_F(StreamTest, TheRefillThreadAloneKeepsAStreamGoingOnTheTestClock) {
+    auto data = Pattern(60000);
+    WriteSound(960, data);
+    SoundSample* s = MakeSample(960);
+    SoundVoice* v = PlayStream(s, 1);
+    SoundChannel* c = v->channel;
+    ASSERT_NE(c, nullptr);
+    auto lastCursor = [&] {
+        port::win32::EnterCriticalSection(gStreamLock);
+        uint32_t at = c->lastPlayCursor;
+        port::win32::LeaveCriticalSection(gStreamLock);
+        return at;
+    };
+    // The thread waits 500 ms of the test clock between passes, counted from when it began
+    // to wait, which may be a while after a step in real time: past 600 ms without a pass
+    // the test gives it real time, and moves the clock on slowly (well within the 1.5
+    // seconds a stream buffer holds) in case the wait began late.
+    uint32_t seen = lastCursor();
+    int sincePass = 0;
+    for (int step = 1; step <= 50; ++step) {
+        port::winmm::AdvanceTestClock(100);
+        sincePass += 100;
+        for (int i = 1; sincePass >= 600 && lastCursor() == seen && i < 5000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (i % 100 == 0 && sincePass < 1200) {
+                port::winmm::AdvanceTestClock(50);
+                sincePass += 50;
+            }
+        }
+        if (lastCursor() != seen) {
+            seen = lastCursor();
+            sincePass = 0;
+        }
+        ASSERT_LT(sincePass, 1300) << "no refill by step " << step;
+    }
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    ASSERT_GE(left.size(), 110000u);
+    EXPECT_EQ(FirstMismatch(left, data, true), left.size());
+    v->Stop();
 }

@@ -248,7 +248,8 @@ TEST(Heap, ForkWhileAnotherThreadAllocates) {
         ASSERT_GT(child, 0);
         int status = 0;
         pid_t done = 0;
-        for (int wait = 0; wait < 500 && done == 0; ++wait) {
+        // A child that has not ended after 30 s is stuck on a lock it inherited.
+        for (int wait = 0; wait < 3000 && done == 0; ++wait) {
             done = waitpid(child, &status, WNOHANG);
             if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -15,6 +15,7 @@
 #include "world/wall.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -226,9 +227,15 @@ TEST_F(ArenaObjectsTest, ASecondArenaReplacesTheFirst) {
     EXPECT_EQ(LiveModelInstanceCount(), models + 1);
     EXPECT_EQ(gArenaGridWidth, 3);
     EXPECT_EQ(GetArenaSurfaceAt(Vec2{900, 900}), 2); // cell (2, 1)
-    a.gridWidth = 0;
-    EXPECT_EQ(Arena::CreateFromRecord(a), nullptr);
-    EXPECT_EQ(gArena, second);
+    // Grids that do not fit are refused, also those whose cell count overflows 32 bits.
+    for (auto [width, height] : {std::pair{0, 4}, std::pair{4, -1}, std::pair{7, 6},
+                                 std::pair{65536, 65536}, std::pair{1, 37}}) {
+        a.gridWidth = width;
+        a.gridHeight = height;
+        EXPECT_EQ(Arena::CreateFromRecord(a), nullptr) << width << " x " << height;
+        EXPECT_EQ(gArena, second);
+        EXPECT_EQ(gArenaGridWidth, 3);
+    }
 }
 
 TEST_F(ArenaObjectsTest, SceneryNameOfSixteenCharactersIsTerminated) {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using port::win32::GetShownBox;
 using port::win32::ShownBoxCount;
@@ -97,6 +98,25 @@ TEST_F(GameObjectTest, ObjectsKilledDuringThePurgeGoInTheSamePurge) {
     first->Kill();
     PurgeKilledObjects();
     EXPECT_TRUE(laterGone);
+    EXPECT_EQ(gKillCount, 0);
+}
+
+TEST_F(GameObjectTest, KilledObjectDeletedBeforeThePurgeLeavesTheQueue) {
+    // A level unload deletes whatever is left, killed or not; the purge that follows must
+    // not reach the deleted objects again, in the queue or beyond its 32 places.
+    std::vector<ProbeObject*> objects;
+    for (int i = 0; i < kKillQueueCapacity + 2; ++i) {
+        objects.push_back(new ProbeObject);
+        objects.back()->Kill();
+    }
+    delete objects[0];
+    delete objects[kKillQueueCapacity + 1];
+    EXPECT_EQ(gKillQueue[0], nullptr);
+    EXPECT_EQ(gKillQueue[1], objects[1]);
+    bool lastGone = false;
+    objects[kKillQueueCapacity]->deleted = &lastGone;
+    PurgeKilledObjects();
+    EXPECT_TRUE(lastGone);
     EXPECT_EQ(gKillCount, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "world/replayRecorder.h"
 #include "world/worldFixture.h"
 
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -196,4 +197,37 @@ TEST_F(FrameLoopTest, ObjectAddedDuringAStepWaitsForTheNextStepOfItsList) {
     StepWorld(1);
     ASSERT_TRUE(spawner.child);
     EXPECT_EQ(spawner.child->calls, (std::vector<std::string>{"Half"}));
+}
+
+namespace {
+
+// Leaves phase list 0 during its own update, as an object that comes to rest does.
+class SettlingObject : public ProbeObject {
+public:
+    void Update() override {
+        ProbeObject::Update();
+        ClearPhaseFlags(0x1);
+    }
+};
+
+} // namespace
+
+TEST_F(FrameLoopTest, ObjectLeavingItsListDuringItsCallSkipsNoOtherObject) {
+    // Leaving shifts the rest of the list down by one: every other object must still get
+    // its call once, and the emptied last slot must not be visited.
+    SettlingObject first;
+    ProbeObject second, third;
+    SettlingObject last;
+    for (ProbeObject* o : std::initializer_list<ProbeObject*>{&first, &second, &third, &last}) {
+        o->SetPhaseFlags(0x1);
+    }
+    StepWorld(1);
+    for (ProbeObject* o : std::initializer_list<ProbeObject*>{&first, &second, &third, &last}) {
+        EXPECT_EQ(o->Count("Update"), 1);
+    }
+    EXPECT_EQ(gPhaseLists[0]->count, 2);
+    StepWorld(1);
+    EXPECT_EQ(first.Count("Update"), 1);
+    EXPECT_EQ(second.Count("Update"), 2);
+    EXPECT_EQ(third.Count("Update"), 2);
 }

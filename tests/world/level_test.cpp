@@ -9,6 +9,7 @@
 #include "world/pending/networkPending.h"
 #include "world/wall.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -75,6 +76,10 @@ TEST_F(LevelTest, NetworkPlayTakesTheLobbysTimeOrLaps) {
     LevelFile war = SmallLevel(2);
     ASSERT_EQ(Parse(Encode(war)), 1);
     EXPECT_EQ(gTimeLimit, 28800);
+    ClearLevel();
+    gNetTimeLimit = 0x7FFFFFFF; // a stored setting beyond any match length
+    ASSERT_EQ(Parse(Encode(war)), 1);
+    EXPECT_EQ(gTimeLimit, INT32_MAX);
     ClearLevel();
 
     gGameMode = 1;
@@ -206,7 +211,14 @@ TEST_F(LevelTest, ShortRecordFieldsKeepTheirDefaults) {
 TEST_F(LevelTest, WrongVersionEndsTheProgram) {
     std::vector<uint8_t> bytes = Encode(SmallLevel(0));
     EncodeWord32(3, bytes.data());
-    EXPECT_EXIT(Parse(bytes), ::testing::ExitedWithCode(255), "");
+    // Every box of the dying program names its icon, so the version box must be a stop box.
+    port::win32::SetBoxObserver([](const port::win32::ShownBox& box) {
+        bool stop = (box.type & 0xF0u) == port::win32::MB_ICONSTOP;
+        std::fprintf(stderr, "<%s icon: %s>\n", stop ? "stop" : "other", box.text.c_str());
+    });
+    EXPECT_EXIT(Parse(bytes), ::testing::ExitedWithCode(255),
+                "<stop icon: Level file test.dat has version 3");
+    port::win32::SetBoxObserver(nullptr);
 }
 
 TEST_F(LevelTest, FileNamesByModeCircuitAndLevel) {

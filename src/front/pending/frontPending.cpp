@@ -2,7 +2,7 @@
 
 #include "platform/main.h"
 #include "platform/displayDevice.h"
-#include "platform/pending/inputPending.h"
+#include "platform/inputDevice.h"
 #include "platform/settings.h"
 
 using namespace port::win32;

@@ -44,8 +44,23 @@ WAVEFORMATEX Completed(const WAVEFORMATEX& f) {
 
 std::uint8_t Silence(const WAVEFORMATEX& f) { return f.bitsPerSample == 8 ? 0x80 : 0; }
 
-void Apply(Params3D& pending, Params3D& current, DWORD apply) {
-    if (apply == DS3D_IMMEDIATE) current = pending;
+// Changes a buffer's deferred 3D settings; immediately in effect unless deferred.
+template <typename Change>
+HRESULT Change3D(BufferState& state, DWORD apply, Change change) {
+    Hold hold(TheMixer().lock);
+    change(state.pending3D);
+    if (apply == DS3D_IMMEDIATE) state.current3D = state.pending3D;
+    return DS_OK;
+}
+
+// Changes a playing parameter once what played before the change is mixed.
+template <typename Change>
+HRESULT ChangeBuffer(BufferState& state, Change change) {
+    Mixer& m = TheMixer();
+    Hold hold(m.lock);
+    CatchUpLocked(m);
+    change(state);
+    return DS_OK;
 }
 
 } // namespace
@@ -66,41 +81,26 @@ IDirectSound3DBuffer::IDirectSound3DBuffer(std::shared_ptr<BufferState> state)
     : state_(std::move(state)) {}
 
 HRESULT IDirectSound3DBuffer::SetPosition(float x, float y, float z, DWORD apply) {
-    Hold hold(TheMixer().lock);
-    state_->pending3D.position = {x, y, z};
-    Apply(state_->pending3D, state_->current3D, apply);
-    return DS_OK;
+    return Change3D(*state_, apply, [&](Params3D& q) { q.position = {x, y, z}; });
 }
 
 HRESULT IDirectSound3DBuffer::SetVelocity(float x, float y, float z, DWORD apply) {
-    Hold hold(TheMixer().lock);
-    state_->pending3D.velocity = {x, y, z};
-    Apply(state_->pending3D, state_->current3D, apply);
-    return DS_OK;
+    return Change3D(*state_, apply, [&](Params3D& q) { q.velocity = {x, y, z}; });
 }
 
 HRESULT IDirectSound3DBuffer::SetMode(DWORD mode, DWORD apply) {
     if (mode > DS3DMODE_DISABLE) return DSERR_INVALIDPARAM;
-    Hold hold(TheMixer().lock);
-    state_->pending3D.mode = mode;
-    Apply(state_->pending3D, state_->current3D, apply);
-    return DS_OK;
+    return Change3D(*state_, apply, [&](Params3D& q) { q.mode = mode; });
 }
 
 HRESULT IDirectSound3DBuffer::SetMinDistance(float distance, DWORD apply) {
     if (!(distance > 0.0f)) return DSERR_INVALIDPARAM;
-    Hold hold(TheMixer().lock);
-    state_->pending3D.minDistance = distance;
-    Apply(state_->pending3D, state_->current3D, apply);
-    return DS_OK;
+    return Change3D(*state_, apply, [&](Params3D& q) { q.minDistance = distance; });
 }
 
 HRESULT IDirectSound3DBuffer::SetMaxDistance(float distance, DWORD apply) {
     if (!(distance > 0.0f)) return DSERR_INVALIDPARAM;
-    Hold hold(TheMixer().lock);
-    state_->pending3D.maxDistance = distance;
-    Apply(state_->pending3D, state_->current3D, apply);
-    return DS_OK;
+    return Change3D(*state_, apply, [&](Params3D& q) { q.maxDistance = distance; });
 }
 
 HRESULT IDirectSound3DBuffer::SetAllParameters(const DS3DBUFFER* p, DWORD apply) {
@@ -108,15 +108,13 @@ HRESULT IDirectSound3DBuffer::SetAllParameters(const DS3DBUFFER* p, DWORD apply)
         !(p->maxDistance > 0.0f)) {
         return DSERR_INVALIDPARAM;
     }
-    Hold hold(TheMixer().lock);
-    Params3D& q = state_->pending3D;
-    q.position = p->position;
-    q.velocity = p->velocity;
-    q.minDistance = p->minDistance;
-    q.maxDistance = p->maxDistance;
-    q.mode = p->mode;
-    Apply(state_->pending3D, state_->current3D, apply);
-    return DS_OK;
+    return Change3D(*state_, apply, [&](Params3D& q) {
+        q.position = p->position;
+        q.velocity = p->velocity;
+        q.minDistance = p->minDistance;
+        q.maxDistance = p->maxDistance;
+        q.mode = p->mode;
+    });
 }
 
 HRESULT IDirectSound3DBuffer::GetAllParameters(DS3DBUFFER* p) {
@@ -324,11 +322,7 @@ HRESULT IDirectSoundBuffer::Play(DWORD, DWORD, DWORD flags) {
 }
 
 HRESULT IDirectSoundBuffer::Stop() {
-    Mixer& m = TheMixer();
-    Hold hold(m.lock);
-    CatchUpLocked(m);
-    state_->playing = false;
-    return DS_OK;
+    return ChangeBuffer(*state_, [](BufferState& b) { b.playing = false; });
 }
 
 HRESULT IDirectSoundBuffer::GetStatus(DWORD* status) {
@@ -374,11 +368,7 @@ HRESULT IDirectSoundBuffer::SetCurrentPosition(DWORD position) {
 HRESULT IDirectSoundBuffer::SetVolume(LONG volume) {
     if (!(state_->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
-    Mixer& m = TheMixer();
-    Hold hold(m.lock);
-    CatchUpLocked(m);
-    state_->volume = volume;
-    return DS_OK;
+    return ChangeBuffer(*state_, [&](BufferState& b) { b.volume = volume; });
 }
 
 HRESULT IDirectSoundBuffer::GetVolume(LONG* volume) {
@@ -391,11 +381,7 @@ HRESULT IDirectSoundBuffer::GetVolume(LONG* volume) {
 HRESULT IDirectSoundBuffer::SetPan(LONG pan) {
     if (!(state_->flags & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
     if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
-    Mixer& m = TheMixer();
-    Hold hold(m.lock);
-    CatchUpLocked(m);
-    state_->pan = pan;
-    return DS_OK;
+    return ChangeBuffer(*state_, [&](BufferState& b) { b.pan = pan; });
 }
 
 HRESULT IDirectSoundBuffer::GetPan(LONG* pan) {
@@ -411,11 +397,7 @@ HRESULT IDirectSoundBuffer::SetFrequency(DWORD frequency) {
         (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX)) {
         return DSERR_INVALIDPARAM;
     }
-    Mixer& m = TheMixer();
-    Hold hold(m.lock);
-    CatchUpLocked(m);
-    state_->frequency = frequency;
-    return DS_OK;
+    return ChangeBuffer(*state_, [&](BufferState& b) { b.frequency = frequency; });
 }
 
 HRESULT IDirectSoundBuffer::GetFrequency(DWORD* frequency) {

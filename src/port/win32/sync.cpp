@@ -36,11 +36,11 @@ BOOL ResetEvent(HANDLE event) {
     return 1;
 }
 
+// Notifies under the lock: a waiter woken by it may close the handle as soon as it has
+// the lock, and the signaller must not touch the object after that.
 void KernelObject::Signal() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        signalled = true;
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    signalled = true;
     changed.notify_all();
 }
 

@@ -57,7 +57,3 @@ void PreloadLevelModels() {}
 
 int32_t LiveModelInstanceCount() { return gLiveInstances; }
 
-void ClearSoundMarks() {}
-void MarkSound(int32_t) {}
-void PreloadMarkedSounds() {}
-void UnloadSounds() {}
