@@ -179,3 +179,21 @@ TEST_F(RegistryFile, AnOversizedFileIsNeitherReadNorOverwritten) {
               ERROR_SUCCESS);
     EXPECT_EQ(std::filesystem::file_size(path_), 17u * 1024u * 1024u);
 }
+
+TEST(RegistryPath, OverrideThenConfigHomeThenHome) {
+    std::string saved = std::getenv("VESKER_REGISTRY") ? std::getenv("VESKER_REGISTRY") : "";
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string savedXdg = xdg ? xdg : "";
+    setenv("VESKER_REGISTRY", "/tmp/chosen.reg", 1);
+    EXPECT_EQ(RegistryFilePath(), "/tmp/chosen.reg");
+    unsetenv("VESKER_REGISTRY");
+    setenv("XDG_CONFIG_HOME", "/tmp/config", 1);
+    EXPECT_EQ(RegistryFilePath(), "/tmp/config/vesker/registry.reg");
+    unsetenv("XDG_CONFIG_HOME");
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    if (!home.empty()) {
+        EXPECT_EQ(RegistryFilePath(), home + "/.config/vesker/registry.reg");
+    }
+    if (xdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    setenv("VESKER_REGISTRY", saved.c_str(), 1);
+}

@@ -431,11 +431,17 @@ HKEY NewHandle(Store& s, const std::string& path, REGSAM access) {
 
 std::string RegistryFilePath() {
     if (const char* env = std::getenv("VESKER_REGISTRY"); env && *env) return env;
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
-    else base = ".";
-    return base + "/vesker/registry.reg";
+    std::string path;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+        path.append(xdg);
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        path.append(home);
+        path.append("/.config");
+    } else {
+        path.append(".");
+    }
+    path.append("/vesker/registry.reg");
+    return path;
 }
 
 LONG RegCreateKeyEx(HKEY parent, const char* subKey, DWORD, const char*, DWORD, REGSAM access,
