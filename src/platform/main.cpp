@@ -1,5 +1,7 @@
 #include "platform/main.h"
 
+#include "port/ddraw/ddraw.h"
+
 #include "front/pending/frontPending.h"
 #include "match/pending/matchPending.h"
 #include "platform/clock.h"
@@ -13,7 +15,7 @@
 #include "platform/inputDevice.h"
 #include "platform/rInput.h"
 #include "platform/pending/networkPending.h"
-#include "platform/pending/soundPending.h"
+#include "platform/devMusic.h"
 #include "platform/settings.h"
 #include "platform/stream.h"
 #include "platform/twnew.h"
@@ -402,6 +404,8 @@ int PumpMessages(int* exitCode) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    // Drawing into the front picture reaches the window once per pass.
+    port::ddraw::PresentIfChanged();
     return 1;
 }
 

@@ -3,7 +3,7 @@
 #include "match/pending/matchPending.h"
 #include "platform/devAudio.h"
 #include "platform/devFile.h"
-#include "platform/pending/soundPending.h"
+#include "platform/devMusic.h"
 #include "port/win32/registry.h"
 
 #include <cmath>

@@ -50,11 +50,11 @@ TEST(MkdataTest, InstallWritesEveryLevelListAndTheRegistryValues) {
         text = ReadAll(dir / "levels" / "info" / mkdata::NetworkListName(mode));
         EXPECT_EQ(std::string(text.begin(), text.end()), mkdata::NetworkListText(mode));
     }
-    EXPECT_TRUE(std::filesystem::exists(dir / "itstw"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "cdrom" / "ItsTW"));
 
     const std::string root = std::filesystem::absolute(dir).lexically_normal().string();
     EXPECT_EQ(ReadString(kGameSettingsKey, "Root directory"), root);
-    EXPECT_EQ(ReadString(kGameSettingsKey, "CD-ROM directory"), root);
+    EXPECT_EQ(ReadString(kGameSettingsKey, "CD-ROM directory"), root + "/cdrom");
     uint32_t value = 99;
     ASSERT_TRUE(ReadRegistryDword(kGameSettingsKey, "Installation type", &value));
     EXPECT_EQ(value, 0u);

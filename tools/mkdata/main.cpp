@@ -47,24 +47,13 @@ constexpr Rating kMidRangeProfile[] = {
     {"Disk rating", 100},   {"Memory rating", 112},           {"Processor rating", 120},
 };
 
-// The marker file at the root of the disc's data directory. The tree stands for both the
-// hard-disk installation and the disc, so the marker lies at its root.
-constexpr const char* kDiscMarkerName = "itstw";
-
-bool WriteDiscMarker(const std::filesystem::path& root, std::string* error) {
-    std::FILE* file = std::fopen((root / kDiscMarkerName).c_str(), "wb");
-    if (!file || std::fclose(file) != 0) {
-        *error = "cannot write " + (root / kDiscMarkerName).string();
-        return false;
-    }
-    return true;
-}
-
 // Registry values of an installation of every data group on the hard disk (type 0).
 bool Install(const std::filesystem::path& root, std::string* error) {
+    // The sounds writer puts the disc's music tracks and its marker file into "cdrom".
     const std::string path = root.string();
+    const std::string disc = (root / "cdrom").string();
     bool ok = WriteRegistryString(kGameSettingsKey, "Root directory", path.c_str()) &&
-              WriteRegistryString(kGameSettingsKey, "CD-ROM directory", path.c_str()) &&
+              WriteRegistryString(kGameSettingsKey, "CD-ROM directory", disc.c_str()) &&
               WriteRegistryDword(kGameSettingsKey, "Installation type", 0);
     for (const Rating& rating : kMidRangeProfile) {
         ok = ok && WriteRegistryDword(kSystemAnalysisKey, rating.name, rating.value);
@@ -120,7 +109,7 @@ int main(int argc, char** argv) {
             root = root.lexically_normal();
             if (!root.has_filename()) root = root.parent_path();
         }
-        if (!error.empty() || !WriteDiscMarker(root, &error) || !Install(root, &error)) {
+        if (!error.empty() || !Install(root, &error)) {
             std::fprintf(stderr, "mkdata: install: %s\n", error.c_str());
             return 1;
         }

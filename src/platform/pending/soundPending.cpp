@@ -1,5 +1,0 @@
-#include "platform/pending/soundPending.h"
-
-[[gnu::weak]] int CdSetVolume(float) { return 0; }
-
-[[gnu::weak]] int CdClose() { return 1; }
