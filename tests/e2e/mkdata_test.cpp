@@ -1,5 +1,6 @@
 // The real mkdata writes the sample tree and installs it; a second run leaves it as it was.
 #include "platform/settings.h"
+#include "port/rwl/image.h"
 #include "sampleLevels.h"
 #include "support/golden.h"
 
@@ -51,6 +52,17 @@ TEST(MkdataTest, InstallWritesEveryLevelListAndTheRegistryValues) {
         EXPECT_EQ(std::string(text.begin(), text.end()), mkdata::NetworkListText(mode));
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "cdrom" / "ItsTW"));
+
+    // The software cursor: tip at the hot spot, pure red (its transparent colour) elsewhere.
+    port::rwl::Image cursor;
+    std::string cursorError;
+    ASSERT_TRUE(port::rwl::ReadBmp((dir / "data" / "select" / "cursor.bmp").string(), &cursor,
+                                   &cursorError))
+        << cursorError;
+    EXPECT_EQ(cursor.width, 16);
+    EXPECT_NE(cursor.At(0, 0).red, 255);
+    EXPECT_EQ(cursor.At(15, 0).red, 255);
+    EXPECT_EQ(cursor.At(15, 0).green, 0);
 
     const std::string root = std::filesystem::absolute(dir).lexically_normal().string();
     EXPECT_EQ(ReadString(kGameSettingsKey, "Root directory"), root);
