@@ -8,6 +8,7 @@
 #include "world/controller.h"
 #include "world/deterministicRandom.h"
 #include "world/marker.h"
+#include "front/sounder.h"
 #include "world/pending/levelsFrontPending.h"
 #include "world/pending/levelsMatchPending.h"
 #include "world/pending/matchPending.h"

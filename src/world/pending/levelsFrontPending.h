@@ -46,7 +46,3 @@ void PreloadLevelModels();
 // Instances made and not yet released (a test hook of the stand-in).
 int32_t LiveModelInstanceCount();
 
-void ClearSoundMarks();
-void MarkSound(int32_t entry);
-void PreloadMarkedSounds();
-void UnloadSounds();
