@@ -189,6 +189,13 @@ TEST_F(AcceleratedTest, SoftwareCursorInThreeDimensionalOutput) {
     EXPECT_EQ(CameraPixel(0, 0), 0x1111);
     EXPECT_EQ(CameraPixel(632, 471), 0x1111);
     EXPECT_EQ(CameraPixel(633, 473), 0xFFFF);
+
+    // A cursor wholly off the screen has nothing to restore: hiding it shows no new frame.
+    d->SetCursorPos(700, 500);
+    const int offScreen = port::ddraw::PresentCount();
+    d->HideCursor();
+    EXPECT_EQ(port::ddraw::PresentCount(), offScreen);
+    d->ShowCursor();
     SwitchTo2DOutput();
 }
 
