@@ -194,7 +194,10 @@ void SpritePixmap::DrawSpriteTo(RwlRaster* raster, int x, int y) {
     const int rasterHeight = RwlGetRasterHeight(raster);
     auto* base = static_cast<uint8_t*>(RwlGetRasterPixels(raster));
     GAME_ASSERT_AT(raster && base, kRwDebug, 95);
-    if (!raster || !base) return;
+    if (!raster || !base) {
+        if (raster) RwlReleaseRasterPixels(raster);
+        return;
+    }
     const int stride = RwlGetRasterStride(raster);
     const uint8_t* pixels = nullptr;
     // The fast path moves 16-bit pixels as they are; other rasters take the clipped copy.

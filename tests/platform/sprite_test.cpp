@@ -152,6 +152,14 @@ TEST_F(SpriteDraw, SixteenBitPicturesIntoAnEightBitRasterStayInside) {
         RwlReleaseRasterPixels(raster);
         RwlDestroyRaster(raster);
     }
+    // A raster without memory is reported and keeps no lock.
+    RwlRaster* empty = RwlCreateRasterOnMemory(8, 2, 16, nullptr);
+    ASSERT_NE(empty, nullptr);
+    port::win32::ResetShownBoxes();
+    s->DrawSpriteTo(empty, 0, 0);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 1);
+    EXPECT_EQ(RwlReleaseRasterPixels(empty), 0);
+    RwlDestroyRaster(empty);
 }
 
 } // namespace
