@@ -222,12 +222,13 @@ void AcceleratedDisplay::DrawCursor() {
                        cursor, 0, 0, 0, 0);
 }
 
-void AcceleratedDisplay::EraseCursor() {
-    if (!cursor) return;
+bool AcceleratedDisplay::EraseCursor() {
+    if (!cursor) return false;
     int x = cursorX - cursorHotX, y = cursorY - cursorHotY;
     int w = cursor->width, h = cursor->height;
-    if (ClipToScreen(&x, &y, &w, &h))
-        CopyPixmapToRaster(RwlGetCameraRaster(camera), x, y, backRaster, x, y, w, h);
+    if (!ClipToScreen(&x, &y, &w, &h)) return false;
+    CopyPixmapToRaster(RwlGetCameraRaster(camera), x, y, backRaster, x, y, w, h);
+    return true;
 }
 
 void AcceleratedDisplay::ShowCursor() {
@@ -243,8 +244,8 @@ void AcceleratedDisplay::ShowCursor() {
 void AcceleratedDisplay::HideCursor() {
     const bool wasVisible = cursorShowCount >= 0;
     cursorShowCount = port::win32::ShowCursor(0);
-    if (SoftwareCursor() && wasVisible && cursorShowCount < 0) {
-        EraseCursor();
+    // A cursor wholly off the screen has nothing to restore.
+    if (SoftwareCursor() && wasVisible && cursorShowCount < 0 && EraseCursor()) {
         Flip();
         EraseCursor();
     }

@@ -65,6 +65,6 @@ protected:
 
 private:
     bool SoftwareCursor() const;
-    void EraseCursor();
+    bool EraseCursor();
     void ProbeTextureFormat();
 };

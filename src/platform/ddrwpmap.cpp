@@ -250,7 +250,8 @@ void DdrawPixmap::LoadBmp(IDirectDraw* directDraw, const char* fileName, int kee
     uint8_t fileColors[256 * 4] = {};
     int count = 0;
     if (!ReadBmpColorTable(file.get(), bmp, fileColors, &count)) return;
-    if (bmp.width <= 0 || bmp.height == 0) return;
+    // The most negative height has no top-down row count.
+    if (bmp.width <= 0 || bmp.height == 0 || bmp.height == INT32_MIN) return;
     const bool topDown = bmp.height < 0;
     const int rows = topDown ? -bmp.height : bmp.height;
     width = bmp.width;

@@ -117,7 +117,14 @@ void FullScreenDisplay::DetachRasters() {
 }
 
 int FullScreenDisplay::ApplyMode(int w, int h, int d, int full) {
-    const int32_t wasOpen = open;
+    // A display left closed by a failed switch opens again when a later mode works.
+    const int32_t wasOpen = open || switchFailed ? 1 : 0;
+    const int ok = ApplyModeSteps(w, h, d, full, wasOpen);
+    switchFailed = !ok && wasOpen ? 1 : 0;
+    return ok;
+}
+
+int FullScreenDisplay::ApplyModeSteps(int w, int h, int d, int full, int32_t wasOpen) {
     open = 0;
     ReleaseSurfaces();
     // Until the new surfaces exist the rasters point at nothing, so a failed switch leaves
@@ -126,7 +133,8 @@ int FullScreenDisplay::ApplyMode(int w, int h, int d, int full) {
 
     bool newObject = false;
     if (directDraw) {
-        if (!full && fullScreen) directDraw->RestoreDisplayMode();
+        // A failed full-screen attempt may have changed the video mode already.
+        if (!full && (fullScreen || switchFailed)) directDraw->RestoreDisplayMode();
     } else {
         GUID guid{};
         std::memcpy(guid.bytes, gDisplayDeviceGuid, sizeof guid.bytes);
@@ -138,9 +146,11 @@ int FullScreenDisplay::ApplyMode(int w, int h, int d, int full) {
         newObject = true;
     }
     const bool exclusive = full && !(flags & kDisplayNoExclusive);
-    if (newObject || full != fullScreen) {
+    // Also when a failed switch left the other level in force.
+    if (newObject || full != fullScreen || exclusiveLevel_ != (exclusive ? 1 : 0)) {
         DWORD level = exclusive ? (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWMODEX) : DDSCL_NORMAL;
         if (directDraw->SetCooperativeLevel(window, level) != DD_OK) return 0;
+        exclusiveLevel_ = exclusive ? 1 : 0;
     }
     if (full) {
         LONG style = GetWindowLong(window, GWL_STYLE);
@@ -342,7 +352,8 @@ int FullScreenDisplay::Present() {
 }
 
 int FullScreenDisplay::SetFullScreen(int on) {
-    if (!open) return 0;
+    // After a failed switch the caller falls back to a window: that still works.
+    if (!open) return switchFailed && !on ? ApplyMode(width, height, depth, 0) : 0;
     if ((on != 0) == (fullScreen != 0)) return 1;
     return ApplyMode(width, height, depth, on);
 }

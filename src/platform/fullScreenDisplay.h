@@ -74,8 +74,13 @@ public:
     port::ddraw::IDirectDrawClipper* clipper = nullptr;
     port::win32::RECT screenRect = {0, 0, 0, 0};
     uint32_t displayMasks[3] = {0, 0, 0};
+    // Set when a mode switch of an open display failed; such a display can still be put
+    // back into a window.
+    int32_t switchFailed = 0;
 
 private:
+    int ApplyModeSteps(int width, int height, int depth, int fullScreen, int32_t reopen);
+    int32_t exclusiveLevel_ = -1; // the cooperative level last set: 1 exclusive, 0 normal
     int CopyBetween(port::ddraw::IDirectDrawSurface* to, port::win32::RECT* toRect,
                     port::ddraw::IDirectDrawSurface* from, port::win32::RECT* fromRect);
     void ReleaseSurfaces();

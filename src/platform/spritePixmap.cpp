@@ -194,10 +194,15 @@ void SpritePixmap::DrawSpriteTo(RwlRaster* raster, int x, int y) {
     const int rasterHeight = RwlGetRasterHeight(raster);
     auto* base = static_cast<uint8_t*>(RwlGetRasterPixels(raster));
     GAME_ASSERT_AT(raster && base, kRwDebug, 95);
-    if (!raster || !base) return;
+    if (!raster || !base) {
+        if (raster) RwlReleaseRasterPixels(raster);
+        return;
+    }
     const int stride = RwlGetRasterStride(raster);
     const uint8_t* pixels = nullptr;
-    if (x >= 0 && y >= 0 && x + width < rasterWidth && y + height < rasterHeight) {
+    // The fast path moves 16-bit pixels as they are; other rasters take the clipped copy.
+    if (x >= 0 && y >= 0 && x + width < rasterWidth && y + height < rasterHeight &&
+        RwlGetRasterDepth(raster) == 16) {
         StartSpriteDecode(decoder.get(), &sprite, x, y, stride, base);
         uint8_t* address = nullptr;
         while (int count = NextSpriteSpanAddress(decoder.get(), &address, &pixels))
@@ -217,8 +222,9 @@ void SpritePixmap::DrawSpriteTo(RwlRaster* raster, int x, int y) {
             }
             if (sx >= rasterWidth) continue;
             count = std::min(count, rasterWidth - sx);
+            // Never more than the span holds, whatever the raster's pixel size.
             std::memcpy(base + static_cast<std::size_t>(sy) * stride + sx * bytes, pixels,
-                        static_cast<std::size_t>(count) * bytes);
+                        static_cast<std::size_t>(count) * std::min(bytes, 2));
         }
     }
     RwlReleaseRasterPixels(raster);
@@ -252,10 +258,13 @@ void CopyPixmapToRaster(RwlRaster* raster, int x, int y, Pixmap* pixmap, int sou
         if (y < 0) { height += y; sy -= y; y = 0; }
         width = std::min(width, rasterWidth - x);
         height = std::min(height, rasterHeight - y);
+        // A row never runs past the raster's row, even when its pixels are smaller.
+        const std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 0)) *
+                                     static_cast<std::size_t>(std::min(pixmapBytes, rasterBytes));
         for (int row = 0; row < height && width > 0; ++row)
             std::memcpy(base + static_cast<std::size_t>(y + row) * stride + x * rasterBytes,
                         source + static_cast<std::size_t>(sy + row) * pixmap->pitch + sx * pixmapBytes,
-                        static_cast<std::size_t>(width) * pixmapBytes);
+                        rowBytes);
     }
     pixmap->Unlock();
     if (raster) RwlReleaseRasterPixels(raster);

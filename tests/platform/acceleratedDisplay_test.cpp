@@ -189,7 +189,43 @@ TEST_F(AcceleratedTest, SoftwareCursorInThreeDimensionalOutput) {
     EXPECT_EQ(CameraPixel(0, 0), 0x1111);
     EXPECT_EQ(CameraPixel(632, 471), 0x1111);
     EXPECT_EQ(CameraPixel(633, 473), 0xFFFF);
+
+    // A cursor wholly off the screen has nothing to restore: hiding it shows no new frame.
+    d->SetCursorPos(700, 500);
+    const int offScreen = port::ddraw::PresentCount();
+    d->HideCursor();
+    EXPECT_EQ(port::ddraw::PresentCount(), offScreen);
+    d->ShowCursor();
     SwitchTo2DOutput();
+}
+
+// The probe picture's first three pixels are the card's pure red, green and blue: the
+// texture format follows them instead of the 1-5-5-5 default.
+TEST_F(AcceleratedTest, TextureFormatFollowsTheProbePicture) {
+    std::filesystem::create_directories(root_ + "/data/textures");
+    const uint8_t pixels[4] = {0, 1, 2, 2};
+    const uint8_t colors[9] = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    ASSERT_EQ(WriteBmp8((root_ + "/data/textures/pixfmt.bmp").c_str(), 4, 1, pixels, colors, 3), 1);
+    SetDeviceFormat(16, 6);
+    AcceleratedDisplay* d = Make("Voodoo", 1, 1);
+    ASSERT_TRUE(d->open);
+    EXPECT_EQ(gTextureRedMask, 0xF800u);
+    EXPECT_EQ(gTextureGreenMask, 0x07E0u);
+    EXPECT_EQ(gTextureBlueMask, 0x001Fu);
+    EXPECT_EQ(gTextureExtraBits, 0u);
+    SwitchTo3DOutput();
+    EXPECT_EQ(d->MakeColor(255, 0, 0), 0xF800u);
+    SwitchTo2DOutput();
+    // A probe that is not a 15- or 16-bit raster ends the program at once with code 1.
+    SetDeviceFormat(8, 6);
+    EXPECT_EXIT(AcceleratedDisplay(nullptr, testsupport::TestWindowProc, "Tarnwick", nullptr, 640,
+                                   480, camera_, 1, 1),
+                ::testing::ExitedWithCode(1), "");
+    FollowDisplayFormat();
+    gTextureRedMask = 0x7C00;
+    gTextureGreenMask = 0x3E0;
+    gTextureBlueMask = 0x1F;
+    gTextureExtraBits = 0x8000;
 }
 
 TEST_F(AcceleratedTest, MissingCursorPictureIsReported) {

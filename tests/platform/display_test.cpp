@@ -238,6 +238,43 @@ TEST_F(DisplayTest, FailedModeSwitchFailsHonestlyAndDetachesTheRasters) {
     EXPECT_EQ(d->Present(), 0);
 }
 
+// The caller of a failed switch to full screen falls back to a window; that must bring the
+// display back, with the desktop's video mode, whichever step of the switch failed.
+TEST_F(DisplayTest, WindowFallbackAfterAFailedSwitchOpensTheDisplayAgain) {
+    struct Case {
+        const char* name;
+        std::vector<DisplayModeSpec> modes;
+        HRESULT primaryResult;
+    };
+    for (const Case& c : {Case{"NoMode", {{320, 200, 8}}, DD_OK},
+                          Case{"NoScreenSurface", {{640, 480, 16}}, DDERR_OUTOFMEMORY}}) {
+        SCOPED_TRACE(c.name);
+        PalettedDisplay* d = Make(16);
+        GetDriverConfig().modes = c.modes;
+        GetDriverConfig().primaryResult = c.primaryResult;
+        ASSERT_EQ(d->SetFullScreen(1), 0);
+        ASSERT_EQ(d->open, 0);
+        GetDriverConfig().primaryResult = DD_OK;
+        EXPECT_EQ(d->SetFullScreen(1), 0) << "only the way back to a window is offered";
+        ASSERT_EQ(d->SetFullScreen(0), 1);
+        EXPECT_EQ(d->open, 1);
+        EXPECT_FALSE(d->IsFullScreen());
+        EXPECT_EQ(CurrentDisplayMode().width, GetDriverConfig().desktopWidth);
+        EXPECT_EQ(CurrentDisplayMode().bitsPerPixel, 16);
+        Pixmap* back = d->GetDrawRaster();
+        ASSERT_TRUE(back->valid);
+        back->FillRect(0x1234, 0, 0, 4, 4);
+        EXPECT_EQ(back->GetPixel(3, 3), 0x1234u);
+        EXPECT_EQ(d->Present(), 1);
+        // And a later switch with a mode that exists works again.
+        GetDriverConfig().modes = {{640, 480, 16}};
+        EXPECT_EQ(d->SetFullScreen(1), 1);
+        EXPECT_EQ(d->Flip(), 1);
+        display.reset();
+        gDisplay = nullptr;
+        ResetDriverConfig();
+    }
+}
 TEST_F(DisplayTest, SetFullScreenInTheCurrentStateTouchesNothing) {
     PalettedDisplay* d = Make(16);
     ClearModeAttempts();

@@ -240,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"TruncatedHeader", 16, With([](BmpSpec& s) { s.tableEntries = 0; s.truncateBy = 30; }),
                 false, 0},
         BmpCase{"ZeroWidth", 16, With([](BmpSpec& s) { s.width = 0; }), false, 0},
+        BmpCase{"MostNegativeHeight", 16, With([](BmpSpec& s) { s.height = INT32_MIN; s.pixelData = {0, 1, 0, 1}; }), false, 0},
         BmpCase{"CapitalExtension", 16, BmpSpec{}, false, 0, "PIC.BMP"},
         BmpCase{"OtherExtension", 16, BmpSpec{}, false, 0, "pic.png"},
         BmpCase{"UnknownCompression", 16, With([](BmpSpec& s) { s.compression = 3; }), false, 0},

@@ -193,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"ShortHeader", {4, 0, 1}, false},
                       BrokenCase{"ShortColours", {4, 0, 1, 0, 200, 1, 2, 3}, false},
                       BrokenCase{"ZeroWidth", {0, 0, 1, 0, 0, 0, 0, 0}, false},
+                      // 65535 x 65535 would ask for a 4 GB frame buffer.
+                      BrokenCase{"HugeSize", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, false},
                       BrokenCase{"NoFrames", Animation(2, 1, {}), true},
                       BrokenCase{"HugeFrameSize", WithHugeFrame(), true},
                       BrokenCase{"TruncatedFrame", Truncated(), true}),

@@ -135,4 +135,31 @@ TEST_F(DisplayTest, PixmapCopiedIntoARaster) {
     RwlDestroyRaster(raster);
 }
 
+// 16-bit pictures copied into an 8-bit raster stay inside the raster's rows (under ASan an
+// overrun of the raster's own memory is reported).
+TEST_F(SpriteDraw, SixteenBitPicturesIntoAnEightBitRasterStayInside) {
+    Make(16);
+    DdrawPixmap p(display->directDraw, 3, 2, 0, nullptr, 0, nullptr);
+    p.FillRect(0x4321, 0, 0, 0, 0);
+    auto s = MakeSprite();
+    for (int x : {0, 1}) {
+        RwlRaster* raster = RwlCreateRaster(8, 2, 8);
+        ASSERT_EQ(RwlGetRasterDepth(raster), 8);
+        CopyPixmapToRaster(raster, 5, 1, &p, 0, 0, 0, 0);
+        s->DrawSpriteTo(raster, x, 0);
+        const auto* pixels = static_cast<const uint8_t*>(RwlGetRasterPixels(raster));
+        EXPECT_EQ(pixels[8 + 7], 0x21) << "the copy reaches the last column and no further";
+        RwlReleaseRasterPixels(raster);
+        RwlDestroyRaster(raster);
+    }
+    // A raster without memory is reported and keeps no lock.
+    RwlRaster* empty = RwlCreateRasterOnMemory(8, 2, 16, nullptr);
+    ASSERT_NE(empty, nullptr);
+    port::win32::ResetShownBoxes();
+    s->DrawSpriteTo(empty, 0, 0);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 1);
+    EXPECT_EQ(RwlReleaseRasterPixels(empty), 0);
+    RwlDestroyRaster(empty);
+}
+
 } // namespace
