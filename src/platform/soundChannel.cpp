@@ -538,10 +538,10 @@ int SoundChannel::Play() {
 }
 
 void SoundChannel::Stop() {
-    if (!playing && !refillThread) return;
     HANDLE thread = nullptr;
     {
-        StreamLockHold hold;
+        StreamLockHold hold; // a failing refill thread clears its handle under the lock
+        if (!playing && !refillThread) return;
         if (buffer) buffer->Stop();
         if (stopEvent) SetEvent(stopEvent);
         thread = refillThread;
