@@ -263,6 +263,7 @@ void CreateSoundCatalogue() {
 
 void DestroySoundCatalogue() {
     CloseSoundVoices();
+    gAnnouncerChannel = nullptr; // went with the voices' channels
     for (SoundEntry& e : gSoundCatalogue) {
         if (!e.variants) continue;
         for (uint32_t k = 0; k < e.variantCount; ++k) {

@@ -492,10 +492,22 @@ int SoundVolumeStep(float level) {
 
 namespace {
 
-// A voice whose sound has ended: not paused, not looping, and its channel stopped.
+// A failed refill ended the channel's thread: its buffer would only repeat what it holds.
+bool RefillFailed(SoundChannel* c) {
+    if (!gStreamLock) return false;
+    port::win32::EnterCriticalSection(gStreamLock);
+    bool failed = c->refillFailed != 0;
+    port::win32::LeaveCriticalSection(gStreamLock);
+    return failed;
+}
+
+// A voice whose sound has ended: not paused, not looping, and its channel stopped; or a
+// stream, looping ones too, whose refill failed.
 bool HasEnded(SoundVoice* v) {
-    if (v->pauseMark || v->loop || !v->channel) return false;
+    if (!v->channel) return false;
     SoundChannel* c = v->channel;
+    if (RefillFailed(c)) return true;
+    if (v->pauseMark || v->loop) return false;
     DWORD status = 0;
     if (!c->buffer || Failed(c->buffer->GetStatus(&status))) return true;
     if (status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING)) {
@@ -587,6 +599,8 @@ void UpdateSoundVoices() {
         if (!c->Play()) v->Finish();
         n = following;
     }
-    // 6. Commit the deferred 3D settings of this frame.
-    if (gSoundRealism >= 8 && gSoundListener) gSoundListener->CommitDeferredSettings();
+    // 6. Commit the deferred 3D settings of this frame. Below realism 8 too: the channels
+    // turn 3D processing off (deferred), and a buffer placed in 3D at realism 8 would
+    // otherwise keep its old place after the setting is lowered.
+    if (gSoundListener) gSoundListener->CommitDeferredSettings();
 }

@@ -194,13 +194,16 @@ int CdPlayTrack(uint32_t track) {
     return mciSendCommand(gCdDevice, MCI_PLAY, MCI_NOTIFY | MCI_FROM | MCI_TO, &p) == 0;
 }
 
+// The pause mark is read by the monitor's status reads: both change under the lock.
 int CdPause() {
+    CdLockHold hold;
     if (gCdPaused) return 1;
     gCdPaused = 1;
     return CdSendCommand(MCI_PAUSE);
 }
 
 int CdResume() {
+    CdLockHold hold;
     if (!gCdPaused) return 0;
     gCdPaused = 0;
     uint32_t mode = 0;

@@ -65,7 +65,12 @@ int Playlist::Play() {
     return result;
 }
 
-int Playlist::PlayUnlessCurrent() { return gCurrentPlaylist == this ? 1 : Play(); }
+int Playlist::PlayUnlessCurrent() {
+    if (gCdLock) port::win32::EnterCriticalSection(gCdLock); // the monitor may change it
+    int result = gCurrentPlaylist == this ? 1 : Play();
+    if (gCdLock) port::win32::LeaveCriticalSection(gCdLock);
+    return result;
+}
 
 int PlayNextMusic() {
     if (!gCurrentPlaylist) return gTitleMusic.Play();

@@ -82,14 +82,16 @@ struct RefillStart {
     SoundChannel* channel;
     HANDLE stop;
     HANDLE started;
+    DWORD period;
 };
 
 DWORD StreamRefillThread(void* parameter) {
     RefillStart start = *static_cast<RefillStart*>(parameter);
     SoundChannel* channel = start.channel;
+    DWORD period = start.period;
     SetEvent(start.started);
     for (;;) {
-        WaitForSingleObject(start.stop, kRefillPeriodMs);
+        WaitForSingleObject(start.stop, period);
         StreamLockHold hold;
         if (WaitForSingleObject(start.stop, 0) == WAIT_OBJECT_0) {
             // Stopped: the stopper has taken the thread handle and waits for us.
@@ -104,6 +106,7 @@ DWORD StreamRefillThread(void* parameter) {
             channel->refillThread = nullptr;
             return 0;
         }
+        period = channel->RefillPeriod(); // the pitch may have changed
     }
 }
 
@@ -360,7 +363,9 @@ SoundChannel* SoundChannel::Start(SoundVoice* v) {
     GAME_ASSERT_AT(v->state == kVoiceActive, "devAudio", 450);
     voice = v;
     SoundSample* s = v->Sample();
-    if (s->loadedBuffer) {
+    // A dedicated channel keeps its own buffer and streams even a loaded sample: a
+    // duplicate in its place would leak that buffer and be released as an original.
+    if (s->loadedBuffer && !dedicated) {
         buffer = DuplicateSoundBuffer(s->loadedBuffer, s->loaded3D, &buffer3D);
         if (!buffer) {
             voice = nullptr;
@@ -452,6 +457,22 @@ int SoundChannel::RefillPass() {
     return 1;
 }
 
+// A third of the buffer at the rate it plays, so that a fast stream (a high pitch, a
+// file above 22050 Hz) is refilled before its cursor laps the last refill; 500 ms for
+// the 22050-Hz streams.
+uint32_t SoundChannel::RefillPeriod() const {
+    DWORD frequency = 0;
+    WAVEFORMATEX format{};
+    if (!buffer || Failed(buffer->GetFrequency(&frequency)) || frequency == 0 ||
+        Failed(buffer->GetFormat(&format)) || format.blockAlign == 0) {
+        return kRefillPeriodMs;
+    }
+    uint64_t frames = bufferBytes / format.blockAlign;
+    uint64_t period = frames * 1000u / (3u * static_cast<uint64_t>(frequency));
+    if (period > kRefillPeriodMs) period = kRefillPeriodMs;
+    return period < 10 ? 10 : static_cast<DWORD>(period);
+}
+
 int SoundChannel::StartRefillThread() {
     GAME_ASSERT_AT(bytesRemaining > 0 && refillThread == nullptr, "devAudio", 520);
     if (refillThread) return 1;
@@ -464,7 +485,7 @@ int SoundChannel::StartRefillThread() {
         return 0;
     }
     stopEvent = stop;
-    RefillStart start{this, stop, started};
+    RefillStart start{this, stop, started, RefillPeriod()};
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 8192, StreamRefillThread, &start, 0, &id);
     if (!thread) {
@@ -496,7 +517,7 @@ int SoundChannel::Play() {
         if (result == DSERR_BUFFERLOST && !Failed(buffer->Restore())) {
             // The memory came back empty: fill it again, from the file position reached.
             int refilled;
-            if (sample && sample->loadedBuffer) {
+            if (sample && sample->loadedBuffer && !dedicated) {
                 uint32_t position = 0, remaining = sample->loadedBytes, previous = 0;
                 refilled = sample->OpenWave() &&
                            FillSoundBuffer(sample, buffer, 0, bufferBytes, &position, &remaining, &previous);
@@ -517,10 +538,10 @@ int SoundChannel::Play() {
 }
 
 void SoundChannel::Stop() {
-    if (!playing && !refillThread) return;
     HANDLE thread = nullptr;
     {
-        StreamLockHold hold;
+        StreamLockHold hold; // a failing refill thread clears its handle under the lock
+        if (!playing && !refillThread) return;
         if (buffer) buffer->Stop();
         if (stopEvent) SetEvent(stopEvent);
         thread = refillThread;

@@ -24,6 +24,8 @@ public:
     void SetPitch(float pitch, float baseFrequency);
     void SetPosition(const Vec3& position, const Vec3& velocity, float distance);
     int StartRefillThread();
+    // Milliseconds between refill passes at the buffer's current frequency (at most 500).
+    uint32_t RefillPeriod() const;
     // One pass of the refill thread (under gStreamLock): 0 when the thread should end.
     int RefillPass();
     // Whether the buffer holds the whole of `sample` from its start.

@@ -34,6 +34,10 @@ TEST(SampleSounds, EveryCatalogueFileLoadsAndEveryTrackIsAudio) {
         EXPECT_EQ(loaded, expected) << "installation " << installation;
         // Some sounds are longer than a streaming buffer.
         EXPECT_GT(GetSoundEntry(10)->variants[0]->dataLength, 33075u);
+        // The engine voices loop at every pitch: a steady hum, not a short note.
+        for (int engine : {17, 18, 19, 20}) {
+            EXPECT_GE(GetSoundEntry(engine)->variants[0]->dataLength, 22050u) << engine;
+        }
         EXPECT_EQ(GetSoundEntry(120)->variants[0]->frequency, 22050.0f);
         EXPECT_EQ(GetSoundEntry(120)->variants[0]->bitsPerSample, 8u);
         DestroySoundCatalogue();

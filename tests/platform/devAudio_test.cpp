@@ -250,3 +250,39 @@ TEST_F(SoundFixture, BrokenWaveFilesFailOnceWithAReasonAndPlayNothing) {
     EXPECT_EQ(missing->Load(), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("998.wav: missing"), std::string::npos);
 }
+
+TEST_F(SoundFixture, EveryCutAndGarbledByteOfAWaveFileLoadsOrFailsCleanly) {
+    WriteSound(100, Ramp(64));
+    std::ifstream in(SoundPath(100), std::ios::binary);
+    std::vector<char> good{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(good.size(), 44u + 64u);
+    OpenSoundVoices();
+    auto tryBytes = [&](const std::vector<char>& bytes, const std::string& what) {
+        std::ofstream(SoundPath(300), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        SoundSample* s = MakeSample(300);
+        testing::internal::CaptureStderr();
+        int loaded = s->Load();
+        // A sample that loads holds no more than the file's own data.
+        if (loaded) {
+            EXPECT_LE(s->loadedBytes + 44u, bytes.size()) << what;
+        }
+        Voice* v = s->Play(1.0f, 1.0f, nullptr, 0, 0);
+        UpdateSoundVoices();
+        Run(100);
+        UpdateSoundVoices();
+        testing::internal::GetCapturedStderr();
+        if (v) v->Stop();
+    };
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        tryBytes({good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)}, "cut at " + std::to_string(cut));
+    }
+    // Every header byte set to values that break sizes and fields.
+    for (size_t at = 0; at < 44; ++at) {
+        for (int value : {0x00, 0x01, 0x7F, 0xFF}) {
+            auto bytes = good;
+            bytes[at] = static_cast<char>(value);
+            tryBytes(bytes, "byte " + std::to_string(at) + " = " + std::to_string(value));
+        }
+    }
+}

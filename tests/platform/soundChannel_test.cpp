@@ -7,6 +7,7 @@
 #include "port/winmm/time.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <cstdio>
@@ -343,4 +344,127 @@ TEST_F(StreamTest, SixteenBitDedicatedChannelLoopsAnEightBitSoundWithoutAGap) {
     ASSERT_GE(left.size(), 66000u);
     EXPECT_EQ(FirstMismatch(left, data, true), left.size());
     v->Stop();
+}
+
+TEST_F(StreamTest, LoadedSampleOnADedicatedChannelKeepsTheChannelsOwnBuffer) {
+    auto data = Pattern(11025);
+    WriteSound(17020, data);
+    SoundSample* s = MakeSample(17020);
+    ASSERT_EQ(s->Load(), 1);
+    OpenSoundVoices();
+    SoundChannel* channel = CreateSoundChannel(22050, 8);
+    ASSERT_NE(channel, nullptr);
+    port::dsound::IDirectSoundBuffer* own = channel->buffer;
+    uint32_t bytes = gSoftwareSoundBytes;
+    port::dsound::TakeCapture();
+    for (int round = 0; round < 2; ++round) {
+        SoundVoice* v = s->Play(channel, 1.0f, 1.0f, nullptr, 0, 0);
+        UpdateSoundVoices();
+        ASSERT_EQ(v->channel, channel);
+        EXPECT_EQ(channel->buffer, own) << "round " << round;
+        Run(1000);
+        auto left = LeftChannel(port::dsound::TakeCapture());
+        EXPECT_EQ(FirstMismatch(left, data, false), left.size()) << "round " << round;
+        v->Stop();
+        EXPECT_EQ(channel->buffer, own);
+    }
+    EXPECT_EQ(gSoftwareSoundBytes, bytes);
+    CloseSoundVoices();
+    EXPECT_EQ(gSoftwareSoundBytes, s->loadedBytes) << "only the loaded sample is left";
+}
+
+TEST_F(StreamTest, ALoopingStreamWhoseFileFailsIsRetiredAndReported) {
+    auto data = Pattern(60000);
+    WriteSound(970, data);
+    SoundSample* s = MakeSample(970);
+    SoundVoice* v = PlayStream(s, 1);
+    ASSERT_NE(v->channel, nullptr);
+    Run(600);
+    UpdateSoundVoices();
+    ASSERT_EQ(v->state, kVoiceActive);
+    // The file loses its sound while it streams: the next refill reads short.
+    std::filesystem::resize_file(SoundPath(970), 100);
+    testing::internal::CaptureStderr();
+    Run(600);
+    UpdateSoundVoices();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(v->state, kVoiceEnded) << "not left repeating its buffer";
+    EXPECT_NE(said.find("970.wav: streaming failed"), std::string::npos) << said;
+    EXPECT_EQ(v->IsFinished(), 1);
+}
+
+TEST_F(StreamTest, FastStreamsAreRefilledBeforeTheirCursorLapsTheBuffer) {
+    auto data = Pattern(200000);
+    WriteSound(980, data);
+    SoundSample* s = MakeSample(980, kSoundPitchControl);
+    SoundVoice* v = PlayStream(s, 1);
+    SoundChannel* c = v->channel;
+    ASSERT_NE(c, nullptr);
+    // A third of the 33075-frame buffer at each rate.
+    for (auto [frequency, period] : {std::pair{22050u, 500u}, {11025u, 500u}, {44100u, 250u},
+                                     {100000u, 110u}}) {
+        c->buffer->SetFrequency(frequency);
+        EXPECT_EQ(c->RefillPeriod(), period) << frequency;
+    }
+    // At pitch 5 the buffer lasts a third of a second; refilled at that period the sound
+    // goes on without a gap (500 ms passes would let the cursor lap the refill).
+    c->buffer->SetFrequency(22050);
+    v->pitch = 5.0f;
+    UpdateSoundVoices();
+    port::dsound::DWORD frequency = 0;
+    c->buffer->GetFrequency(&frequency);
+    ASSERT_EQ(frequency, 100000u);
+    port::dsound::TakeCapture();
+    Run(1980, c->RefillPeriod());
+    auto left = LeftChannel(port::dsound::TakeCapture());
+    // Every output frame steps 100000 / 22050 frames on through the sound, between two
+    // of its samples.
+    ASSERT_GT(left.size(), 40000u);
+    double step = 100000.0 / 22050.0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        double at = static_cast<double>(i) * step;
+        auto frame = static_cast<size_t>(at);
+        if (frame + 1 >= data.size() - 4) break;
+        double a = Expected8(data[frame]);
+        double b = Expected8(data[frame + 1]);
+        double want = a + (b - a) * (at - static_cast<double>(frame));
+        ASSERT_NEAR(left[i], want, 40.0) << "output frame " << i;
+    }
+    v->Stop();
+}
+
+TEST_F(StreamTest, LoweringTheRealismTakesAThreeDimensionalVoiceBackToPanning) {
+    WriteSound(990, std::vector<uint8_t>(22050, 128 + 64));
+    SoundSample* s = MakeSample(990, kSoundVolumeControl | kSoundPositional);
+    ASSERT_EQ(s->Load(), 1);
+    SetSoundListener({0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f},
+                     {0.0f, 0.0f, 0.0f});
+    FixedEmitter emitter;
+    emitter.at = {10.0f, 0.0f, 0.0f};
+    gSoundRealism = 8;
+    SetSoundRealism(8);
+    SoundVoice* v = PlayStream(s, 1);
+    v->positionSource = &emitter;
+    v->owned = 1;
+    auto lastFrame = [&] {
+        port::dsound::TakeCapture();
+        Run(200);
+        UpdateSoundVoices();
+        auto capture = port::dsound::TakeCapture();
+        EXPECT_GT(capture.size(), 2u);
+        return std::pair{capture[capture.size() - 2], capture[capture.size() - 1]};
+    };
+    UpdateSoundVoices();
+    auto [l3, r3] = lastFrame();
+    EXPECT_GT(r3, 2 * l3) << "placed in 3D at the right";
+    // Panned now, and at the left: the old 3D place must not hold.
+    gSoundRealism = 4;
+    SetSoundRealism(4);
+    emitter.at = {-10.0f, 0.0f, 0.0f};
+    UpdateSoundVoices();
+    auto [l, r] = lastFrame();
+    EXPECT_EQ(v->channel->currentPan, -4000);
+    EXPECT_GT(l, 2 * r) << "panned to the left";
+    v->Stop();
+    gSoundRealism = 0;
 }

@@ -242,7 +242,7 @@ Samples SoundOfEntry(int entry, uint32_t number, int variant) {
     case 0: case 7: case 27: case 105: return Twang(180.0f * shade, 0.6f);
     case 1: return Chime(523.0f * shade, 4, 1.26f);
     case 2: case 3: case 4: case 5: case 6: return Burst(number, 0.35f, 0.1f, 0.3f, 0.6f);
-    case 8: case 9: case 20: case 99: case 100:
+    case 8: case 9: case 17: case 18: case 19: case 20: case 99: case 100: // 17-19 the engine voices
         return Engine(70.0f * shade + 15.0f * static_cast<float>(entry % 5), 2.0f, number); // loops
     case 106: case 98: return Burst(number, 0.8f, 0.4f, 0.9f, 0.0f); // spray hiss
     case 21: return Burst(number, 2.2f, 3.0f, 0.05f, 0.0f);          // crowd, streamed
