@@ -102,7 +102,8 @@ void CopyDisplayRect() {
 
 // A Yes/No question of the installation check; Yes ends the program with 0.
 void AskMissingFiles(const char* text) {
-    PumpMessages(nullptr);
+    int quitCode = 0;
+    PumpMessages(&quitCode);
     if (MessageBox(gMainWindow, text, "Missing Files", MB_YESNO | MB_ICONSTOP | MB_SETFOREGROUND) == IDYES)
         ExitProgram(0);
 }
@@ -129,7 +130,9 @@ void CheckInstallation() {
     }
     char path[kPathBufferSize];
     while (!DataFileExists(path, nullptr, "ItsTW", nullptr)) {
-        PumpMessages(nullptr);
+        // A real pass of the pump: the window's pending messages are handled, not thrown away.
+        int quitCode = 0;
+        PumpMessages(&quitCode);
         if (MessageBox(gMainWindow, "Please insert the Tarnwick CD in the drive.", "Missing files!",
                        MB_RETRYCANCEL | MB_ICONSTOP) == IDCANCEL)
             ExitProgram(0);

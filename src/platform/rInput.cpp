@@ -261,9 +261,9 @@ void InputManager::ClearBindings() {
 }
 
 void DestroyInputManager() {
-    InputManager* manager = gInputManager;
-    gInputManager = nullptr;
-    delete manager;
+    // The destructor clears the pointer under the lock once the polling thread has ended:
+    // until then that thread may still post presses through it.
+    delete gInputManager;
 }
 
 void PostButtonPress(InputDevice* device, int32_t code) {

@@ -79,7 +79,14 @@ void PrintWindowCount(const ShownBox& box) {
 
 std::string gMarkerToMake;
 void MakeMarkerAtInsertDiscBox(const ShownBox& box) {
-    if (box.caption == "Missing files!") std::ofstream(gMarkerToMake) << "x";
+    if (box.caption != "Missing files!") return;
+    // The pump pass before the box has handled the window's pending messages: the private
+    // message of WM_CREATE has given the class its arrow cursor.
+    uintptr_t cursor = SetClassLong(gMainWindow, GCL_HCURSOR, 0);
+    SetClassLong(gMainWindow, GCL_HCURSOR, cursor);
+    bool arrow = cursor == reinterpret_cast<uintptr_t>(LoadCursor(nullptr, IDC_ARROW));
+    std::fprintf(stderr, "[class cursor: %s]\n", arrow ? "arrow" : "none");
+    std::ofstream(gMarkerToMake) << "x";
 }
 
 #if defined(__clang__)
@@ -169,7 +176,8 @@ TEST_F(ShellDeathTest, CancelAtTheInsertDiscBoxEndsWithZeroAndRetryGoesOn) {
             SetBoxObserver(MakeMarkerAtInsertDiscBox);
             RunGame();
         },
-        ::testing::ExitedWithCode(1), "Please insert the Tarnwick CD in the drive. -> Retry");
+        ::testing::ExitedWithCode(1),
+        "\\[class cursor: arrow\\]\n.*Please insert the Tarnwick CD in the drive. -> Retry");
     // Start-up went on past the disc check: the settings were loaded and saved back.
     EXPECT_TRUE(ReadRegistryDword(kGameSettingsKey, "Full screen", &fullScreen));
 }

@@ -174,6 +174,26 @@ TEST_F(GameWindow, TextOfAKeyComesOutAsCharactersWhenTranslated) {
     EXPECT_EQ(chars[2].wParam, 0xE9u);
 }
 
+TEST_F(GameWindow, CharactersKeepTheirPlaceAmongKeysTypedInOneBatch) {
+    // Text entry takes edit keys from the key-downs and letters from the characters: a
+    // letter typed before an arrow must arrive before it.
+    InjectKey("A", true);
+    InjectText("a");
+    InjectKey("A", false);
+    InjectKey("Left", true);
+    InjectKey("Left", false);
+    InjectKey("B", true);
+    InjectText("b");
+    Pump();
+    std::vector<std::string> order;
+    for (const MSG& m : gSeen) {
+        if (m.message == WM_CHAR) order.push_back(std::string("char ") + static_cast<char>(m.wParam));
+        else if (m.message == WM_KEYDOWN) order.push_back("down " + std::to_string(m.wParam));
+    }
+    const std::vector<std::string> expected = {"down 65", "char a", "down 37", "down 66", "char b"};
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(GameWindow, AcceleratorsSendCommandsForTheirModifierState) {
     const ACCEL table[] = {{FVIRTKEY | FCONTROL, 'X', 307}, {FVIRTKEY, VK_F5, 305}};
     HACCEL accel = CreateAcceleratorTable(table, 2);

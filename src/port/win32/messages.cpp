@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace port::win32 {
 namespace {
@@ -318,7 +319,6 @@ BOOL GetMessage(MSG* msg, HWND window, UINT min, UINT max) {
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return 0;
     UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    int posted = 0;
     // Keys that produce control characters rather than text.
     int control = 0;
     switch (static_cast<int>(msg->wParam)) {
@@ -332,15 +332,26 @@ BOOL TranslateMessage(const MSG* msg) {
             control = static_cast<int>(msg->wParam) - 'A' + 1;
         break;
     }
-    if (control) {
-        PostMessage(msg->hwnd, charMessage, static_cast<WPARAM>(control), msg->lParam);
-        ++posted;
+    std::vector<WPARAM> chars;
+    if (control) chars.push_back(static_cast<WPARAM>(control));
+    for (std::size_t i = 0; i < sizeof msg->typed && msg->typed[i]; ++i)
+        chars.push_back(static_cast<unsigned char>(msg->typed[i]));
+    if (chars.empty()) return 0;
+    // The characters come next, ahead of key and mouse input still waiting, so that they
+    // keep their place among the keys typed after them.
+    Queue& q = GetQueue();
+    std::lock_guard<std::mutex> hold(q.lock);
+    for (std::size_t i = chars.size(); i-- > 0;) {
+        MSG m{};
+        m.hwnd = msg->hwnd;
+        m.message = charMessage;
+        m.wParam = chars[i];
+        m.lParam = msg->lParam;
+        m.time = NowMs();
+        q.messages.push_front(m);
     }
-    for (std::size_t i = 0; i < sizeof msg->typed && msg->typed[i]; ++i) {
-        PostMessage(msg->hwnd, charMessage, static_cast<unsigned char>(msg->typed[i]), msg->lParam);
-        ++posted;
-    }
-    return posted ? 1 : 0;
+    q.lastWasKeyDown = false;
+    return 1;
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
