@@ -60,7 +60,8 @@ uint16_t DataSubdirectoryBits(std::string_view rest, std::string_view extension)
 // subdirectory's group stayed there, else the hard disk. name is the name as given (the
 // disc's marker is told by it), fileName the name with its extension replaced.
 const std::string& ChooseRoot(const char* subdir, const char* name, const std::string& fileName) {
-    if (!subdir || !*subdir) return std::strcmp(name, "ItsTW") == 0 ? gCdRomDirectory : gRootDirectory;
+    if (!subdir || !*subdir)
+        return std::strcmp(name, "ItsTW") == 0 ? gCdRomDirectory : gRootDirectory;
     std::string lowered = Lowered(subdir);
     for (char& c : lowered)
         if (c == '/') c = '\\';

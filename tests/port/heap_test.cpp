@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cstring>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
