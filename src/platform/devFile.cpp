@@ -44,8 +44,9 @@ uint16_t DataSubdirectoryBits(std::string_view rest, std::string_view extension)
     }
     constexpr std::string_view kModelsBinary = "models\\binary";
     if (StartsWith(rest, kModelsBinary)) return BinaryBits(rest.substr(kModelsBinary.size()));
-    // Rasters and textures outside a binary directory are the portable files, which go with
-    // the binary sets of both depths.
+    // "data\textures" itself is no group of its own, yet the model loader reads its
+    // "mask.dat" there on every masked texture: it goes with the rasters (both binary sets)
+    // rather than raising the invalid-subdirectory box each time.
     for (std::string_view kind : {std::string_view("rasters"), std::string_view("textures")}) {
         if (!StartsWith(rest, kind)) continue;
         std::string_view after = rest.substr(kind.size());
@@ -56,9 +57,11 @@ uint16_t DataSubdirectoryBits(std::string_view rest, std::string_view extension)
 }
 
 // The root that a path without a base goes below: the disc when every bit of the
-// subdirectory's group stayed there, else the hard disk.
-const std::string& ChooseRoot(const char* subdir, const std::string& name) {
-    if (!subdir || !*subdir) return name == "ItsTW" ? gCdRomDirectory : gRootDirectory;
+// subdirectory's group stayed there, else the hard disk. name is the name as given (the
+// disc's marker is told by it), fileName the name with its extension replaced.
+const std::string& ChooseRoot(const char* subdir, const char* name, const std::string& fileName) {
+    if (!subdir || !*subdir)
+        return std::strcmp(name, "ItsTW") == 0 ? gCdRomDirectory : gRootDirectory;
     std::string lowered = Lowered(subdir);
     for (char& c : lowered)
         if (c == '/') c = '\\';
@@ -71,11 +74,11 @@ const std::string& ChooseRoot(const char* subdir, const std::string& name) {
     } else {
         bool valid = false;
         if (StartsWith(lowered, "data\\")) {
-            size_t dot = name.rfind('.');
-            size_t slash = name.find_last_of("\\/");
+            size_t dot = fileName.rfind('.');
+            size_t slash = fileName.find_last_of("\\/");
             std::string extension;
             if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                extension = Lowered(std::string_view(name).substr(dot + 1));
+                extension = Lowered(std::string_view(fileName).substr(dot + 1));
             bits = DataSubdirectoryBits(std::string_view(lowered).substr(5), extension);
             valid = bits != kInvalidSubdirectory;
         }
@@ -116,7 +119,7 @@ int MakePath(char* out, const char* base, const char* subdir, const char* name, 
     }
     relative += fileName;
 
-    std::string path = base ? std::string(base) : ChooseRoot(subdir, fileName);
+    std::string path = base ? std::string(base) : ChooseRoot(subdir, name, fileName);
     path = Lowered(path + relative);
     for (char& c : path)
         if (c == '/') c = '\\';

@@ -82,6 +82,10 @@ TEST_F(DataPaths, MakePathTable) {
         {nullptr, "data\\rasters", "sky", "bmp", 0x0001, "c:\\games\\tw\\data\\rasters\\sky.bmp",
          false},
         {nullptr, "data\\rasters", "sky", "bmp", 0x0003, "d:\\data\\data\\rasters\\sky.bmp", false},
+        {nullptr, "data\\rasters\\binary8", "sky", "ras", 0x0001,
+         "c:\\games\\tw\\data\\rasters\\binary8\\sky.ras", false},
+        {nullptr, "data\\textures\\binary16", "t", "tex", 0x0001,
+         "d:\\data\\data\\textures\\binary16\\t.tex", false},
         {nullptr, "data\\rasters\\binary16", "sky", "ras", 0x0001,
          "d:\\data\\data\\rasters\\binary16\\sky.ras", false},
         {nullptr, "data\\textures\\binary8", "t", "tex", 0x0002,
@@ -98,6 +102,8 @@ TEST_F(DataPaths, MakePathTable) {
          "d:\\data\\data\\scripts\\binary\\scripts.bag", false},
         // No subdirectory: only the disc's marker file is on the disc.
         {nullptr, nullptr, "ItsTW", nullptr, 0, "d:\\data\\itstw", false},
+        {nullptr, nullptr, "ItsTW", "id", 0, "d:\\data\\itstw.id", false}, // told by the name
+        {nullptr, nullptr, "itstw", nullptr, 0xFFFF, "c:\\games\\tw\\itstw", false},
         {nullptr, "", "readme", "txt", 0xFFFF, "c:\\games\\tw\\readme.txt", false},
         // Extension replacement, with or without its dot.
         {root, "levels", "level.old", "dat", 0, "c:\\games\\tw\\levels\\level.dat", false},
@@ -113,6 +119,8 @@ TEST_F(DataPaths, MakePathTable) {
         {nullptr, "bogus", "x", "dat", 0, "d:\\data\\bogus\\x.dat", true},
         {nullptr, "data\\unknown", "x", "dat", 0, "d:\\data\\data\\unknown\\x.dat", true},
         {nullptr, "database", "x", "dat", 0, "d:\\data\\database\\x.dat", true},
+        {nullptr, "data", "x", "dat", 0, "d:\\data\\data\\x.dat", true},
+        {nullptr, "data\\models", "bike", "rwx", 0, "d:\\data\\data\\models\\bike.rwx", true},
     };
     for (const PathCase& c : cases) {
         ResetShownBoxes();

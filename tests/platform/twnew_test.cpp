@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -25,11 +26,17 @@ protected:
 
 } // namespace
 
+// The block is freed in a child process, so the test sees it again when it is repeated.
 TEST_F(TwnewTest, BlocksMadeBeforeInitMemoryAreFreed) {
+    ASSERT_NE(gEarlyBlock, nullptr);
     EXPECT_EQ(PoolOfBlock(gEarlyBlock), nullptr); // general allocation
     EXPECT_EQ(BlockSize(gEarlyBlock), 112u);     // the rounded size of its class
-    ::operator delete(gEarlyBlock);
-    gEarlyBlock = nullptr;
+    EXPECT_EXIT(
+        {
+            ::operator delete(gEarlyBlock);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Sizes that are not multiples of 8, so that no pooled class (all have pointers) can

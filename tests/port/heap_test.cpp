@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cstring>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -231,38 +230,37 @@ TEST(HeapDeathTest, DoubleFreeIsCaught) {
 #endif
 
 // A fork while another thread is inside the kit leaves the child with working pools.
+// The pool's page is taken and the other thread is running before the first fork, so that
+// neither side needs the system allocator, whose own locks are not the kit's business.
+// A child that stuck on an inherited lock is ended by its alarm and counted as failed.
 TEST(Heap, ForkWhileAnotherThreadAllocates) {
     Pool* pool = FixedPool(64);
+    ASSERT_EQ(PreAllocate(pool, 4096), 4096u);
     std::atomic<bool> stop{false};
+    std::atomic<unsigned> rounds{0};
     std::thread churn([&] {
-        while (!stop.load()) Free(AllocFixed(pool));
+        while (!stop.load()) {
+            Free(AllocFixed(pool));
+            rounds.fetch_add(1);
+        }
     });
-    int hung = 0, failed = 0;
+    while (rounds.load() < 1000) std::this_thread::yield();
+    int failed = 0;
     for (int i = 0; i < 20; ++i) {
         pid_t child = fork();
         if (child == 0) {
+            alarm(120);
             void* block = AllocFixed(pool);
             Free(block);
             _exit(block ? 0 : 1);
         }
-        ASSERT_GT(child, 0);
         int status = 0;
-        pid_t done = 0;
-        // A child that has not ended after 30 s is stuck on a lock it inherited.
-        for (int wait = 0; wait < 3000 && done == 0; ++wait) {
-            done = waitpid(child, &status, WNOHANG);
-            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (done == 0) {
-            ++hung;
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
             ++failed;
-        }
     }
     stop.store(true);
     churn.join();
-    EXPECT_EQ(hung, 0);
     EXPECT_EQ(failed, 0);
+    EXPECT_EQ(GetPoolStats(pool).pages, 1u); // nothing beyond the preallocated page
 }

@@ -54,23 +54,32 @@ std::string FixturePath(const std::string& name) {
 }
 
 std::string MakeTempDir(const std::string& stem) {
+    // Each directory is removed at exit by the process that made it: a death test's child
+    // that ends through exit() runs the same handler and must leave the parent's alone.
+    struct Made {
+        pid_t maker;
+        fs::path dir;
+    };
     static std::mutex lock;
-    static std::vector<fs::path> made;
+    static std::vector<Made> made;
     static int counter = 0;
+    static bool registered = false;
     std::lock_guard<std::mutex> hold(lock);
     fs::path dir = fs::temp_directory_path() /
                    (stem + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    if (made.empty()) {
+    if (!registered) {
+        registered = true;
         std::atexit([] {
-            for (const fs::path& p : made) {
+            for (const Made& m : made) {
+                if (m.maker != getpid()) continue;
                 std::error_code ec;
-                fs::remove_all(p, ec);
+                fs::remove_all(m.dir, ec);
             }
         });
     }
-    made.push_back(dir);
+    made.push_back({getpid(), dir});
     return dir.string();
 }
 

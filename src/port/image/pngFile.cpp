@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -59,13 +60,12 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string* error
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
-        file.reset();
+    bool flushed = std::fflush(file.get()) == 0;
+    if (std::fclose(file.release()) != 0 || !flushed) {
         std::filesystem::remove(temp);
         SetError(error, "cannot write " + path);
         return false;
     }
-    file.reset();
     std::error_code ec;
     std::filesystem::rename(temp, path, ec);
     if (ec) {
@@ -75,6 +75,45 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string* error
     }
     return true;
 }
+
+namespace {
+
+// Pictures above this many pixels are refused rather than read into memory.
+constexpr std::uint64_t kMaxPixels = 4096u * 4096u;
+
+// Decodes the picture into image, using rows for the row pointers. libpng reports errors
+// by jumping back here, so nothing in this frame may need a destructor: everything that
+// does lives in the caller. Null on success, else what is wrong with the file.
+const char* DecodePng(png_structp png, png_infop info, std::FILE* file, RgbImage* image,
+                      std::vector<png_bytep>* rows) {
+    if (setjmp(png_jmpbuf(png))) return "is a damaged PNG file";
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    png_set_user_limits(png, 16384, 16384);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 3)
+        return "has an unsupported pixel layout";
+    if (static_cast<std::uint64_t>(width) * height > kMaxPixels) return "is too large";
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    image->rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        (*rows)[y] = &image->rgb[static_cast<std::size_t>(y) * width * 3];
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    return nullptr;
+}
+
+} // namespace
 
 bool ReadPng(const std::string& path, RgbImage* image, std::string* error) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
@@ -95,35 +134,13 @@ bool ReadPng(const std::string& path, RgbImage* image, std::string* error) {
         return false;
     }
     RgbImage result;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        SetError(error, path + " is a damaged PNG file");
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_sig_bytes(png, 8);
-    png_set_user_limits(png, 16384, 16384);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_read_update_info(png, info);
-    result.width = static_cast<int>(png_get_image_width(png, info));
-    result.height = static_cast<int>(png_get_image_height(png, info));
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(result.width) * 3) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        SetError(error, path + " has an unsupported pixel layout");
-        return false;
-    }
-    result.rgb.resize(static_cast<std::size_t>(result.width) * result.height * 3);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(result.height));
-    for (int y = 0; y < result.height; ++y)
-        rows[static_cast<std::size_t>(y)] =
-            &result.rgb[static_cast<std::size_t>(y) * result.width * 3];
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
+    std::vector<png_bytep> rows;
+    const char* failure = DecodePng(png, info, file.get(), &result, &rows);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (failure) {
+        SetError(error, path + " " + failure);
+        return false;
+    }
     *image = std::move(result);
     return true;
 }
