@@ -7,6 +7,12 @@
 #include "platform/soundChannel.h"
 
 #include <cstdio>
+#include "platform/twnew.h"
+
+namespace {
+// Samples are made and freed with every sound set: they have a pool of their own.
+const PooledClassRegistration kSoundSamplePool(kPoolSoundSample, sizeof(SoundSample));
+} // namespace
 
 using namespace port::dsound;
 using port::winmm::WAVEFORMATEX;

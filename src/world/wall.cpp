@@ -5,6 +5,12 @@
 #include "world/level.h"
 #include "world/pending/levelsFrontPending.h"
 #include "world/pending/levelsMatchPending.h"
+#include "platform/twnew.h"
+
+namespace {
+// Walls share the exact-size pool of the arena pieces.
+const PooledClassRegistration kWallPool(kPoolArenaPiece, sizeof(Wall));
+} // namespace
 
 IntrusiveList<ListNode> gWalls;
 int32_t gWallCount = 0;
