@@ -147,10 +147,13 @@ int CdOpen() {
 
 int CdClose() {
     if (gCdDevice == kCdNone) return 1;
-    CdSendCommand(MCI_STOP);
-    if (gCdAuxDevice != kCdNone) auxSetVolume(gCdAuxDevice, gCdSavedAuxVolume);
-    if (!CdSendCommand(MCI_CLOSE)) return 0;
-    EndMonitor();
+    {
+        CdLockHold hold; // not in the middle of the monitor's start of the next track
+        CdSendCommand(MCI_STOP);
+        if (gCdAuxDevice != kCdNone) auxSetVolume(gCdAuxDevice, gCdSavedAuxVolume);
+        if (!CdSendCommand(MCI_CLOSE)) return 0;
+    }
+    EndMonitor(); // outside the lock: the monitor takes it before it ends
     gCdDevice = kCdNone;
     gCdAuxDevice = kCdNone;
     return 1;
