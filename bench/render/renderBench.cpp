@@ -17,8 +17,8 @@
 #include <vector>
 
 #if VESKER_HAVE_OSMESA
-#include <GL/osmesa.h>
 #include <GL/gl.h>
+#include <GL/osmesa.h>
 #endif
 
 using namespace port::rwl;
@@ -40,10 +40,12 @@ Image Picture(int seed, int size) {
     Image image;
     image.width = image.height = size;
     for (int i = 0; i < 16; ++i)
-        image.palette.push_back({std::uint8_t((i * 37 + seed * 80) & 255), std::uint8_t((i * 91 + seed * 30) & 255),
+        image.palette.push_back({std::uint8_t((i * 37 + seed * 80) & 255),
+                                 std::uint8_t((i * 91 + seed * 30) & 255),
                                  std::uint8_t((i * 53 + seed * 120) & 255)});
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) image.pixels.push_back(std::uint8_t(((x / 4) ^ (y / 4) ^ seed) & 15));
+        for (int x = 0; x < size; ++x)
+            image.pixels.push_back(std::uint8_t(((x / 4) ^ (y / 4) ^ seed) & 15));
     return image;
 }
 
@@ -60,17 +62,25 @@ struct ArenaScene {
         sky.height = 240;
         sky.pixels.assign(640 * 240, 0);
         for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 640; ++x) sky.pixels[std::size_t(y * 640 + x)] = std::uint8_t((y / 16 + x / 64) & 15);
-        auto quad = [](std::vector<Tri>& out, const float a[3], const float b[3], const float c[3], const float d[3],
-                       float u, float v, int texture) {
+            for (int x = 0; x < 640; ++x)
+                sky.pixels[std::size_t(y * 640 + x)] = std::uint8_t((y / 16 + x / 64) & 15);
+        auto quad = [](std::vector<Tri>& out, const float a[3], const float b[3], const float c[3],
+                       const float d[3], float u, float v, int texture) {
             float ta[2] = {0, v}, tb[2] = {u, v}, tc[2] = {u, 0}, td[2] = {0, 0};
-            Tri t1{{{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}}, {{ta[0], ta[1]}, {tb[0], tb[1]}, {tc[0], tc[1]}}, texture, 1.0f};
-            Tri t2{{{a[0], a[1], a[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}}, {{ta[0], ta[1]}, {tc[0], tc[1]}, {td[0], td[1]}}, texture, 1.0f};
+            Tri t1{{{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}},
+                   {{ta[0], ta[1]}, {tb[0], tb[1]}, {tc[0], tc[1]}},
+                   texture,
+                   1.0f};
+            Tri t2{{{a[0], a[1], a[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}},
+                   {{ta[0], ta[1]}, {tc[0], tc[1]}, {td[0], td[1]}},
+                   texture,
+                   1.0f};
             out.push_back(t1);
             out.push_back(t2);
         };
         std::vector<Tri> floor;
-        float f0[3] = {0, 0, 0}, f1[3] = {1000, 0, 0}, f2[3] = {1000, 1000, 0}, f3[3] = {0, 1000, 0};
+        float f0[3] = {0, 0, 0}, f1[3] = {1000, 0, 0}, f2[3] = {1000, 1000, 0},
+              f3[3] = {0, 1000, 0};
         quad(floor, f0, f1, f2, f3, 32, 32, 0);
         groups.push_back(floor);
         // 40 wall pieces around a 400 x 400 yard, 10 a side, facing inwards.
@@ -81,10 +91,18 @@ struct ArenaScene {
                 float a[3], b[3], c[3], d[3];
                 auto at = [&](float* p, float t, float z) {
                     switch (side) {
-                    case 0: p[0] = t, p[1] = 300; break;
-                    case 1: p[0] = 700, p[1] = t; break;
-                    case 2: p[0] = 1000 - t, p[1] = 700; break;
-                    default: p[0] = 300, p[1] = 1000 - t; break;
+                    case 0:
+                        p[0] = t, p[1] = 300;
+                        break;
+                    case 1:
+                        p[0] = 700, p[1] = t;
+                        break;
+                    case 2:
+                        p[0] = 1000 - t, p[1] = 700;
+                        break;
+                    default:
+                        p[0] = 300, p[1] = 1000 - t;
+                        break;
                     }
                     p[2] = z;
                 };
@@ -112,10 +130,18 @@ struct ArenaScene {
                     point(i + 1, j + 1, p[2], uv[2]);
                     point(i + 1, j, p[3], uv[3]);
                     // Outward-facing, counter-clockwise seen from outside.
-                    Tri t1{{{p[0][0], p[0][1], p[0][2]}, {p[3][0], p[3][1], p[3][2]}, {p[2][0], p[2][1], p[2][2]}},
-                           {{uv[0][0], uv[0][1]}, {uv[3][0], uv[3][1]}, {uv[2][0], uv[2][1]}}, 2, m < 6 ? 0.5f : 1.0f};
-                    Tri t2{{{p[0][0], p[0][1], p[0][2]}, {p[2][0], p[2][1], p[2][2]}, {p[1][0], p[1][1], p[1][2]}},
-                           {{uv[0][0], uv[0][1]}, {uv[2][0], uv[2][1]}, {uv[1][0], uv[1][1]}}, 2, m < 6 ? 0.5f : 1.0f};
+                    Tri t1{{{p[0][0], p[0][1], p[0][2]},
+                            {p[3][0], p[3][1], p[3][2]},
+                            {p[2][0], p[2][1], p[2][2]}},
+                           {{uv[0][0], uv[0][1]}, {uv[3][0], uv[3][1]}, {uv[2][0], uv[2][1]}},
+                           2,
+                           m < 6 ? 0.5f : 1.0f};
+                    Tri t2{{{p[0][0], p[0][1], p[0][2]},
+                            {p[2][0], p[2][1], p[2][2]},
+                            {p[1][0], p[1][1], p[1][2]}},
+                           {{uv[0][0], uv[0][1]}, {uv[2][0], uv[2][1]}, {uv[1][0], uv[1][1]}},
+                           2,
+                           m < 6 ? 0.5f : 1.0f};
                     model.push_back(t1);
                     model.push_back(t2);
                 }
@@ -162,7 +188,8 @@ struct OurFrame {
             for (const Tri& t : group) {
                 int v[3];
                 for (int k = 0; k < 3; ++k)
-                    v[k] = RwlAddBuildVertexUv(t.p[k][0], t.p[k][1], t.p[k][2], t.uv[k][0], t.uv[k][1], 0);
+                    v[k] = RwlAddBuildVertexUv(t.p[k][0], t.p[k][1], t.p[k][2], t.uv[k][0],
+                                               t.uv[k][1], 0);
                 RwlAddBuildTriangle(v[0], v[1], v[2]);
             }
             clumps.push_back(RwlEndClump());
@@ -203,8 +230,9 @@ void SaveShot(const std::string& name, const std::uint16_t* pixels, int stride) 
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             std::uint16_t p = pixels[y * stride + x];
-            image.rgb.insert(image.rgb.end(), {std::uint8_t((p >> 11) << 3), std::uint8_t(((p >> 5) & 63) << 2),
-                                               std::uint8_t((p & 31) << 3)});
+            image.rgb.insert(image.rgb.end(),
+                             {std::uint8_t((p >> 11) << 3), std::uint8_t(((p >> 5) & 63) << 2),
+                              std::uint8_t((p & 31) << 3)});
         }
     port::image::WritePng(std::string(dir) + "/" + name + ".png", image);
 }
@@ -214,7 +242,8 @@ void BM_OurFrame(benchmark::State& state) {
     if (state.range(0) == 16) {
         frame.Draw();
         RwlRaster* raster = RwlGetCameraRaster(frame.camera);
-        SaveShot("ours", static_cast<const std::uint16_t*>(RwlGetRasterPixels(raster)), RwlGetRasterStride(raster) / 2);
+        SaveShot("ours", static_cast<const std::uint16_t*>(RwlGetRasterPixels(raster)),
+                 RwlGetRasterStride(raster) / 2);
         RwlReleaseRasterPixels(raster);
     }
     for (auto _ : state) {
@@ -225,7 +254,9 @@ void BM_OurFrame(benchmark::State& state) {
     if (state.iterations() > 0) {
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 20; ++i) frame.Draw();
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 20;
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count() /
+             20;
     }
     state.counters["frame_ms"] = ms;
     state.counters["budget_fraction"] = ms / kBudgetMs;
@@ -243,7 +274,8 @@ struct MesaFrame {
         setenv("LP_NUM_THREADS", "1", 0);
         context = OSMesaCreateContextExt(OSMESA_RGB_565, 0, 0, 0, nullptr);
         pixels.resize(kWidth * kHeight);
-        if (!context || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, kWidth, kHeight)) {
+        if (!context ||
+            !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, kWidth, kHeight)) {
             context = nullptr;
             return;
         }
@@ -280,7 +312,8 @@ struct MesaFrame {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, image.width, image.height, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, image.width, image.height, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, rgb.data());
         return id;
     }
     static void LookAt() {
@@ -291,8 +324,10 @@ struct MesaFrame {
         float r[3] = {f[1] * 1 - f[2] * 0, f[2] * 0 - f[0] * 1, 0};
         float rl = std::sqrt(r[0] * r[0] + r[1] * r[1]);
         r[0] /= rl, r[1] /= rl;
-        float u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]};
-        float m[16] = {r[0], u[0], -f[0], 0, r[1], u[1], -f[1], 0, r[2], u[2], -f[2], 0, 0, 0, 0, 1};
+        float u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2],
+                      r[0] * f[1] - r[1] * f[0]};
+        float m[16] = {r[0], u[0], -f[0], 0, r[1], u[1], -f[1], 0,
+                       r[2], u[2], -f[2], 0, 0,    0,    0,     1};
         glLoadMatrixf(m);
         glTranslatef(-kEye[0], -kEye[1], -kEye[2]);
     }
@@ -351,7 +386,9 @@ struct MesaFrame {
 template <typename F> double TimeMs(F&& f, int runs) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < runs; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+               .count() /
+           runs;
 }
 
 void BM_MesaFrame(benchmark::State& state) {
@@ -364,7 +401,8 @@ void BM_MesaFrame(benchmark::State& state) {
     // OpenGL rows run bottom-up: flip for the picture.
     std::vector<std::uint16_t> flipped(mesa.pixels.size());
     for (int y = 0; y < kHeight; ++y)
-        std::copy_n(&mesa.pixels[std::size_t((kHeight - 1 - y) * kWidth)], kWidth, &flipped[std::size_t(y * kWidth)]);
+        std::copy_n(&mesa.pixels[std::size_t((kHeight - 1 - y) * kWidth)], kWidth,
+                    &flipped[std::size_t(y * kWidth)]);
     SaveShot("mesa", flipped.data(), kWidth);
     for (auto _ : state) mesa.Draw();
     state.counters["frame_ms"] = TimeMs([&] { mesa.Draw(); }, 10);

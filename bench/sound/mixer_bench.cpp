@@ -33,8 +33,15 @@ void MixThirtyTwoVoices(benchmark::State& state) {
     std::vector<IDirectSoundBuffer*> voices;
     std::vector<IDirectSound3DBuffer*> placed;
     for (int v = 0; v < 32; ++v) {
-        port::winmm::WAVEFORMATEX f{port::winmm::WAVE_FORMAT_PCM, 1, 22050, 0, 0, static_cast<port::winmm::WORD>(v % 2 ? 16 : 8), 0};
-        DWORD flags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | (v % 2 ? DSBCAPS_CTRL3D : 0);
+        port::winmm::WAVEFORMATEX f{port::winmm::WAVE_FORMAT_PCM,
+                                    1,
+                                    22050,
+                                    0,
+                                    0,
+                                    static_cast<port::winmm::WORD>(v % 2 ? 16 : 8),
+                                    0};
+        DWORD flags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN |
+                      (v % 2 ? DSBCAPS_CTRL3D : 0);
         DSBUFFERDESC desc{20, flags, 22050u * f.bitsPerSample / 8, 0, &f};
         IDirectSoundBuffer* b = nullptr;
         ds->CreateSoundBuffer(&desc, &b, nullptr);
@@ -42,7 +49,8 @@ void MixThirtyTwoVoices(benchmark::State& state) {
         DWORD n;
         b->Lock(0, desc.bufferBytes, &p, &n, nullptr, nullptr, 0);
         auto* bytes = static_cast<unsigned char*>(p);
-        for (DWORD i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>(128 + 60 * std::sin(0.05 * i * (v + 1)));
+        for (DWORD i = 0; i < n; ++i)
+            bytes[i] = static_cast<unsigned char>(128 + 60 * std::sin(0.05 * i * (v + 1)));
         b->Unlock(p, n, nullptr, 0);
         b->SetVolume(-300 * (v % 8));
         b->SetPan(-5000 + 300 * v);

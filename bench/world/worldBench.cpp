@@ -34,9 +34,7 @@ public:
     }
     ~Ball() override { gBombs.Remove(this); }
 
-    void ApplyForces(int) override {
-        ApplyForceAtPoint({0.0f, 0.0f, kGravity * mass}, position);
-    }
+    void ApplyForces(int) override { ApplyForceAtPoint({0.0f, 0.0f, kGravity * mass}, position); }
     void IntegrateHalfStep() override {
         CommitCollisionShapes();
         SaveAndIntegrate(1.0f / 120.0f);
@@ -81,8 +79,8 @@ struct WalledBox {
     std::vector<std::unique_ptr<Ball>> balls;
 
     explicit WalledBox(int count) {
-        const Vec2 corners[5] = {{kArenaSize, 0}, {0, 0}, {0, kArenaSize},
-                                 {kArenaSize, kArenaSize}, {kArenaSize, 0}};
+        const Vec2 corners[5] = {
+            {kArenaSize, 0}, {0, 0}, {0, kArenaSize}, {kArenaSize, kArenaSize}, {kArenaSize, 0}};
         for (int i = 0; i < 4; ++i) {
             walls[i].Set(corners[i], corners[i + 1], 0.0f, 20.0f);
             AddWallCollider(&walls[i], nullptr, 7);
@@ -117,8 +115,8 @@ void BM_WorldTick(benchmark::State& state) {
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
             StepWorld(1);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                           .count();
+            seconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         double perTick = seconds / static_cast<double>(state.iterations());
         state.counters["us_per_tick"] = perTick * 1e6;

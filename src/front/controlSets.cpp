@@ -13,36 +13,37 @@
 #include <string>
 
 ControlAction kActionTable[kActionCount] = {
-    {kCtlLeanLeft, kBindHeld, {}, {}},        {kCtlLeanRight, kBindHeld, {}, {}},
-    {kCtlPitchDown, kBindHeld, {}, {}},       {kCtlPitchUp, kBindHeld, {}, {}},
-    {kCtlTurnLeftOnFoot, kBindHeld, {}, {}},  {kCtlTurnRightOnFoot, kBindHeld, {}, {}},
-    {kCtlRunForward, kBindHeld, {}, {}},      {kCtlFireCableLeft, kBindPressed, {}, {}},
+    {kCtlLeanLeft, kBindHeld, {}, {}},          {kCtlLeanRight, kBindHeld, {}, {}},
+    {kCtlPitchDown, kBindHeld, {}, {}},         {kCtlPitchUp, kBindHeld, {}, {}},
+    {kCtlTurnLeftOnFoot, kBindHeld, {}, {}},    {kCtlTurnRightOnFoot, kBindHeld, {}, {}},
+    {kCtlRunForward, kBindHeld, {}, {}},        {kCtlFireCableLeft, kBindPressed, {}, {}},
     {kCtlFireCableRight, kBindPressed, {}, {}}, {kCtlJoinCable, kBindPressed, {}, {}},
-    {kCtlAccelerate, kBindHeld, {}, {}},      {kCtlBrake, kBindHeld, {}, {}},
-    {kCtlBail, kBindPressed, {}, {}},         {kCtlJump, kBindPressed, {}, {}},
-    {kCtlLookLeft, kBindHeld, {}, {}},        {kCtlLookRight, kBindHeld, {}, {}},
+    {kCtlAccelerate, kBindHeld, {}, {}},        {kCtlBrake, kBindHeld, {}, {}},
+    {kCtlBail, kBindPressed, {}, {}},           {kCtlJump, kBindPressed, {}, {}},
+    {kCtlLookLeft, kBindHeld, {}, {}},          {kCtlLookRight, kBindHeld, {}, {}},
 };
 
 const char* const kActionNames[kActionCount] = {
-    "Lean Rocket Left",   "Lean Rocket Right",  "Pitch Rocket Down", "Pitch Rocket Up",
-    "Turn Left On Foot",  "Turn Right On Foot", "Run Forward",       "Fire Cable Left",
-    "Fire Cable Right",   "Join/Release Cable", "Accel/Start Engine", "Brake",
-    "Bail/Dive",          "Jump On Foot",       "Look Left",         "Look Right",
+    "Lean Rocket Left",  "Lean Rocket Right",  "Pitch Rocket Down",  "Pitch Rocket Up",
+    "Turn Left On Foot", "Turn Right On Foot", "Run Forward",        "Fire Cable Left",
+    "Fire Cable Right",  "Join/Release Cable", "Accel/Start Engine", "Brake",
+    "Bail/Dive",         "Jump On Foot",       "Look Left",          "Look Right",
 };
 
 const SpecialKeyName kSpecialKeyNames[21] = {
-    {0xff40, "Left Ms Btn"}, {0xff41, "Middle Ms Btn"}, {0xff42, "Right Ms Btn"},
-    {0xff43, "Mouse Up"},    {0xff44, "Mouse Down"},    {0xff45, "Mouse Left"},
-    {0xff46, "Mouse Right"}, {0xff50, "Joy Btn A"},     {0xff51, "Joy Btn B"},
-    {0xff52, "Joy Btn C"},   {0xff53, "Joy Btn X"},     {0xff54, "Joy Btn Y"},
-    {0xff55, "Joy Btn Z"},   {0xff56, "Joy Btn LS"},    {0xff57, "Joy Btn RS"},
-    {0xff58, "Joy Btn Strt"}, {0xff59, "Joy Btn Sel"},  {0xfffa, "Joy Up"},
-    {0xfffb, "Joy Down"},    {0xfffc, "Joy Left"},      {0xfffd, "Joy Right"},
+    {0xff40, "Left Ms Btn"},  {0xff41, "Middle Ms Btn"}, {0xff42, "Right Ms Btn"},
+    {0xff43, "Mouse Up"},     {0xff44, "Mouse Down"},    {0xff45, "Mouse Left"},
+    {0xff46, "Mouse Right"},  {0xff50, "Joy Btn A"},     {0xff51, "Joy Btn B"},
+    {0xff52, "Joy Btn C"},    {0xff53, "Joy Btn X"},     {0xff54, "Joy Btn Y"},
+    {0xff55, "Joy Btn Z"},    {0xff56, "Joy Btn LS"},    {0xff57, "Joy Btn RS"},
+    {0xff58, "Joy Btn Strt"}, {0xff59, "Joy Btn Sel"},   {0xfffa, "Joy Up"},
+    {0xfffb, "Joy Down"},     {0xfffc, "Joy Left"},      {0xfffd, "Joy Right"},
 };
 
 const uint8_t kUnbindableKeys[33] = {
-    0x13, 0x1B, 0x2F, 0x2A, 0x5B, 0x5C, 0x5D, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79,
-    0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x90, 0x91,
+    0x13, 0x1B, 0x2F, 0x2A, 0x5B, 0x5C, 0x5D, 0x70, 0x71, 0x72, 0x73,
+    0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E,
+    0x7F, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x90, 0x91,
 };
 
 const uint16_t kJoystickButtonCodes[10] = {0xff50, 0xff51, 0xff52, 0xff53, 0xff54,
@@ -105,7 +106,9 @@ void BindOn(InputManager* manager, InputDevice* device, uint32_t kind, int index
     if (manager && device) manager->Bind(device, static_cast<int32_t>(kind), index, bits);
 }
 
-int ValidSet(int set) { return set >= 0 && set < kControlSetCount; }
+int ValidSet(int set) {
+    return set >= 0 && set < kControlSetCount;
+}
 
 // The invert setting of a set: its "Pitch Rocket Up" row holds the "Up" code.
 int IsInverted(const ControlAction* table, int set, uint16_t upCode) {
@@ -131,7 +134,8 @@ void BindAxes(InputManager* manager, InputDevice* device, int invert, int bind, 
     const uint32_t directionBits[4] = {upBits, downBits, leftBits, rightBits};
     for (int row = 0; row < kFirstButtonRow; ++row)
         for (int d = 0; d < 4; ++d)
-            if (kActionTable[row].bit & directionBits[d]) kActionTable[row].key[gShownControlSet] = codes[d];
+            if (kActionTable[row].bit & directionBits[d])
+                kActionTable[row].key[gShownControlSet] = codes[d];
 }
 
 } // namespace
@@ -187,8 +191,9 @@ int ReadControlFile(int set, const char* baseName, ControlAction* table) {
     uint32_t params[kActionCount];
     if (!ParseControlSet(data, size, keys, params)) {
         ReportRefusedFile(name, size < static_cast<std::size_t>(kControlFileSize) ? "is too short"
-                                : size > static_cast<std::size_t>(kControlFileSize) ? "is too long"
-                                                                                    : "holds unknown keys");
+                                : size > static_cast<std::size_t>(kControlFileSize)
+                                    ? "is too long"
+                                    : "holds unknown keys");
         return 0;
     }
     for (int row = 0; row < kActionCount; ++row) {
@@ -250,7 +255,8 @@ void BindControlSet(int set, ControlAction* table) {
         for (int row = kFirstButtonRow; row < kActionCount; ++row) {
             uint16_t code = table[row].key[set];
             if (code >= kJoystickButtonCodes[0] && code <= kJoystickButtonCodes[9])
-                BindOn(m, gJoysticks[0], table[row].kind, code - kJoystickButtonCodes[0], table[row].bit);
+                BindOn(m, gJoysticks[0], table[row].kind, code - kJoystickButtonCodes[0],
+                       table[row].bit);
             else
                 BindOn(m, gKeyboard, table[row].kind, code, table[row].bit);
         }
@@ -260,10 +266,14 @@ void BindControlSet(int set, ControlAction* table) {
     BindMouseAxes(m, IsInverted(table, set, kKeyMouseUp), 1);
     for (int row = kFirstButtonRow; row < kActionCount; ++row) {
         uint16_t code = table[row].key[set];
-        if (code == kKeyLeftMouseButton) BindOn(m, gMouse, table[row].kind, 0, table[row].bit);
-        else if (code == kKeyMiddleMouseButton) BindOn(m, gMouse, table[row].kind, 2, table[row].bit);
-        else if (code == kKeyRightMouseButton) BindOn(m, gMouse, table[row].kind, 1, table[row].bit);
-        else BindOn(m, gKeyboard, table[row].kind, code, table[row].bit);
+        if (code == kKeyLeftMouseButton)
+            BindOn(m, gMouse, table[row].kind, 0, table[row].bit);
+        else if (code == kKeyMiddleMouseButton)
+            BindOn(m, gMouse, table[row].kind, 2, table[row].bit);
+        else if (code == kKeyRightMouseButton)
+            BindOn(m, gMouse, table[row].kind, 1, table[row].bit);
+        else
+            BindOn(m, gKeyboard, table[row].kind, code, table[row].bit);
     }
 }
 
@@ -302,7 +312,8 @@ char* GetControlKeyName(char* buffer, int set, int row, const ControlAction* tab
             return buffer;
         }
     }
-    port::win32::GetKeyNameText(static_cast<port::win32::LONG>(table[row].keyParam[set]), buffer, kKeyNameSize);
+    port::win32::GetKeyNameText(static_cast<port::win32::LONG>(table[row].keyParam[set]), buffer,
+                                kKeyNameSize);
     return buffer;
 }
 
@@ -325,5 +336,6 @@ void BindAnyInput(InputManager* manager) {
         for (int b = 0; b < gMouse->buttonCount; ++b) BindOn(manager, gMouse, kBindPressed, b, 0x1);
     if (gInputKindMask & 0x8)
         for (int j = 0; j < gJoystickCount; ++j)
-            for (int b = 0; b < gJoysticks[j]->buttonCount; ++b) BindOn(manager, gJoysticks[j], kBindPressed, b, 0x1);
+            for (int b = 0; b < gJoysticks[j]->buttonCount; ++b)
+                BindOn(manager, gJoysticks[j], kBindPressed, b, 0x1);
 }

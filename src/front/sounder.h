@@ -18,7 +18,7 @@ struct SoundEntry {
     uint8_t quality;       // 0 even files, 255 odd, else odd with the reduced sound set
     uint8_t priority;      // weight in the voice scheduler
     uint8_t maxVoices;
-    uint8_t flags;         // 0x1 volume, 0x2 pitch, 0x4 panned, 0x8 3D; 255 all
+    uint8_t flags; // 0x1 volume, 0x2 pitch, 0x4 panned, 0x8 3D; 255 all
     float baseVolume;
     SoundSample** variants = nullptr; // owned; slot count - 1 holds the base file
     uint32_t marked = 0;              // loaded in advance for the current sound set

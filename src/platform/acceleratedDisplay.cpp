@@ -35,8 +35,9 @@ struct CardRow {
 const CardRow kCards[] = {{"Voodoo", 0}, {"S3Windows", 1}};
 
 AcceleratedDisplay* Accelerated() {
-    return gDisplay && gDisplay->kind == kDisplayAccelerated ? static_cast<AcceleratedDisplay*>(gDisplay)
-                                                             : nullptr;
+    return gDisplay && gDisplay->kind == kDisplayAccelerated
+               ? static_cast<AcceleratedDisplay*>(gDisplay)
+               : nullptr;
 }
 
 } // namespace
@@ -103,7 +104,8 @@ RwlRaster* GetOutputCameraRaster() {
 }
 
 void InvalidateOutputCamera(int x, int y, int width, int height) {
-    if (AcceleratedDisplay* d = Accelerated()) RwlInvalidateCameraRect(d->camera, x, y, width, height);
+    if (AcceleratedDisplay* d = Accelerated())
+        RwlInvalidateCameraRect(d->camera, x, y, width, height);
 }
 
 AcceleratedDisplay::AcceleratedDisplay(HINSTANCE instanceArg, DisplayWindowProc windowProc,
@@ -168,7 +170,9 @@ void AcceleratedDisplay::ProbeTextureFormat() {
     RwlDestroyRaster(probe);
 }
 
-bool AcceleratedDisplay::SoftwareCursor() const { return g2DOutput == 0 && fullScreen; }
+bool AcceleratedDisplay::SoftwareCursor() const {
+    return g2DOutput == 0 && fullScreen;
+}
 
 void AcceleratedDisplay::SetMode(int w, int h) {
     if (modeSwitching) PalettedDisplay::SetMode(w, h);
@@ -179,11 +183,16 @@ int AcceleratedDisplay::SetFullScreen(int on) {
     return PalettedDisplay::SetFullScreen(on);
 }
 
-Pixmap* AcceleratedDisplay::GetDrawRaster() { return backRaster; }
+Pixmap* AcceleratedDisplay::GetDrawRaster() {
+    return backRaster;
+}
 
-Pixmap* AcceleratedDisplay::GetFrontRaster() { return frontRaster; }
+Pixmap* AcceleratedDisplay::GetFrontRaster() {
+    return frontRaster;
+}
 
-DdrawPixmap* AcceleratedDisplay::MakeLoadedPixmap(const char* fileName, int keyed, int keepColorTable) {
+DdrawPixmap* AcceleratedDisplay::MakeLoadedPixmap(const char* fileName, int keyed,
+                                                  int keepColorTable) {
     return new SpritePixmap(directDraw, fileName, keyed, keepColorTable);
 }
 
@@ -202,7 +211,8 @@ int AcceleratedDisplay::CopyBackToScreen() {
         RwlRaster* raster = RwlGetCameraRaster(camera);
         CopyPixmapToRaster(raster, 0, 0, backRaster, 0, 0, kScreenWidth, kScreenHeight);
         if (cursor && cursorShowCount >= 0)
-            CopyPixmapToRaster(raster, cursorX - cursorHotX, cursorY - cursorHotY, cursor, 0, 0, 0, 0);
+            CopyPixmapToRaster(raster, cursorX - cursorHotX, cursorY - cursorHotY, cursor, 0, 0, 0,
+                               0);
         if (pass == 0) Flip();
     }
     RwlSetCameraViewport(camera, 0, 0, kScreenWidth, kViewHeight);
@@ -271,7 +281,8 @@ void AcceleratedDisplay::SetCursorPos(int32_t x, int32_t y) {
     DrawCursor();
 }
 
-void AcceleratedDisplay::BeginRasterDraw(Pixmap* source, Pixmap* target, int x, int y, int w, int h) {
+void AcceleratedDisplay::BeginRasterDraw(Pixmap* source, Pixmap* target, int x, int y, int w,
+                                         int h) {
     if (g2DOutput == 1) PalettedDisplay::BeginRasterDraw(source, target, x, y, w, h);
 }
 

@@ -12,7 +12,7 @@ class SpritePixmap;
 namespace port::rwl {
 struct RwlCamera;
 struct RwlRaster;
-}
+} // namespace port::rwl
 
 // 0, 1, or -1 for an unrecognised or undetected device.
 extern int32_t gCardId;

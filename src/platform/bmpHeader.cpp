@@ -10,7 +10,9 @@ namespace {
 uint32_t U32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 constexpr long kHeadersSize = 54;
 
@@ -32,7 +34,8 @@ bool BmpHeader::SeekToPixels(std::FILE* file) const {
 bool ReadBmpHeader(std::FILE* file, BmpHeader* header) {
     uint8_t fileHeader[14];
     uint8_t info[40];
-    if (!file || std::fread(fileHeader, 1, sizeof fileHeader, file) != sizeof fileHeader) return false;
+    if (!file || std::fread(fileHeader, 1, sizeof fileHeader, file) != sizeof fileHeader)
+        return false;
     if (std::fread(info, 1, sizeof info, file) != sizeof info) return false;
     header->pixelOffset = U32(fileHeader + 10);
     header->infoSize = U32(info);
@@ -106,8 +109,8 @@ void DecodeRle8(const std::vector<uint8_t>& data, int width, int rows, std::vect
     if (r < rows) emitRow(r);
 }
 
-int WriteBmp8(const char* path, int width, int height, const uint8_t* pixels,
-              const uint8_t* colors, int colorCount) {
+int WriteBmp8(const char* path, int width, int height, const uint8_t* pixels, const uint8_t* colors,
+              int colorCount) {
     if (!path || width <= 0 || height <= 0 || !pixels || colorCount < 0 || colorCount > 256)
         return 0;
     const uint32_t rowSize = (static_cast<uint32_t>(width) + 3) & ~3u;

@@ -32,8 +32,7 @@ bool ReadBmpHeader(std::FILE* file, BmpHeader* header);
 // Reads at most 256 colour-table entries (4 bytes: blue, green, red, unused) into out,
 // unless the pixel data follows the headers directly (then *count is 0). False on a short
 // read.
-bool ReadBmpColorTable(std::FILE* file, const BmpHeader& header, uint8_t out[256 * 4],
-                       int* count);
+bool ReadBmpColorTable(std::FILE* file, const BmpHeader& header, uint8_t out[256 * 4], int* count);
 
 // The compressed bytes of an RLE8 picture, at most maxBytes; false when larger or short.
 bool ReadRle8Data(std::FILE* file, const BmpHeader& header, uint32_t maxBytes,
@@ -47,5 +46,5 @@ void DecodeRle8(const std::vector<uint8_t>& data, int width, int rows, std::vect
 
 // Writes an uncompressed 8-bit BMP (pixels top row first, colors as red, green, blue,
 // colorCount of them), atomically. 1 on success.
-int WriteBmp8(const char* path, int width, int height, const uint8_t* pixels,
-              const uint8_t* colors, int colorCount);
+int WriteBmp8(const char* path, int width, int height, const uint8_t* pixels, const uint8_t* colors,
+              int colorCount);

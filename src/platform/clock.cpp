@@ -28,15 +28,19 @@ void InitPerformanceCounter() {
     }
 }
 
-std::uint32_t ElapsedMilliseconds() { return port::winmm::timeGetTime() - gStartTime; }
+std::uint32_t ElapsedMilliseconds() {
+    return port::winmm::timeGetTime() - gStartTime;
+}
 
-int ElapsedTicks() { return static_cast<int>(static_cast<double>(ElapsedMilliseconds()) * 0.06); }
+int ElapsedTicks() {
+    return static_cast<int>(static_cast<double>(ElapsedMilliseconds()) * 0.06);
+}
 
 std::uint32_t ElapsedMicroseconds() {
     port::win32::LARGE_INTEGER now{};
     if (gCounterMode == kCounterPerformance && port::win32::QueryPerformanceCounter(&now)) {
-        double micro =
-            std::nearbyint(static_cast<double>(now.QuadPart - gCounterStart) / gCountsPerMicrosecond);
+        double micro = std::nearbyint(static_cast<double>(now.QuadPart - gCounterStart) /
+                                      gCountsPerMicrosecond);
         // Keep the low 32 bits of the (possibly huge) count without an out-of-range cast.
         micro = std::fmod(micro, 4294967296.0);
         if (micro < 0.0) micro += 4294967296.0;

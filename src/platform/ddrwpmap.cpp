@@ -1,11 +1,11 @@
 #include "platform/ddrwpmap.h"
 
 #include "platform/bmpHeader.h"
+#include "platform/devFile.h"
 #include "platform/directDrawErrorText.h"
 #include "platform/displayDevice.h"
-#include "platform/main.h"
-#include "platform/devFile.h"
 #include "platform/filePtr.h"
+#include "platform/main.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,7 +79,8 @@ int ConvertRow(void* destination, int destinationBits, const uint8_t* source, in
             std::memcpy(out + i * 4, &v, 4);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return 1;
@@ -112,14 +113,18 @@ void Pixmap::DrawLine(uint32_t value, int x1, int y1, int x2, int y2) {
     for (int i = 0; i <= major; ++i) {
         SetPixel(value, x, y);
         if (error > 0) {
-            if (alongY) x += minorStep;
-            else y += minorStep;
+            if (alongY)
+                x += minorStep;
+            else
+                y += minorStep;
             error += 2 * (minor - major);
         } else {
             error += 2 * minor;
         }
-        if (alongY) ++y;
-        else ++x;
+        if (alongY)
+            ++y;
+        else
+            ++x;
     }
     Unlock();
 }
@@ -153,8 +158,8 @@ DdrawPixmap::DdrawPixmap(IDirectDraw* directDraw, const char* fileName, int keye
     LoadBmp(directDraw, fileName, keepColorTable);
 }
 
-DdrawPixmap::DdrawPixmap(IDirectDraw* directDraw, int w, int h, int keyedArg,
-                         const uint8_t* pixels, int stride, const uint8_t* table) {
+DdrawPixmap::DdrawPixmap(IDirectDraw* directDraw, int w, int h, int keyedArg, const uint8_t* pixels,
+                         int stride, const uint8_t* table) {
     ownsSurface = 1;
     keyed = keyedArg;
     width = w;
@@ -194,7 +199,8 @@ int DdrawPixmap::CreateSurface(IDirectDraw* directDraw, int w, int h, int inSyst
     DDCAPS caps{};
     directDraw->GetCaps(&caps, nullptr);
     const uint32_t bytes = static_cast<uint32_t>(bitsPerPixel) / 8;
-    destKeyMode = (caps.colorKeyCaps & DDCKEYCAPS_DESTBLT) && !(caps.colorKeyCaps & DDCKEYCAPS_SRCBLT) &&
+    destKeyMode = (caps.colorKeyCaps & DDCKEYCAPS_DESTBLT) &&
+                          !(caps.colorKeyCaps & DDCKEYCAPS_SRCBLT) &&
                           caps.videoMemoryTotal >= bytes * (2u << 20)
                       ? 1
                       : 0;
@@ -270,7 +276,8 @@ void DdrawPixmap::LoadBmp(IDirectDraw* directDraw, const char* fileName, int kee
         }
     }
     if (!bmp.SeekToPixels(file.get())) return;
-    const std::size_t fileRow = (static_cast<std::size_t>(fileBits / 8 ? fileBits / 8 : 1) * width + 3) & ~std::size_t{3};
+    const std::size_t fileRow =
+        (static_cast<std::size_t>(fileBits / 8 ? fileBits / 8 : 1) * width + 3) & ~std::size_t{3};
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (bitsPerPixel / 8);
     if (!Lock()) return;
     auto surfaceRow = [&](int fileRowIndex) {
@@ -285,8 +292,11 @@ void DdrawPixmap::LoadBmp(IDirectDraw* directDraw, const char* fileName, int kee
                 ok = false;
                 break;
             }
-            if (fileBits == bitsPerPixel) std::memcpy(surfaceRow(r), buffer.data(), rowBytes);
-            else ok = ConvertRow(surfaceRow(r), bitsPerPixel, buffer.data(), 8, fileColors, width) != 0;
+            if (fileBits == bitsPerPixel)
+                std::memcpy(surfaceRow(r), buffer.data(), rowBytes);
+            else
+                ok = ConvertRow(surfaceRow(r), bitsPerPixel, buffer.data(), 8, fileColors, width) !=
+                     0;
         }
     } else if (bmp.compression == kBmpRle8 && fileBits == 8) {
         std::vector<uint8_t> data;
@@ -294,8 +304,10 @@ void DdrawPixmap::LoadBmp(IDirectDraw* directDraw, const char* fileName, int kee
         std::vector<uint8_t> row(static_cast<std::size_t>(width), 0);
         auto emitRow = [&](int r) {
             if (r >= rows) return;
-            if (bitsPerPixel == 8) std::memcpy(surfaceRow(r), row.data(), rowBytes);
-            else ConvertRow(surfaceRow(r), bitsPerPixel, row.data(), 8, fileColors, width);
+            if (bitsPerPixel == 8)
+                std::memcpy(surfaceRow(r), row.data(), rowBytes);
+            else
+                ConvertRow(surfaceRow(r), bitsPerPixel, row.data(), 8, fileColors, width);
         };
         if (ok) DecodeRle8(data, width, rows, &row, emitRow);
     } else {
@@ -339,16 +351,23 @@ uint32_t DdrawPixmap::GetPixel(int x, int y) {
     const uint8_t* p = lockPointer + static_cast<std::size_t>(y) * pitch;
     uint32_t v = 0;
     switch (bitsPerPixel) {
-    case 8: v = p[x]; break;
+    case 8:
+        v = p[x];
+        break;
     case 16: {
         uint16_t w;
         std::memcpy(&w, p + x * 2, 2);
         v = w;
         break;
     }
-    case 24: v = p[x * 3] | (p[x * 3 + 1] << 8) | (static_cast<uint32_t>(p[x * 3 + 2]) << 16); break;
-    case 32: std::memcpy(&v, p + x * 4, 4); break;
-    default: break;
+    case 24:
+        v = p[x * 3] | (p[x * 3 + 1] << 8) | (static_cast<uint32_t>(p[x * 3 + 2]) << 16);
+        break;
+    case 32:
+        std::memcpy(&v, p + x * 4, 4);
+        break;
+    default:
+        break;
     }
     if (own) Unlock();
     return v;
@@ -361,7 +380,9 @@ void DdrawPixmap::SetPixel(uint32_t value, int x, int y) {
     if (own && !Lock()) return;
     uint8_t* p = lockPointer + static_cast<std::size_t>(y) * pitch;
     switch (bitsPerPixel) {
-    case 8: p[x] = static_cast<uint8_t>(value); break;
+    case 8:
+        p[x] = static_cast<uint8_t>(value);
+        break;
     case 16: {
         auto w = static_cast<uint16_t>(value);
         std::memcpy(p + x * 2, &w, 2);
@@ -372,8 +393,11 @@ void DdrawPixmap::SetPixel(uint32_t value, int x, int y) {
         p[x * 3 + 1] = static_cast<uint8_t>(value >> 8);
         p[x * 3 + 2] = static_cast<uint8_t>(value >> 16);
         break;
-    case 32: std::memcpy(p + x * 4, &value, 4); break;
-    default: break;
+    case 32:
+        std::memcpy(p + x * 4, &value, 4);
+        break;
+    default:
+        break;
     }
     if (own) Unlock();
 }
@@ -386,7 +410,8 @@ void DdrawPixmap::FillRect(uint32_t value, int x, int y, int w, int h) {
     RECT rect{x, y, x + w, y + h};
     if (gDisplay) gDisplay->BeginRasterDraw(this, nullptr, x, y, w, h);
     DDBLTFX fx{value};
-    if (surface->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx) == DDERR_SURFACELOST)
+    if (surface->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx) ==
+        DDERR_SURFACELOST)
         surface->Restore();
     if (gDisplay) gDisplay->EndRasterDraw();
 }
@@ -472,9 +497,12 @@ int DdrawPixmap::WritePixels(const uint8_t* pixels, int stride, const uint8_t* t
     for (int r = 0; r < height && columns > 0; ++r, src += stride) {
         const int y = originY + height - 1 - r;
         if (y < 0 || y >= surfaceHeight_) continue;
-        uint8_t* row = base + static_cast<std::size_t>(y) * desc.pitch + originX * (bitsPerPixel / 8);
-        if (bitsPerPixel == 8) std::memcpy(row, src, static_cast<std::size_t>(columns));
-        else ConvertRow(row, bitsPerPixel, src, 8, quads.data(), columns);
+        uint8_t* row =
+            base + static_cast<std::size_t>(y) * desc.pitch + originX * (bitsPerPixel / 8);
+        if (bitsPerPixel == 8)
+            std::memcpy(row, src, static_cast<std::size_t>(columns));
+        else
+            ConvertRow(row, bitsPerPixel, src, 8, quads.data(), columns);
     }
     return surface->Unlock(nullptr) == DD_OK ? 1 : 0;
 }

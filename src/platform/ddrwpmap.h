@@ -36,7 +36,9 @@ int ConvertRow(void* destination, int destinationBits, const uint8_t* source, in
                const uint8_t* colors, int count);
 
 // Image colour table: byte 0 holds the colour count minus 1, then red, green, blue each.
-inline int ImageColorCount(const uint8_t* table) { return table ? table[0] + 1 : 0; }
+inline int ImageColorCount(const uint8_t* table) {
+    return table ? table[0] + 1 : 0;
+}
 
 class Pixmap {
 public:
@@ -102,8 +104,8 @@ public:
     void ToSurfaceCoords(int* x, int* y) override;
     int WritePixels(const uint8_t* pixels, int stride, const uint8_t* colorTable) override;
 
-    void AttachSurface(IDirectDrawSurface* surface, int originX, int originY, int width,
-                       int height, int colorFillCapable, int open);
+    void AttachSurface(IDirectDrawSurface* surface, int originX, int originY, int width, int height,
+                       int colorFillCapable, int open);
     int CreateSurface(IDirectDraw* directDraw, int width, int height, int inSystemMemory,
                       int keyed);
 

@@ -6,8 +6,8 @@
 #include "platform/settings.h"
 #include "platform/soundChannel.h"
 
-#include <cstdio>
 #include "platform/twnew.h"
+#include <cstdio>
 
 namespace {
 // Samples are made and freed with every sound set: they have a pool of their own.
@@ -55,20 +55,20 @@ struct RealismPreset {
 constexpr RealismPreset kRealismPresets[3] = {
     {100.0f, 0.05f, 4.0f}, {150.0f, 0.04f, 2.0f}, {200.0f, 0.02f, 1.0f}};
 
-template <class T>
-void ReleaseFully(T*& object) {
+template <class T> void ReleaseFully(T*& object) {
     if (!object) return;
     while (object->Release() > 0) {
     }
     object = nullptr;
 }
 
-template <class T>
-void Update(T& field, T value) {
+template <class T> void Update(T& field, T value) {
     if (field != value) field = value;
 }
 
-SoundVoice* AsSoundVoice(ListNode* node) { return static_cast<SoundVoice*>(node); }
+SoundVoice* AsSoundVoice(ListNode* node) {
+    return static_cast<SoundVoice*>(node);
+}
 
 } // namespace
 
@@ -232,8 +232,10 @@ IDirectSoundBuffer* CreateSoundBuffer(WAVEFORMATEX* format, uint32_t bytes, uint
     }
     DSBCAPS caps{sizeof(DSBCAPS), 0, 0, 0, 0};
     if (!Failed(buffer->GetCaps(&caps))) {
-        if (caps.flags & DSBCAPS_LOCSOFTWARE) gSoftwareSoundBytes += caps.bufferBytes;
-        else gHardwareSoundBytes += caps.bufferBytes;
+        if (caps.flags & DSBCAPS_LOCSOFTWARE)
+            gSoftwareSoundBytes += caps.bufferBytes;
+        else
+            gHardwareSoundBytes += caps.bufferBytes;
     }
     return buffer;
 }
@@ -245,9 +247,11 @@ void ReleaseSoundBuffer(IDirectSoundBuffer* buffer, IDirectSound3DBuffer* buffer
     ReleaseFully(buffer);
     if (!counted) return;
     if (caps.flags & DSBCAPS_LOCSOFTWARE) {
-        gSoftwareSoundBytes -= caps.bufferBytes < gSoftwareSoundBytes ? caps.bufferBytes : gSoftwareSoundBytes;
+        gSoftwareSoundBytes -=
+            caps.bufferBytes < gSoftwareSoundBytes ? caps.bufferBytes : gSoftwareSoundBytes;
     } else {
-        gHardwareSoundBytes -= caps.bufferBytes < gHardwareSoundBytes ? caps.bufferBytes : gHardwareSoundBytes;
+        gHardwareSoundBytes -=
+            caps.bufferBytes < gHardwareSoundBytes ? caps.bufferBytes : gHardwareSoundBytes;
         if (gDirectSound) {
             gDirectSound->SetCooperativeLevel(gMainWindow, DSSCL_PRIORITY);
             gDirectSound->Compact();
@@ -361,9 +365,9 @@ int SoundSample::Load() {
         bufferFlags |= DSBCAPS_CTRLPAN;
         if (gSoundListener) bufferFlags |= DSBCAPS_CTRL3D;
     }
-    WAVEFORMATEX format{port::winmm::WAVE_FORMAT_PCM, channels,
-                        static_cast<uint32_t>(frequency), 0, 0,
-                        static_cast<uint16_t>(bitsPerSample), 0};
+    WAVEFORMATEX format{
+        port::winmm::WAVE_FORMAT_PCM,         channels, static_cast<uint32_t>(frequency), 0, 0,
+        static_cast<uint16_t>(bitsPerSample), 0};
     uint32_t block = channels * bitsPerSample / 8;
     uint32_t bytes = dataLength - dataLength % block;
     loadedBuffer = CreateSoundBuffer(&format, bytes, bufferFlags, &loaded3D);
@@ -436,7 +440,9 @@ void StopSampleVoice(SoundSample* sample) {
 
 // --- Voices
 
-SoundVoice::~SoundVoice() { Stop(); }
+SoundVoice::~SoundVoice() {
+    Stop();
+}
 
 void SoundVoice::ReleaseChannel() {
     if (!channel) return;
@@ -469,9 +475,8 @@ void SoundVoice::ComputeAudibility() {
         distance = Vec3Distance(position, gListenerPosition);
         gain = distance < gAudibleRange ? (1.0f - distance * gAudibleRangeInverse) * volume : 0.0f;
     }
-    audibility = gain < gMinAudibleGain
-                     ? 0.0f
-                     : static_cast<float>(sample->priority + 1) * gain * gain;
+    audibility =
+        gain < gMinAudibleGain ? 0.0f : static_cast<float>(sample->priority + 1) * gain * gain;
 }
 
 void SetSoundListener(const Vec3& position, const Vec3& front, const Vec3& top, const Vec3& side,
@@ -566,7 +571,8 @@ void UpdateSoundVoices() {
         }
         v->ComputeAudibility();
         ListNode* before = v->previous;
-        while (before && AsSoundVoice(before)->audibility < v->audibility) before = before->previous;
+        while (before && AsSoundVoice(before)->audibility < v->audibility)
+            before = before->previous;
         if (before != v->previous) {
             gActiveVoices.Remove(v);
             gActiveVoices.InsertAfter(v, before);
@@ -580,8 +586,10 @@ void UpdateSoundVoices() {
         SoundVoice* v = AsSoundVoice(n);
         ListNode* following = n->next;
         if (heard >= gVoicesHeard || v->audibility <= 0.0f) {
-            if (!v->loop) v->Finish();
-            else if (v->channel) v->channel->Stop();
+            if (!v->loop)
+                v->Finish();
+            else if (v->channel)
+                v->channel->Stop();
             n = following;
             continue;
         }

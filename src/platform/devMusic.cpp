@@ -120,8 +120,8 @@ int CdOpen() {
     gCdLock = new CRITICAL_SECTION;
     InitializeCriticalSection(gCdLock);
     DWORD id = 0;
-    gCdMonitorThread = gCdMonitorEvent ? CreateThread(nullptr, 8192, CdMonitorThread, nullptr, 0, &id)
-                                       : nullptr;
+    gCdMonitorThread =
+        gCdMonitorEvent ? CreateThread(nullptr, 8192, CdMonitorThread, nullptr, 0, &id) : nullptr;
     if (!gCdMonitorThread) EndMonitor(); // the device stays open without a monitor
     UINT count = auxGetNumDevs();
     for (UINT i = 0; i < count; ++i) {
@@ -168,14 +168,22 @@ CdStatus CdGetStatus() {
     }
     bool disc = present != 0;
     switch (mode) {
-    case MCI_MODE_NOT_READY: return disc ? kCdNotReady : kCdNoDisc;
-    case MCI_MODE_STOP: return !disc ? kCdNoDisc : gCdPaused ? kCdPaused : kCdStopped;
-    case MCI_MODE_PLAY: return kCdPlaying;
-    case MCI_MODE_RECORD: return kCdRecording;
-    case MCI_MODE_SEEK: return kCdSeeking;
-    case MCI_MODE_PAUSE: return disc ? kCdPaused : kCdNoDisc;
-    case MCI_MODE_OPEN: return disc ? kCdDoorOpen : kCdNoDisc;
-    default: return kCdUnavailable;
+    case MCI_MODE_NOT_READY:
+        return disc ? kCdNotReady : kCdNoDisc;
+    case MCI_MODE_STOP:
+        return !disc ? kCdNoDisc : gCdPaused ? kCdPaused : kCdStopped;
+    case MCI_MODE_PLAY:
+        return kCdPlaying;
+    case MCI_MODE_RECORD:
+        return kCdRecording;
+    case MCI_MODE_SEEK:
+        return kCdSeeking;
+    case MCI_MODE_PAUSE:
+        return disc ? kCdPaused : kCdNoDisc;
+    case MCI_MODE_OPEN:
+        return disc ? kCdDoorOpen : kCdNoDisc;
+    default:
+        return kCdUnavailable;
     }
 }
 

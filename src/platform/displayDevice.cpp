@@ -8,25 +8,37 @@ DisplayDevice* gDisplay = nullptr;
 
 // --- what a display that does not override an operation does ------------------------------
 
-void DisplayDevice::SetPalette(DisplayPalette* palette) { currentPalette = palette; }
+void DisplayDevice::SetPalette(DisplayPalette* palette) {
+    currentPalette = palette;
+}
 
 DisplayPalette* DisplayDevice::CreatePalette(int, int, const void*, const uint8_t*) {
     return nullptr;
 }
 
-DisplayPalette* DisplayDevice::LoadPalette(const char*) { return nullptr; }
+DisplayPalette* DisplayDevice::LoadPalette(const char*) {
+    return nullptr;
+}
 
-int DisplayDevice::GetScreenRect(int32_t*, int32_t*, int32_t*, int32_t*) { return 0; }
+int DisplayDevice::GetScreenRect(int32_t*, int32_t*, int32_t*, int32_t*) {
+    return 0;
+}
 
-Pixmap* DisplayDevice::LoadPixmap(const char*, int, int) { return nullptr; }
+Pixmap* DisplayDevice::LoadPixmap(const char*, int, int) {
+    return nullptr;
+}
 
 Pixmap* DisplayDevice::CreatePixmap(int, int, int, const uint8_t*, int, const uint8_t*) {
     return nullptr;
 }
 
-uint32_t DisplayDevice::MakeColor(int, int, int) { return 0; }
+uint32_t DisplayDevice::MakeColor(int, int, int) {
+    return 0;
+}
 
-int DisplayDevice::NearestPaletteIndex(int, int, int) { return 0; }
+int DisplayDevice::NearestPaletteIndex(int, int, int) {
+    return 0;
+}
 
 void DisplayDevice::GetCursorPos(int32_t* x, int32_t* y) {
     if (x) *x = cursorX;
@@ -38,7 +50,9 @@ void DisplayDevice::SetCursorPos(int32_t x, int32_t y) {
     cursorY = y;
 }
 
-int DisplayDevice::CursorOverlaps(int, int, int, int) { return 1; }
+int DisplayDevice::CursorOverlaps(int, int, int, int) {
+    return 1;
+}
 
 void DisplayDevice::ShowMessage(const char*, ...) {}
 
@@ -100,8 +114,10 @@ void RemoveDirtyRect(int32_t x, int32_t y, int32_t width, int32_t height) {
         }
         for (int k = i; k + 1 < gDirty.count; ++k) gDirty.rects[k] = gDirty.rects[k + 1];
         --gDirty.count;
-        if (gDirty.count == 0) gDirty.unionRect = ScreenRect{};
-        else RecomputeDirtyUnion();
+        if (gDirty.count == 0)
+            gDirty.unionRect = ScreenRect{};
+        else
+            RecomputeDirtyUnion();
         return;
     }
 }
@@ -111,9 +127,13 @@ void ClearDirtyRects() {
     gDirty.unionRect = ScreenRect{};
 }
 
-ScreenRect GetDirtyUnion() { return gDirty.unionRect; }
+ScreenRect GetDirtyUnion() {
+    return gDirty.unionRect;
+}
 
-int DirtyRectCount() { return gDirty.count; }
+int DirtyRectCount() {
+    return gDirty.count;
+}
 
 const ScreenRect* TakeDirtyEraseRect() {
     const ScreenRect* r = gDirty.pendingErase;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "port/win32/gdi.h"
-#include "port/win32/window.h"
 #include "port/win32/types.h"
+#include "port/win32/window.h"
 
 #include <cstdint>
 
@@ -24,7 +24,11 @@ struct ScreenRect {
     int32_t height;
 };
 
-enum DisplayKind : int32_t { kDisplayWindowed = 0, kDisplayDirectDraw = 1, kDisplayAccelerated = 2 };
+enum DisplayKind : int32_t {
+    kDisplayWindowed = 0,
+    kDisplayDirectDraw = 1,
+    kDisplayAccelerated = 2
+};
 
 class DisplayDevice {
 public:
@@ -77,7 +81,9 @@ public:
         __attribute__((format(printf, 2, 3)))
 #endif
         ;
-    virtual int CopyBackToScreen() { return 0; }
+    virtual int CopyBackToScreen() {
+        return 0;
+    }
 
     int32_t open = 0;
     int32_t width = 0;

@@ -39,19 +39,30 @@ struct Library {
 
 Library gLibrary;
 
-template <typename T>
-void LookUp(T& entry, const char* name) {
+template <typename T> void LookUp(T& entry, const char* name) {
     entry = reinterpret_cast<T>(port::win32::GetProcAddress(gLibrary.module, name));
 }
 
 // A missing entry answers as a failed call.
-int Call(Entry0 f) { return f ? f() : 0; }
-int Call(Entry1 f, int a) { return f ? f(a) : 0; }
-int Call(Entry2 f, int a, int b) { return f ? f(a, b) : 0; }
-int Call(Entry3 f, int a, int b, int c) { return f ? f(a, b, c) : 0; }
+int Call(Entry0 f) {
+    return f ? f() : 0;
+}
+int Call(Entry1 f, int a) {
+    return f ? f(a) : 0;
+}
+int Call(Entry2 f, int a, int b) {
+    return f ? f(a, b) : 0;
+}
+int Call(Entry3 f, int a, int b, int c) {
+    return f ? f(a, b, c) : 0;
+}
 
-int32_t Units(float value) { return FloatToNearestInt(value * 100.0f); }
-int32_t Milliseconds(float seconds) { return FloatToNearestInt(seconds * 1000.0f); }
+int32_t Units(float value) {
+    return FloatToNearestInt(value * 100.0f);
+}
+int32_t Milliseconds(float seconds) {
+    return FloatToNearestInt(seconds * 1000.0f);
+}
 
 // Sends three values when any differs from the remembered ones (at a, b, c of the array).
 void SendTriple(Entry3 f, int32_t* store, int ia, int ib, int ic, int32_t a, int32_t b, int32_t c) {
@@ -126,9 +137,13 @@ ForceFeedback* ForceFeedback::Create() {
     return f;
 }
 
-ForceFeedback::ForceFeedback() { Call(gLibrary.clearForces); }
+ForceFeedback::ForceFeedback() {
+    Call(gLibrary.clearForces);
+}
 
-ForceFeedback::~ForceFeedback() { Call(gLibrary.disableForces); }
+ForceFeedback::~ForceFeedback() {
+    Call(gLibrary.disableForces);
+}
 
 int ForceFeedback::EnableForces() {
     int previous = forcesEnabled;
@@ -179,7 +194,9 @@ void ForceFeedback::SetYVibration(float a, float b, float c) {
     SendTriple(gLibrary.yVibration, vibrations, 3, 5, 1, Units(a), Units(b), FloatToNearestInt(c));
 }
 
-void ForceFeedback::ClearVibrations() { ClearTriple(gLibrary.yVibrationClear, vibrations, 3, 5, 1); }
+void ForceFeedback::ClearVibrations() {
+    ClearTriple(gLibrary.yVibrationClear, vibrations, 3, 5, 1);
+}
 
 void ForceFeedback::StartBuffeting(float strength, float seconds) {
     int32_t value = Units(strength);

@@ -3,12 +3,12 @@
 #include "platform/ddrwpmap.h"
 #include "platform/displayPalette.h"
 #include "platform/main.h"
-#include "platform/settings.h"
-#include "port/win32/window.h"
 #include "platform/rsutils.h"
+#include "platform/settings.h"
 #include "platform/spritePixmap.h"
 #include "port/win32/gdi.h"
 #include "port/win32/messageBox.h"
+#include "port/win32/window.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -148,7 +148,8 @@ int FullScreenDisplay::ApplyModeSteps(int w, int h, int d, int full, int32_t was
     const bool exclusive = full && !(flags & kDisplayNoExclusive);
     // Also when a failed switch left the other level in force.
     if (newObject || full != fullScreen || exclusiveLevel_ != (exclusive ? 1 : 0)) {
-        DWORD level = exclusive ? (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWMODEX) : DDSCL_NORMAL;
+        DWORD level =
+            exclusive ? (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWMODEX) : DDSCL_NORMAL;
         if (directDraw->SetCooperativeLevel(window, level) != DD_OK) return 0;
         exclusiveLevel_ = exclusive ? 1 : 0;
     }
@@ -176,8 +177,8 @@ int FullScreenDisplay::ApplyModeSteps(int w, int h, int d, int full, int32_t was
         if (!set) return 0;
     } else {
         LONG style = GetWindowLong(window, GWL_STYLE);
-        style &= ~static_cast<LONG>(WS_POPUP | WS_BORDER | WS_SYSMENU | WS_THICKFRAME |
-                                    WS_MAXIMIZEBOX);
+        style &=
+            ~static_cast<LONG>(WS_POPUP | WS_BORDER | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX);
         style |= static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
         SetWindowLong(window, GWL_STYLE, style);
         SetMenu(window, menu);
@@ -358,23 +359,32 @@ int FullScreenDisplay::SetFullScreen(int on) {
     return ApplyMode(width, height, depth, on);
 }
 
-void FullScreenDisplay::RestoreDesktopMode() { ApplyMode(width, height, ScreenDepth(), 0); }
+void FullScreenDisplay::RestoreDesktopMode() {
+    ApplyMode(width, height, ScreenDepth(), 0);
+}
 
 void FullScreenDisplay::RestoreMode() {
     if (open) ApplyMode(width, height, depth, fullScreen);
 }
 
-Pixmap* FullScreenDisplay::GetDrawRaster() { return ownsScreen ? backRaster : GetFrontRaster(); }
+Pixmap* FullScreenDisplay::GetDrawRaster() {
+    return ownsScreen ? backRaster : GetFrontRaster();
+}
 
-Pixmap* FullScreenDisplay::GetFrontRaster() { return frontRaster; }
+Pixmap* FullScreenDisplay::GetFrontRaster() {
+    return frontRaster;
+}
 
 uint32_t FullScreenDisplay::MakeColor(int red, int green, int blue) {
     switch (depth) {
-    case 8: return static_cast<uint32_t>(NearestPaletteIndex(red, green, blue));
+    case 8:
+        return static_cast<uint32_t>(NearestPaletteIndex(red, green, blue));
     case 16:
     case 24:
-    case 32: return PackColor(red, green, blue);
-    default: return 0;
+    case 32:
+        return PackColor(red, green, blue);
+    default:
+        return 0;
     }
 }
 
@@ -395,9 +405,13 @@ void FullScreenDisplay::ReleaseScreen() {
     ownsScreen = 0;
 }
 
-void FullScreenDisplay::ShowCursor() { cursorShowCount = port::win32::ShowCursor(1); }
+void FullScreenDisplay::ShowCursor() {
+    cursorShowCount = port::win32::ShowCursor(1);
+}
 
-void FullScreenDisplay::HideCursor() { cursorShowCount = port::win32::ShowCursor(0); }
+void FullScreenDisplay::HideCursor() {
+    cursorShowCount = port::win32::ShowCursor(0);
+}
 
 void FullScreenDisplay::GetCursorPos(int32_t* x, int32_t* y) {
     POINT p{0, 0};
@@ -406,7 +420,9 @@ void FullScreenDisplay::GetCursorPos(int32_t* x, int32_t* y) {
     if (y) *y = p.y;
 }
 
-void FullScreenDisplay::SetCursorPos(int32_t x, int32_t y) { port::win32::SetCursorPos(x, y); }
+void FullScreenDisplay::SetCursorPos(int32_t x, int32_t y) {
+    port::win32::SetCursorPos(x, y);
+}
 
 int FullScreenDisplay::CursorOverlaps(int x, int y, int w, int h) {
     POINT p{0, 0};
@@ -502,9 +518,8 @@ DisplayPalette* FullScreenDisplay::LoadPalette(const char* fileName) {
 
 DisplayPalette* NewDisplayPalette(IDirectDraw* directDraw, const PALETTEENTRY* entries) {
     auto* made = new DisplayPalette();
-    if (!directDraw ||
-        directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &made->palette, nullptr) !=
-            DD_OK) {
+    if (!directDraw || directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries,
+                                                 &made->palette, nullptr) != DD_OK) {
         delete made;
         return nullptr;
     }

@@ -8,15 +8,15 @@
 class DdrawPixmap;
 
 // Flag bits of FullScreenDisplay.
-inline constexpr uint32_t kDisplaySpriteFront = 0x1;  // the front raster is a SpritePixmap
-inline constexpr uint32_t kDisplayNoExclusive = 0x2;  // never exclusive, never a flip chain
+inline constexpr uint32_t kDisplaySpriteFront = 0x1; // the front raster is a SpritePixmap
+inline constexpr uint32_t kDisplayNoExclusive = 0x2; // never exclusive, never a flip chain
 
 class FullScreenDisplay : public WindowedDisplay {
 public:
     // depth 0xFFFFFFFF keeps the desktop depth.
     FullScreenDisplay(HINSTANCE instance, DisplayWindowProc windowProc, const char* title,
-                      const char* menuName, int width, int height, uint32_t depth,
-                      int fullScreen, uint32_t flags);
+                      const char* menuName, int width, int height, uint32_t depth, int fullScreen,
+                      uint32_t flags);
     ~FullScreenDisplay() override;
 
     void RealizePalette() override;

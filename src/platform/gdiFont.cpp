@@ -17,9 +17,12 @@ constexpr LOGFONT Row(LONG height, LONG width, LONG weight, BYTE charSet) {
 }
 
 const NamedLogFont kLogFonts[] = {
-    {"default", Row(0, 0, 0, DEFAULT_CHARSET)},  {"typewriter", Row(15, 0, 0, OEM_CHARSET)},
-    {"mac", Row(0, 0, 0, MAC_CHARSET)},          {"numeral", Row(24, 10, 700, MAC_CHARSET)},
-    {"bigandbold", Row(40, 30, 700, DEFAULT_CHARSET)}, {"bigass", Row(120, 90, 700, DEFAULT_CHARSET)},
+    {"default", Row(0, 0, 0, DEFAULT_CHARSET)},
+    {"typewriter", Row(15, 0, 0, OEM_CHARSET)},
+    {"mac", Row(0, 0, 0, MAC_CHARSET)},
+    {"numeral", Row(24, 10, 700, MAC_CHARSET)},
+    {"bigandbold", Row(40, 30, 700, DEFAULT_CHARSET)},
+    {"bigass", Row(120, 90, 700, DEFAULT_CHARSET)},
 };
 
 bool EqualNoCase(const char* a, const char* b) {
@@ -66,8 +69,10 @@ void Font::SetStyle(const FontStyle& style) {
 
 GdiFont::GdiFont(const char* name, int width, int height) {
     transparent = 1;
-    if (name) SetFace(name, width, height);
-    else SetFace("default", 0, 0);
+    if (name)
+        SetFace(name, width, height);
+    else
+        SetFace("default", 0, 0);
     backColor = 0xFFFFFF;
     textColor = 0;
     SetAlign(0);
@@ -98,8 +103,10 @@ void GdiFont::SetBackColor(int red, int green, int blue) {
 }
 
 void GdiFont::SetAlign(int mode) {
-    if (mode == 0) alignment = 0;
-    else if (mode == 2) alignment = 6;
+    if (mode == 0)
+        alignment = 0;
+    else if (mode == 2)
+        alignment = 6;
 }
 
 int GdiFont::DrawInto(Pixmap* target, int x, int y, const char* text, int length) {
@@ -124,7 +131,9 @@ void GdiFont::DrawText(Pixmap* target, int x, int y, const char* text) {
     if (text) DrawInto(target, x, y, text, static_cast<int>(std::strlen(text)));
 }
 
-int GdiFont::DrawChar(Pixmap* target, int x, int y, char c) { return DrawInto(target, x, y, &c, 1); }
+int GdiFont::DrawChar(Pixmap* target, int x, int y, char c) {
+    return DrawInto(target, x, y, &c, 1);
+}
 
 int GdiFont::GetCharWidth(char c) {
     ScreenFontDc dc(font);

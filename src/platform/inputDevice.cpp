@@ -99,8 +99,12 @@ int InputDevice::IsAxisHigh(int axis) const {
 }
 
 KeyboardDevice::KeyboardDevice() : InputDevice(0, 256) {}
-int KeyboardDevice::Poll() { return 1; }
-int32_t* KeyboardDevice::GetUseCounter() { return &gKeyboardUseCount; }
+int KeyboardDevice::Poll() {
+    return 1;
+}
+int32_t* KeyboardDevice::GetUseCounter() {
+    return &gKeyboardUseCount;
+}
 
 MouseDevice::MouseDevice(int32_t buttons) : InputDevice(2, buttons) {}
 
@@ -113,7 +117,9 @@ int MouseDevice::Poll() {
     return 1;
 }
 
-int32_t* MouseDevice::GetUseCounter() { return &gMouseUseCount; }
+int32_t* MouseDevice::GetUseCounter() {
+    return &gMouseUseCount;
+}
 
 JoystickDevice::JoystickDevice(uint32_t id) : InputDevice(kAxes, kButtons) {
     deviceNumber = static_cast<int32_t>(id);
@@ -180,7 +186,9 @@ int JoystickDevice::Poll() {
     return 1;
 }
 
-int32_t* JoystickDevice::GetUseCounter() { return &gJoystickUseCount; }
+int32_t* JoystickDevice::GetUseCounter() {
+    return &gJoystickUseCount;
+}
 
 // --- lock
 
@@ -271,11 +279,20 @@ void OnKeyMessage(int virtualKey, int down, uint32_t keyFlags) {
     if (!(keyFlags & kKeyFlagExtended)) {
         // The numeric pad's arrows (NumLock off) bind apart from the arrow keys.
         switch (virtualKey) {
-        case 37: virtualKey = 100; break;
-        case 38: virtualKey = 104; break;
-        case 39: virtualKey = 102; break;
-        case 40: virtualKey = 98; break;
-        default: break;
+        case 37:
+            virtualKey = 100;
+            break;
+        case 38:
+            virtualKey = 104;
+            break;
+        case 39:
+            virtualKey = 102;
+            break;
+        case 40:
+            virtualKey = 98;
+            break;
+        default:
+            break;
         }
     }
     if (!gKeyboard || virtualKey < 0 || virtualKey >= 256) return;
@@ -295,12 +312,24 @@ void OnMouseMove(int x, int y) {
     }
 }
 
-void OnLeftButtonDown(int, int, uint32_t) { MouseButton(0, 1); }
-void OnLeftButtonUp(int, int, uint32_t) { MouseButton(0, 0); }
-void OnRightButtonDown(int, int, uint32_t) { MouseButton(1, 1); }
-void OnRightButtonUp(int, int, uint32_t) { MouseButton(1, 0); }
-void OnMiddleButtonDown(int, int, uint32_t) { MouseButton(2, 1); }
-void OnMiddleButtonUp(int, int, uint32_t) { MouseButton(2, 0); }
+void OnLeftButtonDown(int, int, uint32_t) {
+    MouseButton(0, 1);
+}
+void OnLeftButtonUp(int, int, uint32_t) {
+    MouseButton(0, 0);
+}
+void OnRightButtonDown(int, int, uint32_t) {
+    MouseButton(1, 1);
+}
+void OnRightButtonUp(int, int, uint32_t) {
+    MouseButton(1, 0);
+}
+void OnMiddleButtonDown(int, int, uint32_t) {
+    MouseButton(2, 1);
+}
+void OnMiddleButtonUp(int, int, uint32_t) {
+    MouseButton(2, 0);
+}
 
 int UpdateMouseCapture() {
     int capture = gAppActive && gWindowActive && !gMenuOpen ? 1 : 0;
@@ -312,4 +341,6 @@ void SetMouseCapture(int flag) {
     if (gMouse && gMouse->bindingCount) gMouseCaptured = flag;
 }
 
-void SetMouseAlwaysActive(int flag) { gMouseAlwaysActive = flag; }
+void SetMouseAlwaysActive(int flag) {
+    gMouseAlwaysActive = flag;
+}

@@ -9,11 +9,11 @@
 #include <cstdint>
 
 struct AxisRecord {
-    float value;    // 0 to 1, centre 0.5
+    float value; // 0 to 1, centre 0.5
     float previous;
     float velocity; // value change per 33.3 ms
     float low;
-    float high;     // high end, or the range for the mouse
+    float high; // high end, or the range for the mouse
     float scale;
 };
 

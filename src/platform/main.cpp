@@ -4,21 +4,22 @@
 
 #include "front/pending/frontPending.h"
 #include "match/pending/matchPending.h"
+#include "platform/acceleratedDisplay.h"
 #include "platform/clock.h"
 #include "platform/devAudio.h"
 #include "platform/devFile.h"
-#include "platform/floatMath.h"
-#include "platform/acceleratedDisplay.h"
-#include "platform/palettedDisplay.h"
-#include "platform/programIcons.h"
-#include "platform/scene3D.h"
-#include "platform/inputDevice.h"
-#include "platform/rInput.h"
-#include "platform/pending/networkPending.h"
 #include "platform/devMusic.h"
+#include "platform/floatMath.h"
+#include "platform/inputDevice.h"
+#include "platform/palettedDisplay.h"
+#include "platform/pending/networkPending.h"
+#include "platform/programIcons.h"
+#include "platform/rInput.h"
+#include "platform/scene3D.h"
 #include "platform/settings.h"
 #include "platform/stream.h"
 #include "platform/twnew.h"
+#include "port/rwl/rwl.h"
 #include "port/win32/accelerators.h"
 #include "port/win32/faults.h"
 #include "port/win32/fileDialog.h"
@@ -26,7 +27,6 @@
 #include "port/win32/keys.h"
 #include "port/win32/messageBox.h"
 #include "port/win32/process.h"
-#include "port/rwl/rwl.h"
 #include "port/win32/volumeInfo.h"
 #include "world/frameLoop.h"
 #include "world/pending/gamePending.h"
@@ -72,19 +72,21 @@ constexpr uint32_t kTypedCharTimeoutMs = 500;
 
 // Accelerator table 200.
 constexpr ACCEL kAccelerators[] = {
-    {FVIRTKEY | FCONTROL, 'N', 301},     {FVIRTKEY | FCONTROL, 'L', 302},
-    {FVIRTKEY | FCONTROL, 'A', 308},     {FVIRTKEY | FCONTROL, 'X', 307},
-    {FVIRTKEY | FCONTROL, 'Y', 8000},    {FVIRTKEY | FCONTROL, 'R', 40001},
-    {FVIRTKEY | FCONTROL, 'S', 40004},   {FVIRTKEY | FCONTROL, 'G', 40003},
-    {FVIRTKEY, VK_ESCAPE, 40026},        {FVIRTKEY, VK_F1, 901},
-    {FVIRTKEY, VK_F2, 40036},            {FVIRTKEY, VK_F5, 305},
-    {FVIRTKEY, VK_PAUSE, 40024},         {FVIRTKEY, VK_F6, 504},
-    {FVIRTKEY, VK_F7, 40020},            {FVIRTKEY | FCONTROL, VK_F7, 40038},
-    {FVIRTKEY, VK_F8, 40019},            {FVIRTKEY | FCONTROL, VK_F8, 40039},
-    {FVIRTKEY, VK_F9, 40027},            {FVIRTKEY, VK_F10, 40021},
+    {FVIRTKEY | FCONTROL, 'N', 301},   {FVIRTKEY | FCONTROL, 'L', 302},
+    {FVIRTKEY | FCONTROL, 'A', 308},   {FVIRTKEY | FCONTROL, 'X', 307},
+    {FVIRTKEY | FCONTROL, 'Y', 8000},  {FVIRTKEY | FCONTROL, 'R', 40001},
+    {FVIRTKEY | FCONTROL, 'S', 40004}, {FVIRTKEY | FCONTROL, 'G', 40003},
+    {FVIRTKEY, VK_ESCAPE, 40026},      {FVIRTKEY, VK_F1, 901},
+    {FVIRTKEY, VK_F2, 40036},          {FVIRTKEY, VK_F5, 305},
+    {FVIRTKEY, VK_PAUSE, 40024},       {FVIRTKEY, VK_F6, 504},
+    {FVIRTKEY, VK_F7, 40020},          {FVIRTKEY | FCONTROL, VK_F7, 40038},
+    {FVIRTKEY, VK_F8, 40019},          {FVIRTKEY | FCONTROL, VK_F8, 40039},
+    {FVIRTKEY, VK_F9, 40027},          {FVIRTKEY, VK_F10, 40021},
 };
 
-bool IsAccelerated() { return gDisplay && gDisplay->kind == kDisplayAccelerated; }
+bool IsAccelerated() {
+    return gDisplay && gDisplay->kind == kDisplayAccelerated;
+}
 
 void CopyDisplayRect() {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -104,7 +106,8 @@ void CopyDisplayRect() {
 void AskMissingFiles(const char* text) {
     int quitCode = 0;
     PumpMessages(&quitCode);
-    if (MessageBox(gMainWindow, text, "Missing Files", MB_YESNO | MB_ICONSTOP | MB_SETFOREGROUND) == IDYES)
+    if (MessageBox(gMainWindow, text, "Missing Files", MB_YESNO | MB_ICONSTOP | MB_SETFOREGROUND) ==
+        IDYES)
         ExitProgram(0);
 }
 
@@ -118,8 +121,9 @@ void CheckInstallation() {
         int depth = gDisplay ? gDisplay->depth : 0;
         bool asked = false;
         if (depth == 8 && (t & 0x2) && !(t & 0x1)) {
-            AskMissingFiles("You have 16 bit models installed.\nYou can continue off the CD Rom or "
-                            "restart the game in (16, 24,or 32) bit mode.\nWould you like to exit?");
+            AskMissingFiles(
+                "You have 16 bit models installed.\nYou can continue off the CD Rom or "
+                "restart the game in (16, 24,or 32) bit mode.\nWould you like to exit?");
             asked = true;
         } else if (depth != 8 && (t & 0x1) && !(t & 0x2)) {
             AskMissingFiles("You have 8 bit models installed.\nYou can continue off the CD Rom or "
@@ -146,7 +150,8 @@ void MeasureMaxPathLength() {
     std::snprintf(root, sizeof root, "%.3s", path);
     DWORD longest = 0;
     gMaxPathLength = 260;
-    if (GetVolumeInformation(root, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) && longest > 260)
+    if (GetVolumeInformation(root, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) &&
+        longest > 260)
         gMaxPathLength = longest;
 }
 
@@ -168,9 +173,9 @@ void CreateDisplay() {
         int card = DetectCardId();
         int flagA = card == 0 ? 1 : 0;
         int flagB = card == 0 ? 1 : card == 1 ? 3 : 1;
-        gDisplay = new AcceleratedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
-                                          GetFirstViewCamera(),
-                                          flagA, static_cast<uint32_t>(flagB));
+        gDisplay =
+            new AcceleratedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
+                                   GetFirstViewCamera(), flagA, static_cast<uint32_t>(flagB));
     } else {
         gDisplay = new PalettedDisplay(gInstance, MainWindowProc, kProgramTitle, nullptr, 640, 480,
                                        0xFFFFFFFFu, 0, 0);
@@ -192,9 +197,12 @@ void StartUp(void* result) {
     GetSystemInfo(&info);
     gCpuClass = 0;
     if (info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL) {
-        if (info.dwProcessorType == PROCESSOR_INTEL_386) gCpuClass = 3;
-        else if (info.dwProcessorType == PROCESSOR_INTEL_486) gCpuClass = 4;
-        else if (info.dwProcessorType == PROCESSOR_INTEL_PENTIUM) gCpuClass = 5;
+        if (info.dwProcessorType == PROCESSOR_INTEL_386)
+            gCpuClass = 3;
+        else if (info.dwProcessorType == PROCESSOR_INTEL_486)
+            gCpuClass = 4;
+        else if (info.dwProcessorType == PROCESSOR_INTEL_PENTIUM)
+            gCpuClass = 5;
     }
 
     gMouseButtons = GetSystemMetrics(SM_CMOUSEBUTTONS);
@@ -209,7 +217,8 @@ void StartUp(void* result) {
     CreateDisplay();
 
     gMainWindow = gDisplay->GetWindow();
-    gAccelerators = CreateAcceleratorTable(kAccelerators, static_cast<int>(std::size(kAccelerators)));
+    gAccelerators =
+        CreateAcceleratorTable(kAccelerators, static_cast<int>(std::size(kAccelerators)));
     InitFloatingPoint();
     CopyDisplayRect();
 
@@ -241,13 +250,16 @@ void StartUp(void* result) {
 
 void ShutdownSteps(void*) {
     bool accelerated = IsAccelerated();
-    if (accelerated && gExceptionCount && gCardId == 0) port::rwl::RwlDeviceControl(1107, 1, nullptr, 0);
+    if (accelerated && gExceptionCount && gCardId == 0)
+        port::rwl::RwlDeviceControl(1107, 1, nullptr, 0);
     NetShutdown();
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
     SaveSettings();
     if (gDisplay) {
-        if (accelerated) gDisplay->RestoreDesktopMode();
-        else SetFullScreen(0, 0);
+        if (accelerated)
+            gDisplay->RestoreDesktopMode();
+        else
+            SetFullScreen(0, 0);
     }
     if (gInputManager) DestroyInputManager();
     ShutdownInputDevices();
@@ -290,18 +302,25 @@ void OnDisplayChange(HWND window, WPARAM depth, LPARAM size) {
     if (!gDisplay->IsFullScreen() && static_cast<int32_t>(depth) != gDisplay->depth) {
         gColourDepthPause = 1;
         char text[512];
-        FormatColorDepthWarning(gDisplay->width, gDisplay->height, static_cast<int>(depth), text, sizeof text);
+        FormatColorDepthWarning(gDisplay->width, gDisplay->height, static_cast<int>(depth), text,
+                                sizeof text);
         ReportError(0, kProgramTitle, "%s", text);
         InvalidateMainWindow();
         return;
     }
-    if (gDisplay->IsFullScreen()) InvalidateMainWindow();
-    else gDisplay->SetMode(gDisplay->width, gDisplay->height);
+    if (gDisplay->IsFullScreen())
+        InvalidateMainWindow();
+    else
+        gDisplay->SetMode(gDisplay->width, gDisplay->height);
     gColourDepthPause = 0;
 }
 
-int PointX(LPARAM l) { return static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(l))); }
-int PointY(LPARAM l) { return static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(l))); }
+int PointX(LPARAM l) {
+    return static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(l)));
+}
+int PointY(LPARAM l) {
+    return static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(l)));
+}
 
 void RunReport(void* code) {
     ReportError(0, "Internal error", "Tarnwick must shut down because a%s exception occurred.",
@@ -325,15 +344,22 @@ int RunWithFaultReport(void (*body)(void*), void* context) {
 
 const char* FaultKindText(DWORD exceptionCode) {
     switch (exceptionCode) {
-    case EXCEPTION_ACCESS_VIOLATION: return "n access violation";
-    case EXCEPTION_BREAKPOINT: return " breakpoint";
-    case EXCEPTION_IN_PAGE_ERROR: return " page fault";
+    case EXCEPTION_ACCESS_VIOLATION:
+        return "n access violation";
+    case EXCEPTION_BREAKPOINT:
+        return " breakpoint";
+    case EXCEPTION_IN_PAGE_ERROR:
+        return " page fault";
     case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_PRIV_INSTRUCTION: return "n illegal instruction";
+    case EXCEPTION_PRIV_INSTRUCTION:
+        return "n illegal instruction";
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO: return " divide by zero";
-    case EXCEPTION_STACK_OVERFLOW: return " stack overflow";
-    default: return " hardware";
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+        return " divide by zero";
+    case EXCEPTION_STACK_OVERFLOW:
+        return " stack overflow";
+    default:
+        return " hardware";
     }
 }
 
@@ -403,7 +429,8 @@ int PumpMessages(int* exitCode) {
         if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
             (static_cast<DWORD>(msg.lParam) & kKeyPreviousStateBit))
             continue; // auto-repeat
-        if (gMainWindow && gAccelerators && TranslateAccelerator(gMainWindow, gAccelerators, &msg)) continue;
+        if (gMainWindow && gAccelerators && TranslateAccelerator(gMainWindow, gAccelerators, &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
@@ -415,8 +442,10 @@ int PumpMessages(int* exitCode) {
 // --- painting
 
 void PaintMainWindow(HWND window) {
-    if (gDisplay && !gExceptionCount) HandlePaint(window);
-    else ValidateRect(window, nullptr);
+    if (gDisplay && !gExceptionCount)
+        HandlePaint(window);
+    else
+        ValidateRect(window, nullptr);
 }
 
 int HandlePaint(HWND window) {
@@ -434,19 +463,21 @@ void InvalidateMainWindow() {
 int FormatColorDepthWarning(int, int, int depth, char* text, std::size_t textSize) {
     if (!gDisplay || gDisplay->IsFullScreen() || depth == gDisplay->depth) return 0;
     if (!text || textSize == 0) return 0;
-    std::snprintf(text, textSize,
-                  "The Color Depth has changed.\nIn order to continue the game you must restore the "
-                  "color depth to %d.\nIn order to run in this color depth you must restart the "
-                  "game.\nYou can still run the game in full screen mode.\nRemember 'Tarnwick' runs "
-                  "best in 8 bit mode full screen.",
-                  static_cast<int>(gDisplay->depth));
+    std::snprintf(
+        text, textSize,
+        "The Color Depth has changed.\nIn order to continue the game you must restore the "
+        "color depth to %d.\nIn order to run in this color depth you must restart the "
+        "game.\nYou can still run the game in full screen mode.\nRemember 'Tarnwick' runs "
+        "best in 8 bit mode full screen.",
+        static_cast<int>(gDisplay->depth));
     return 1;
 }
 
 int FilterSysCommand(HWND window, WPARAM command, int x, int y) {
     WPARAM kind = command & 0xFFF0;
     if (kind == SC_KEYMENU) return 1;
-    if ((kind == SC_SCREENSAVE || kind == SC_MONITORPOWER) && gDisplay && gDisplay->IsFullScreen()) return 1;
+    if ((kind == SC_SCREENSAVE || kind == SC_MONITORPOWER) && gDisplay && gDisplay->IsFullScreen())
+        return 1;
     DefWindowProc(window, WM_SYSCOMMAND, command,
                   static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y))));
     return 0;
@@ -457,11 +488,16 @@ int FilterSysCommand(HWND window, WPARAM command, int x, int y) {
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (gExceptionCount) return DefWindowProc(window, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE: PostMessage(window, kMessageSetArrowCursor, 0, 0); return 0;
+    case WM_CREATE:
+        PostMessage(window, kMessageSetArrowCursor, 0, 0);
+        return 0;
     case kMessageSetArrowCursor:
-        SetClassLong(window, GCL_HCURSOR, reinterpret_cast<std::uintptr_t>(LoadCursor(nullptr, IDC_ARROW)));
+        SetClassLong(window, GCL_HCURSOR,
+                     reinterpret_cast<std::uintptr_t>(LoadCursor(nullptr, IDC_ARROW)));
         return 1;
-    case WM_MOVE: OnWindowMove(window, PointX(lParam), PointY(lParam)); return 0;
+    case WM_MOVE:
+        OnWindowMove(window, PointX(lParam), PointY(lParam));
+        return 0;
     case WM_ACTIVATE: {
         bool active = LOWORD(wParam) != WA_INACTIVE;
         bool minimized = HIWORD(wParam) != 0;
@@ -469,22 +505,33 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         UpdateMouseCapture();
         SetPriorityClass(GetCurrentProcess(), active ? HIGH_PRIORITY_CLASS : NORMAL_PRIORITY_CLASS);
         if (IsAccelerated() && gGameViewActive) {
-            if (active && !minimized) SwitchTo3DOutput();
-            else if (!active && minimized) SwitchTo2DOutput();
+            if (active && !minimized)
+                SwitchTo3DOutput();
+            else if (!active && minimized)
+                SwitchTo2DOutput();
         }
         return 0;
     }
-    case WM_PAINT: PaintMainWindow(window); return 0;
-    case WM_CLOSE: PostQuitMessage(0); return 0;
-    case WM_ACTIVATEAPP: OnActivateApp(window, wParam ? 1 : 0, static_cast<uint32_t>(lParam)); return 0;
+    case WM_PAINT:
+        PaintMainWindow(window);
+        return 0;
+    case WM_CLOSE:
+        PostQuitMessage(0);
+        return 0;
+    case WM_ACTIVATEAPP:
+        OnActivateApp(window, wParam ? 1 : 0, static_cast<uint32_t>(lParam));
+        return 0;
     case WM_DISPLAYCHANGE:
         if (!gDisplay) return 1;
         OnDisplayChange(window, wParam, lParam);
         return 0;
     case WM_KEYDOWN:
-        if (wParam == VK_LEFT) QueueTypedKey(30);
-        else if (wParam == VK_RIGHT) QueueTypedKey(31);
-        else if (wParam == VK_DELETE) QueueTypedKey(29);
+        if (wParam == VK_LEFT)
+            QueueTypedKey(30);
+        else if (wParam == VK_RIGHT)
+            QueueTypedKey(31);
+        else if (wParam == VK_DELETE)
+            QueueTypedKey(29);
         gLastKey = wParam;
         gLastKeyParam = lParam;
         OnKeyMessage(static_cast<int>(wParam), 1, HIWORD(static_cast<std::uintptr_t>(lParam)));
@@ -521,14 +568,28 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         OnMouseMove(PointX(lParam), PointY(lParam));
         return 0;
-    case WM_LBUTTONDOWN: OnLeftButtonDown(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam)); return 0;
-    case WM_LBUTTONUP: OnLeftButtonUp(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam)); return 0;
-    case WM_RBUTTONDOWN: OnRightButtonDown(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam)); return 0;
-    case WM_RBUTTONUP: OnRightButtonUp(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam)); return 0;
-    case WM_MBUTTONDOWN: OnMiddleButtonDown(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam)); return 0;
-    case WM_MBUTTONUP: OnMiddleButtonUp(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam)); return 0;
-    case WM_QUERYNEWPALETTE: return RealizeDisplayPalette();
-    default: return DefWindowProc(window, message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+        OnLeftButtonDown(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam));
+        return 0;
+    case WM_LBUTTONUP:
+        OnLeftButtonUp(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam));
+        return 0;
+    case WM_RBUTTONDOWN:
+        OnRightButtonDown(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam));
+        return 0;
+    case WM_RBUTTONUP:
+        OnRightButtonUp(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam));
+        return 0;
+    case WM_MBUTTONDOWN:
+        OnMiddleButtonDown(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam));
+        return 0;
+    case WM_MBUTTONUP:
+        OnMiddleButtonUp(PointX(lParam), PointY(lParam), static_cast<uint32_t>(wParam));
+        return 0;
+    case WM_QUERYNEWPALETTE:
+        return RealizeDisplayPalette();
+    default:
+        return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -594,7 +655,8 @@ int ShowFileDialog(HWND owner, const char* subdirectory, const char* defaultName
 
 FileStream* OpenLevelFileWithDialog() {
     std::vector<char> name(gMaxPathLength < 260 ? 260 : gMaxPathLength, '\0');
-    if (!ShowFileDialog(gMainWindow, "levels", "save0001.TWG", name.data(), name.size(), 1)) return nullptr;
+    if (!ShowFileDialog(gMainWindow, "levels", "save0001.TWG", name.data(), name.size(), 1))
+        return nullptr;
     std::FILE* file = OpenDataFile("levels", name.data(), nullptr, "rb");
     return file ? new FileStream(file) : nullptr;
 }

@@ -107,13 +107,13 @@ void InitMenuState(port::win32::HMENU menu);
 void OnEnterIdle(port::win32::HWND window, port::win32::HWND dialog);
 
 // Assertion with this file's path and line.
-#define GAME_ASSERT(cond)                                                                    \
-    do {                                                                                     \
-        if (!(cond)) AssertionFailed(__FILE__, __LINE__);                                    \
+#define GAME_ASSERT(cond)                                                                          \
+    do {                                                                                           \
+        if (!(cond)) AssertionFailed(__FILE__, __LINE__);                                          \
     } while (0)
 
 // Assertion that reports a fixed source unit and line (the game's own report numbers).
-#define GAME_ASSERT_AT(cond, source, line)                                                   \
-    do {                                                                                     \
-        if (!(cond)) AssertionFailed((source), (line));                                      \
+#define GAME_ASSERT_AT(cond, source, line)                                                         \
+    do {                                                                                           \
+        if (!(cond)) AssertionFailed((source), (line));                                            \
     } while (0)

@@ -42,7 +42,9 @@ private:
 
 } // namespace
 
-void PalettedDisplay::SetPalette(DisplayPalette* palette) { currentPalette = palette; }
+void PalettedDisplay::SetPalette(DisplayPalette* palette) {
+    currentPalette = palette;
+}
 
 void PalettedDisplay::RealizePalette() {
     if (open && currentPalette && depth <= 8) ApplyPaletteToScreen(currentPalette->palette);
@@ -63,7 +65,8 @@ DisplayPalette* PalettedDisplay::CreatePalette(int first, int count, const void*
     GdiPalette gdi(entries);
     if (!gdi.get()) return made;
     for (int i = 0; imageColors && i < count; ++i)
-        made->remap[i] = gdi.Nearest(imageColors[i * 3], imageColors[i * 3 + 1], imageColors[i * 3 + 2]);
+        made->remap[i] =
+            gdi.Nearest(imageColors[i * 3], imageColors[i * 3 + 1], imageColors[i * 3 + 2]);
     RealizePalette();
     return made;
 }
@@ -116,7 +119,8 @@ void PalettedDisplay::RemapPixmap(DisplayPalette* palette, Pixmap* pixmap) {
     pixmap->Remap(table);
 }
 
-DdrawPixmap* PalettedDisplay::MakeLoadedPixmap(const char* fileName, int keyed, int keepColorTable) {
+DdrawPixmap* PalettedDisplay::MakeLoadedPixmap(const char* fileName, int keyed,
+                                               int keepColorTable) {
     return new DdrawPixmap(directDraw, fileName, keyed, keepColorTable);
 }
 
@@ -127,11 +131,14 @@ DdrawPixmap* PalettedDisplay::MakeNewPixmap(int w, int h, int keyed, const uint8
 
 void PalettedDisplay::FinishPixmap(DdrawPixmap* pixmap, int keyed, bool remap) {
     if (remap && depth == 8 && currentPalette) {
-        if (pixmap->GetColorTable()) RemapPixmap(currentPalette, pixmap);
-        else pixmap->Remap(currentPalette->remap);
+        if (pixmap->GetColorTable())
+            RemapPixmap(currentPalette, pixmap);
+        else
+            pixmap->Remap(currentPalette->remap);
     }
     if (keyed)
-        pixmap->SetColorKey(MakeColor(keyColor & 0xFF, (keyColor >> 8) & 0xFF, (keyColor >> 16) & 0xFF));
+        pixmap->SetColorKey(
+            MakeColor(keyColor & 0xFF, (keyColor >> 8) & 0xFF, (keyColor >> 16) & 0xFF));
 }
 
 Pixmap* PalettedDisplay::LoadPixmap(const char* fileName, int keyed, int keepColorTable) {

@@ -21,9 +21,12 @@ HICON DrawWheelIcon(int size) {
             float dx = static_cast<float>(x) - centre, dy = static_cast<float>(y) - centre;
             float r2 = dx * dx + dy * dy;
             DWORD colour = 0;
-            if (r2 <= outer * outer && r2 >= tyre * tyre) colour = 0xFFE07010u;
-            else if (r2 <= hub * hub) colour = 0xFF303030u;
-            else if (r2 < tyre * tyre && (dx * dx < 1.0f || dy * dy < 1.0f)) colour = 0xFF606060u;
+            if (r2 <= outer * outer && r2 >= tyre * tyre)
+                colour = 0xFFE07010u;
+            else if (r2 <= hub * hub)
+                colour = 0xFF303030u;
+            else if (r2 < tyre * tyre && (dx * dx < 1.0f || dy * dy < 1.0f))
+                colour = 0xFF606060u;
             pixels[static_cast<std::size_t>(y) * size + x] = colour;
         }
     }

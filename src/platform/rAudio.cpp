@@ -16,7 +16,9 @@ namespace {
 constexpr int kPoolSize = kHardwareChannelCount * kVoicesPerChannel;
 }
 
-int GetHardwareChannelCount() { return kHardwareChannelCount; }
+int GetHardwareChannelCount() {
+    return kHardwareChannelCount;
+}
 
 uint32_t SoundResource::ChooseVariant(uint32_t number, uint8_t variantChoice) {
     bool odd = variantChoice == 255 ||
@@ -26,17 +28,18 @@ uint32_t SoundResource::ChooseVariant(uint32_t number, uint8_t variantChoice) {
 
 SoundResource::SoundResource(uint32_t number, uint8_t variantChoice, uint8_t priorityWeight,
                              uint8_t sampleFlags, uint8_t limit, float volume)
-    : soundNumber(ChooseVariant(number, variantChoice)),
-      priority(priorityWeight),
-      flags(sampleFlags),
-      voiceLimit(limit),
-      baseVolume(volume) {
+    : soundNumber(ChooseVariant(number, variantChoice)), priority(priorityWeight),
+      flags(sampleFlags), voiceLimit(limit), baseVolume(volume) {
     gSoundResources.Append(this);
 }
 
-SoundResource::~SoundResource() { gSoundResources.Remove(this); }
+SoundResource::~SoundResource() {
+    gSoundResources.Remove(this);
+}
 
-int SoundResource::Load() { return 0; }
+int SoundResource::Load() {
+    return 0;
+}
 
 void UnloadSoundResources() {
     for (ListNode* n = gSoundResources.head; n; n = n->next) {
@@ -44,14 +47,19 @@ void UnloadSoundResources() {
     }
 }
 
-Voice::Voice() { gFreeVoices.Append(this); }
+Voice::Voice() {
+    gFreeVoices.Append(this);
+}
 
 // Derived voices stop themselves first (their channel goes with them).
 Voice::~Voice() {
     GAME_ASSERT_AT(state == kVoiceFree, "rAudio", 60);
-    if (state == kVoiceActive) gActiveVoices.Remove(this);
-    else if (state == kVoiceEnded) gEndedVoices.Remove(this);
-    else gFreeVoices.Remove(this);
+    if (state == kVoiceActive)
+        gActiveVoices.Remove(this);
+    else if (state == kVoiceEnded)
+        gEndedVoices.Remove(this);
+    else
+        gFreeVoices.Remove(this);
 }
 
 void Voice::Reset() {
@@ -67,9 +75,12 @@ void Voice::Reset() {
 }
 
 void Voice::Start() {
-    if (state == kVoiceFree) gFreeVoices.Remove(this);
-    else if (state == kVoiceEnded) gEndedVoices.Remove(this);
-    else gActiveVoices.Remove(this);
+    if (state == kVoiceFree)
+        gFreeVoices.Remove(this);
+    else if (state == kVoiceEnded)
+        gEndedVoices.Remove(this);
+    else
+        gActiveVoices.Remove(this);
     gActiveVoices.Append(this);
     state = kVoiceActive;
     pauseMark = 0;
@@ -119,8 +130,7 @@ void CloseVoicePool() {
 
 namespace {
 
-template <typename Mark>
-void MarkChain(Voice* first, Mark mark) {
+template <typename Mark> void MarkChain(Voice* first, Mark mark) {
     for (ListNode* n = first; n; n = n->next) mark(AsVoice(n));
     UpdateSoundVoices();
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/listNode.h"
+#include "platform/vector.h"
 #include "world/deterministicRandom.h"
 #include "world/intrusiveList.h"
-#include "platform/vector.h"
 
 #include <cstdint>
 
@@ -31,8 +31,8 @@ public:
 
     virtual int Load();
     virtual void Unload() = 0;
-    virtual Voice* Play(float volumeFactor, float pitchFactor, ListNode* positionSource,
-                        int loop, int owned) = 0;
+    virtual Voice* Play(float volumeFactor, float pitchFactor, ListNode* positionSource, int loop,
+                        int owned) = 0;
 
     // The sound number with its variant bit chosen again (0, 255 or by installation).
     static uint32_t ChooseVariant(uint32_t soundNumber, uint8_t variantChoice);
@@ -98,4 +98,6 @@ void ResumeVoices(Voice* first);
 
 void ClearSoundListener();
 
-inline Voice* AsVoice(ListNode* node) { return static_cast<Voice*>(node); }
+inline Voice* AsVoice(ListNode* node) {
+    return static_cast<Voice*>(node);
+}

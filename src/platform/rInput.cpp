@@ -33,22 +33,32 @@ uint8_t gButtonWrite = 0;
 bool gDropPending = false;
 bool gDropReported = false;
 
-uint32_t Next(uint32_t index) { return (index + 1) & kRingMask; }
+uint32_t Next(uint32_t index) {
+    return (index + 1) & kRingMask;
+}
 
 bool IsActive(const InputDevice& d, const InputBinding& b) {
     switch (b.type) {
-    case kBindHeld: return b.index >= 0 && b.index < d.buttonCount && d.pressed[b.index] != 0;
-    case kBindPressed: return false; // through the button events only
-    default: break;
+    case kBindHeld:
+        return b.index >= 0 && b.index < d.buttonCount && d.pressed[b.index] != 0;
+    case kBindPressed:
+        return false; // through the button events only
+    default:
+        break;
     }
     if (b.index < 0 || b.index >= d.axisCount) return false;
     const AxisRecord& a = d.axes[b.index];
     switch (b.type) {
-    case kBindAxisLow: return a.value < 0.25f;
-    case kBindAxisHigh: return a.value > 0.75f;
-    case kBindAxisTowardLow: return a.velocity < -0.01f || (a.velocity < 0.005f && a.value < 0.25f);
-    case kBindAxisTowardHigh: return a.velocity > 0.01f || (a.velocity > -0.005f && a.value > 0.75f);
-    default: return false;
+    case kBindAxisLow:
+        return a.value < 0.25f;
+    case kBindAxisHigh:
+        return a.value > 0.75f;
+    case kBindAxisTowardLow:
+        return a.velocity < -0.01f || (a.velocity < 0.005f && a.value < 0.25f);
+    case kBindAxisTowardHigh:
+        return a.velocity > 0.01f || (a.velocity > -0.005f && a.value > 0.75f);
+    default:
+        return false;
     }
 }
 
@@ -146,7 +156,8 @@ uint32_t InputManager::PollBindings() {
         InputDevice* d = devices[s];
         if (!d || d->bindingCount <= 0 || !d->Poll()) continue;
         for (const InputBinding& b : bindings[s])
-            if (b.bits && b.type >= kBindHeld && b.type <= kBindAxisTowardHigh && IsActive(*d, b)) bits |= b.bits;
+            if (b.bits && b.type >= kBindHeld && b.type <= kBindAxisTowardHigh && IsActive(*d, b))
+                bits |= b.bits;
     }
     return bits;
 }

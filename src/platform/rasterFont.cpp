@@ -1,7 +1,7 @@
 #include "platform/ddrwpmap.h"
 #include "platform/devFile.h"
-#include "platform/filePtr.h"
 #include "platform/displayDevice.h"
+#include "platform/filePtr.h"
 #include "platform/font.h"
 #include "port/win32/file.h"
 
@@ -58,7 +58,9 @@ RasterFont::RasterFont(const char* name, int width, int height) {
     SetFace(name, width, height);
 }
 
-RasterFont::~RasterFont() { delete sheet; }
+RasterFont::~RasterFont() {
+    delete sheet;
+}
 
 void RasterFont::SetFace(const char* name, int, int) {
     if (!name || !gDisplay) return;
@@ -99,9 +101,13 @@ void RasterFont::SetFace(const char* name, int, int) {
     std::copy(table, table + 257, positions);
 }
 
-uint32_t RasterFont::GetColorKey() { return sheet ? sheet->GetColorKey() : 0; }
+uint32_t RasterFont::GetColorKey() {
+    return sheet ? sheet->GetColorKey() : 0;
+}
 
-int RasterFont::GetHeight() { return sheet ? sheet->height + topMargin + bottomMargin : 0; }
+int RasterFont::GetHeight() {
+    return sheet ? sheet->height + topMargin + bottomMargin : 0;
+}
 
 int RasterFont::GetCharWidth(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -137,7 +143,8 @@ void RasterFont::DrawText(Pixmap* target, int x, int y, const char* text) {
         int w = 0, h = 0;
         GetTextSize(text, &w, &h);
         if (w > 0 && h > 0)
-            target->FillRect(gDisplay->MakeColor(backColor[0], backColor[1], backColor[2]), x, y, w, h);
+            target->FillRect(gDisplay->MakeColor(backColor[0], backColor[1], backColor[2]), x, y, w,
+                             h);
     }
     for (const char* p = text; *p; ++p) x += DrawChar(target, x, y, *p);
 }

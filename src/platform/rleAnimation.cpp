@@ -14,7 +14,9 @@ namespace {
 constexpr int kMaxCatchUpFrames = 5;
 constexpr uint16_t kMaxRleSide = 8192;
 
-bool ReadExactly(std::FILE* f, void* out, std::size_t n) { return std::fread(out, 1, n, f) == n; }
+bool ReadExactly(std::FILE* f, void* out, std::size_t n) {
+    return std::fread(out, 1, n, f) == n;
+}
 
 uint32_t U32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -58,7 +60,8 @@ std::vector<uint8_t> EncodeRleFrame(const uint8_t* previous, const uint8_t* fram
     for (int r = 0; r < height; ++r) {
         const int pictureRow = height - 1 - r;
         const uint8_t* row = frame + static_cast<std::size_t>(pictureRow) * width;
-        const uint8_t* before = previous ? previous + static_cast<std::size_t>(pictureRow) * width : nullptr;
+        const uint8_t* before =
+            previous ? previous + static_cast<std::size_t>(pictureRow) * width : nullptr;
         auto kept = [&](int x) { return before && before[x] == row[x]; };
         // Trailing pixels that stay as they were need no codes.
         int end = width;
@@ -216,8 +219,12 @@ void RleAnimation::Draw(Pixmap* target, int x, int y) {
     if (pixmap) pixmap->StretchTo(target, x, y, 0, 0, 0, 0, 0, 0);
 }
 
-int RleAnimation::GetWidth() { return pixmap ? pixmap->width : 0; }
-int RleAnimation::GetHeight() { return pixmap ? pixmap->height : 0; }
+int RleAnimation::GetWidth() {
+    return pixmap ? pixmap->width : 0;
+}
+int RleAnimation::GetHeight() {
+    return pixmap ? pixmap->height : 0;
+}
 
 void RleAnimation::SetColorKey(uint32_t value) {
     if (pixmap) pixmap->SetColorKey(value);

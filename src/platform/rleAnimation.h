@@ -31,8 +31,8 @@ inline constexpr int kRleFrameInterval = 66;
 // Decodes one frame's row codes (after its size word) into buffer rows of width bytes;
 // writes stay inside width x height and reads inside [codes, end). Returns the position
 // after the frame.
-const uint8_t* DecodeRleFrame(const uint8_t* codes, const uint8_t* end, uint8_t* buffer,
-                              int width, int height);
+const uint8_t* DecodeRleFrame(const uint8_t* codes, const uint8_t* end, uint8_t* buffer, int width,
+                              int height);
 
 // Row codes of one frame (top picture row first) as a delta against the frame before it
 // (null for the first frame, which defines every pixel). The pixmap shows the frame buffer's

@@ -106,7 +106,8 @@ int LoadPaletteRange(const char* fileName, PALETTEENTRY* entries, int first, int
         const int n = ReadBmpPalette(fileName, read);
         // The file's table lands at first; nothing is written past entry 255.
         const int stored = std::min(n, 256 - first);
-        std::memcpy(entries + first, read, static_cast<std::size_t>(std::max(stored, 0)) * sizeof *read);
+        std::memcpy(entries + first, read,
+                    static_cast<std::size_t>(std::max(stored, 0)) * sizeof *read);
         return first + std::min(n, count);
     }
     const int n = std::min(count, 256 - first);

@@ -52,18 +52,24 @@ void Add3DSearchPath(const char* directory, int replace) {
 void SceneMemberList::Append(SceneMember* member) {
     member->previous = tail;
     member->next = nullptr;
-    if (tail) tail->next = member;
-    else head = member;
+    if (tail)
+        tail->next = member;
+    else
+        head = member;
     tail = member;
 }
 
 void SceneMemberList::Remove(SceneMember* member) {
     bool listed = member->previous || member->next || head == member;
     if (!listed) return;
-    if (member->previous) member->previous->next = member->next;
-    else head = member->next;
-    if (member->next) member->next->previous = member->previous;
-    else tail = member->previous;
+    if (member->previous)
+        member->previous->next = member->next;
+    else
+        head = member->next;
+    if (member->next)
+        member->next->previous = member->previous;
+    else
+        tail = member->previous;
     member->next = member->previous = nullptr;
 }
 
@@ -199,7 +205,9 @@ void SceneCamera::Draw(std::int32_t flags, void* page, port::win32::HDC deviceCo
     if (flags & 4) Present(deviceContext);
 }
 
-void SceneCamera::Present(port::win32::HDC deviceContext) { RwlShowCameraImage(camera, deviceContext); }
+void SceneCamera::Present(port::win32::HDC deviceContext) {
+    RwlShowCameraImage(camera, deviceContext);
+}
 
 void SceneCamera::GetPosition(Vec3* out) {
     RwlV3d p{0, 0, 0};
@@ -210,18 +218,24 @@ void SceneCamera::GetPosition(Vec3* out) {
 
 Scene3D::Scene3D() {
     previous = gSceneListTail;
-    if (gSceneListTail) gSceneListTail->next = this;
-    else gSceneListHead = this;
+    if (gSceneListTail)
+        gSceneListTail->next = this;
+    else
+        gSceneListHead = this;
     gSceneListTail = this;
     scene = RwlCreateScene();
 }
 
 Scene3D::~Scene3D() {
     Teardown();
-    if (previous) previous->next = next;
-    else gSceneListHead = next;
-    if (next) next->previous = previous;
-    else gSceneListTail = previous;
+    if (previous)
+        previous->next = next;
+    else
+        gSceneListHead = next;
+    if (next)
+        next->previous = previous;
+    else
+        gSceneListTail = previous;
 }
 
 void Scene3D::Teardown() {

@@ -80,7 +80,8 @@ public:
 
 class SceneCamera : public SceneCameraLink {
 public:
-    SceneCamera(Scene3D* scene, std::int32_t width, std::int32_t height, port::rwl::RwlRaster* raster);
+    SceneCamera(Scene3D* scene, std::int32_t width, std::int32_t height,
+                port::rwl::RwlRaster* raster);
     ~SceneCamera() override;
 
     void GetPosition(Vec3* out) override;
@@ -93,9 +94,9 @@ public:
     void SetOutputSize(std::int32_t width, std::int32_t height);
 
     float scale = 45.0f;
-    std::int32_t viewportWidth = 0;  // the render size
+    std::int32_t viewportWidth = 0; // the render size
     std::int32_t viewportHeight = 0;
-    std::int32_t viewportX = 0;      // the display offset
+    std::int32_t viewportX = 0; // the display offset
     std::int32_t viewportY = 0;
     std::int32_t outputWidth = 0;
     std::int32_t outputHeight = 0;

@@ -62,10 +62,10 @@ bool gSettingsLoaded = false;
 // Opens Software\Halvane\<subkey>, creating both keys when asked.
 bool OpenKey(const char* subkey, bool create, HKEY* key) {
     HKEY company = nullptr;
-    LONG r = create ? RegCreateKeyEx(HKEY_LOCAL_MACHINE, kCompanyKey, 0, nullptr,
-                                     REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &company,
-                                     nullptr)
-                    : RegOpenKeyEx(HKEY_LOCAL_MACHINE, kCompanyKey, 0, KEY_READ, &company);
+    LONG r =
+        create ? RegCreateKeyEx(HKEY_LOCAL_MACHINE, kCompanyKey, 0, nullptr,
+                                REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &company, nullptr)
+               : RegOpenKeyEx(HKEY_LOCAL_MACHINE, kCompanyKey, 0, KEY_READ, &company);
     if (r != ERROR_SUCCESS) return false;
     r = create ? RegCreateKeyEx(company, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                 KEY_ALL_ACCESS, nullptr, key, nullptr)
@@ -98,7 +98,8 @@ float ReadVolume(const char* name, float fallback) {
     uint32_t size = sizeof bytes;
     if (!ReadRegistryBinary(kGameSettingsKey, name, bytes, &size) || size != 4) return fallback;
     uint32_t bits = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                    (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+                    (static_cast<uint32_t>(bytes[2]) << 16) |
+                    (static_cast<uint32_t>(bytes[3]) << 24);
     float value;
     std::memcpy(&value, &bits, sizeof value);
     if (std::isnan(value)) return fallback;
@@ -118,7 +119,8 @@ int WriteVolume(const char* name, float value) {
 // A DWORD limited to at most max (compared unsigned).
 void ReadAtMost(const char* name, uint32_t max, int32_t* target) {
     uint32_t v;
-    if (ReadRegistryDword(kGameSettingsKey, name, &v)) *target = static_cast<int32_t>(v > max ? max : v);
+    if (ReadRegistryDword(kGameSettingsKey, name, &v))
+        *target = static_cast<int32_t>(v > max ? max : v);
 }
 
 // A DWORD read as 0 or 1.
@@ -227,12 +229,14 @@ void LoadSystemRatings() {
     uint32_t number = 0;
     gDisplayRating = 0;
     if (ReadRegistryDword(kSystemAnalysisKey, "Display device", &number)) {
-        std::snprintf(name, sizeof name, "Display device %lu rating", static_cast<unsigned long>(number));
+        std::snprintf(name, sizeof name, "Display device %lu rating",
+                      static_cast<unsigned long>(number));
         gDisplayRating = ReadRating(name);
     }
     gSoundRating = 0;
     if (ReadRegistryDword(kSystemAnalysisKey, "Sound device", &number)) {
-        std::snprintf(name, sizeof name, "Sound device %lu rating", static_cast<unsigned long>(number));
+        std::snprintf(name, sizeof name, "Sound device %lu rating",
+                      static_cast<unsigned long>(number));
         gSoundRating = ReadRating(name);
     }
     gCdRomRating = ReadRating("CD-ROM rating");
@@ -319,7 +323,8 @@ void LoadPlayerSettings() {
     char name[256];
     uint32_t size = sizeof name;
     if (ReadRegistryString(kGameSettingsKey, "Multiplayer Name", name, &size))
-        std::snprintf(gMultiplayerName, sizeof gMultiplayerName, "%.*s", kMultiplayerNameSize - 1, name);
+        std::snprintf(gMultiplayerName, sizeof gMultiplayerName, "%.*s", kMultiplayerNameSize - 1,
+                      name);
     ReadNumber(kGameSettingsKey, "Multiplayer Time Limit", &gNetTimeLimit);
     ReadNumber(kGameSettingsKey, "Multiplayer Laps", &gNetLaps);
 }
@@ -333,4 +338,6 @@ void SavePlayerSettings() {
     WriteDword("Multiplayer Laps", gNetLaps);
 }
 
-void ResetSettingsLoaded() { gSettingsLoaded = false; }
+void ResetSettingsLoaded() {
+    gSettingsLoaded = false;
+}

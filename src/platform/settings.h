@@ -25,7 +25,7 @@ extern int32_t gBackdrop;       // 0 or 1
 extern int32_t gPanelUpdateMs;  // HUD refresh period, 50..500
 extern int32_t gExtraSounds;    // 1 when the sound realism is 4 or more
 extern int32_t gShowFrameRate;
-extern uint16_t gOptionFlags;   // option and cheat bits
+extern uint16_t gOptionFlags; // option and cheat bits
 
 // --- player choices and network defaults
 inline constexpr int kMultiplayerNameSize = 13; // 12 characters and the terminator

@@ -3,9 +3,9 @@
 #include "platform/devFile.h"
 #include "platform/devMusic.h"
 #include "platform/main.h"
-#include "world/deterministicRandom.h"
 #include "port/win32/file.h"
 #include "port/winmm/cdAudio.h"
+#include "world/deterministicRandom.h"
 
 #include <cstdarg>
 #include <new>
@@ -33,7 +33,8 @@ constexpr uint16_t kBothModelSets = 0x0003;
 
 } // namespace
 
-Playlist::Playlist(int32_t count, ...) : trackCount(count > 0 ? count : 0), activeCount(trackCount) {
+Playlist::Playlist(int32_t count, ...)
+    : trackCount(count > 0 ? count : 0), activeCount(trackCount) {
     tracks = trackCount ? new (std::nothrow) uint32_t[static_cast<size_t>(trackCount)] : nullptr;
     if (!tracks) trackCount = activeCount = 0;
     va_list args;
@@ -42,7 +43,9 @@ Playlist::Playlist(int32_t count, ...) : trackCount(count > 0 ? count : 0), acti
     va_end(args);
 }
 
-Playlist::~Playlist() { delete[] tracks; }
+Playlist::~Playlist() {
+    delete[] tracks;
+}
 
 int Playlist::Play() {
     GAME_ASSERT_AT(trackCount > 0 && tracks, "song", 80);
@@ -78,7 +81,8 @@ int PlayNextMusic() {
 }
 
 int StartMusic() {
-    if ((gInstallationType & kNoMusicBits) || (gInstallationType & kBothModelSets) == kBothModelSets) {
+    if ((gInstallationType & kNoMusicBits) ||
+        (gInstallationType & kBothModelSets) == kBothModelSets) {
         return 0;
     }
     if (!CdOpen()) return 0;
@@ -98,4 +102,6 @@ int StartMusic() {
     return 1;
 }
 
-void StopMusic() { CdClose(); }
+void StopMusic() {
+    CdClose();
+}

@@ -32,7 +32,9 @@ namespace {
 constexpr uint32_t kStreamBufferFlags =
     DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY;
 
-uint32_t FileBlock(const SoundSample* s) { return s->channels * s->bitsPerSample / 8; }
+uint32_t FileBlock(const SoundSample* s) {
+    return s->channels * s->bitsPerSample / 8;
+}
 
 // Buffer bytes (8-bit mono streams: frames) that hold `fileBytes` of the sample's data.
 // Bytes per frame of a channel's buffer (1 for the 8-bit mono streams).
@@ -115,16 +117,22 @@ DWORD StreamRefillThread(void* parameter) {
 void SoundChannelList::Append(SoundChannel* c) {
     c->next = nullptr;
     c->previous = tail;
-    if (tail) tail->next = c;
-    else head = c;
+    if (tail)
+        tail->next = c;
+    else
+        head = c;
     tail = c;
 }
 
 void SoundChannelList::Remove(SoundChannel* c) {
-    if (c->next) c->next->previous = c->previous;
-    else if (tail == c) tail = c->previous;
-    if (c->previous) c->previous->next = c->next;
-    else if (head == c) head = c->next;
+    if (c->next)
+        c->next->previous = c->previous;
+    else if (tail == c)
+        tail = c->previous;
+    if (c->previous)
+        c->previous->next = c->next;
+    else if (head == c)
+        head = c->next;
     c->next = nullptr;
     c->previous = nullptr;
 }
@@ -138,7 +146,8 @@ int FillSoundBuffer(SoundSample* sample, IDirectSoundBuffer* buffer, uint32_t of
     if (!sample->waveFile || !buffer) return 0;
     WAVEFORMATEX to{};
     if (Failed(buffer->GetFormat(&to)) || to.blockAlign == 0) return 0;
-    if (mmioSeek(sample->waveFile, static_cast<LONG>(sample->dataStart + *filePosition), SEEK_SET) < 0) {
+    if (mmioSeek(sample->waveFile, static_cast<LONG>(sample->dataStart + *filePosition), SEEK_SET) <
+        0) {
         return 0;
     }
     unsigned char silence = to.bitsPerSample == 8 ? 0x80 : 0;
@@ -164,11 +173,13 @@ int FillSoundBuffer(SoundSample* sample, IDirectSoundBuffer* buffer, uint32_t of
         if (fileBytes > 0) {
             LONG got;
             if (same) {
-                got = mmioRead(sample->waveFile, reinterpret_cast<char*>(out), static_cast<LONG>(fileBytes));
+                got = mmioRead(sample->waveFile, reinterpret_cast<char*>(out),
+                               static_cast<LONG>(fileBytes));
                 if (got > 0) filled = static_cast<uint32_t>(got);
             } else {
                 raw.resize(fileBytes);
-                got = mmioRead(sample->waveFile, reinterpret_cast<char*>(raw.data()), static_cast<LONG>(fileBytes));
+                got = mmioRead(sample->waveFile, reinterpret_cast<char*>(raw.data()),
+                               static_cast<LONG>(fileBytes));
                 if (got > 0) {
                     uint32_t frames = static_cast<uint32_t>(got) / block;
                     ConvertFrames(sample, raw.data(), frames, to, out);
@@ -237,7 +248,8 @@ void DestroySoundChannels() {
         while (SoundChannel* c = list->head) {
             list->Remove(c);
             c->Stop();
-            if (c->buffer) ReleaseSoundBuffer(c->buffer, c->buffer3D, c->streaming || c->dedicated ? 0 : 1);
+            if (c->buffer)
+                ReleaseSoundBuffer(c->buffer, c->buffer3D, c->streaming || c->dedicated ? 0 : 1);
             delete c;
         }
     }
@@ -245,13 +257,13 @@ void DestroySoundChannels() {
 
 SoundChannel* CreateSoundChannel(uint32_t rate, uint32_t bitsPerSample) {
     if (!gDirectSound) return nullptr;
-    WAVEFORMATEX format{port::winmm::WAVE_FORMAT_PCM, 1, rate, 0, 0,
+    WAVEFORMATEX format{port::winmm::WAVE_FORMAT_PCM,         1, rate, 0, 0,
                         static_cast<uint16_t>(bitsPerSample), 0};
     uint32_t bytes = rate * (bitsPerSample / 8) * 3 / 2;
     bytes -= bytes % (bitsPerSample / 8 ? bitsPerSample / 8 : 1);
     // Beyond the budget only when the streams took it all: the user still gets its channel.
-    IDirectSoundBuffer* b =
-        CreateSoundBuffer(&format, bytes, DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY, nullptr);
+    IDirectSoundBuffer* b = CreateSoundBuffer(
+        &format, bytes, DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY, nullptr);
     if (!b) return nullptr;
     auto* c = new (std::nothrow) SoundChannel;
     if (!c) {
@@ -298,7 +310,8 @@ SoundChannel* TakeSoundChannel(SoundSample* sample) {
 // --- Channel
 
 int SoundChannel::HoldsWholeSample(const SoundSample* s) const {
-    return sample == s && wholeSound && buffer && BufferBytesFor(s, s->dataLength, BufferBlock(this)) <= bufferBytes;
+    return sample == s && wholeSound && buffer &&
+           BufferBytesFor(s, s->dataLength, BufferBlock(this)) <= bufferBytes;
 }
 
 void SoundChannel::Reset() {
@@ -512,15 +525,16 @@ int SoundChannel::Play() {
     {
         StreamLockHold hold;
         if (bytesRemaining > 0 && !refillThread && !StartRefillThread()) return 0;
-        DWORD flags = (looping || (voice && voice->loop) || bytesRemaining > 0) ? DSBPLAY_LOOPING : 0;
+        DWORD flags =
+            (looping || (voice && voice->loop) || bytesRemaining > 0) ? DSBPLAY_LOOPING : 0;
         HRESULT result = buffer->Play(0, 0, flags);
         if (result == DSERR_BUFFERLOST && !Failed(buffer->Restore())) {
             // The memory came back empty: fill it again, from the file position reached.
             int refilled;
             if (sample && sample->loadedBuffer && !dedicated) {
                 uint32_t position = 0, remaining = sample->loadedBytes, previous = 0;
-                refilled = sample->OpenWave() &&
-                           FillSoundBuffer(sample, buffer, 0, bufferBytes, &position, &remaining, &previous);
+                refilled = sample->OpenWave() && FillSoundBuffer(sample, buffer, 0, bufferBytes,
+                                                                 &position, &remaining, &previous);
                 sample->CloseWave();
             } else {
                 refilled = sample && (sample->waveFile || sample->OpenWave()) &&
@@ -584,8 +598,10 @@ void SoundChannel::SetPosition(const Vec3& position, const Vec3& velocity, float
     enum { kPlain, kPanned, k3D } mode = kPlain;
     uint8_t flags = sample ? sample->flags : 0;
     if (gSoundRealism >= 4 && distance > gNearSoundDistance) {
-        if (gSoundRealism >= 8 && (flags & kSoundPositional)) mode = k3D;
-        else if (flags & kSoundPanned) mode = kPanned;
+        if (gSoundRealism >= 8 && (flags & kSoundPositional))
+            mode = k3D;
+        else if (flags & kSoundPanned)
+            mode = kPanned;
     }
     if (buffer3D) {
         if (mode == k3D) {

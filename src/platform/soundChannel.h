@@ -52,9 +52,9 @@ public:
     int32_t streaming = 0; // one of the pool's streaming channels (its buffer stays)
     // Kept under gStreamLock for the refill thread, which reads no voice.
     uint8_t looping = 0;
-    uint8_t wholeSound = 0;     // the buffer holds the whole sound from offset 0
-    uint8_t refillFailed = 0;   // a refill failed: reported by the game thread
-    uint8_t dataEnded = 0;      // one-shot stream: 1 the last byte is in the buffer, 2 playing out
+    uint8_t wholeSound = 0;      // the buffer holds the whole sound from offset 0
+    uint8_t refillFailed = 0;    // a refill failed: reported by the game thread
+    uint8_t dataEnded = 0;       // one-shot stream: 1 the last byte is in the buffer, 2 playing out
     uint32_t bytesToDataEnd = 0; // cursor travel left until the last byte has played
 };
 
@@ -85,9 +85,9 @@ SoundChannel* CreateSoundChannel(uint32_t rate, uint32_t bitsPerSample);
 SoundChannel* TakeSoundChannel(SoundSample* sample);
 // Fills `bytes` of the buffer from `offset` (wrapping) with the sample's data from the
 // file position, converted to the buffer's format; silence past the data. 1 on success.
-int FillSoundBuffer(SoundSample* sample, port::dsound::IDirectSoundBuffer* buffer,
-                    uint32_t offset, uint32_t bytes, uint32_t* filePosition,
-                    uint32_t* bytesRemaining, uint32_t* previousPosition);
+int FillSoundBuffer(SoundSample* sample, port::dsound::IDirectSoundBuffer* buffer, uint32_t offset,
+                    uint32_t bytes, uint32_t* filePosition, uint32_t* bytesRemaining,
+                    uint32_t* previousPosition);
 port::dsound::IDirectSoundBuffer* DuplicateSoundBuffer(port::dsound::IDirectSoundBuffer* loaded,
                                                        port::dsound::IDirectSound3DBuffer* loaded3D,
                                                        port::dsound::IDirectSound3DBuffer** out3D);

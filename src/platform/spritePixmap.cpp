@@ -34,7 +34,9 @@ void PutCount(std::vector<uint8_t>& out, std::size_t at, int count) {
     out[at + 1] = static_cast<uint8_t>(count & 0xFF);
 }
 
-int ReadCount(const uint8_t* p) { return (p[0] << 8) | p[1]; }
+int ReadCount(const uint8_t* p) {
+    return (p[0] << 8) | p[1];
+}
 
 } // namespace
 
@@ -174,7 +176,9 @@ int NextSpriteSpanAddress(SpriteDecodeState* s, uint8_t** address, const uint8_t
     return 0;
 }
 
-SpritePixmap::~SpritePixmap() { FreeSpriteRle(&sprite); }
+SpritePixmap::~SpritePixmap() {
+    FreeSpriteRle(&sprite);
+}
 
 void SpritePixmap::EncodeSprite() {
     FreeSpriteRle(&sprite);
@@ -240,8 +244,16 @@ void CopyPixmapToRaster(RwlRaster* raster, int x, int y, Pixmap* pixmap, int sou
     if (width == 0) width = pixmap->width;
     if (height == 0) height = pixmap->height;
     // Clip to the pixmap and to the raster, so that no copy leaves either.
-    if (sourceX < 0) { width += sourceX; x -= sourceX; sourceX = 0; }
-    if (sourceY < 0) { height += sourceY; y -= sourceY; sourceY = 0; }
+    if (sourceX < 0) {
+        width += sourceX;
+        x -= sourceX;
+        sourceX = 0;
+    }
+    if (sourceY < 0) {
+        height += sourceY;
+        y -= sourceY;
+        sourceY = 0;
+    }
     width = std::min(width, pixmap->width - sourceX);
     height = std::min(height, pixmap->height - sourceY);
     int sx = sourceX, sy = sourceY;
@@ -253,9 +265,18 @@ void CopyPixmapToRaster(RwlRaster* raster, int x, int y, Pixmap* pixmap, int sou
         const int rasterBytes = RwlGetRasterDepth(raster) / 8;
         const int pixmapBytes = pixmap->bitsPerPixel / 8;
         const int stride = RwlGetRasterStride(raster);
-        const int rasterWidth = RwlGetRasterWidth(raster), rasterHeight = RwlGetRasterHeight(raster);
-        if (x < 0) { width += x; sx -= x; x = 0; }
-        if (y < 0) { height += y; sy -= y; y = 0; }
+        const int rasterWidth = RwlGetRasterWidth(raster),
+                  rasterHeight = RwlGetRasterHeight(raster);
+        if (x < 0) {
+            width += x;
+            sx -= x;
+            x = 0;
+        }
+        if (y < 0) {
+            height += y;
+            sy -= y;
+            y = 0;
+        }
         width = std::min(width, rasterWidth - x);
         height = std::min(height, rasterHeight - y);
         // A row never runs past the raster's row, even when its pixels are smaller.
@@ -263,7 +284,8 @@ void CopyPixmapToRaster(RwlRaster* raster, int x, int y, Pixmap* pixmap, int sou
                                      static_cast<std::size_t>(std::min(pixmapBytes, rasterBytes));
         for (int row = 0; row < height && width > 0; ++row)
             std::memcpy(base + static_cast<std::size_t>(y + row) * stride + x * rasterBytes,
-                        source + static_cast<std::size_t>(sy + row) * pixmap->pitch + sx * pixmapBytes,
+                        source + static_cast<std::size_t>(sy + row) * pixmap->pitch +
+                            sx * pixmapBytes,
                         rowBytes);
     }
     pixmap->Unlock();
@@ -291,7 +313,9 @@ void ConvertPixmapPixels(Pixmap* target, int x, int y, Pixmap* source, int sourc
         source->ToSurfaceCoords(&sx, &sy);
         target->ToSurfaceCoords(&tx, &ty);
         auto component = [](uint32_t pixel, const PixelChannel& c) {
-            return c.mask ? static_cast<int>(static_cast<float>((pixel & c.mask) >> c.shift) / c.scale) : 0;
+            return c.mask
+                       ? static_cast<int>(static_cast<float>((pixel & c.mask) >> c.shift) / c.scale)
+                       : 0;
         };
         uint32_t previous = 0, converted = 0;
         bool first = true;
@@ -329,7 +353,8 @@ void SpritePixmap::StretchTo(Pixmap* target, int x, int y, int w, int h, int sou
         return;
     }
     Pixmap* back = gDisplay->GetDrawRaster();
-    if (this != front) DdrawStretchTo(back, x, y, w, h, sourceX, sourceY, sourceWidth, sourceHeight);
+    if (this != front)
+        DdrawStretchTo(back, x, y, w, h, sourceX, sourceY, sourceWidth, sourceHeight);
     if (sourceWidth == 0) sourceWidth = width;
     if (sourceHeight == 0) sourceHeight = height;
     RwlRaster* camera = GetOutputCameraRaster();

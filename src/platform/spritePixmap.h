@@ -45,8 +45,8 @@ void UseDisplayPixelFormat();
 int EncodeSpriteRle(SpriteRle* holder, const uint8_t* pixels, int width, int height, int pitch,
                     uint32_t transparent);
 int FreeSpriteRle(SpriteRle* holder);
-void StartSpriteDecode(SpriteDecodeState* state, const SpriteRle* holder, int x, int y,
-                       int pitch, uint8_t* base);
+void StartSpriteDecode(SpriteDecodeState* state, const SpriteRle* holder, int x, int y, int pitch,
+                       uint8_t* base);
 // Next visible span: its position, its pixels; the count, or 0 at the end.
 int NextSpriteSpan(SpriteDecodeState* state, int* x, int* y, const uint8_t** pixels);
 int NextSpriteSpanAddress(SpriteDecodeState* state, uint8_t** address, const uint8_t** pixels);
@@ -61,8 +61,8 @@ public:
     SpritePixmap() = default;
     SpritePixmap(IDirectDraw* directDraw, const char* fileName, int keyed, int keepColorTable)
         : DdrawPixmap(directDraw, fileName, keyed, keepColorTable) {}
-    SpritePixmap(IDirectDraw* directDraw, int width, int height, int keyed,
-                 const uint8_t* pixels, int stride, const uint8_t* colorTable)
+    SpritePixmap(IDirectDraw* directDraw, int width, int height, int keyed, const uint8_t* pixels,
+                 int stride, const uint8_t* colorTable)
         : DdrawPixmap(directDraw, width, height, keyed, pixels, stride, colorTable) {}
     ~SpritePixmap() override;
 

@@ -24,7 +24,7 @@ constexpr std::size_t kSizeClassBytes[kSizeClassCount] = {
 constexpr struct {
     int index;
     std::size_t bytes;
-} kClassPreallocation[] = {{2, 94208}, {3, 438272}, {5, 835584},
+} kClassPreallocation[] = {{2, 94208},  {3, 438272}, {5, 835584},
                            {12, 57344}, {14, 12288}, {16, 57344}};
 
 constexpr int kPooledClassPages[kPooledClassCount] = {10, 6, 2, 5, 2, 2, 3, 2};
@@ -165,7 +165,8 @@ void InitMemory() {
 void CreateAllocatorPools() {
     if (gMemoryStarted.load()) return;
     for (int i = 0; i < kSizeClassCount; ++i) {
-        if (!gSizeClassPools[i].load()) gSizeClassPools[i].store(CreateFixedPool(kSizeClassBytes[i], 1));
+        if (!gSizeClassPools[i].load())
+            gSizeClassPools[i].store(CreateFixedPool(kSizeClassBytes[i], 1));
     }
     for (const auto& extra : kClassPreallocation) {
         Pool* pool = gSizeClassPools[extra.index].load();
@@ -200,15 +201,33 @@ void ShutdownMemory() {}
 
 // --- the replaceable global allocation operators
 
-void* operator new(std::size_t size) { return AllocateOrDie(size); }
-void* operator new[](std::size_t size) { return AllocateOrDie(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateBlock(size); }
+void* operator new(std::size_t size) {
+    return AllocateOrDie(size);
+}
+void* operator new[](std::size_t size) {
+    return AllocateOrDie(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateBlock(size);
+}
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return AllocateBlock(size);
 }
-void operator delete(void* block) noexcept { port::heap::Free(block); }
-void operator delete[](void* block) noexcept { port::heap::Free(block); }
-void operator delete(void* block, std::size_t) noexcept { port::heap::Free(block); }
-void operator delete[](void* block, std::size_t) noexcept { port::heap::Free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { port::heap::Free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { port::heap::Free(block); }
+void operator delete(void* block) noexcept {
+    port::heap::Free(block);
+}
+void operator delete[](void* block) noexcept {
+    port::heap::Free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    port::heap::Free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    port::heap::Free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    port::heap::Free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    port::heap::Free(block);
+}

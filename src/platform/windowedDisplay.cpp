@@ -1,7 +1,7 @@
 #include "platform/displayDevice.h"
 
-#include "port/win32/window.h"
 #include "port/win32/gdi.h"
+#include "port/win32/window.h"
 
 using namespace port::win32;
 
@@ -23,7 +23,8 @@ WindowedDisplay::WindowedDisplay(HINSTANCE instanceArg, DisplayWindowProc window
 
     WNDCLASSEX windowClass{};
     windowClass.cbSize = 48;
-    windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW;
+    windowClass.style =
+        CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW;
     windowClass.lpfnWndProc = windowProc;
     windowClass.cbWndExtra = 4;
     windowClass.hInstance = instanceArg;
@@ -43,9 +44,9 @@ WindowedDisplay::WindowedDisplay(HINSTANCE instanceArg, DisplayWindowProc window
     if (!RegisterClassEx(&windowClass)) return;
     classRegistered_ = true;
 
-    window = CreateWindowEx(0, kWindowClass, title ? title : "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                            CW_USEDEFAULT, widthArg, heightArg, nullptr, nullptr, instanceArg,
-                            nullptr);
+    window =
+        CreateWindowEx(0, kWindowClass, title ? title : "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                       CW_USEDEFAULT, widthArg, heightArg, nullptr, nullptr, instanceArg, nullptr);
     if (!window) return;
     RECT client{};
     GetClientRect(window, &client);

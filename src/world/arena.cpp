@@ -8,7 +8,9 @@ int32_t gArenaGridWidth = 4;
 int32_t gArenaGridHeight = 4;
 int32_t gArenaGrid[kMaxArenaCells] = {};
 
-Arena::Arena() { Init(); }
+Arena::Arena() {
+    Init();
+}
 
 void Arena::Init() {
     tag = MakeObjectTag("aren");

@@ -72,10 +72,18 @@ int GameObject::GetVelocity(Vec3* out) {
     return 1;
 }
 
-int GameObject::HasOwner() { return owner != nullptr; }
-Vec3* GameObject::GetPositionRef() { return &position; }
-Vec3* GameObject::GetVelocityRef() { return &velocity; }
-Vec3* GameObject::GetAnglesRef() { return &angles; }
+int GameObject::HasOwner() {
+    return owner != nullptr;
+}
+Vec3* GameObject::GetPositionRef() {
+    return &position;
+}
+Vec3* GameObject::GetVelocityRef() {
+    return &velocity;
+}
+Vec3* GameObject::GetAnglesRef() {
+    return &angles;
+}
 
 void GameObject::TurnByAngles(Vec3* out, const Vec3& in) const {
     Vec3 v = in;
@@ -85,10 +93,18 @@ void GameObject::TurnByAngles(Vec3* out, const Vec3& in) const {
     *out = v;
 }
 
-void GameObject::GetForwardAxis(Vec3* out) { TurnByAngles(out, MakeVec3(0.0f, 1.0f, 0.0f)); }
-void GameObject::GetUpAxis(Vec3* out) { TurnByAngles(out, MakeVec3(0.0f, 0.0f, 1.0f)); }
-void GameObject::GetRightAxis(Vec3* out) { TurnByAngles(out, MakeVec3(1.0f, 0.0f, 0.0f)); }
-void GameObject::GetFocusPoint(Vec3* out) { *out = position; }
+void GameObject::GetForwardAxis(Vec3* out) {
+    TurnByAngles(out, MakeVec3(0.0f, 1.0f, 0.0f));
+}
+void GameObject::GetUpAxis(Vec3* out) {
+    TurnByAngles(out, MakeVec3(0.0f, 0.0f, 1.0f));
+}
+void GameObject::GetRightAxis(Vec3* out) {
+    TurnByAngles(out, MakeVec3(1.0f, 0.0f, 0.0f));
+}
+void GameObject::GetFocusPoint(Vec3* out) {
+    *out = position;
+}
 void GameObject::ReservedA() {}
 void GameObject::ReservedB() {}
 
@@ -117,10 +133,14 @@ void GameObject::CollideWithWorld() {}
 void GameObject::FinishCollision() {}
 void GameObject::RecordFrame() {}
 void GameObject::PlaceModel() {}
-RigidBody* GameObject::AsRigidBody() { return nullptr; }
+RigidBody* GameObject::AsRigidBody() {
+    return nullptr;
+}
 void GameObject::ApplyForceAtPoint(const Vec3&, const Vec3&) {}
 
-void GameObject::GetPointVelocity(Vec3* out, const Vec3&) { *out = MakeVec3(0.0f, 0.0f, 0.0f); }
+void GameObject::GetPointVelocity(Vec3* out, const Vec3&) {
+    *out = MakeVec3(0.0f, 0.0f, 0.0f);
+}
 
 void GameObject::WorldToLocal(Vec3* out, const Vec3& point) {
     // The exact inverse of LocalToWorld: the turns undone in the opposite order.
@@ -137,9 +157,15 @@ void GameObject::LocalToWorld(Vec3* out, const Vec3& point) {
     *out = Add(turned, position);
 }
 
-int GameObject::IntersectCableSegment(CableSegment*) { return 0; }
-int GameObject::AllowCableContact(Cable*, ColliderEntry*) { return 0; }
-int GameObject::AdjustCableContact(CableSegment*, ColliderEntry*) { return 1; }
+int GameObject::IntersectCableSegment(CableSegment*) {
+    return 0;
+}
+int GameObject::AllowCableContact(Cable*, ColliderEntry*) {
+    return 0;
+}
+int GameObject::AdjustCableContact(CableSegment*, ColliderEntry*) {
+    return 1;
+}
 
 void GameObject::AddAttachment(CableEnd* end) {
     attachments.Append(end);
@@ -152,7 +178,9 @@ void GameObject::RemoveAttachment(CableEnd* end) {
     GAME_ASSERT_AT(attachmentCount >= 0, "base.h", 152);
 }
 
-int GameObject::AcceptsCollision(ColliderEntry*, int, GameObject*) { return 1; }
+int GameObject::AcceptsCollision(ColliderEntry*, int, GameObject*) {
+    return 1;
+}
 void GameObject::HandleContact(ContactRecord*) {}
 
 void GameObject::Translate(const Vec3& offset) {

@@ -33,7 +33,9 @@ void RemoveCollider(IntrusiveList<ColliderEntry>& list, const void* volume) {
     }
 }
 
-GameObject* AsObject(ListNode* node) { return static_cast<GameObject*>(node); }
+GameObject* AsObject(ListNode* node) {
+    return static_cast<GameObject*>(node);
+}
 
 void EnsureSweptSegments(GameObject* object) {
     if (!object->segmentsValid) object->BuildSweptSegments();
@@ -53,7 +55,9 @@ const CollisionSphere* PreviousSpheres(GameObject* object) {
     return object->previous.spheres;
 }
 
-bool SpansFloor(const CollisionBox& bounds) { return bounds.minZ <= 0.0f && bounds.maxZ >= 0.0f; }
+bool SpansFloor(const CollisionBox& bounds) {
+    return bounds.minZ <= 0.0f && bounds.maxZ >= 0.0f;
+}
 
 // Sum of contact points of one averaged contact.
 struct PointAverage {
@@ -79,7 +83,9 @@ void ResolveStaticAverage(RigidBody* object, const PointAverage& average, const 
     object->HandleContact(&contact);
 }
 
-Vec3 WallNormal(const WallSegment& wall) { return MakeVec3(wall.normal.x, wall.normal.y, 0.0f); }
+Vec3 WallNormal(const WallSegment& wall) {
+    return MakeVec3(wall.normal.x, wall.normal.y, 0.0f);
+}
 
 // Every entry of a collider list that takes part in an object query and whose volume's box
 // meets the sweep bounds.
@@ -184,7 +190,8 @@ void CollideWithOther(RigidBody* object, const CollisionBox& bounds, GameObject*
                                          ? PreviousSpheres(other)
                                          : CurrentSpheres(other);
     if (!spheres) return;
-    int ownCount = rule.firstOwnSphereOnly ? (object->sphereCount > 0 ? 1 : 0) : object->sphereCount;
+    int ownCount =
+        rule.firstOwnSphereOnly ? (object->sphereCount > 0 ? 1 : 0) : object->sphereCount;
     int otherCount =
         rule.firstOtherSphereOnly ? (other->sphereCount > 0 ? 1 : 0) : other->sphereCount;
     ContactRecord contact;
@@ -231,7 +238,9 @@ void CollideWithList(RigidBody* object, const CollisionBox& bounds, IntrusiveLis
     }
 }
 
-bool NoSkip(GameObject*) { return false; }
+bool NoSkip(GameObject*) {
+    return false;
+}
 
 // A mounted rider is tested where its cycle is.
 bool TakeCycleState(GameObject* object) {
@@ -257,7 +266,9 @@ void AddCylinderCollider(const CollisionCylinder* volume, GameObject* owner, uin
     AddCollider(gObstacleVolumes, volume, owner, flags);
 }
 
-void RemoveWallCollider(const WallSegment* volume) { RemoveCollider(gWallVolumes, volume); }
+void RemoveWallCollider(const WallSegment* volume) {
+    RemoveCollider(gWallVolumes, volume);
+}
 
 void RemoveCylinderCollider(const CollisionCylinder* volume) {
     RemoveCollider(gObstacleVolumes, volume);

@@ -66,8 +66,7 @@ void RemoveCylinderCollider(const CollisionCylinder* volume);
 
 // 1 when the entry takes part in a query of that kind (its stop flag set and, when it
 // asks, its owner consenting for the querying object).
-int ColliderTakesPart(ColliderEntry* entry, uint32_t stopFlag, int queryKind,
-                      GameObject* querying);
+int ColliderTakesPart(ColliderEntry* entry, uint32_t stopFlag, int queryKind, GameObject* querying);
 
 // Bounces against the fixed world with restitution e.
 void CollidePointsWithFloor(RigidBody* object, const CollisionBox& bounds, float e);

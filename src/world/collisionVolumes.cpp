@@ -10,11 +10,21 @@ namespace {
 constexpr float kFarBound = 9999999.0f;
 
 // x and y bounds compare by the signed-integer order of their bit patterns.
-inline int32_t OrderKey(float f) { return std::bit_cast<int32_t>(f); }
-inline float MinByKey(float a, float b) { return OrderKey(b) < OrderKey(a) ? b : a; }
-inline float MaxByKey(float a, float b) { return OrderKey(b) > OrderKey(a) ? b : a; }
-inline float MinZ(float a, float b) { return b < a ? b : a; }
-inline float MaxZ(float a, float b) { return b > a ? b : a; }
+inline int32_t OrderKey(float f) {
+    return std::bit_cast<int32_t>(f);
+}
+inline float MinByKey(float a, float b) {
+    return OrderKey(b) < OrderKey(a) ? b : a;
+}
+inline float MaxByKey(float a, float b) {
+    return OrderKey(b) > OrderKey(a) ? b : a;
+}
+inline float MinZ(float a, float b) {
+    return b < a ? b : a;
+}
+inline float MaxZ(float a, float b) {
+    return b > a ? b : a;
+}
 
 // (rA + rB)^2 in the game's own order of terms.
 inline float SumOfRadiiSquared(float ra, float raSquared, float rb, float rbSquared) {
@@ -41,7 +51,9 @@ void CollisionBox::SetAroundPoint(const Vec3& p, float r) {
     maxZ = p.z + r;
 }
 
-void CollisionBox::AddPoint(const Vec3& p) { AddPointAtHeight(p, p.z); }
+void CollisionBox::AddPoint(const Vec3& p) {
+    AddPointAtHeight(p, p.z);
+}
 
 void CollisionBox::AddPointAtHeight(const Vec3& p, float z) {
     minX = MinByKey(minX, p.x);
@@ -187,8 +199,7 @@ void WallSegment::Derive() {
     Vec2Normalize(normal);
     d = -(start.x * normal.x + start.y * normal.y);
     ComputeLine();
-    box.SetFromPoints(MakeVec3(start.x, start.y, baseZ),
-                      MakeVec3(end.x, end.y, MaxZ(baseZ, topZ)));
+    box.SetFromPoints(MakeVec3(start.x, start.y, baseZ), MakeVec3(end.x, end.y, MaxZ(baseZ, topZ)));
 }
 
 void WallSegment::Translate(const Vec3& offset) {
@@ -361,8 +372,8 @@ int PushSphereOutOfCylinder(const CollisionCylinder& cylinder, const CollisionSp
     float q = d.x * d.x + d.y * d.y;
     if (q == 0.0f) return 0;
     // The push is a difference of squares, not of distances: the game's feel relies on it.
-    float e = q - 2.0f * sphere.radius * cylinder.radius - cylinder.radiusSquared -
-              sphere.radiusSquared;
+    float e =
+        q - 2.0f * sphere.radius * cylinder.radius - cylinder.radiusSquared - sphere.radiusSquared;
     if (e >= 0.0f) return 0;
     Vec2Normalize(d);
     *push = MakeVec3(d.x * e, d.y * e, 0.0f);

@@ -4,9 +4,13 @@
 
 IntrusiveList<Controller> gControllers;
 
-Controller::Controller() { gControllers.Append(this); }
+Controller::Controller() {
+    gControllers.Append(this);
+}
 
-Controller::~Controller() { gControllers.Remove(this); }
+Controller::~Controller() {
+    gControllers.Remove(this);
+}
 
 void Controller::SetControlWord(uint32_t) {}
 

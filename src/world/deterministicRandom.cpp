@@ -10,4 +10,6 @@ uint32_t DeterministicRandom(uint32_t salt) {
     return (x & 0x7FFF0000u) >> 16;
 }
 
-uint32_t DeterministicRandomZero() { return DeterministicRandom(0); }
+uint32_t DeterministicRandomZero() {
+    return DeterministicRandom(0);
+}

@@ -8,9 +8,9 @@
 #include "platform/clock.h"
 #include "platform/main.h"
 #include "platform/ptrArray.h"
+#include "platform/rInput.h"
 #include "world/base.h"
 #include "world/controller.h"
-#include "platform/rInput.h"
 #include "world/pending/matchPending.h"
 #include "world/pending/networkPending.h"
 #include "world/replayRecorder.h"
@@ -29,8 +29,7 @@ constexpr int32_t kHudHeight = 85;
 // next step that walks the list. An object that leaves the list during its call (clearing
 // its own flag) closes the gap behind it: the walk then stays at that slot, so the next
 // object is still visited and the emptied end of the array is never read.
-template <class Visit>
-void WalkPhaseList(int list, Visit visit) {
+template <class Visit> void WalkPhaseList(int list, Visit visit) {
     PtrArray* array = gPhaseLists[list];
     if (!array) return;
     int32_t remaining = array->count;

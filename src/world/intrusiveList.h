@@ -2,8 +2,7 @@
 // Node must have members `next` and `previous` of type Node*. The list owns nothing.
 #pragma once
 
-template <class Node>
-struct IntrusiveList {
+template <class Node> struct IntrusiveList {
     Node* head = nullptr;
     Node* tail = nullptr;
 

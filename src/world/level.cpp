@@ -1,5 +1,6 @@
 #include "world/level.h"
 
+#include "front/sounder.h"
 #include "front/view/chaseCamera.h"
 #include "platform/main.h"
 #include "platform/settings.h"
@@ -8,7 +9,6 @@
 #include "world/controller.h"
 #include "world/deterministicRandom.h"
 #include "world/marker.h"
-#include "front/sounder.h"
 #include "world/pending/levelsFrontPending.h"
 #include "world/pending/levelsMatchPending.h"
 #include "world/pending/matchPending.h"
@@ -91,7 +91,9 @@ void FreeText(char*& text) {
     text = nullptr;
 }
 
-const char* NameForMessages(const char* fileName) { return fileName ? fileName : "(stream)"; }
+const char* NameForMessages(const char* fileName) {
+    return fileName ? fileName : "(stream)";
+}
 
 // Makes the object of a record of this loader's own classes; the other classes' records
 // are kept for them.
@@ -294,8 +296,8 @@ bool MakeLevelFileName(char* out, size_t outSize, int mode, int circuit, int lev
     if (mode < 0 || mode >= kLevelModePrefixCount) return false;
     int written;
     if (network) {
-        written = std::snprintf(out, outSize, "mp%s%02d.dat", kLevelModePrefixes[mode],
-                                levelNumber);
+        written =
+            std::snprintf(out, outSize, "mp%s%02d.dat", kLevelModePrefixes[mode], levelNumber);
     } else {
         if (circuit < 1) return false;
         written = std::snprintf(out, outSize, "%s%02d%02d.dat", kLevelModePrefixes[mode],
@@ -308,8 +310,7 @@ bool MakeLevelFileName(char* out, size_t outSize, int mode, int circuit, int lev
     return true;
 }
 
-void LoadLevel(int chooseFile, int mode, int circuit, int levelNumber, int demo,
-               int skipPreload) {
+void LoadLevel(int chooseFile, int mode, int circuit, int levelNumber, int demo, int skipPreload) {
     gBillboardAnnouncement = 0;
     gDemoLevel = demo;
     ClearSoundMarks();
@@ -330,12 +331,11 @@ void LoadLevel(int chooseFile, int mode, int circuit, int levelNumber, int demo,
     FileStream* stream = nullptr;
     if (chooseFile) {
         stream = OpenLevelFileWithDialog();
-    } else if (MakeLevelFileName(name, sizeof name, mode, circuit, levelNumber,
-                                 IsNetworkGame())) {
+    } else if (MakeLevelFileName(name, sizeof name, mode, circuit, levelNumber, IsNetworkGame())) {
         stream = OpenLevelFile(name);
     } else {
-        ReportError(0, "Internal error", "No level file for mode %d, circuit %d, level %d.\n",
-                    mode, circuit, levelNumber);
+        ReportError(0, "Internal error", "No level file for mode %d, circuit %d, level %d.\n", mode,
+                    circuit, levelNumber);
     }
 
     int parsed = 0;

@@ -56,12 +56,12 @@ extern KeptLevelRecords gKeptLevelRecords;
 
 // What the last ParseLevelFile found.
 struct LevelParseReport {
-    int32_t complete = 0;     // every record up to the end of the file was read
-    int32_t refused = 0;      // the header was refused: nothing was made
-    int32_t unknownTag = 0;   // stopped at a tag of no class
-    int32_t shortRecord = 0;  // the file ended inside a record (or the header)
-    int32_t stopOffset = -1;  // where the parsing stopped early
-    int32_t records = 0;      // top-level records read
+    int32_t complete = 0;        // every record up to the end of the file was read
+    int32_t refused = 0;         // the header was refused: nothing was made
+    int32_t unknownTag = 0;      // stopped at a tag of no class
+    int32_t shortRecord = 0;     // the file ended inside a record (or the header)
+    int32_t stopOffset = -1;     // where the parsing stopped early
+    int32_t records = 0;         // top-level records read
     int32_t countByTag[16] = {}; // indexed by LevelTagIndex
 };
 extern LevelParseReport gLevelParseReport;
@@ -71,8 +71,7 @@ int LevelTagIndex(uint32_t tag);
 
 // Loads a level and places the riders. chooseFile 1 lets the user pick the file; mode
 // names the file prefix (0-3); circuit is 1-based.
-void LoadLevel(int chooseFile, int mode, int circuit, int levelNumber, int demo,
-               int skipPreload);
+void LoadLevel(int chooseFile, int mode, int circuit, int levelNumber, int demo, int skipPreload);
 // Reads one level file. Returns 1 when the header was taken (objects may have been made
 // even when the parsing stopped early), 0 when the file was refused as a whole.
 int ParseLevelFile(Stream* stream, const char* fileName = nullptr);
@@ -86,6 +85,6 @@ void SetLevelDisplayName(const char* text);
 bool MakeLevelFileName(char* out, size_t outSize, int mode, int circuit, int levelNumber,
                        int network);
 
-int32_t ChooseWallTextureSet(); // 0-5
-int32_t ChooseSkyIndex();       // 1-19
+int32_t ChooseWallTextureSet();         // 0-5
+int32_t ChooseSkyIndex();               // 1-19
 int32_t ChooseBillboard(uint32_t salt); // 1-25

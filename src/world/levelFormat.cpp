@@ -104,7 +104,9 @@ void LevelWriter::Word(uint32_t word) {
     bytes.insert(bytes.end(), b, b + 4);
 }
 
-void LevelWriter::Int(int32_t& value) { Word(uint32_t(value)); }
+void LevelWriter::Int(int32_t& value) {
+    Word(uint32_t(value));
+}
 
 void LevelWriter::Real(float& value) {
     double scaled = double(value) * 65536.0;
@@ -130,9 +132,13 @@ void LevelWriter::Name(char (&name)[kModelNameLength + 1]) {
     bytes.insert(bytes.end(), name, name + kModelNameLength);
 }
 
-void LevelWriter::ExpectTag(uint32_t tag, const char*, unsigned) { Tag(tag); }
+void LevelWriter::ExpectTag(uint32_t tag, const char*, unsigned) {
+    Tag(tag);
+}
 
-void LevelWriter::Tag(uint32_t tag) { Word(tag); }
+void LevelWriter::Tag(uint32_t tag) {
+    Word(tag);
+}
 
 void LevelWriter::Refuse(const std::string& why) {
     if (refused) return;

@@ -17,8 +17,8 @@
 class Stream;
 
 inline constexpr int32_t kLevelVersion = 4;
-inline constexpr int kMaxGateOrder = 32;   // room of gGateOrder
-inline constexpr int kMaxArenaCells = 36;  // room of gArenaGrid
+inline constexpr int kMaxGateOrder = 32;  // room of gGateOrder
+inline constexpr int kMaxArenaCells = 36; // room of gArenaGrid
 inline constexpr int kModelNameLength = 16;
 
 // Four characters as the 32-bit tag value, the first character in the highest byte.
@@ -458,9 +458,9 @@ struct GateRecord {
     int32_t type = 0;
     int32_t unused = 0;
     PillarRecord pillarA;
-    PillarRecord pillarB; // not for type 10
+    PillarRecord pillarB;                 // not for type 10
     int32_t cableKinds[3] = {-1, -1, -1}; // type 2
-    PopWallRecord popWall;                 // types 3-5
+    PopWallRecord popWall;                // types 3-5
 
     static constexpr uint32_t kTag = LevelTag("gate");
     bool HasPillarB() const { return type != 10; }
@@ -559,8 +559,8 @@ struct FlailRecord {
 
 using LevelRecord =
     std::variant<ArenaRecord, BombRecord, SceneryBoxRecord, DispenserRecord, FlailRecord,
-                 GateRecord, SceneryRecord, GoalRecord, HarpoonRecord, MarkerRecord,
-                 PainterRecord, PillarRecord, PopWallRecord, SpoolRecord, WallRecord>;
+                 GateRecord, SceneryRecord, GoalRecord, HarpoonRecord, MarkerRecord, PainterRecord,
+                 PillarRecord, PopWallRecord, SpoolRecord, WallRecord>;
 
 // The tag of a record held in a LevelRecord.
 uint32_t RecordTag(const LevelRecord& record);

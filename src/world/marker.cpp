@@ -42,7 +42,9 @@ void Marker::InitFromRecord(const MarkerRecord& record) {
     kind = record.kind;
 }
 
-Marker::~Marker() { gMarkers.Remove(this); }
+Marker::~Marker() {
+    gMarkers.Remove(this);
+}
 
 Marker* Marker::FindFirst(int32_t kind, int32_t group) {
     return FirstMatch(gMarkers.head, kind, group);
@@ -71,7 +73,9 @@ StartMarker* Marker::AsStart() {
     return kind == kMarkerStart ? static_cast<StartMarker*>(this) : nullptr;
 }
 
-PlainMarker::PlainMarker(const MarkerRecord& record) { InitFromRecord(record); }
+PlainMarker::PlainMarker(const MarkerRecord& record) {
+    InitFromRecord(record);
+}
 
 StartMarker::StartMarker(const MarkerRecord& record) {
     InitFromRecord(record);

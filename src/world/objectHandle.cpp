@@ -80,4 +80,6 @@ GameObject* ResolveObjectHandle(ObjectHandle handle) {
     return slot.object;
 }
 
-int32_t LiveObjectHandleCount() { return Table().live; }
+int32_t LiveObjectHandleCount() {
+    return Table().live;
+}

@@ -8,7 +8,9 @@ namespace {
 constexpr float kSpinFloor = 0.0001f;
 constexpr float kRadiansToDegrees = 57.29578f;
 
-Vec3 Row(const Mat3& m, int row) { return MakeVec3(m.m[row * 3], m.m[row * 3 + 1], m.m[row * 3 + 2]); }
+Vec3 Row(const Mat3& m, int row) {
+    return MakeVec3(m.m[row * 3], m.m[row * 3 + 1], m.m[row * 3 + 2]);
+}
 
 Vec3 Times(const Vec3& v, const Mat3& m) {
     Vec3 out;
@@ -33,10 +35,18 @@ RigidBody::RigidBody() {
 
 RigidBody::~RigidBody() = default;
 
-void RigidBody::GetForwardAxis(Vec3* out) { *out = Row(rotation, 1); }
-void RigidBody::GetUpAxis(Vec3* out) { *out = Row(rotation, 2); }
-void RigidBody::GetRightAxis(Vec3* out) { *out = Row(rotation, 0); }
-RigidBody* RigidBody::AsRigidBody() { return this; }
+void RigidBody::GetForwardAxis(Vec3* out) {
+    *out = Row(rotation, 1);
+}
+void RigidBody::GetUpAxis(Vec3* out) {
+    *out = Row(rotation, 2);
+}
+void RigidBody::GetRightAxis(Vec3* out) {
+    *out = Row(rotation, 0);
+}
+RigidBody* RigidBody::AsRigidBody() {
+    return this;
+}
 
 void RigidBody::ApplyForceAtPoint(const Vec3& force, const Vec3& point) {
     forceSum = Add(forceSum, force);
@@ -309,8 +319,7 @@ int ComputeStaticContactImpulse(RigidBody* a, ContactRecord* contact, float e) {
     return SetSingleImpulse(contact, r, -(1.0f + e) * vn / denominator);
 }
 
-int ComputeMovingContactImpulse(RigidBody* a, ContactRecord* contact,
-                                const Vec3& surfaceVelocity) {
+int ComputeMovingContactImpulse(RigidBody* a, ContactRecord* contact, const Vec3& surfaceVelocity) {
     const Vec3& n = contact->normal;
     Vec3 r = Sub(contact->point, a->position);
     Vec3 u = Sub(Add(Cross(a->angularVelocity, r), a->velocity), surfaceVelocity);

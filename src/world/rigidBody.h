@@ -80,5 +80,4 @@ int ComputeContactImpulse(RigidBody* a, RigidBody* b, ContactRecord* contact, fl
 // The same against an immovable surface; the impulses are set.
 int ComputeStaticContactImpulse(RigidBody* a, ContactRecord* contact, float e);
 // Against a moving surface point, without restitution.
-int ComputeMovingContactImpulse(RigidBody* a, ContactRecord* contact,
-                                const Vec3& surfaceVelocity);
+int ComputeMovingContactImpulse(RigidBody* a, ContactRecord* contact, const Vec3& surfaceVelocity);

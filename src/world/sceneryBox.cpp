@@ -1,9 +1,9 @@
 #include "world/sceneryBox.h"
 
 #include "platform/main.h"
+#include "platform/ptrArray.h"
 #include "platform/settings.h"
 #include "port/rwl/rwl.h"
-#include "platform/ptrArray.h"
 #include "world/collision.h"
 #include "world/pending/levelsFrontPending.h"
 #include "world/pending/levelsMatchPending.h"
@@ -21,7 +21,9 @@ constexpr float kFootprintScale = 0.99f;
 constexpr uint32_t kSideColliderFlags =
     kColliderStopsObjects | kColliderStopsCableRays | kColliderStopsCableSegments;
 
-bool KeepsOwnSides() { return gExtraScenery != 0 || IsNetworkGame(); }
+bool KeepsOwnSides() {
+    return gExtraScenery != 0 || IsNetworkGame();
+}
 
 } // namespace
 
@@ -99,7 +101,8 @@ void SceneryBox::Setup() {
 void SceneryBox::BuildSides() {
     outline.count = 4;
     const CollisionBox& b = modelBounds;
-    const Vec2 corners[4] = {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}};
+    const Vec2 corners[4] = {
+        {b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}};
     for (int i = 0; i < 4; ++i) {
         outline.sides[i].Set(corners[i], corners[(i + 1) % 4], b.minZ, b.maxZ);
         outline.sides[i].Translate(position);
@@ -118,4 +121,6 @@ SceneryBox::~SceneryBox() {
     ReleaseModelInstance(model);
 }
 
-void SceneryBox::PlaceModel() { PlaceModelAt(model, *this); }
+void SceneryBox::PlaceModel() {
+    PlaceModelAt(model, *this);
+}

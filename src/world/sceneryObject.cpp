@@ -38,4 +38,6 @@ SceneryObject::~SceneryObject() {
     ReleaseModelInstance(model);
 }
 
-void SceneryObject::PlaceModel() { PlaceModelAt(model, *this); }
+void SceneryObject::PlaceModel() {
+    PlaceModelAt(model, *this);
+}

@@ -1,11 +1,11 @@
 #include "world/wall.h"
 
 #include "platform/main.h"
+#include "platform/twnew.h"
 #include "world/collision.h"
 #include "world/level.h"
 #include "world/pending/levelsFrontPending.h"
 #include "world/pending/levelsMatchPending.h"
-#include "platform/twnew.h"
 
 namespace {
 // Walls share the exact-size pool of the arena pieces.
@@ -113,8 +113,8 @@ void Wall::BuildVolumes() {
     AddWallCollider(segment, this, kWallColliderFlags);
     if (kind == kWallKindFence) {
         backSegment = new WallSegment;
-        backSegment->Set(Vec2{endB.x - n.x, endB.y - n.y}, Vec2{endA.x - n.x, endA.y - n.y},
-                         bottom, segmentTop);
+        backSegment->Set(Vec2{endB.x - n.x, endB.y - n.y}, Vec2{endA.x - n.x, endA.y - n.y}, bottom,
+                         segmentTop);
         AddWallCollider(backSegment, this, kWallColliderFlags);
     }
     if (flags & kWallFlagPostA) postA = MakePost(endA, bottom, top, this);

@@ -35,7 +35,8 @@ std::string ReadString(const char* key, const char* name) {
 } // namespace
 
 TEST(MkdataTest, InstallWritesEveryLevelListAndTheRegistryValues) {
-    const std::filesystem::path dir = std::filesystem::path(testsupport::MakeTempDir("mkdata")) / "data";
+    const std::filesystem::path dir =
+        std::filesystem::path(testsupport::MakeTempDir("mkdata")) / "data";
     ASSERT_EQ(RunMkdata("--install '" + dir.string() + "'"), 0);
 
     for (const mkdata::SampleLevel& level : mkdata::SampleLevels()) {
@@ -44,8 +45,8 @@ TEST(MkdataTest, InstallWritesEveryLevelListAndTheRegistryValues) {
         ASSERT_TRUE(level.file.Encode(&expected, &error)) << error;
         EXPECT_EQ(ReadAll(dir / "levels" / level.fileName), expected) << level.fileName;
     }
-    for (auto mode : {mkdata::LevelMode::kBall, mkdata::LevelMode::kRace,
-                      mkdata::LevelMode::kWar}) {
+    for (auto mode :
+         {mkdata::LevelMode::kBall, mkdata::LevelMode::kRace, mkdata::LevelMode::kWar}) {
         auto text = ReadAll(dir / "levels" / "info" / mkdata::CircuitListName(mode));
         EXPECT_EQ(std::string(text.begin(), text.end()), mkdata::CircuitListText(mode));
         text = ReadAll(dir / "levels" / "info" / mkdata::NetworkListName(mode));

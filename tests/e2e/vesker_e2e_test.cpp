@@ -30,7 +30,8 @@ Outcome StartGame(const std::string& registry, const std::string& answers) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
-        if (entry.rfind("VESKER_REGISTRY=", 0) == 0 || entry.rfind("VESKER_ANSWERS=", 0) == 0) continue;
+        if (entry.rfind("VESKER_REGISTRY=", 0) == 0 || entry.rfind("VESKER_ANSWERS=", 0) == 0)
+            continue;
         env.push_back(entry);
     }
     env.push_back("VESKER_REGISTRY=" + registry);
@@ -42,7 +43,8 @@ Outcome StartGame(const std::string& registry, const std::string& answers) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     Outcome run;
@@ -74,18 +76,21 @@ TEST(VeskerProgram, InstallationErrorsEndWithMinusOneAndTheDiscBoxWithZero) {
     std::string dir = testsupport::MakeTempDir("vesker-install");
     Outcome noRegistry = StartGame(dir + "/none.reg", "");
     EXPECT_EQ(noRegistry.exitCode, 255); // -1
-    EXPECT_NE(noRegistry.errors.find("Installation error: registry has not been set up."), std::string::npos)
+    EXPECT_NE(noRegistry.errors.find("Installation error: registry has not been set up."),
+              std::string::npos)
         << noRegistry.errors;
     EXPECT_NE(noRegistry.errors.find("Fatal error in file Os/Win32/main"), std::string::npos);
 
     Outcome levelsOnDisc = StartGame(Installation(dir, "00000400"), "");
     EXPECT_EQ(levelsOnDisc.exitCode, 255);
-    EXPECT_NE(levelsOnDisc.errors.find("Installation error: required files are missing."), std::string::npos)
+    EXPECT_NE(levelsOnDisc.errors.find("Installation error: required files are missing."),
+              std::string::npos)
         << levelsOnDisc.errors;
 
     Outcome cancelled = StartGame(Installation(dir, "00000020"), "cancel");
     EXPECT_EQ(cancelled.exitCode, 0);
-    EXPECT_NE(cancelled.errors.find("[Missing files!] Please insert the Tarnwick CD in the drive. -> Cancel"),
+    EXPECT_NE(cancelled.errors.find(
+                  "[Missing files!] Please insert the Tarnwick CD in the drive. -> Cancel"),
               std::string::npos)
         << cancelled.errors;
 }

@@ -64,7 +64,8 @@ protected:
 
     void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(dir + "/controls/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
 
     // A set file whose rows hold the given keys (key parameter = key x 0x10000).
@@ -82,8 +83,8 @@ protected:
 
     static std::vector<uint8_t> SelectedFile(int32_t set) {
         uint32_t v = static_cast<uint32_t>(set);
-        return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                static_cast<uint8_t>(v >> 24)};
+        return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
     }
 
     // The bits bound to one input of a device (0 when none).
@@ -156,7 +157,12 @@ TEST_F(Controls, MalformedFilesAreRefusedWithAMessageAndChangeNothing) {
     std::vector<Case> cases = {
         {"empty", {}},
         {"95 bytes", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-        {"97 bytes", [&] { auto b = good; b.push_back(0); return b; }()},
+        {"97 bytes",
+         [&] {
+             auto b = good;
+             b.push_back(0);
+             return b;
+         }()},
         {"far too long", std::vector<uint8_t>(4096, 0)},
         {"unknown key", garbled},
     };
@@ -211,7 +217,8 @@ TEST_F(Controls, MouseSetInvertSettingDecidesWhatMouseUpPitches) {
         EXPECT_EQ(BitsOf(gMouse, kBindAxisTowardLow, 0), kCtlLeanLeft | kCtlTurnLeftOnFoot);
         EXPECT_EQ(BitsOf(gMouse, kBindPressed, 1), kCtlFireCableLeft) << "right button is button 1";
         EXPECT_EQ(BitsOf(gKeyboard, kBindPressed, 'F'), kCtlFireCableRight);
-        EXPECT_EQ(kActionTable[kRowPitchUp].key[3], c.pitchUpRow) << "the invert setting reads back";
+        EXPECT_EQ(kActionTable[kRowPitchUp].key[3], c.pitchUpRow)
+            << "the invert setting reads back";
         EXPECT_EQ(kActionTable[kRowRunForward].key[3], kKeyMouseUp);
         EXPECT_EQ(gMouseCaptured, 1);
     }
@@ -265,7 +272,8 @@ TEST_F(ControlsWithTwoJoysticks, AnyInputReachesEveryKindOfDeviceTheKeyboardIncl
     DetectInputKinds();
     EXPECT_EQ(gInputKindMask, 0x1Fu);
     BindAnyInput(gInputManager);
-    for (int key : {0x71, 0x51, 0x0D, 0x20, 0x1B, 0x2F, 0x72, 0x73}) EXPECT_EQ(BitsOf(gKeyboard, kBindPressed, key), 1u);
+    for (int key : {0x71, 0x51, 0x0D, 0x20, 0x1B, 0x2F, 0x72, 0x73})
+        EXPECT_EQ(BitsOf(gKeyboard, kBindPressed, key), 1u);
     EXPECT_EQ(BitsOf(gMouse, kBindPressed, 2), 1u);
     EXPECT_EQ(BitsOf(gJoysticks[0], kBindPressed, 9), 1u);
 }
@@ -297,7 +305,8 @@ TEST_F(Controls, GeneratedDefaultFilesNameEveryKey) {
             EXPECT_NE(kActionTable[row].key[set], 0) << set << " " << row;
         }
         if (set > 0) {
-            EXPECT_NE(kActionTable[kRowPitchUp].key[set], set == 3 ? kKeyMouseUp : kKeyJoyUp) << "not inverted";
+            EXPECT_NE(kActionTable[kRowPitchUp].key[set], set == 3 ? kKeyMouseUp : kKeyJoyUp)
+                << "not inverted";
         }
     }
     char name[16];

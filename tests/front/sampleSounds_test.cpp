@@ -50,7 +50,9 @@ TEST(SampleSounds, EveryCatalogueFileLoadsAndEveryTrackIsAudio) {
     std::string disc = root + "/cdrom";
     EXPECT_TRUE(std::filesystem::exists(disc + "/ItsTW"));
     MCI_OPEN_PARMS open{0, 0, MCI_DEVTYPE_CD_AUDIO, disc.c_str(), nullptr};
-    ASSERT_EQ(mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_ELEMENT, &open), 0u);
+    ASSERT_EQ(
+        mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_ELEMENT, &open),
+        0u);
     MCI_STATUS_PARMS status{0, 0, MCI_STATUS_NUMBER_OF_TRACKS, 0};
     ASSERT_EQ(mciSendCommand(open.deviceId, MCI_STATUS, MCI_STATUS_ITEM, &status), 0u);
     EXPECT_EQ(status.returnValue, 21u);

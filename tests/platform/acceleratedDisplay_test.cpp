@@ -36,8 +36,10 @@ TEST(ScreenClip, Rectangles) {
         int x, y, w, h;
         int visible, cx, cy, cw, ch;
     };
-    const Case cases[] = {{630, 470, 32, 32, 1, 630, 470, 10, 10}, {-5, -6, 10, 10, 1, 0, 0, 5, 4},
-                          {640, 0, 5, 5, 0, 0, 0, 0, 0},           {-10, 0, 10, 5, 0, 0, 0, 0, 0},
+    const Case cases[] = {{630, 470, 32, 32, 1, 630, 470, 10, 10},
+                          {-5, -6, 10, 10, 1, 0, 0, 5, 4},
+                          {640, 0, 5, 5, 0, 0, 0, 0, 0},
+                          {-10, 0, 10, 5, 0, 0, 0, 0, 0},
                           {10, 10, 20, 20, 1, 10, 10, 20, 20}};
     for (const Case& c : cases) {
         int x = c.x, y = c.y, w = c.w, h = c.h;
@@ -98,9 +100,9 @@ protected:
     }
     AcceleratedDisplay* Make(const char* device, int fullScreen, uint32_t flags) {
         SetDeviceName(device);
-        display = std::make_unique<AcceleratedDisplay>(nullptr, testsupport::TestWindowProc,
-                                                       "Tarnwick", nullptr, 640, 480, camera_,
-                                                       fullScreen, flags);
+        display =
+            std::make_unique<AcceleratedDisplay>(nullptr, testsupport::TestWindowProc, "Tarnwick",
+                                                 nullptr, 640, 480, camera_, fullScreen, flags);
         gDisplay = display.get();
         return display.get();
     }

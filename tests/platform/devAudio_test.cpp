@@ -124,9 +124,11 @@ TEST_F(SoundFixture, SchedulerGivesChannelsToTheMostAudibleVoices) {
     near.at = {10.0f, 0.0f, 0.0f};
     far.at = {60.0f, 0.0f, 0.0f};
     std::vector<SoundVoice*> quiets, louds;
-    for (int i = 0; i < 3; ++i) quiets.push_back(static_cast<SoundVoice*>(quiet->Play(1.0f, 1.0f, &near, 0, 1)));
+    for (int i = 0; i < 3; ++i)
+        quiets.push_back(static_cast<SoundVoice*>(quiet->Play(1.0f, 1.0f, &near, 0, 1)));
     SoundVoice* waitingLoop = static_cast<SoundVoice*>(quiet->Play(1.0f, 1.0f, &far, 1, 1));
-    for (int i = 0; i < 3; ++i) louds.push_back(static_cast<SoundVoice*>(loud->Play(1.0f, 1.0f, &far, 0, 1)));
+    for (int i = 0; i < 3; ++i)
+        louds.push_back(static_cast<SoundVoice*>(loud->Play(1.0f, 1.0f, &far, 0, 1)));
     UpdateSoundVoices();
     // Priority 200 at gain 0.4 outweighs priority 0 at gain 0.9.
     EXPECT_EQ(AsVoice(gActiveVoices.head)->resource, loud);
@@ -138,7 +140,8 @@ TEST_F(SoundFixture, SchedulerGivesChannelsToTheMostAudibleVoices) {
     EXPECT_EQ(waitingLoop->state, kVoiceActive) << "a looping one waits";
     EXPECT_EQ(waitingLoop->channel, nullptr);
     for (ListNode* n = gActiveVoices.head; n && n->next; n = n->next) {
-        EXPECT_GE(static_cast<SoundVoice*>(n)->audibility, static_cast<SoundVoice*>(n->next)->audibility);
+        EXPECT_GE(static_cast<SoundVoice*>(n)->audibility,
+                  static_cast<SoundVoice*>(n->next)->audibility);
     }
     for (auto* v : louds) v->Stop();
     UpdateSoundVoices();
@@ -230,7 +233,8 @@ TEST_F(SoundFixture, BrokenWaveFilesFailOnceWithAReasonAndPlayNothing) {
         {210, {}, "RIFF WAVE"},
     };
     for (const auto& c : cases) {
-        std::ofstream(SoundPath(c.number), std::ios::binary).write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        std::ofstream(SoundPath(c.number), std::ios::binary)
+            .write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
     }
     OpenSoundVoices();
     for (const auto& c : cases) {
@@ -275,7 +279,8 @@ TEST_F(SoundFixture, EveryCutAndGarbledByteOfAWaveFileLoadsOrFailsCleanly) {
         if (v) v->Stop();
     };
     for (size_t cut = 0; cut < good.size(); ++cut) {
-        tryBytes({good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)}, "cut at " + std::to_string(cut));
+        tryBytes({good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)},
+                 "cut at " + std::to_string(cut));
     }
     // Every header byte set to values that break sizes and fields.
     for (size_t at = 0; at < 44; ++at) {

@@ -93,7 +93,8 @@ TEST_P(DisplayPicture, MatchesGolden) {
     blocks.DrawText(back, 340, 230, "CAB");
 
     ASSERT_EQ(d->Present(), 1);
-    EXPECT_TRUE(testsupport::MatchesGolden(Shown(), "display/picture" + std::to_string(depth) + ".png"));
+    EXPECT_TRUE(
+        testsupport::MatchesGolden(Shown(), "display/picture" + std::to_string(depth) + ".png"));
     picture.reset();
     d->FreePalette(palette);
 }

@@ -1,9 +1,9 @@
 #include "platform/directDrawErrorText.h"
 #include "platform/displayDevice.h"
+#include "platform/displayFixture.h"
 #include "platform/fullScreenDisplay.h"
 #include "platform/palettedDisplay.h"
 #include "support/golden.h"
-#include "platform/displayFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ TEST_F(DirtyRects, UnionAndOverflow) {
     EXPECT_EQ(DirtyRectCount(), 5);
     ASSERT_EQ(ShownBoxCount(), 1);
     EXPECT_EQ(GetShownBox(0).caption, "Internal error");
-    EXPECT_EQ(GetShownBox(0).text, "Dirty rectangle overflow.  This should not be able to happen!!");
+    EXPECT_EQ(GetShownBox(0).text,
+              "Dirty rectangle overflow.  This should not be able to happen!!");
     EXPECT_EQ(GetDirtyUnion().x, 0);
 }
 
@@ -208,17 +209,23 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"Exact", {{800, 600, 16}}, 800, 600, 16, {{800, 600, 16}}, {800, 600, 16}},
         FallbackCase{"SmallerSize",
                      {{640, 480, 16}, {640, 480, 8}},
-                     800, 600, 16,
+                     800,
+                     600,
+                     16,
                      {{800, 600, 16}, {640, 480, 16}},
                      {640, 480, 16}},
         FallbackCase{"EightBits",
                      {{640, 480, 8}},
-                     800, 600, 16,
+                     800,
+                     600,
+                     16,
                      {{800, 600, 16}, {640, 480, 16}, {640, 480, 8}},
                      {640, 480, 8}},
         FallbackCase{"EightFailsThenSixteen",
                      {{640, 480, 16}},
-                     640, 480, 8,
+                     640,
+                     480,
+                     8,
                      {{640, 480, 8}, {640, 480, 16}},
                      {640, 480, 16}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -35,16 +35,15 @@ inline std::string MakeFontTree() {
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) pixels[y * kSheetWidth + x] = c;
     };
-    box(1, 4, 2, 11, 1);  // A: a bar with a gap at column 5
-    box(6, 10, 0, 3, 2);  // B: top block
-    box(6, 7, 4, 11, 2);  //    and a stem
+    box(1, 4, 2, 11, 1);   // A: a bar with a gap at column 5
+    box(6, 10, 0, 3, 2);   // B: top block
+    box(6, 7, 4, 11, 2);   //    and a stem
     box(12, 16, 8, 11, 3); // C: bottom block
-    box(18, 20, 5, 6, 4); // 0xC8: a dash
+    box(18, 20, 5, 6, 4);  // 0xC8: a dash
     const uint8_t colors[5 * 3] = {0, 0, 0, 255, 64, 64, 64, 255, 64, 64, 64, 255, 255, 255, 255};
     WriteBmp8((root + "/data/fonts/blocks.bmp").c_str(), kSheetWidth, kSheetHeight, pixels.data(),
               colors, 5);
-    WriteText(root + "/data/fonts/blocks.rsf",
-              "blocks.bmp\r\n\n\xC8\n1\n18\nC\n3\n12\n6\n1\n");
+    WriteText(root + "/data/fonts/blocks.rsf", "blocks.bmp\r\n\n\xC8\n1\n18\nC\n3\n12\n6\n1\n");
     return root;
 }
 

@@ -58,8 +58,10 @@ TEST_F(DisplayTest, GdiTextLandsInThePixmapWithItsColours) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 100; ++x) {
             uint32_t v = back->GetPixel(x, y);
-            if (v == 0xF800) ++red;
-            else if (v) ++other;
+            if (v == 0xF800)
+                ++red;
+            else if (v)
+                ++other;
         }
     EXPECT_GT(red, 20);
     EXPECT_EQ(other, 0);
@@ -121,13 +123,14 @@ TEST_F(RasterFontTest, DrawsKeyedGlyphsAndFillsWhenOpaque) {
 TEST_F(RasterFontTest, WrittenMetricsLoadTheSameGlyphs) {
     Make(16);
     RasterFont font("blocks", 0, 0);
-    ASSERT_EQ(WriteRasterFontMetrics((gRootDirectory + "/data/fonts/copy.rsf").c_str(), "blocks.bmp",
-                                     font.positions),
+    ASSERT_EQ(WriteRasterFontMetrics((gRootDirectory + "/data/fonts/copy.rsf").c_str(),
+                                     "blocks.bmp", font.positions),
               1);
     RasterFont copy("copy", 0, 0);
     ASSERT_NE(copy.sheet, nullptr);
     for (int c = 0; c < 256; ++c)
-        EXPECT_EQ(copy.GetCharWidth(static_cast<char>(c)), font.GetCharWidth(static_cast<char>(c))) << c;
+        EXPECT_EQ(copy.GetCharWidth(static_cast<char>(c)), font.GetCharWidth(static_cast<char>(c)))
+            << c;
     for (int c = 0; c < 256; ++c) {
         if (font.GetCharWidth(static_cast<char>(c))) {
             EXPECT_EQ(copy.positions[c], font.positions[c]) << c;

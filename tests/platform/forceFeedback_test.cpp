@@ -56,16 +56,17 @@ TEST(ForceFeedbackAbsent, NoHapticDeviceMeansNoObjectAndNoMessage) {
 
 TEST_F(Stick, OpeningTriesThePortsInTurnAndCreationEnablesForces) {
     EXPECT_EQ(Names(opening),
-              (std::vector<std::string>{"_SetJoystickPort", "_InitStick", "_CloseStick", "_SetJoystickPort",
-                                        "_InitStick", "_CloseStick", "_SetJoystickPort", "_InitStick",
-                                        "_DisableForces"}));
+              (std::vector<std::string>{"_SetJoystickPort", "_InitStick", "_CloseStick",
+                                        "_SetJoystickPort", "_InitStick", "_CloseStick",
+                                        "_SetJoystickPort", "_InitStick", "_DisableForces"}));
     EXPECT_EQ(opening[6].args, std::vector<int>{3});
     EXPECT_EQ(Names(made), (std::vector<std::string>{"_ClearForces", "_EnableForces"}));
     EXPECT_EQ(feedback->forcesEnabled, 1);
     EXPECT_EQ(feedback->DisableForces(), 1);
     EXPECT_EQ(feedback->DisableForces(), 0);
     EXPECT_EQ(feedback->EnableForces(), 0);
-    EXPECT_EQ(Names(port::iforce::TakeStickCalls()), (std::vector<std::string>{"_DisableForces", "_EnableForces"}));
+    EXPECT_EQ(Names(port::iforce::TakeStickCalls()),
+              (std::vector<std::string>{"_DisableForces", "_EnableForces"}));
 }
 
 TEST_F(Stick, JoltDirectionsAndShortestDuration) {
@@ -104,12 +105,13 @@ TEST_F(Stick, OnlyChangedValuesAreSentAndFailedCallsAreTriedAgain) {
     feedback->SetVectorForce(0.3f);
     feedback->SetVectorForce(0.3f);
     EXPECT_EQ(feedback->vectorX, 30);
-    EXPECT_EQ(Names(port::iforce::TakeStickCalls()), (std::vector<std::string>{"_XYVectorForce", "_XYVectorForce"}));
+    EXPECT_EQ(Names(port::iforce::TakeStickCalls()),
+              (std::vector<std::string>{"_XYVectorForce", "_XYVectorForce"}));
 
     feedback->SetYVibration(0.2f, 0.1f, 40.0f);
     EXPECT_EQ(feedback->vibrations[3], 20);
     EXPECT_EQ(feedback->vibrations[1], 40);
-    feedback->ClearSprings();    // X only: Y was never set
+    feedback->ClearSprings(); // X only: Y was never set
     feedback->ClearVibrations();
     feedback->ClearVibrations(); // nothing left to clear
     EXPECT_EQ(Names(port::iforce::TakeStickCalls()),
@@ -138,5 +140,6 @@ TEST_F(Stick, BuffetingKeepsTheStrongestAndEndsAfterItsDuration) {
     port::winmm::AdvanceTestClock(500);
     feedback->UpdateBuffeting();
     EXPECT_EQ(Names(port::iforce::TakeStickCalls()),
-              (std::vector<std::string>{"_Buffeting", "_BuffetingClear", "_Buffeting", "_BuffetingClear"}));
+              (std::vector<std::string>{"_Buffeting", "_BuffetingClear", "_Buffeting",
+                                        "_BuffetingClear"}));
 }

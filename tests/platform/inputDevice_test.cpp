@@ -101,14 +101,14 @@ TEST_F(Devices, KeyMessagesFillTheKeyboardOnceePerPressAndTheNumericPadBindsApar
     InputManager m;
     ASSERT_EQ(m.Bind(gKeyboard, kBindPressed, 100, 0x1), 1); // pad 4
     ASSERT_EQ(m.Bind(gKeyboard, kBindPressed, 37, 0x2), 1);  // left arrow
-    Key(VK_LEFT, true);                  // pad 4 without NumLock: no extended bit
+    Key(VK_LEFT, true); // pad 4 without NumLock: no extended bit
     EXPECT_EQ(gKeyboard->pressed[100], 1);
     EXPECT_EQ(gKeyboard->pressed[37], 0);
-    Key(VK_LEFT, true, false, true);     // auto-repeat
+    Key(VK_LEFT, true, false, true); // auto-repeat
     EXPECT_EQ(m.ReadControlWord(), 0x1u);
     Key(VK_LEFT, false);
     EXPECT_EQ(gKeyboard->pressed[100], 0);
-    Key(VK_LEFT, true, true);            // the arrow key
+    Key(VK_LEFT, true, true); // the arrow key
     EXPECT_EQ(gKeyboard->pressed[37], 1);
     EXPECT_EQ(m.ReadControlWord(), 0x3u) << "front-end presses stay in the last word";
     struct PadCase {
@@ -180,14 +180,15 @@ TEST_F(Devices, InjectedKeysBecomeKeyMessagesWithTheirParameters) {
     WNDCLASSEX wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = [](HWND w, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message == WM_KEYDOWN || message == WM_KEYUP) seen.push_back(MSG{w, message, wParam, lParam, 0, {}, {}});
+        if (message == WM_KEYDOWN || message == WM_KEYUP)
+            seen.push_back(MSG{w, message, wParam, lParam, 0, {}, {}});
         return MainWindowProc(w, message, wParam, lParam);
     };
     wc.lpszClassName = "Input Test Window";
     RegisterClassEx(&wc);
     ResetMessageQueue();
-    HWND window = CreateWindowEx(0, "Input Test Window", "Tarnwick", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowEx(0, "Input Test Window", "Tarnwick", WS_OVERLAPPEDWINDOW, 0, 0, 640,
+                                 480, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     InputManager m;
     ASSERT_EQ(m.Bind(gKeyboard, kBindPressed, 'A', 0x1), 1);
@@ -210,7 +211,8 @@ TEST_F(Devices, InjectedKeysBecomeKeyMessagesWithTheirParameters) {
     EXPECT_EQ(seen[0].wParam, WPARAM{'A'});
     EXPECT_EQ((param(seen[0]) >> 16) & 0xFF, 0x1Eu);
     EXPECT_EQ(param(seen[0]) & (kKeyPreviousStateBit | kKeyTransitionBit), 0u);
-    EXPECT_NE(param(seen[1]) & kKeyPreviousStateBit, 0u) << "auto-repeat carries the previous state";
+    EXPECT_NE(param(seen[1]) & kKeyPreviousStateBit, 0u)
+        << "auto-repeat carries the previous state";
     EXPECT_EQ(param(seen[1]) & kKeyTransitionBit, 0u);
     EXPECT_EQ(seen[2].message, WM_KEYUP);
     EXPECT_EQ(seen[3].wParam, WPARAM{VK_LEFT});

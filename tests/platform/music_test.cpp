@@ -19,9 +19,10 @@ namespace winmm = port::winmm;
 
 namespace {
 
-Playlist* const kLists[] = {&gTitleMusic,  &gRiderSelectMusic, &gGameMusic,         &gBallMenuMusic,
-                            &gWarMenuMusic, &gRaceMenuMusic,   &gGameOverMusic,     &gQuickGameOverMusic,
-                            &gLoseMusic,   &gTryAgainMusic,    &gWinMusic};
+Playlist* const kLists[] = {
+    &gTitleMusic,   &gRiderSelectMusic, &gGameMusic,     &gBallMenuMusic,
+    &gWarMenuMusic, &gRaceMenuMusic,    &gGameOverMusic, &gQuickGameOverMusic,
+    &gLoseMusic,    &gTryAgainMusic,    &gWinMusic};
 
 class MusicTest : public ::testing::Test {
 protected:
@@ -33,8 +34,9 @@ protected:
             char name[32];
             std::snprintf(name, sizeof name, "/track%02d.wav", t);
             size_t frames = t == 2 ? 2000 : 20000;
-            ASSERT_TRUE(winmm::WriteWaveFile(disc + name, {winmm::WAVE_FORMAT_PCM, 1, 1000, 0, 0, 8, 0},
-                                             std::vector<uint8_t>(frames, static_cast<uint8_t>(100 + t))));
+            ASSERT_TRUE(
+                winmm::WriteWaveFile(disc + name, {winmm::WAVE_FORMAT_PCM, 1, 1000, 0, 0, 8, 0},
+                                     std::vector<uint8_t>(frames, static_cast<uint8_t>(100 + t))));
         }
         std::ofstream(disc + "/ItsTW") << "disc\n";
         gCdRomDirectory = disc;

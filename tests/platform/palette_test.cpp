@@ -76,7 +76,8 @@ TEST(PaletteFiles, BmpColourCounts) {
     EXPECT_EQ(ReadBmpPalette(WriteBytes(dir + "/c.bmp", BmpWithTable(8, 0, 10)).c_str(), p), 0)
         << "a short colour table";
     port::win32::ResetShownBoxes();
-    EXPECT_EQ(ReadBmpPalette(WriteBytes(dir + "/d.bmp", BmpWithTable(8, 5000, 300)).c_str(), p), 256);
+    EXPECT_EQ(ReadBmpPalette(WriteBytes(dir + "/d.bmp", BmpWithTable(8, 5000, 300)).c_str(), p),
+              256);
     ASSERT_EQ(port::win32::ShownBoxCount(), 1);
     EXPECT_NE(port::win32::GetShownBox(0).text.find("Rsutils"), std::string::npos);
     EXPECT_EQ(ReadBmpPalette((dir + "/missing.bmp").c_str(), p), 0);

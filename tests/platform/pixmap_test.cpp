@@ -53,7 +53,8 @@ TEST(PixelFormat, ChannelsAndPacking) {
 class PixmapTest : public DisplayTest {
 protected:
     std::unique_ptr<DdrawPixmap> New(int w, int h, int keyed = 0) {
-        auto p = std::make_unique<DdrawPixmap>(display->directDraw, w, h, keyed, nullptr, 0, nullptr);
+        auto p =
+            std::make_unique<DdrawPixmap>(display->directDraw, w, h, keyed, nullptr, 0, nullptr);
         EXPECT_TRUE(p->valid);
         return p;
     }
@@ -73,8 +74,10 @@ TEST_F(PixmapTest, RectanglesAndLines) {
                          "##......##\n##......##\n##......##\n##########\n##########\n");
     for (bool reversed : {false, true}) {
         auto line = New(5, 3);
-        if (reversed) line->DrawLine(7, 4, 2, 0, 0);
-        else line->DrawLine(7, 0, 0, 4, 2);
+        if (reversed)
+            line->DrawLine(7, 4, 2, 0, 0);
+        else
+            line->DrawLine(7, 0, 0, 4, 2);
         EXPECT_EQ(Marks(*line), "##...\n..##.\n....#\n") << reversed;
     }
     auto steep = New(2, 4);
@@ -175,7 +178,8 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& s) {
     return out;
 }
 
-std::string WriteFile(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+std::string WriteFile(const std::string& dir, const std::string& name,
+                      const std::vector<uint8_t>& bytes) {
     std::string path = dir + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -229,23 +233,45 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"EightBitInto8", 8, BmpSpec{}, true, 0},
         BmpCase{"EightBitInto16", 16, BmpSpec{}, true, 0},
         BmpCase{"TopDown", 16, With([](BmpSpec& s) { s.height = -2; }), true, 0},
-        BmpCase{"TooManyColours", 8,
-                With([](BmpSpec& s) { s.colorsUsed = 300; s.tableEntries = 300; }), true, 1},
-        BmpCase{"NoColourTableCannotConvert", 16, With([](BmpSpec& s) { s.tableEntries = 0; }), false, 0},
-        BmpCase{"TwentyFourBitsCannotConvert", 16,
-                With([](BmpSpec& s) { s.bitCount = 24; s.colorsUsed = 0; s.tableEntries = 0; }), false, 1},
-        BmpCase{"FourBits", 8, With([](BmpSpec& s) { s.bitCount = 4; s.colorsUsed = 16; s.tableEntries = 16; }),
+        BmpCase{"TooManyColours", 8, With([](BmpSpec& s) {
+                    s.colorsUsed = 300;
+                    s.tableEntries = 300;
+                }),
+                true, 1},
+        BmpCase{"NoColourTableCannotConvert", 16, With([](BmpSpec& s) { s.tableEntries = 0; }),
+                false, 0},
+        BmpCase{"TwentyFourBitsCannotConvert", 16, With([](BmpSpec& s) {
+                    s.bitCount = 24;
+                    s.colorsUsed = 0;
+                    s.tableEntries = 0;
+                }),
+                false, 1},
+        BmpCase{"FourBits", 8, With([](BmpSpec& s) {
+                    s.bitCount = 4;
+                    s.colorsUsed = 16;
+                    s.tableEntries = 16;
+                }),
                 false, 1},
         BmpCase{"TruncatedPixels", 16, With([](BmpSpec& s) { s.truncateBy = 3; }), false, 0},
-        BmpCase{"TruncatedHeader", 16, With([](BmpSpec& s) { s.tableEntries = 0; s.truncateBy = 30; }),
+        BmpCase{"TruncatedHeader", 16, With([](BmpSpec& s) {
+                    s.tableEntries = 0;
+                    s.truncateBy = 30;
+                }),
                 false, 0},
         BmpCase{"ZeroWidth", 16, With([](BmpSpec& s) { s.width = 0; }), false, 0},
-        BmpCase{"MostNegativeHeight", 16, With([](BmpSpec& s) { s.height = INT32_MIN; s.pixelData = {0, 1, 0, 1}; }), false, 0},
+        BmpCase{"MostNegativeHeight", 16, With([](BmpSpec& s) {
+                    s.height = INT32_MIN;
+                    s.pixelData = {0, 1, 0, 1};
+                }),
+                false, 0},
         BmpCase{"CapitalExtension", 16, BmpSpec{}, false, 0, "PIC.BMP"},
         BmpCase{"OtherExtension", 16, BmpSpec{}, false, 0, "pic.png"},
         BmpCase{"UnknownCompression", 16, With([](BmpSpec& s) { s.compression = 3; }), false, 0},
-        BmpCase{"RleTooLarge", 16,
-                With([](BmpSpec& s) { s.compression = kBmpRle8; s.imageSize = 700000; }), false, 0}),
+        BmpCase{"RleTooLarge", 16, With([](BmpSpec& s) {
+                    s.compression = kBmpRle8;
+                    s.imageSize = 700000;
+                }),
+                false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayTest, Rle8RunsStayInsideThePicture) {

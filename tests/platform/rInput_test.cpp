@@ -28,7 +28,8 @@ protected:
     std::vector<ControlWord> Words() {
         std::vector<ControlWord> out;
         InputLockHold hold;
-        for (uint32_t i = manager->readIndex; i != manager->writeIndex; i = (i + 1) & 7) out.push_back(manager->ring[i]);
+        for (uint32_t i = manager->readIndex; i != manager->writeIndex; i = (i + 1) & 7)
+            out.push_back(manager->ring[i]);
         return out;
     }
     InputManager* manager = nullptr;
@@ -112,7 +113,8 @@ TEST_F(Manager, FullRingMergesItsOldestTwoWords) {
 }
 
 TEST_F(Manager, BindingLimitsAndUnbindingByBits) {
-    for (int i = 0; i < 32; ++i) ASSERT_EQ(manager->Bind(gKeyboard, kBindHeld, 'A' + (i % 26), 1u << i), 1) << i;
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(manager->Bind(gKeyboard, kBindHeld, 'A' + (i % 26), 1u << i), 1) << i;
     EXPECT_EQ(manager->Bind(gKeyboard, kBindHeld, 'Z', 0x1), 0) << "a 33rd binding";
     EXPECT_EQ(gKeyboardUseCount, 32);
     EXPECT_EQ(manager->Bind(gKeyboard, kBindHeld, 256, 0x1), 0) << "beyond the buttons";
@@ -187,8 +189,10 @@ TEST_F(Manager, FullEventQueueIsReportedOnceByTheGameThreadOutsideTheLock) {
         ++boxes;
         // Another thread must be able to take the input lock while the box shows.
         std::thread probe([] {
-            if (gInputLock->mutex.try_lock()) gInputLock->mutex.unlock();
-            else lockFree = false;
+            if (gInputLock->mutex.try_lock())
+                gInputLock->mutex.unlock();
+            else
+                lockFree = false;
         });
         probe.join();
     });

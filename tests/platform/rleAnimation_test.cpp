@@ -44,8 +44,10 @@ TEST(RleFrame, RowCodes) {
 
 // An animation file: width x 1 pixels, colours (k * 10, 0, 0), frames of one colour each.
 std::vector<uint8_t> Animation(int width, int colorByte, const std::vector<int>& frameColors) {
-    std::vector<uint8_t> out = {static_cast<uint8_t>(width), 0, 1, 0, static_cast<uint8_t>(colorByte)};
-    for (int k = 0; k <= colorByte; ++k) out.insert(out.end(), {static_cast<uint8_t>(k * 10), 0, 0});
+    std::vector<uint8_t> out = {static_cast<uint8_t>(width), 0, 1, 0,
+                                static_cast<uint8_t>(colorByte)};
+    for (int k = 0; k <= colorByte; ++k)
+        out.insert(out.end(), {static_cast<uint8_t>(k * 10), 0, 0});
     for (int c : frameColors) {
         std::vector<uint8_t> codes = {static_cast<uint8_t>(-width), static_cast<uint8_t>(c), 0, 0};
         const uint32_t size = 4 + static_cast<uint32_t>(codes.size());
@@ -136,9 +138,10 @@ TEST_F(RleTest, WrittenAnimationsPlayBackUprightFrameByFrame) {
     std::vector<uint8_t> colors(10 * 3, 0);
     for (int k = 0; k < 10; ++k) colors[k * 3] = static_cast<uint8_t>(k * 10);
     const std::string path = testsupport::MakeTempDir("rlew") + "/w.rle";
-    ASSERT_EQ(WriteRleAnimation(path.c_str(), w, h, colors.data(), 10,
-                                {frames[0].data(), frames[1].data(), frames[2].data(), frames[3].data()}),
-              1);
+    ASSERT_EQ(
+        WriteRleAnimation(path.c_str(), w, h, colors.data(), 10,
+                          {frames[0].data(), frames[1].data(), frames[2].data(), frames[3].data()}),
+        1);
     RleAnimation a(path.c_str(), 0);
     ASSERT_TRUE(a.running);
     a.Start(0);

@@ -14,7 +14,9 @@ using namespace port::rwl;
 namespace {
 
 int gShown = 0;
-void CountShow(void*, const void*, int, int, const RwlPaletteEntry*, int, int, int, int, int, int) { ++gShown; }
+void CountShow(void*, const void*, int, int, const RwlPaletteEntry*, int, int, int, int, int, int) {
+    ++gShown;
+}
 
 RwlClump* OneQuad() {
     RwlBeginModelling();

@@ -75,7 +75,8 @@ TEST_F(Settings, StoredValuesAreLimitedWhenReadAndSavedLimited) {
         float soundUsed;
     } volumes[] = {
         {1.5f, -0.2f, 1.0f, 0.0f},
-        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.4f, 1.0f},
+        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.4f,
+         1.0f},
         {0.25f, -std::numeric_limits<float>::infinity(), 0.25f, 0.0f},
     };
     for (const Case& c : volumes) {
@@ -93,10 +94,17 @@ TEST_F(Settings, StoredValuesAreLimitedWhenReadAndSavedLimited) {
         uint32_t stored;
         uint32_t used;
     } dwords[] = {
-        {"Panel update", 20, 50},      {"Panel update", 1000, 500}, {"Panel update", 250, 250},
-        {"Display realism", 12, 9},    {"Sound realism", 0xFFFFFFFF, 9},
-        {"Full screen", 7, 1},         {"Full screen", 0, 0},       {"Model detail", 5, 2},
-        {"Cropping", 7, 6},            {"Cropping", 0x80000000, 6}, {"Shadows", 3, 1},
+        {"Panel update", 20, 50},
+        {"Panel update", 1000, 500},
+        {"Panel update", 250, 250},
+        {"Display realism", 12, 9},
+        {"Sound realism", 0xFFFFFFFF, 9},
+        {"Full screen", 7, 1},
+        {"Full screen", 0, 0},
+        {"Model detail", 5, 2},
+        {"Cropping", 7, 6},
+        {"Cropping", 0x80000000, 6},
+        {"Shadows", 3, 1},
     };
     for (const Dw& d : dwords) {
         ResetSettingsLoaded();
@@ -126,7 +134,8 @@ TEST_F(Settings, PresetFromTheRatingAndSingleValuesOverride) {
     EXPECT_EQ(gModelDetail, 2);
     EXPECT_EQ(gShadows, 0); // the single value wins over the preset
     EXPECT_EQ(gPanelUpdateMs, 100);
-    EXPECT_EQ(ComputePerformanceRating(100, 50, 20, 80, 10), (150 + 2 * (500 + 160 + 20) + 10) / 20);
+    EXPECT_EQ(ComputePerformanceRating(100, 50, 20, 80, 10),
+              (150 + 2 * (500 + 160 + 20) + 10) / 20);
 }
 
 TEST_F(Settings, SaveBeforeLoadWritesNothing) {
@@ -169,7 +178,8 @@ TEST_F(Settings, PlayerSettingsRoundTripAndTheNameIsAlwaysTerminated) {
     LoadPlayerSettings();
     EXPECT_STREQ(gMultiplayerName, "ABCDEFGHIJKL");
 
-    ASSERT_TRUE(WriteRegistryString(kGameSettingsKey, "Multiplayer Name", "A very long player name"));
+    ASSERT_TRUE(
+        WriteRegistryString(kGameSettingsKey, "Multiplayer Name", "A very long player name"));
     LoadPlayerSettings();
     EXPECT_STREQ(gMultiplayerName, "A very long ");
 

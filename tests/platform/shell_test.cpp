@@ -71,7 +71,9 @@ protected:
     std::string saved_, dir_, root_, disc_;
 };
 
-[[noreturn]] void RunGame() { ExitProgram(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL)); }
+[[noreturn]] void RunGame() {
+    ExitProgram(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL));
+}
 
 void PrintWindowCount(const ShownBox& box) {
     std::fprintf(stderr, "[windows=%d] %s\n", WindowCount(), box.caption.c_str());
@@ -98,16 +100,26 @@ void MakeMarkerAtInsertDiscBox(const ShownBox& box) {
 volatile int gZero = 0;
 volatile int gDeepest = 1 << 30;
 volatile int gSink = 0;
-NO_UB_CHECKS void DivideByZero(void*) { gSink = 10 / gZero; }
-NO_UB_CHECKS void TouchNull(void*) { *static_cast<volatile int*>(nullptr) = 1; }
-void Trap(void*) { __builtin_trap(); }
-void Breakpoint(void*) { std::raise(SIGTRAP); }
+NO_UB_CHECKS void DivideByZero(void*) {
+    gSink = 10 / gZero;
+}
+NO_UB_CHECKS void TouchNull(void*) {
+    *static_cast<volatile int*>(nullptr) = 1;
+}
+void Trap(void*) {
+    __builtin_trap();
+}
+void Breakpoint(void*) {
+    std::raise(SIGTRAP);
+}
 NO_UB_CHECKS int Recurse(int depth) {
     volatile char pad[4096];
     pad[0] = static_cast<char>(depth);
     return depth < gDeepest ? Recurse(depth + 1) + pad[0] : pad[0];
 }
-void OverflowStack(void*) { gSink = Recurse(0); }
+void OverflowStack(void*) {
+    gSink = Recurse(0);
+}
 
 std::vector<MSG> gSeen;
 LRESULT RecordingProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -124,8 +136,8 @@ HWND MakeRecordingWindow() {
         RegisterClassEx(&wc);
         registered = true;
     }
-    return CreateWindowEx(0, "Recording", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                          nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, "Recording", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                          nullptr, nullptr);
 }
 
 int CountSeen(UINT message) {
@@ -146,7 +158,8 @@ TEST_F(ShellDeathTest, MissingRootDirectoryIsAnInstallationErrorBeforeAnyWindow)
             RunGame();
         },
         ::testing::ExitedWithCode(255), // -1 as the parent sees it
-        "\\[windows=0\\] Internal error\nmessage box \\[Internal error\\] Installation error: registry "
+        "\\[windows=0\\] Internal error\nmessage box \\[Internal error\\] Installation error: "
+        "registry "
         "has not been set up.\n -> OK\n\\[windows=0\\] Internal error\nmessage box \\[Internal "
         "error\\] Fatal error in file Os/Win32/main");
 }
@@ -165,9 +178,11 @@ TEST_F(ShellDeathTest, CancelAtTheInsertDiscBoxEndsWithZeroAndRetryGoesOn) {
             SetScriptedAnswers("cancel");
             RunGame();
         },
-        ::testing::ExitedWithCode(0), "\\[Missing files!\\] Please insert the Tarnwick CD in the drive. -> Cancel");
+        ::testing::ExitedWithCode(0),
+        "\\[Missing files!\\] Please insert the Tarnwick CD in the drive. -> Cancel");
     uint32_t fullScreen;
-    EXPECT_FALSE(ReadRegistryDword(kGameSettingsKey, "Full screen", &fullScreen)); // stopped before the settings
+    EXPECT_FALSE(ReadRegistryDword(kGameSettingsKey, "Full screen",
+                                   &fullScreen)); // stopped before the settings
 
     gMarkerToMake = disc_ + "/itstw";
     EXPECT_EXIT(
@@ -210,7 +225,8 @@ TEST_F(ShellDeathTest, ExitCodesOfEachWayOut) {
             std::atexit(ShutdownProgram);
             ExitProgram(RunWithFaultReport(DivideByZero, nullptr));
         },
-        ::testing::ExitedWithCode(255), "Tarnwick must shut down because a divide by zero exception occurred.");
+        ::testing::ExitedWithCode(255),
+        "Tarnwick must shut down because a divide by zero exception occurred.");
 }
 
 TEST_F(ShellDeathTest, ExitRoutineSavesUnlessASecondExceptionWasCaught) {
@@ -266,8 +282,8 @@ TEST_F(Shell, FaultsAreReportedByKind) {
         void (*body)(void*);
         const char* kind;
     } cases[] = {
-        {DivideByZero, " divide by zero"},   {TouchNull, "n access violation"},
-        {Trap, "n illegal instruction"},     {Breakpoint, " breakpoint"},
+        {DivideByZero, " divide by zero"},  {TouchNull, "n access violation"},
+        {Trap, "n illegal instruction"},    {Breakpoint, " breakpoint"},
         {OverflowStack, " stack overflow"},
     };
     for (const Case& c : cases) {
@@ -277,8 +293,8 @@ TEST_F(Shell, FaultsAreReportedByKind) {
         EXPECT_EQ(gExceptionCount, 1);
         ASSERT_EQ(ShownBoxCount(), 1);
         EXPECT_EQ(GetShownBox(0).caption, "Internal error");
-        EXPECT_EQ(GetShownBox(0).text,
-                  std::string("Tarnwick must shut down because a") + c.kind + " exception occurred.");
+        EXPECT_EQ(GetShownBox(0).text, std::string("Tarnwick must shut down because a") + c.kind +
+                                           " exception occurred.");
     }
     EXPECT_STREQ(FaultKindText(EXCEPTION_IN_PAGE_ERROR), " page fault");
     EXPECT_STREQ(FaultKindText(EXCEPTION_FLT_OVERFLOW), " hardware");
@@ -342,7 +358,8 @@ TEST_F(Shell, TypedCharactersStartAfreshAfterHalfASecond) {
 TEST_F(Shell, WindowSwitchesBetweenWindowedAndFullScreenAndBack) {
     Install(0);
     LoadSettings();
-    gDisplay = new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480, 0xFFFFFFFFu, 0, 0);
+    gDisplay = new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480,
+                                   0xFFFFFFFFu, 0, 0);
     ASSERT_TRUE(gDisplay->open);
     gMainWindow = gDisplay->GetWindow();
     RECT client;
@@ -375,19 +392,22 @@ TEST_F(Shell, WindowSwitchesBetweenWindowedAndFullScreenAndBack) {
     // The window procedure ran its creation message: the arrow-cursor request is queued.
     MSG m;
     bool arrow = false;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) arrow = arrow || m.message == kMessageSetArrowCursor;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        arrow = arrow || m.message == kMessageSetArrowCursor;
     EXPECT_TRUE(arrow);
 }
 
 TEST_F(Shell, DisplayChangeInAWindowPausesForTheColourDepth) {
-    gDisplay = new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480, 16, 0, 0);
+    gDisplay =
+        new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480, 16, 0, 0);
     gMainWindow = gDisplay->GetWindow();
     gColourDepthPause = 0;
     MainWindowProc(gMainWindow, WM_DISPLAYCHANGE, 8, MAKELONG(1024, 768));
     EXPECT_EQ(gColourDepthPause, 1);
     ASSERT_EQ(ShownBoxCount(), 1);
     EXPECT_EQ(GetShownBox(0).caption, "Tarnwick");
-    EXPECT_NE(GetShownBox(0).text.find("you must restore the color depth to 16.\n"), std::string::npos);
+    EXPECT_NE(GetShownBox(0).text.find("you must restore the color depth to 16.\n"),
+              std::string::npos);
     MainWindowProc(gMainWindow, WM_DISPLAYCHANGE, 16, MAKELONG(1024, 768));
     EXPECT_EQ(gColourDepthPause, 0);
     EXPECT_EQ(ShownBoxCount(), 1);
@@ -410,7 +430,8 @@ TEST_F(Shell, CommandsAndSystemCommands) {
 
     EXPECT_EQ(FilterSysCommand(nullptr, SC_KEYMENU, 0, 0), 1);
     EXPECT_EQ(FilterSysCommand(nullptr, SC_SCREENSAVE, 0, 0), 0); // no display: not full screen
-    gDisplay = new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480, 0xFFFFFFFFu, 1, 0);
+    gDisplay = new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480,
+                                   0xFFFFFFFFu, 1, 0);
     EXPECT_EQ(FilterSysCommand(nullptr, SC_SCREENSAVE, 0, 0), 1);
     EXPECT_EQ(FilterSysCommand(nullptr, SC_MONITORPOWER | 2, 0, 0), 1);
 
@@ -419,7 +440,8 @@ TEST_F(Shell, CommandsAndSystemCommands) {
     gDisplay->SetFullScreen(0);
     HWND window = gDisplay->GetWindow();
     MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
     MainWindowProc(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
     MainWindowProc(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
     EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));

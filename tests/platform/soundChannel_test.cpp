@@ -16,13 +16,15 @@ namespace {
 
 std::vector<uint8_t> Pattern(size_t bytes) {
     std::vector<uint8_t> data(bytes);
-    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(30 + (i * 13 + i / 251) % 190);
+    for (size_t i = 0; i < bytes; ++i)
+        data[i] = static_cast<uint8_t>(30 + (i * 13 + i / 251) % 190);
     return data;
 }
 
 // First index where the played samples differ from the sound looped from its start.
 // A sound plays its "data" chunk less the last four bytes.
-size_t FirstMismatch(const std::vector<int16_t>& left, const std::vector<uint8_t>& data, bool loop) {
+size_t FirstMismatch(const std::vector<int16_t>& left, const std::vector<uint8_t>& data,
+                     bool loop) {
     size_t played = data.size() - 4;
     for (size_t i = 0; i < left.size(); ++i) {
         int16_t want = (loop || i < played) ? Expected8(data[i % played]) : 0;
@@ -159,7 +161,8 @@ TEST_F(StreamTest, PlainPanFollowsTheVoicesPanValue) {
     SoundVoice* v = PlayStream(s, 1);
     ASSERT_NE(v->channel, nullptr);
     Vec3 origin{0.0f, 0.0f, 0.0f};
-    for (auto [pan, expected] : {std::pair{-0.5f, -2000}, {0.0f, 0}, {0.5f, 2000}, {-1.0f, -10000}}) {
+    for (auto [pan, expected] :
+         {std::pair{-0.5f, -2000}, {0.0f, 0}, {0.5f, 2000}, {-1.0f, -10000}}) {
         v->pan = pan;
         v->channel->SetPosition(origin, origin, 0.0f);
         EXPECT_EQ(v->channel->currentPan, expected) << pan;
@@ -401,8 +404,8 @@ TEST_F(StreamTest, FastStreamsAreRefilledBeforeTheirCursorLapsTheBuffer) {
     SoundChannel* c = v->channel;
     ASSERT_NE(c, nullptr);
     // A third of the 33075-frame buffer at each rate.
-    for (auto [frequency, period] : {std::pair{22050u, 500u}, {11025u, 500u}, {44100u, 250u},
-                                     {100000u, 110u}}) {
+    for (auto [frequency, period] :
+         {std::pair{22050u, 500u}, {11025u, 500u}, {44100u, 250u}, {100000u, 110u}}) {
         c->buffer->SetFrequency(frequency);
         EXPECT_EQ(c->RefillPeriod(), period) << frequency;
     }

@@ -46,7 +46,8 @@ void SoundFixture::WriteSound(uint32_t number, const std::vector<uint8_t>& data,
         SoundPath(number), {port::winmm::WAVE_FORMAT_PCM, channels, rate, 0, 0, bits, 0}, data));
 }
 
-SoundSample* SoundFixture::MakeSample(uint32_t number, uint8_t flags, uint8_t limit, uint8_t priority) {
+SoundSample* SoundFixture::MakeSample(uint32_t number, uint8_t flags, uint8_t limit,
+                                      uint8_t priority) {
     auto* s = new SoundSample(number, 0, priority, flags, limit, 1.0f);
     samples.push_back(s);
     return s;

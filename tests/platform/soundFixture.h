@@ -25,8 +25,8 @@ protected:
 
     std::string root;
     std::vector<SoundSample*> samples;
-    SoundSample* MakeSample(uint32_t number, uint8_t flags = kSoundVolumeControl,
-                            uint8_t limit = 4, uint8_t priority = 127);
+    SoundSample* MakeSample(uint32_t number, uint8_t flags = kSoundVolumeControl, uint8_t limit = 4,
+                            uint8_t priority = 127);
 };
 
 // The 16-bit output value of an 8-bit sample played at full volume.

@@ -12,9 +12,11 @@ using testsupport::DisplayTest;
 
 namespace {
 
-std::vector<uint8_t> Encode(const std::vector<uint16_t>& pixels, int width, int height, uint16_t key) {
+std::vector<uint8_t> Encode(const std::vector<uint16_t>& pixels, int width, int height,
+                            uint16_t key) {
     SpriteRle rle;
-    EncodeSpriteRle(&rle, reinterpret_cast<const uint8_t*>(pixels.data()), width, height, width * 2, key);
+    EncodeSpriteRle(&rle, reinterpret_cast<const uint8_t*>(pixels.data()), width, height, width * 2,
+                    key);
     std::vector<uint8_t> bytes(rle.data, rle.data + rle.size);
     FreeSpriteRle(&rle);
     return bytes;
@@ -25,7 +27,8 @@ TEST(SpriteCodec, Encodings) {
     EXPECT_EQ(Encode({k, a, b, k}, 4, 1, k),
               (std::vector<uint8_t>{1, 0, 1, 0, 0, 2, 0xAA, 0x00, 0x00, 0xBB, 2, 3}));
     EXPECT_EQ(Encode({k, k, k}, 3, 1, k), (std::vector<uint8_t>{2, 3}));
-    EXPECT_EQ(Encode({a, b}, 2, 1, k), (std::vector<uint8_t>{0, 0, 2, 0xAA, 0x00, 0x00, 0xBB, 2, 3}));
+    EXPECT_EQ(Encode({a, b}, 2, 1, k),
+              (std::vector<uint8_t>{0, 0, 2, 0xAA, 0x00, 0x00, 0xBB, 2, 3}));
     EXPECT_EQ(Encode({}, 0, 0, k), (std::vector<uint8_t>{3}));
 }
 

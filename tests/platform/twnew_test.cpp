@@ -30,7 +30,7 @@ protected:
 TEST_F(TwnewTest, BlocksMadeBeforeInitMemoryAreFreed) {
     ASSERT_NE(gEarlyBlock, nullptr);
     EXPECT_EQ(PoolOfBlock(gEarlyBlock), nullptr); // general allocation
-    EXPECT_EQ(BlockSize(gEarlyBlock), 112u);     // the rounded size of its class
+    EXPECT_EQ(BlockSize(gEarlyBlock), 112u);      // the rounded size of its class
     EXPECT_EXIT(
         {
             ::operator delete(gEarlyBlock);
@@ -46,9 +46,9 @@ TEST_F(TwnewTest, SmallSizesComeFromTheirSizeClassPools) {
         std::size_t size;
         int index;
         std::size_t blockBytes;
-    } cases[] = {{0, 0, 4},     {1, 0, 4},     {3, 0, 4},      {5, 1, 8},      {28, 6, 28},
-                 {33, 8, 40},   {39, 8, 40},   {65, 12, 80},   {127, 15, 128}, {129, 16, 160},
-                 {225, 19, 256}, {255, 19, 256}};
+    } cases[] = {{0, 0, 4},      {1, 0, 4},      {3, 0, 4},      {5, 1, 8},
+                 {28, 6, 28},    {33, 8, 40},    {39, 8, 40},    {65, 12, 80},
+                 {127, 15, 128}, {129, 16, 160}, {225, 19, 256}, {255, 19, 256}};
     for (const Case& c : cases) {
         EXPECT_EQ(SizeClassIndex(c.size), c.index) << c.size;
         void* block = ::operator new(c.size);

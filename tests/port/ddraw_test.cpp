@@ -154,8 +154,9 @@ TEST_F(DdrawTest, ExclusiveModesFlipChainAndModeList) {
     GetDriverConfig().modes = {{640, 480, 8}};
     int dummy = 0;
     auto* window = reinterpret_cast<HWND>(&dummy);
-    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWMODEX),
-              DD_OK);
+    ASSERT_EQ(
+        dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWMODEX),
+        DD_OK);
     EXPECT_EQ(dd->SetDisplayMode(640, 480, 16), DDERR_INVALIDMODE);
     ASSERT_EQ(dd->SetDisplayMode(640, 480, 8), DD_OK);
     EXPECT_EQ(CurrentDisplayMode().bitsPerPixel, 8);
@@ -258,8 +259,10 @@ TEST_F(DdrawTest, SurfaceDcDrawsTextInTheSurfaceFormat) {
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 80; ++x) {
             std::uint16_t v = At(s, x, y);
-            if (v == 0xF800) ++red;
-            else if (v != 0) ++other;
+            if (v == 0xF800)
+                ++red;
+            else if (v != 0)
+                ++other;
         }
     EXPECT_GT(red, 10);
     EXPECT_EQ(other, 0);

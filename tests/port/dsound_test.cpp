@@ -29,7 +29,9 @@ protected:
         StartCapture();
     }
     void TearDown() override {
-        if (listener) while (listener->Release() > 0) {}
+        if (listener)
+            while (listener->Release() > 0) {
+            }
         if (primary) primary->Release();
         if (ds) ds->Release();
         listener = nullptr;
@@ -48,7 +50,8 @@ protected:
         DWORD n1;
         EXPECT_EQ(b->Lock(0, frames * 2, &p1, &n1, nullptr, nullptr, 0), DS_OK);
         auto* s = static_cast<int16_t*>(p1);
-        for (DWORD i = 0; i < frames; ++i) s[i] = static_cast<int16_t>(value + step * static_cast<int>(i));
+        for (DWORD i = 0; i < frames; ++i)
+            s[i] = static_cast<int16_t>(value + step * static_cast<int>(i));
         EXPECT_EQ(b->Unlock(p1, n1, nullptr, 0), DS_OK);
         return b;
     }
@@ -106,7 +109,8 @@ TEST_F(MixerTest, PanAndThreeDimensionalPlacementFavourTheSoundsSide) {
 
     auto* placed = MakeBuffer(22050, 16000, DSBCAPS_CTRLVOLUME | DSBCAPS_CTRL3D);
     IDirectSound3DBuffer* b3 = nullptr;
-    ASSERT_EQ(placed->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&b3)), DS_OK);
+    ASSERT_EQ(placed->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&b3)),
+              DS_OK);
     b3->SetPosition(10.0f, 0.0f, 0.0f, DS3D_IMMEDIATE); // the listener faces +z, up +y: +x is right
     placed->Play(0, 0, DSBPLAY_LOOPING);
     auto right = Levels(50);

@@ -38,7 +38,7 @@ Pool* FixedPool(std::size_t blockSize, std::size_t pageSize = 4096) {
 TEST(Heap, FixedPoolCarvesReusesAndFreesWholePages) {
     Pool* pool = FixedPool(24);
     EXPECT_EQ(PreAllocate(pool, 5000), 8192u); // rounded up to whole pages
-    EXPECT_FALSE(SetPageSize(pool, 8192));      // layout is fixed once pages exist
+    EXPECT_FALSE(SetPageSize(pool, 8192));     // layout is fixed once pages exist
     EXPECT_FALSE(SetFixedBlockSize(pool, 32));
 
     std::vector<void*> blocks;
@@ -173,7 +173,8 @@ TEST(Heap, ConcurrentAllocationFromSharedPools) {
                     unsigned char* old = mine[static_cast<std::size_t>(i) % mine.size()];
                     if (old[0] != static_cast<unsigned char>(t)) ++faults[t];
                     Free(old);
-                    mine.erase(mine.begin() + static_cast<long>(static_cast<std::size_t>(i) % mine.size()));
+                    mine.erase(mine.begin() +
+                               static_cast<long>(static_cast<std::size_t>(i) % mine.size()));
                 }
             }
             for (unsigned char* b : mine) {

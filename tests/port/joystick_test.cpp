@@ -77,13 +77,27 @@ TEST(ForceLibrary, LoadsByNameAndItsStickIsAbsentWithoutAHapticDevice) {
     EXPECT_EQ(LoadLibraryA("other.dll"), nullptr);
     HMODULE library = LoadLibraryA("IForce.DLL");
     ASSERT_NE(library, nullptr);
-    const char* names[] = {"_SetJoystickPort", "_InitStick", "_CloseStick", "_EnableForces", "_DisableForces",
-                           "_ClearForces", "_Jolt", "_XYVectorForce", "_VectorForceClear", "_XSpring",
-                           "_YSpring", "_XSpringClear", "_YSpringClear", "_YVibration", "_YVibrationClear",
-                           "_Buffeting", "_BuffetingClear"};
+    const char* names[] = {"_SetJoystickPort",
+                           "_InitStick",
+                           "_CloseStick",
+                           "_EnableForces",
+                           "_DisableForces",
+                           "_ClearForces",
+                           "_Jolt",
+                           "_XYVectorForce",
+                           "_VectorForceClear",
+                           "_XSpring",
+                           "_YSpring",
+                           "_XSpringClear",
+                           "_YSpringClear",
+                           "_YVibration",
+                           "_YVibrationClear",
+                           "_Buffeting",
+                           "_BuffetingClear"};
     for (const char* name : names) EXPECT_NE(GetProcAddress(library, name), nullptr) << name;
     EXPECT_EQ(GetProcAddress(library, "_Nothing"), nullptr);
-    auto setPort = reinterpret_cast<port::iforce::Entry1>(GetProcAddress(library, "_SetJoystickPort"));
+    auto setPort =
+        reinterpret_cast<port::iforce::Entry1>(GetProcAddress(library, "_SetJoystickPort"));
     auto init = reinterpret_cast<port::iforce::Entry1>(GetProcAddress(library, "_InitStick"));
     auto jolt = reinterpret_cast<port::iforce::Entry3>(GetProcAddress(library, "_Jolt"));
     for (int port = 1; port <= 4; ++port) {

@@ -42,8 +42,8 @@ protected:
 
 HKEY Create(const char* sub) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                             &key, nullptr),
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             nullptr),
               ERROR_SUCCESS);
     return key;
 }
@@ -65,7 +65,8 @@ TEST_F(RegistryFile, ValuesOfEveryTypeSurviveTheFile) {
     RegCloseKey(key);
 
     std::string text = ReadFile();
-    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Software\\Halvane\\Tarnwick\\1.0]"), std::string::npos);
+    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Software\\Halvane\\Tarnwick\\1.0]"),
+              std::string::npos);
     EXPECT_NE(text.find("\"Installation type\"=dword:0000002a"), std::string::npos);
     EXPECT_NE(text.find("\"Music volume\"=hex:cd,cc,cc,3e,00"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp" + std::to_string(getpid())));
@@ -73,8 +74,9 @@ TEST_F(RegistryFile, ValuesOfEveryTypeSurviveTheFile) {
     // Rewrite the file by hand (as an editor would) and read it back: names in any case.
     WriteFile(text + "\n");
     HKEY again = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software\\HALVANE\\tarnwick\\1.0", 0, KEY_READ, &again),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software\\HALVANE\\tarnwick\\1.0", 0, KEY_READ, &again),
+        ERROR_SUCCESS);
     char buffer[64];
     DWORD size = sizeof buffer, type = 0;
     ASSERT_EQ(RegQueryValueEx(again, "ROOT DIRECTORY", nullptr, &type,
@@ -92,7 +94,8 @@ TEST_F(RegistryFile, ValuesOfEveryTypeSurviveTheFile) {
     EXPECT_EQ(number, 42u);
     BYTE small[2];
     size = sizeof small;
-    EXPECT_EQ(RegQueryValueEx(again, "Music volume", nullptr, &type, small, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueEx(again, "Music volume", nullptr, &type, small, &size),
+              ERROR_MORE_DATA);
     EXPECT_EQ(size, sizeof blob);
     EXPECT_EQ(RegQueryValueEx(again, "Absent", nullptr, &type, small, &size), ERROR_FILE_NOT_FOUND);
     // A key opened for reading refuses writes.
@@ -104,8 +107,9 @@ TEST_F(RegistryFile, ValuesOfEveryTypeSurviveTheFile) {
 TEST_F(RegistryFile, ControlCharactersInStringsSurviveTheFile) {
     HKEY key = Create("Software\\Halvane");
     const char text[] = "tab\there\x01\nend\\";
-    ASSERT_EQ(RegSetValueEx(key, "Odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueEx(key, "Odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+        ERROR_SUCCESS);
     RegCloseKey(key);
     std::string file = ReadFile();
     EXPECT_NE(file.find("\"Odd\"=\"tab\\there\\x01\\nend\\\\\""), std::string::npos) << file;
@@ -152,11 +156,13 @@ TEST_F(RegistryFile, GarbledLinesAreSkippedAndTheRestLoads) {
               "\"Laps\"=dword:00000005\n"
               "\"Name\"=\"abc\n");
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Halvane\\Tarnwick\\1.0", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Halvane\\Tarnwick\\1.0", 0, KEY_READ, &key),
+        ERROR_SUCCESS);
     DWORD value = 0, size = 4, type = 0;
-    EXPECT_EQ(RegQueryValueEx(key, "Full screen", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        RegQueryValueEx(key, "Full screen", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+        ERROR_FILE_NOT_FOUND);
     size = 4;
     EXPECT_EQ(RegQueryValueEx(key, "Laps", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_SUCCESS);

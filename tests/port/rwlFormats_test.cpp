@@ -104,7 +104,8 @@ TEST_F(RwlFormats, TextModelRoundTripsAndLoadsByBareNameWithSharedTexture) {
     // The part takes a pose at its joint; its own transform can then be reset (as poses do).
     int parts = 0;
     RwlForEachClumpPart(
-        clump, [](RwlClump* p, void* data) -> RwlClump* {
+        clump,
+        [](RwlClump* p, void* data) -> RwlClump* {
             ++*static_cast<int*>(data);
             return p;
         },
@@ -197,7 +198,8 @@ TEST_F(RwlFormats, MalformedTextModelsAreRefused) {
         {"nan", "vesker-model 1\nclump\nvertex nan 0 0\nend\n"},
         {"missing vertex", "vesker-model 1\nclump\nvertex 0 0 0\ntriangle 1 2 3\nend\n"},
         {"vertex zero", "vesker-model 1\nclump\nvertex 0 0 0\ntriangle 0 1 1\nend\n"},
-        {"missing material", "vesker-model 1\nclump\nvertex 0 0 0\ntriangle 1 1 1 material 1\nend\n"},
+        {"missing material",
+         "vesker-model 1\nclump\nvertex 0 0 0\ntriangle 1 1 1 material 1\nend\n"},
         {"material after clump", "vesker-model 1\nclump\nend\nmaterial colour 1 1 1\n"},
         {"bad opacity", "vesker-model 1\nmaterial opacity 2\nclump\nend\n"},
         {"unknown material field", "vesker-model 1\nmaterial shiny 1\nclump\nend\n"},
@@ -262,7 +264,8 @@ TEST_F(RwlFormats, EveryTruncationAndGarblingOfAChunkFileIsRefused) {
         std::size_t at;
         std::uint8_t value;
     };
-    const Edit edits[] = {{"magic", 0, 'X'}, {"version", 4, 9}, {"chunk count", 8, 0xFF}, {"chunk size", 16, 0xFF}};
+    const Edit edits[] = {
+        {"magic", 0, 'X'}, {"version", 4, 9}, {"chunk count", 8, 0xFF}, {"chunk size", 16, 0xFF}};
     for (const Edit& e : edits) {
         std::vector<std::uint8_t> garbled = bytes;
         garbled[e.at] = e.value;
@@ -297,9 +300,15 @@ TEST_F(RwlFormats, MalformedBitmapsAreRefused) {
         std::size_t at;
         std::uint32_t value;
     };
-    const Edit edits[] = {{"huge width", 18, 100000},   {"zero width", 18, 0},        {"negative width", 18, 0xFFFFFFF0},
-                          {"huge height", 22, 0x7FFFFFFF}, {"lowest height", 22, 0x80000000}, {"pixel offset", 10, 0xFFFFFF00},
-                          {"rle", 30, 1},                 {"colour count", 46, 300},    {"info size", 14, 0xFFFFFFF0}};
+    const Edit edits[] = {{"huge width", 18, 100000},
+                          {"zero width", 18, 0},
+                          {"negative width", 18, 0xFFFFFFF0},
+                          {"huge height", 22, 0x7FFFFFFF},
+                          {"lowest height", 22, 0x80000000},
+                          {"pixel offset", 10, 0xFFFFFF00},
+                          {"rle", 30, 1},
+                          {"colour count", 46, 300},
+                          {"info size", 14, 0xFFFFFFF0}};
     for (const Edit& e : edits) {
         std::vector<std::uint8_t> garbled = bytes;
         put32(garbled, e.at, e.value);

@@ -3,8 +3,8 @@
 #include "port/ddraw/ddraw.h"
 #include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
-#include "support/golden.h"
 #include "port/win32/gdi.h"
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +33,18 @@ protected:
     }
 
     // A vertical quad at distance y facing the camera at the origin, spanning x0..x1, z0..z1.
-    static RwlClump* Wall(float y, float x0, float x1, float z0, float z1, float r, float g, float b,
-                          float opacity = 1.0f, bool reversed = false) {
+    static RwlClump* Wall(float y, float x0, float x1, float z0, float z1, float r, float g,
+                          float b, float opacity = 1.0f, bool reversed = false) {
         RwlBeginModelling();
         RwlBeginClump();
         RwlSetBuildColour(r, g, b);
         RwlSetBuildOpacity(opacity);
         int v1 = RwlAddBuildVertex(x0, y, z0), v2 = RwlAddBuildVertex(x1, y, z0);
         int v3 = RwlAddBuildVertex(x1, y, z1), v4 = RwlAddBuildVertex(x0, y, z1);
-        if (reversed) RwlAddBuildQuad(v4, v3, v2, v1);
-        else RwlAddBuildQuad(v1, v2, v3, v4);
+        if (reversed)
+            RwlAddBuildQuad(v4, v3, v2, v1);
+        else
+            RwlAddBuildQuad(v1, v2, v3, v4);
         RwlClump* clump = RwlEndClump();
         RwlEndModelling();
         return clump;
@@ -59,7 +61,8 @@ protected:
         RwlRaster* raster = RwlGetCameraRaster(camera);
         std::vector<std::uint16_t> out(64 * 48);
         auto* p = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
-        for (int y = 0; y < 48; ++y) std::memcpy(&out[std::size_t(y * 64)], p + y * RwlGetRasterStride(raster), 128);
+        for (int y = 0; y < 48; ++y)
+            std::memcpy(&out[std::size_t(y * 64)], p + y * RwlGetRasterStride(raster), 128);
         RwlReleaseRasterPixels(raster);
         return out;
     }
@@ -116,7 +119,8 @@ TEST_F(RwlLibrary, FormatFollowsTheDisplayUntilOneIsSet) {
 }
 
 int gOutWidth = 0, gOutHeight = 0, gShowX = -1;
-void RecordShow(void*, const void*, int, int, const RwlPaletteEntry*, int x, int, int, int, int outW, int outH) {
+void RecordShow(void*, const void*, int, int, const RwlPaletteEntry*, int x, int, int, int,
+                int outW, int outH) {
     gShowX = x;
     gOutWidth = outW;
     gOutHeight = outH;
@@ -139,7 +143,8 @@ TEST_F(RwlLibrary, MatrixModesReplacePreAndPostConcatenate) {
     RwlScaleMatrix(m, 2, 2, 2, kRwlReplace);
     RwlRotateMatrix(m, 0, 0, 1, 90, kRwlPostConcat); // then turn +x towards +y
     RwlTranslateMatrix(m, 10, 0, 0, kRwlPostConcat);
-    // (1, 0, 0) -> scaled (2, 0, 0) -> turned (0, 2, 0) -> moved (10, 2, 0): row 0 is the image of x.
+    // (1, 0, 0) -> scaled (2, 0, 0) -> turned (0, 2, 0) -> moved (10, 2, 0): row 0 is the image of
+    // x.
     EXPECT_NEAR(RwlGetMatrixElement(m, 0, 0), 0.0f, 1e-6f);
     EXPECT_NEAR(RwlGetMatrixElement(m, 0, 1), 2.0f, 1e-6f);
     EXPECT_EQ(RwlGetMatrixElement(m, 3, 0), 10.0f);
@@ -237,7 +242,8 @@ TEST_F(RwlLibrary, SharedEdgesAreDrawnOnceWithoutCracks) {
                 ++drawn;
             }
         }
-        for (int x = first; first >= 0 && x <= last; ++x) EXPECT_EQ(px[std::size_t(y * 64 + x)], half) << "crack";
+        for (int x = first; first >= 0 && x <= last; ++x)
+            EXPECT_EQ(px[std::size_t(y * 64 + x)], half) << "crack";
     }
     EXPECT_GT(drawn, 250);
     RwlDestroyClump(clump);
@@ -308,9 +314,9 @@ TEST_F(RwlLibrary, PolygonsThroughTheNearPlaneAreClipped) {
     Clear();
     RwlRenderClump(floor);
     std::vector<std::uint16_t> px = Pixels();
-    EXPECT_EQ(px[47 * 64 + 0], 0x07E0);  // bottom corners: the floor just in front
+    EXPECT_EQ(px[47 * 64 + 0], 0x07E0); // bottom corners: the floor just in front
     EXPECT_EQ(px[47 * 64 + 63], 0x07E0);
-    EXPECT_EQ(px[0], 0);                 // above the horizon
+    EXPECT_EQ(px[0], 0); // above the horizon
     RwlDestroyClump(floor);
 }
 
@@ -348,8 +354,8 @@ TEST_F(RwlLibrary, DepthCueMixesTheFogColourByDistance) {
     Clear();
     RwlRenderClump(wall);
     std::uint16_t fogged = Pixels()[24 * 64 + 32];
-    EXPECT_EQ(fogged >> 11, 31);               // red stays full
-    EXPECT_NEAR((fogged >> 5) & 63, 32, 1);    // half way to white
+    EXPECT_EQ(fogged >> 11, 31);            // red stays full
+    EXPECT_NEAR((fogged >> 5) & 63, 32, 1); // half way to white
     RwlDeviceControl(kRwlControlDepthCueOn, 0, nullptr, 0);
     Clear();
     RwlRenderClump(wall);
@@ -382,7 +388,8 @@ TEST_F(RwlLibrary, TextureCoordinatesWrapThirtyTwoTimes) {
     Clear();
     RwlRenderClump(quad);
     std::vector<std::uint16_t> px = Pixels();
-    for (int x = 0; x < 64; ++x) EXPECT_EQ(px[std::size_t(24 * 64 + x)], x % 2 ? 0x07E0 : 0xF800) << x;
+    for (int x = 0; x < 64; ++x)
+        EXPECT_EQ(px[std::size_t(24 * 64 + x)], x % 2 ? 0x07E0 : 0xF800) << x;
     RwlDestroyClump(quad);
     RwlDestroyTexture(texture);
 }

@@ -20,7 +20,8 @@ Image Checker(int frames = 1) {
     Image image;
     image.width = 16;
     image.height = 16 * frames;
-    image.palette = {{255, 0, 0}, {0, 200, 0}, {0, 0, 255}, {255, 255, 0}, {255, 255, 255}, {0, 0, 0}};
+    image.palette = {{255, 0, 0},   {0, 200, 0},     {0, 0, 255},
+                     {255, 255, 0}, {255, 255, 255}, {0, 0, 0}};
     image.pixels.resize(std::size_t(image.width * image.height));
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < 16; ++x) {
@@ -55,7 +56,8 @@ protected:
     }
 
     // A quad of side 2 in the ground plane centred on (cx, cy), optionally textured.
-    RwlClump* Quad(float cx, float cy, RwlTexture* texture, float repeat = 1.0f, float opacity = 1.0f) {
+    RwlClump* Quad(float cx, float cy, RwlTexture* texture, float repeat = 1.0f,
+                   float opacity = 1.0f) {
         RwlBeginModelling();
         RwlBeginClump();
         RwlSetBuildColour(0.9f, 0.5f, 0.2f);
@@ -71,7 +73,9 @@ protected:
         return clump;
     }
 
-    RwlTexture* Texture(const char* name) { return RwlReadTexture((std::string(name) + ".bmp").c_str()); }
+    RwlTexture* Texture(const char* name) {
+        return RwlReadTexture((std::string(name) + ".bmp").c_str());
+    }
 
     void Begin() {
         RwlBeginCameraUpdate(camera, nullptr);
@@ -97,7 +101,8 @@ protected:
                 } else {
                     std::uint16_t p;
                     std::memcpy(&p, at + 2 * x, 2);
-                    out.rgb.insert(out.rgb.end(), {std::uint8_t((p >> 11) << 3), std::uint8_t(((p >> 5) & 63) << 2),
+                    out.rgb.insert(out.rgb.end(), {std::uint8_t((p >> 11) << 3),
+                                                   std::uint8_t(((p >> 5) & 63) << 2),
                                                    std::uint8_t((p & 31) << 3)});
                 }
             }
@@ -245,7 +250,8 @@ TEST_P(RwlRender, BackdropWithOffsetAboveAClearedBand) {
     sky.height = 32;
     sky.pixels.resize(64 * 32);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) sky.pixels[std::size_t(y * 64 + x)] = std::uint8_t((x / 8 + y / 8) % 4);
+        for (int x = 0; x < 64; ++x)
+            sky.pixels[std::size_t(y * 64 + x)] = std::uint8_t((x / 8 + y / 8) % 4);
     ASSERT_TRUE(WriteBmp(dir + "/sky.bmp", sky, nullptr));
     RwlRaster* raster = RwlReadRaster("sky.bmp", 16);
     ASSERT_NE(raster, nullptr);

@@ -1,10 +1,10 @@
 #include "port/win32/accelerators.h"
 #include "port/win32/eventInjection.h"
 #include "port/win32/inputScript.h"
-#include "support/golden.h"
 #include "port/win32/keys.h"
 #include "port/win32/messages.h"
 #include "port/win32/window.h"
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +48,9 @@ protected:
         }
         ResetMessageQueue();
         gSeen.clear();
-        window_ = CreateWindowEx(0, "test window class", "Tarnwick", WS_OVERLAPPEDWINDOW,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr,
-                                 nullptr);
+        window_ =
+            CreateWindowEx(0, "test window class", "Tarnwick", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                           CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override {
@@ -99,12 +99,14 @@ TEST_F(GameWindow, ClientAreaIsExactlyTheRequestedSizeAfterTheFrameCorrection) {
 TEST_F(GameWindow, PopupStyleIsDesktopFullScreenAndCaptionStyleReturns) {
     EXPECT_FALSE(IsWindowFullScreen(window_));
     DWORD style = static_cast<DWORD>(GetWindowLong(window_, GWL_STYLE));
-    DWORD full = (style & ~(WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) |
-                 WS_POPUP | WS_BORDER | WS_SYSMENU;
+    DWORD full =
+        (style & ~(WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) |
+        WS_POPUP | WS_BORDER | WS_SYSMENU;
     SetWindowLong(window_, GWL_STYLE, static_cast<LONG>(full));
     EXPECT_TRUE(IsWindowFullScreen(window_));
-    DWORD windowed = (full & ~(WS_POPUP | WS_BORDER | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX)) |
-                     WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    DWORD windowed =
+        (full & ~(WS_POPUP | WS_BORDER | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX)) |
+        WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     SetWindowLong(window_, GWL_STYLE, static_cast<LONG>(windowed));
     EXPECT_FALSE(IsWindowFullScreen(window_));
 }
@@ -118,8 +120,8 @@ TEST_F(GameWindow, KeyParametersCarryScanCodeExtendedPreviousAndTransitionBits) 
         bool extended;
         const char* name;
     } cases[] = {
-        {"Keypad 4", 0, VK_LEFT, 0x4B, false, "Num 4"},      // NumLock off: arrow code, no ext
-        {"Left", 0, VK_LEFT, 0x4B, true, "Left"},            // the separate arrow key
+        {"Keypad 4", 0, VK_LEFT, 0x4B, false, "Num 4"}, // NumLock off: arrow code, no ext
+        {"Left", 0, VK_LEFT, 0x4B, true, "Left"},       // the separate arrow key
         {"Keypad 4", kInjectNumLock, VK_NUMPAD0 + 4, 0x4B, false, "Num 4"},
         {"Keypad Enter", 0, VK_RETURN, 0x1C, true, "Num Enter"},
         {"A", 0, 'A', 0x1E, false, "A"},
@@ -135,15 +137,17 @@ TEST_F(GameWindow, KeyParametersCarryScanCodeExtendedPreviousAndTransitionBits) 
         std::vector<MSG> downs = Seen(WM_KEYDOWN), ups = Seen(WM_KEYUP);
         ASSERT_EQ(downs.size(), 2u) << c.key;
         ASSERT_EQ(ups.size(), 1u) << c.key;
-        DWORD first = static_cast<DWORD>(downs[0].lParam), repeat = static_cast<DWORD>(downs[1].lParam),
-              up = static_cast<DWORD>(ups[0].lParam);
+        DWORD first = static_cast<DWORD>(downs[0].lParam),
+              repeat = static_cast<DWORD>(downs[1].lParam), up = static_cast<DWORD>(ups[0].lParam);
         EXPECT_EQ(downs[0].wParam, c.vk) << c.key;
         EXPECT_EQ((first >> 16) & 0xFF, c.scan) << c.key;
         EXPECT_EQ((first & kKeyExtendedBit) != 0, c.extended) << c.key;
         EXPECT_EQ(first & 0xFFFF, 1u);
         EXPECT_EQ(first & (kKeyPreviousStateBit | kKeyTransitionBit), 0u) << c.key;
-        EXPECT_EQ(repeat & (kKeyPreviousStateBit | kKeyTransitionBit), kKeyPreviousStateBit) << c.key;
-        EXPECT_EQ(up & (kKeyPreviousStateBit | kKeyTransitionBit), kKeyPreviousStateBit | kKeyTransitionBit);
+        EXPECT_EQ(repeat & (kKeyPreviousStateBit | kKeyTransitionBit), kKeyPreviousStateBit)
+            << c.key;
+        EXPECT_EQ(up & (kKeyPreviousStateBit | kKeyTransitionBit),
+                  kKeyPreviousStateBit | kKeyTransitionBit);
         char name[16];
         GetKeyNameText(static_cast<LONG>(first), name, sizeof name);
         EXPECT_STREQ(name, c.name);
@@ -156,7 +160,8 @@ TEST_F(GameWindow, KeyParametersCarryScanCodeExtendedPreviousAndTransitionBits) 
     EXPECT_EQ(GetKeyNameText(static_cast<LONG>(0x7Fu << 16), name, sizeof name), 0);
     EXPECT_STREQ(name, "");
     char tiny[4];
-    EXPECT_EQ(GetKeyNameText(static_cast<LONG>(0x4Bu << 16 | kKeyExtendedBit), tiny, sizeof tiny), 3);
+    EXPECT_EQ(GetKeyNameText(static_cast<LONG>(0x4Bu << 16 | kKeyExtendedBit), tiny, sizeof tiny),
+              3);
     EXPECT_STREQ(tiny, "Lef");
 }
 
@@ -187,8 +192,10 @@ TEST_F(GameWindow, CharactersKeepTheirPlaceAmongKeysTypedInOneBatch) {
     Pump();
     std::vector<std::string> order;
     for (const MSG& m : gSeen) {
-        if (m.message == WM_CHAR) order.push_back(std::string("char ") + static_cast<char>(m.wParam));
-        else if (m.message == WM_KEYDOWN) order.push_back("down " + std::to_string(m.wParam));
+        if (m.message == WM_CHAR)
+            order.push_back(std::string("char ") + static_cast<char>(m.wParam));
+        else if (m.message == WM_KEYDOWN)
+            order.push_back("down " + std::to_string(m.wParam));
     }
     const std::vector<std::string> expected = {"down 65", "char a", "down 37", "down 66", "char b"};
     EXPECT_EQ(order, expected);
@@ -237,7 +244,8 @@ TEST_F(GameWindow, QueueOrderPaintOnceQuitLastAndWindowEvents) {
         }
     }
     // Events enter the queue when it is peeked, after what was posted before.
-    std::vector<UINT> expected = {WM_USER + 1, WM_ACTIVATE, WM_ACTIVATEAPP, WM_LBUTTONDOWN, WM_CLOSE, WM_QUIT};
+    std::vector<UINT> expected = {WM_USER + 1,    WM_ACTIVATE, WM_ACTIVATEAPP,
+                                  WM_LBUTTONDOWN, WM_CLOSE,    WM_QUIT};
     order.erase(std::remove(order.begin(), order.end(), WM_PAINT), order.end());
     EXPECT_EQ(order, expected);
     // The paint request was handed out exactly once even though nobody validated it.
@@ -287,8 +295,9 @@ TEST(WindowIcons, PixelsOfASaneSizeMakeAnIconThatAClassCanCarry) {
     EXPECT_EQ(LoadIcon(nullptr, 4002), nullptr);
     EXPECT_EQ(DestroyIcon(icon), 1);
     EXPECT_EQ(LoadIcon(nullptr, 4001), nullptr); // a destroyed icon is no resource any more
-    EXPECT_EQ(CreateWindowEx(0, "Icon Class", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowEx(0, "Icon Class", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
 }
 
 TEST_F(GameWindow, AnInputScriptFeedsItsEventsWhenTheyAreDue) {
@@ -305,7 +314,7 @@ TEST_F(GameWindow, AnInputScriptFeedsItsEventsWhenTheyAreDue) {
                            "200 close\n";
     ASSERT_TRUE(LoadInputScript(path));
     EXPECT_EQ(PendingScriptedEvents(), 6); // the joystick line and two bad lines are not ours
-    FeedInputScript(5000);                // the start: the events at 0
+    FeedInputScript(5000);                 // the start: the events at 0
     Pump();
     EXPECT_EQ(Seen(WM_KEYDOWN).size(), 1u);
     EXPECT_EQ(Seen(WM_MOUSEMOVE).size(), 0u);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,11 +28,10 @@ std::string FixturePath(const std::string& name) {
     port::image::RgbImage golden;
     std::string error;
     if (!port::image::ReadPng(path, &golden, &error))
-        return ::testing::AssertionFailure()
-               << "no golden image " << name << " (" << error
-               << "); run with VESKER_UPDATE_GOLDEN=1 to create it";
-    std::string actualPath = std::string(VESKER_BINARY_DIR) + "/" + fs::path(name).filename().string() +
-                             ".actual.png";
+        return ::testing::AssertionFailure() << "no golden image " << name << " (" << error
+                                             << "); run with VESKER_UPDATE_GOLDEN=1 to create it";
+    std::string actualPath =
+        std::string(VESKER_BINARY_DIR) + "/" + fs::path(name).filename().string() + ".actual.png";
     if (golden.width != actual.width || golden.height != actual.height) {
         port::image::WritePng(actualPath, actual);
         return ::testing::AssertionFailure()

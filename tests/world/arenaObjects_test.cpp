@@ -1,9 +1,9 @@
 #include "world/levelFixture.h"
 
-#include "platform/settings.h"
-#include "world/arena.h"
 #include "front/view/chaseCamera.h"
 #include "platform/ptrArray.h"
+#include "platform/settings.h"
+#include "world/arena.h"
 #include "world/collision.h"
 #include "world/controller.h"
 #include "world/marker.h"
@@ -36,9 +36,7 @@ int ListLength(const IntrusiveList<ListNode>& list) {
 using ArenaObjectsTest = LevelTest;
 
 TEST_F(ArenaObjectsTest, FenceHeightSnapsAndGetsTwoFacesAndPosts) {
-    const struct {
-        float top, snapped;
-    } cases[] = {{3.0f, 3.4f}, {2.0f, 2.30625f}, {5.0f, 4.0f}};
+    const struct { float top, snapped; } cases[] = {{3.0f, 3.4f}, {2.0f, 2.30625f}, {5.0f, 4.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.top);
         Wall* fence = Wall::CreateFromRecord(WallFrom(0, 0, 10, 0, 1, c.top));

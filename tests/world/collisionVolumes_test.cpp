@@ -48,12 +48,11 @@ TEST(CollisionBox, OverlapCountsTouchingAndNeedsAllThreeAxes) {
         int overlaps;
     };
     const Case cases[] = {
-        {Box(2, 1, 1, 3, 2, 2), 1},       // shares a face
-        {Box(1.5f, 1.5f, 1.5f, 4, 4, 4), 1},
-        {Box(2.01f, 1, 1, 3, 2, 2), 0},   // apart in x
-        {Box(1, 2.5f, 1, 2, 3, 2), 0},    // apart in y
-        {Box(1, 1, -3, 2, 2, 0.5f), 0},   // apart in z
-        {Box(0, 0, 0, 5, 5, 5), 1},       // contains
+        {Box(2, 1, 1, 3, 2, 2), 1},                                          // shares a face
+        {Box(1.5f, 1.5f, 1.5f, 4, 4, 4), 1}, {Box(2.01f, 1, 1, 3, 2, 2), 0}, // apart in x
+        {Box(1, 2.5f, 1, 2, 3, 2), 0},                                       // apart in y
+        {Box(1, 1, -3, 2, 2, 0.5f), 0},                                      // apart in z
+        {Box(0, 0, 0, 5, 5, 5), 1},                                          // contains
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BoxesOverlap(unit, c.other), c.overlaps);
@@ -129,7 +128,7 @@ TEST(WallSegment, NormalLineAndBounds) {
     EXPECT_FLOAT_EQ(wall.start.y, 2.0f);
     EXPECT_FLOAT_EQ(wall.topZ, 7.0f);
     EXPECT_FLOAT_EQ(wall.d, 0.0f); // not derived again
-    wall.SetEnd({1, 12}); // now running along +y from (1, 2)
+    wall.SetEnd({1, 12});          // now running along +y from (1, 2)
     EXPECT_NEAR(wall.normal.x, 1.0f, 1e-6f);
 }
 
@@ -187,14 +186,14 @@ TEST(SweptTests, SphereAgainstSphereTouchingOverlappingAndMissing) {
         int hit;
     };
     const Case cases[] = {
-        {{6, 10, 1}, {8, 10, 1}, 1},    // ends exactly touching
-        {{6, 10, 1}, {9, 10, 1}, 1},    // ends overlapping
-        {{6, 10, 1}, {14, 10, 1}, 1},   // passes through
-        {{6, 10, 1}, {7.9f, 10, 1}, 0}, // stops short
-        {{6, 13, 1}, {14, 13, 1}, 0},   // passes beside
+        {{6, 10, 1}, {8, 10, 1}, 1},       // ends exactly touching
+        {{6, 10, 1}, {9, 10, 1}, 1},       // ends overlapping
+        {{6, 10, 1}, {14, 10, 1}, 1},      // passes through
+        {{6, 10, 1}, {7.9f, 10, 1}, 0},    // stops short
+        {{6, 13, 1}, {14, 13, 1}, 0},      // passes beside
         {{8.5f, 10, 1}, {8.5f, 10, 1}, 1}, // did not move, overlapping
         {{7.5f, 10, 1}, {7.5f, 10, 1}, 0}, // did not move, apart
-        {{12, 10, 1}, {14, 10, 1}, 0},  // moving away
+        {{12, 10, 1}, {14, 10, 1}, 0},     // moving away
     };
     for (const Case& c : cases) {
         float t = -1.0f;
@@ -210,7 +209,8 @@ TEST(SweptTests, SphereAgainstSphereTouchingOverlappingAndMissing) {
     // Coincident centres: a hit with a zero normal, never NaN.
     float t;
     Vec3 point, normal{5, 5, 5};
-    EXPECT_EQ(SweptSphereHitsSphere(Swept({10, 10, 1}, {10, 10, 1}, 1), target, &t, &point, &normal), 1);
+    EXPECT_EQ(
+        SweptSphereHitsSphere(Swept({10, 10, 1}, {10, 10, 1}, 1), target, &t, &point, &normal), 1);
     EXPECT_EQ(normal.x, 0.0f);
     EXPECT_EQ(normal.z, 0.0f);
 }
@@ -223,11 +223,11 @@ TEST(SweptTests, SphereAgainstCylinder) {
         int hit;
     };
     const Case cases[] = {
-        {{6, 10, 1}, {8, 10, 1}, 1},   // touching at the end
-        {{6, 10, 1}, {9, 10, 1}, 1},   // overlapping
-        {{6, 10, 1}, {7, 10, 1}, 0},   // short
-        {{6, 10, 6}, {9, 10, 6}, 0},   // above the top
-        {{6, 13, 1}, {14, 13, 1}, 0},  // beside
+        {{6, 10, 1}, {8, 10, 1}, 1},       // touching at the end
+        {{6, 10, 1}, {9, 10, 1}, 1},       // overlapping
+        {{6, 10, 1}, {7, 10, 1}, 0},       // short
+        {{6, 10, 6}, {9, 10, 6}, 0},       // above the top
+        {{6, 13, 1}, {14, 13, 1}, 0},      // beside
         {{8.5f, 10, 1}, {8.5f, 10, 1}, 1}, // standing inside reach
     };
     for (const Case& c : cases) {
@@ -257,7 +257,7 @@ TEST(PushOut, SphereOutOfWallAndCylinder) {
     EXPECT_NEAR(push.x, -1.75f, 1e-5f);
     EXPECT_EQ(push.y, 0.0f);
     EXPECT_EQ(push.z, 0.0f);
-    EXPECT_EQ(PushSphereOutOfCylinder(pillar, Sphere({8, 10, 1}, 1), &push), 0); // touching
+    EXPECT_EQ(PushSphereOutOfCylinder(pillar, Sphere({8, 10, 1}, 1), &push), 0);  // touching
     EXPECT_EQ(PushSphereOutOfCylinder(pillar, Sphere({10, 10, 1}, 1), &push), 0); // on the axis
 }
 

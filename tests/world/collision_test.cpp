@@ -52,7 +52,8 @@ TEST_F(CollisionTest, WallFlagsChooseWhatTheWallStops) {
     AddWallCollider(&wall, &owner, 5);
     ColliderEntry* entry = gWallVolumes.tail;
     EXPECT_EQ(ColliderTakesPart(entry, kColliderStopsObjects, kQueryObject, nullptr), 1);
-    EXPECT_EQ(ColliderTakesPart(entry, kColliderStopsCableSegments, kQueryCableSegment, nullptr), 1);
+    EXPECT_EQ(ColliderTakesPart(entry, kColliderStopsCableSegments, kQueryCableSegment, nullptr),
+              1);
     EXPECT_EQ(ColliderTakesPart(entry, kColliderStopsCableRays, kQueryCableRay, nullptr), 0);
 
     SphereBody body({10, 18.9f, 2}, 1.0f); // reaches the wall within the step

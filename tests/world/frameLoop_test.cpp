@@ -1,11 +1,11 @@
 #include "world/frameLoop.h"
 
 #include "front/screens/gameApp.h"
+#include "platform/clock.h"
 #include "platform/ptrArray.h"
 #include "port/winmm/time.h"
 #include "world/controller.h"
 #include "world/pending/matchPending.h"
-#include "platform/clock.h"
 #include "world/replayRecorder.h"
 #include "world/worldFixture.h"
 
@@ -84,9 +84,9 @@ TEST_F(FrameLoopTest, PhasesRunInTableOrderAndModelsOncePerFrame) {
     ProbeObject probe;
     probe.SetPhaseFlags(0x3FF);
     StepWorld(2);
-    const std::vector<std::string> tick = {"Update",      "Forces1", "Half",    "Forces0",
-                                           "Full",        "Constraints", "Prepare", "Collide",
-                                           "Finish",      "Record"};
+    const std::vector<std::string> tick = {"Update", "Forces1",     "Half",    "Forces0",
+                                           "Full",   "Constraints", "Prepare", "Collide",
+                                           "Finish", "Record"};
     std::vector<std::string> expected = tick;
     expected.insert(expected.end(), tick.begin(), tick.end());
     expected.push_back("Place");
@@ -108,7 +108,7 @@ TEST_F(FrameLoopTest, MenuAndPauseBitsAloneAreTheOnlyWordsThatPost) {
         int posted; // 1 when a command is expected
         int32_t command;
     };
-    const Case cases[] = {{0x100000, 1, 18},    {0x100001, 0, 0}, {0x200000, 1, -10},
+    const Case cases[] = {{0x100000, 1, 18},         {0x100001, 0, 0}, {0x200000, 1, -10},
                           {0x200000 | 0x4000, 0, 0}, {0x300000, 0, 0}, {0, 0, 0}};
     for (const Case& c : cases) {
         gTickCount = 0;

@@ -218,7 +218,7 @@ TEST_F(RigidBodyTest, MoveFromSavedUsesTheNewVelocityAndKeepsTheMomenta) {
     body.SetMassAndInertia(6.0f, 1.0f, 1.0f, 1.0f);
     body.position = {10, 10, 10};
     body.SaveState();
-    body.position = {11, 10, 10};           // where the step had taken it
+    body.position = {11, 10, 10};            // where the step had taken it
     body.ApplyImpulse({0, 6, 0}, {0, 0, 0}); // a contact: now moving along +y at 1
     body.MoveFromSaved(1.0f / 60.0f);
     ExpectNear(body.position, {10, 10.0f + 1.0f / 60.0f, 10}, 1e-6f);

@@ -50,8 +50,7 @@ private:
 
 // A rigid body made of spheres at fixed local offsets along +Y; it records the contacts and
 // blasts it is given.
-template <class Base>
-class SphereShaped : public Base {
+template <class Base> class SphereShaped : public Base {
 public:
     SphereShaped(const Vec3& at, float radius, int spheres = 1, float spacing = 0.0f)
         : radius(radius), spacing(spacing) {

@@ -20,28 +20,33 @@ struct DefaultKey {
     uint16_t code;
 };
 
-constexpr DefaultKey Named(const char* name) { return {name, 0}; }
-constexpr DefaultKey Code(uint16_t code) { return {nullptr, code}; }
+constexpr DefaultKey Named(const char* name) {
+    return {name, 0};
+}
+constexpr DefaultKey Code(uint16_t code) {
+    return {nullptr, code};
+}
 
 // Steering rows of the axis sets, not inverted ("Pitch Rocket Up" holds the "Down" code).
-#define AXIS_ROWS(left, right, up, down) Code(left), Code(right), Code(up), Code(down), Code(left), Code(right), Code(up)
+#define AXIS_ROWS(left, right, up, down)                                                           \
+    Code(left), Code(right), Code(up), Code(down), Code(left), Code(right), Code(up)
 
 const DefaultKey kDefaults[kControlSetCount][kActionCount] = {
     // Keyboard: arrows ride and walk, letters work the cables. No Ctrl: with it held the
     // letters would be the window's accelerators.
-    {Named("Left"), Named("Right"), Named("Up"), Named("Down"), Named("Left"), Named("Right"), Named("Up"),
-     Named("A"), Named("D"), Named("S"), Named("W"), Named("X"), Named("Space"), Named("Left Shift"), Named("Q"),
-     Named("E")},
-    // Gamepad: shoulders fire the cables, face buttons for the rest.
-    {AXIS_ROWS(kKeyJoyLeft, kKeyJoyRight, kKeyJoyUp, kKeyJoyDown), Code(0xff56), Code(0xff57), Code(0xff54),
-     Code(0xff50), Code(0xff51), Code(0xff53), Code(0xff52), Named("Q"), Named("E")},
-    // Joystick: trigger and thumb buttons fire the cables.
-    {AXIS_ROWS(kKeyJoyLeft, kKeyJoyRight, kKeyJoyUp, kKeyJoyDown), Code(0xff50), Code(0xff51), Code(0xff52),
-     Code(0xff53), Code(0xff54), Code(0xff55), Code(0xff56), Named("Q"), Named("E")},
-    // Mouse: the buttons fire and join the cables, letters for the rest.
-    {AXIS_ROWS(kKeyMouseLeft, kKeyMouseRight, kKeyMouseUp, kKeyMouseDown), Code(kKeyLeftMouseButton),
-     Code(kKeyRightMouseButton), Code(kKeyMiddleMouseButton), Named("W"), Named("S"), Named("Space"),
+    {Named("Left"), Named("Right"), Named("Up"), Named("Down"), Named("Left"), Named("Right"),
+     Named("Up"), Named("A"), Named("D"), Named("S"), Named("W"), Named("X"), Named("Space"),
      Named("Left Shift"), Named("Q"), Named("E")},
+    // Gamepad: shoulders fire the cables, face buttons for the rest.
+    {AXIS_ROWS(kKeyJoyLeft, kKeyJoyRight, kKeyJoyUp, kKeyJoyDown), Code(0xff56), Code(0xff57),
+     Code(0xff54), Code(0xff50), Code(0xff51), Code(0xff53), Code(0xff52), Named("Q"), Named("E")},
+    // Joystick: trigger and thumb buttons fire the cables.
+    {AXIS_ROWS(kKeyJoyLeft, kKeyJoyRight, kKeyJoyUp, kKeyJoyDown), Code(0xff50), Code(0xff51),
+     Code(0xff52), Code(0xff53), Code(0xff54), Code(0xff55), Code(0xff56), Named("Q"), Named("E")},
+    // Mouse: the buttons fire and join the cables, letters for the rest.
+    {AXIS_ROWS(kKeyMouseLeft, kKeyMouseRight, kKeyMouseUp, kKeyMouseDown),
+     Code(kKeyLeftMouseButton), Code(kKeyRightMouseButton), Code(kKeyMiddleMouseButton), Named("W"),
+     Named("S"), Named("Space"), Named("Left Shift"), Named("Q"), Named("E")},
 };
 
 #undef AXIS_ROWS
@@ -66,7 +71,8 @@ bool WriteControls(const std::string& dataDir, std::string* error) {
             }
             port::win32::WPARAM vk = 0;
             port::win32::LPARAM param = 0;
-            if (!port::win32::KeyDownMessageOf(k.keyName, false, &vk, &param) || vk == 0 || vk > 0xff) {
+            if (!port::win32::KeyDownMessageOf(k.keyName, false, &vk, &param) || vk == 0 ||
+                vk > 0xff) {
                 *error = std::string("no key message for key \"") + k.keyName + "\"";
                 return false;
             }

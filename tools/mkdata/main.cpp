@@ -42,9 +42,9 @@ struct Rating {
     uint32_t value;
 };
 constexpr Rating kMidRangeProfile[] = {
-    {"Display device", 0},  {"Display device 0 rating", 112}, {"Sound device", 0},
-    {"Sound device 0 rating", 100}, {"CD-ROM rating", 100}, {"Clock speed", 200},
-    {"Disk rating", 100},   {"Memory rating", 112},           {"Processor rating", 120},
+    {"Display device", 0},          {"Display device 0 rating", 112}, {"Sound device", 0},
+    {"Sound device 0 rating", 100}, {"CD-ROM rating", 100},           {"Clock speed", 200},
+    {"Disk rating", 100},           {"Memory rating", 112},           {"Processor rating", 120},
 };
 
 // Registry values of an installation of every data group on the hard disk (type 0).

@@ -31,7 +31,9 @@ struct Frame {
     }
 };
 
-float HeadingOf(float dx, float dy) { return std::atan2(-dx, dy) * 180.0f / kPi; }
+float HeadingOf(float dx, float dy) {
+    return std::atan2(-dx, dy) * 180.0f / kPi;
+}
 
 WallRecord MakeWall(int kind, Vec2f a, Vec2f b, float top = 8.0f) {
     WallRecord w;
@@ -371,8 +373,8 @@ SampleLevel Build(const LevelPlan& p) {
     if (p.network) {
         std::snprintf(name, sizeof name, "mp%s%02d.dat", kPrefixes[int(p.mode)], p.levelNumber);
     } else {
-        std::snprintf(name, sizeof name, "%s%02d%02d.dat", kPrefixes[int(p.mode)],
-                      p.circuitIndex, p.levelNumber);
+        std::snprintf(name, sizeof name, "%s%02d%02d.dat", kPrefixes[int(p.mode)], p.circuitIndex,
+                      p.levelNumber);
     }
     level.fileName = name;
 
@@ -393,17 +395,23 @@ SampleLevel Build(const LevelPlan& p) {
                                      Vec2f{fr.Cx() + 20.0f, fr.Cy() + 40.0f}, 3.0f));
     }
     switch (p.mode) {
-    case LevelMode::kBall: BuildBall(f, p, fr); break;
-    case LevelMode::kRace: BuildRace(f, p, fr); break;
-    case LevelMode::kWar: BuildWar(f, p, fr); break;
+    case LevelMode::kBall:
+        BuildBall(f, p, fr);
+        break;
+    case LevelMode::kRace:
+        BuildRace(f, p, fr);
+        break;
+    case LevelMode::kWar:
+        BuildWar(f, p, fr);
+        break;
     }
     AddPlainMarkers(f, fr);
     AddScenery(f, p, fr);
     return level;
 }
 
-LevelPlan Plan(const char* name, LevelMode mode, int circuit, int level, float width,
-               float height, int variant, int opponents) {
+LevelPlan Plan(const char* name, LevelMode mode, int circuit, int level, float width, float height,
+               int variant, int opponents) {
     LevelPlan p;
     p.displayName = name;
     p.mode = mode;
@@ -462,10 +470,10 @@ std::vector<SampleLevel> BuildAll() {
         int variant;
     };
     const NetPlan netPlans[] = {
-        {"Arena of War", M::kWar, 1, 500, 500, 1},  {"Bomb Bay", M::kWar, 2, 600, 460, 2},
-        {"Turret Town", M::kWar, 3, 640, 640, 3},   {"Home and Away", M::kBall, 1, 460, 420, 0},
-        {"Ball Field", M::kBall, 2, 560, 440, 1},   {"Big Bowl", M::kBall, 3, 640, 600, 2},
-        {"Loop Race", M::kRace, 1, 480, 440, 0},    {"Ring Race", M::kRace, 2, 580, 520, 2},
+        {"Arena of War", M::kWar, 1, 500, 500, 1}, {"Bomb Bay", M::kWar, 2, 600, 460, 2},
+        {"Turret Town", M::kWar, 3, 640, 640, 3},  {"Home and Away", M::kBall, 1, 460, 420, 0},
+        {"Ball Field", M::kBall, 2, 560, 440, 1},  {"Big Bowl", M::kBall, 3, 640, 600, 2},
+        {"Loop Race", M::kRace, 1, 480, 440, 0},   {"Ring Race", M::kRace, 2, 580, 520, 2},
         {"Pylon Chase", M::kRace, 3, 660, 600, 3},
     };
     std::vector<SampleLevel> levels;
@@ -480,9 +488,12 @@ std::vector<SampleLevel> BuildAll() {
 
 const char* ModeName(LevelMode mode) {
     switch (mode) {
-    case LevelMode::kBall: return "Ball";
-    case LevelMode::kRace: return "Race";
-    case LevelMode::kWar: return "War";
+    case LevelMode::kBall:
+        return "Ball";
+    case LevelMode::kRace:
+        return "Race";
+    case LevelMode::kWar:
+        return "War";
     }
     return "Ball";
 }
@@ -535,7 +546,9 @@ std::string NetworkListText(LevelMode mode) {
     return text;
 }
 
-std::string CircuitListName(LevelMode mode) { return Lower(ModeName(mode)) + "lvls.rss"; }
+std::string CircuitListName(LevelMode mode) {
+    return Lower(ModeName(mode)) + "lvls.rss";
+}
 
 std::string NetworkListName(LevelMode mode) {
     return "mp" + Lower(ModeName(mode)) + "l.rss";

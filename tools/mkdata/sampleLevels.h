@@ -20,15 +20,15 @@ struct LevelPlan {
     bool network = false;
     float width = 400.0f; // inside of the perimeter walls
     float height = 400.0f;
-    int sky = 0;            // 0: the loader's choice by mode and circuit
-    int theme = 0;          // wall texture theme override, 0: by circuit
-    int perimeterKind = 0;  // wall kind of the perimeter (0 wall, 1 fence, 7-99 heights)
-    int opponents = 3;      // computer riders at start slots 3-6
-    int variant = 0;        // layout variation
-    int minutes = 5;        // time limit (ball and war)
-    int laps = 3;           // race
-    int gates = 6;          // race
-    int grid = 4;           // arena grid cells per side (1-6)
+    int sky = 0;           // 0: the loader's choice by mode and circuit
+    int theme = 0;         // wall texture theme override, 0: by circuit
+    int perimeterKind = 0; // wall kind of the perimeter (0 wall, 1 fence, 7-99 heights)
+    int opponents = 3;     // computer riders at start slots 3-6
+    int variant = 0;       // layout variation
+    int minutes = 5;       // time limit (ball and war)
+    int laps = 3;          // race
+    int gates = 6;         // race
+    int grid = 4;          // arena grid cells per side (1-6)
 };
 
 struct SampleLevel {

@@ -42,7 +42,9 @@ struct Noise {
     uint32_t state;
 };
 
-Samples Silence(float seconds) { return Samples(static_cast<size_t>(seconds * kRate), 0.0f); }
+Samples Silence(float seconds) {
+    return Samples(static_cast<size_t>(seconds * kRate), 0.0f);
+}
 
 float Envelope(size_t i, size_t n, float attack, float decay) {
     float t = static_cast<float>(i) / kRate;
@@ -62,16 +64,21 @@ Samples Tone(float seconds, float frequency, float decay, float harmonics = 0.3f
     return s;
 }
 
-void Append(Samples& a, const Samples& b) { a.insert(a.end(), b.begin(), b.end()); }
+void Append(Samples& a, const Samples& b) {
+    a.insert(a.end(), b.begin(), b.end());
+}
 
 Samples Chime(float base, int notes, float step) {
     Samples s;
-    for (int n = 0; n < notes; ++n) Append(s, Tone(0.18f, base * std::pow(step, static_cast<float>(n)), 0.12f));
+    for (int n = 0; n < notes; ++n)
+        Append(s, Tone(0.18f, base * std::pow(step, static_cast<float>(n)), 0.12f));
     Append(s, Silence(0.05f));
     return s;
 }
 
-Samples Click(float frequency) { return Tone(0.06f, frequency, 0.015f, 0.8f); }
+Samples Click(float frequency) {
+    return Tone(0.06f, frequency, 0.015f, 0.8f);
+}
 
 // A plucked cable: a falling pitch with a long decay.
 Samples Twang(float frequency, float seconds) {
@@ -80,7 +87,8 @@ Samples Twang(float frequency, float seconds) {
     for (size_t i = 0; i < s.size(); ++i) {
         float t = static_cast<float>(i) / kRate;
         phase += 2 * kPi * frequency * (1.0f - 0.3f * t / seconds) / kRate;
-        float v = std::sin(phase) + 0.5f * std::sin(2.01f * phase) + 0.25f * std::sin(3.02f * phase);
+        float v =
+            std::sin(phase) + 0.5f * std::sin(2.01f * phase) + 0.25f * std::sin(3.02f * phase);
         s[i] = 0.5f * v * Envelope(i, s.size(), 0.002f, seconds / 3);
     }
     return s;
@@ -109,7 +117,8 @@ Samples Engine(float frequency, float seconds, uint32_t seed) {
     for (size_t i = 0; i < n; ++i) {
         float phase = std::fmod(static_cast<float>(i) * frequency / kRate, 1.0f);
         float saw = 2.0f * phase - 1.0f;
-        float wobble = std::sin(2 * kPi * static_cast<float>(i) * cycles / 8.0f / static_cast<float>(n));
+        float wobble =
+            std::sin(2 * kPi * static_cast<float>(i) * cycles / 8.0f / static_cast<float>(n));
         s[i] = 0.35f * saw * (0.8f + 0.2f * wobble) + 0.05f * noise.Next();
     }
     return s;
@@ -117,7 +126,8 @@ Samples Engine(float frequency, float seconds, uint32_t seed) {
 
 // A rider's voice: a vowel-like buzz whose pitch depends on the voice set.
 Samples Voice(float pitch, int vowel, float seconds) {
-    static const float kFormants[5][2] = {{730, 1090}, {530, 1840}, {270, 2290}, {570, 840}, {300, 870}};
+    static const float kFormants[5][2] = {
+        {730, 1090}, {530, 1840}, {270, 2290}, {570, 840}, {300, 870}};
     const float* f = kFormants[vowel % 5];
     Samples s = Silence(seconds);
     for (size_t i = 0; i < s.size(); ++i) {
@@ -126,7 +136,8 @@ Samples Voice(float pitch, int vowel, float seconds) {
         float v = 0.0f;
         for (int h = 1; h <= 12; ++h) {
             float hf = p * h;
-            float weight = std::exp(-std::pow((hf - f[0]) / 150.0f, 2)) + 0.6f * std::exp(-std::pow((hf - f[1]) / 200.0f, 2));
+            float weight = std::exp(-std::pow((hf - f[0]) / 150.0f, 2)) +
+                           0.6f * std::exp(-std::pow((hf - f[1]) / 200.0f, 2));
             v += weight * std::sin(2 * kPi * hf * t);
         }
         s[i] = 0.5f * v * Envelope(i, s.size(), 0.03f, seconds);
@@ -140,14 +151,15 @@ std::vector<uint8_t> ToPcm8(Samples s) {
     float scale = peak > 0.9f ? 0.9f / peak : 1.0f;
     std::vector<uint8_t> out(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        out[i] = static_cast<uint8_t>(std::clamp(std::lround(s[i] * scale * 127.0f) + 128, 0L, 255L));
+        out[i] =
+            static_cast<uint8_t>(std::clamp(std::lround(s[i] * scale * 127.0f) + 128, 0L, 255L));
     }
     return out;
 }
 
 bool Write8(const std::filesystem::path& path, const Samples& s, std::string* error) {
-    if (!port::winmm::WriteWaveFile(path.string(), {port::winmm::WAVE_FORMAT_PCM, 1, kRate, 0, 0, 8, 0},
-                                    ToPcm8(s))) {
+    if (!port::winmm::WriteWaveFile(
+            path.string(), {port::winmm::WAVE_FORMAT_PCM, 1, kRate, 0, 0, 8, 0}, ToPcm8(s))) {
         *error = "cannot write " + path.string();
         return false;
     }
@@ -156,14 +168,48 @@ bool Write8(const std::filesystem::path& path, const Samples& s, std::string* er
 
 // --- The announcer
 
-const char* const kAnnouncerLines[42] = {
-    "Ball game!", "Race!", "War!", "Goal!", "Own goal!", "Yank-Off!", "Ram-Down!",
-    "Clothesline!", "Take-down!", "Knock-out!", "Last lap!", "New lap record!", "Qualified!",
-    "Sudden death!", "Time!", "Home team scores!", "Away team scores!", "Home team wins!",
-    "Away team wins!", "It's a draw!", "Foul!", "Great shot!", "Overtime!", "Penalty!",
-    "Power up!", "Cable snapped!", "Winner!", "Advance to the next level!", "Rider one!",
-    "Rider two!", "Rider three!", "Rider four!", "Rider five!", "Rider six!", "Rider seven!",
-    "Rider eight!", "New high score!", "Try again!", "Go!", "One!", "Two!", "Three!"};
+const char* const kAnnouncerLines[42] = {"Ball game!",
+                                         "Race!",
+                                         "War!",
+                                         "Goal!",
+                                         "Own goal!",
+                                         "Yank-Off!",
+                                         "Ram-Down!",
+                                         "Clothesline!",
+                                         "Take-down!",
+                                         "Knock-out!",
+                                         "Last lap!",
+                                         "New lap record!",
+                                         "Qualified!",
+                                         "Sudden death!",
+                                         "Time!",
+                                         "Home team scores!",
+                                         "Away team scores!",
+                                         "Home team wins!",
+                                         "Away team wins!",
+                                         "It's a draw!",
+                                         "Foul!",
+                                         "Great shot!",
+                                         "Overtime!",
+                                         "Penalty!",
+                                         "Power up!",
+                                         "Cable snapped!",
+                                         "Winner!",
+                                         "Advance to the next level!",
+                                         "Rider one!",
+                                         "Rider two!",
+                                         "Rider three!",
+                                         "Rider four!",
+                                         "Rider five!",
+                                         "Rider six!",
+                                         "Rider seven!",
+                                         "Rider eight!",
+                                         "New high score!",
+                                         "Try again!",
+                                         "Go!",
+                                         "One!",
+                                         "Two!",
+                                         "Three!"};
 
 // Reads espeak-ng's 16-bit mono output; empty when it is not what we asked for.
 Samples ReadSpoken(const std::string& path) {
@@ -187,13 +233,15 @@ Samples ReadSpoken(const std::string& path) {
             std::vector<char> raw(chunk.size);
             LONG got = mmioRead(f, raw.data(), static_cast<LONG>(raw.size()));
             for (LONG i = 0; i + 1 < got; i += 2) {
-                auto v = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
+                auto v = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) |
+                                              (static_cast<uint8_t>(raw[i + 1]) << 8));
                 s.push_back(static_cast<float>(v) / 32768.0f);
             }
             // Resampled to our rate by the nearest sample when espeak used another.
             if (rate != kRate && !s.empty()) {
                 Samples r(s.size() * kRate / rate);
-                for (size_t i = 0; i < r.size(); ++i) r[i] = s[std::min(s.size() - 1, i * rate / kRate)];
+                for (size_t i = 0; i < r.size(); ++i)
+                    r[i] = s[std::min(s.size() - 1, i * rate / kRate)];
                 s.swap(r);
             }
         }
@@ -208,8 +256,9 @@ Samples Speak(const std::string& text, int voice, const std::filesystem::path& w
     std::filesystem::path waveFile = work / "line.wav";
     std::ofstream(textFile) << text << "\n";
     std::string pitch = std::to_string(35 + 10 * voice);
-    std::vector<std::string> args = {"espeak-ng", "-v",       "en",          "-s", "150", "-p", pitch,
-                                     "-w",        waveFile.string(), "-f", textFile.string()};
+    std::vector<std::string> args = {
+        "espeak-ng",      "-v", "en", "-s", "150", "-p", pitch, "-w", waveFile.string(), "-f",
+        textFile.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -222,7 +271,8 @@ Samples Speak(const std::string& text, int voice, const std::filesystem::path& w
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return {};
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
     return ReadSpoken(waveFile.string());
 }
 
@@ -230,7 +280,8 @@ Samples Speak(const std::string& text, int voice, const std::filesystem::path& w
 Samples AnnouncerTones(int line) {
     Samples s;
     Append(s, Tone(0.25f, 330.0f, 0.2f));
-    for (int n = 0; n < 1 + line % 6; ++n) Append(s, Tone(0.1f, 520.0f + 40.0f * static_cast<float>(line / 6), 0.08f));
+    for (int n = 0; n < 1 + line % 6; ++n)
+        Append(s, Tone(0.1f, 520.0f + 40.0f * static_cast<float>(line / 6), 0.08f));
     return s;
 }
 
@@ -239,32 +290,90 @@ Samples AnnouncerTones(int line) {
 Samples SoundOfEntry(int entry, uint32_t number, int variant) {
     float shade = 1.0f + 0.06f * static_cast<float>(variant) + ((number & 1) ? 0.03f : 0.0f);
     switch (entry) {
-    case 0: case 7: case 27: case 105: return Twang(180.0f * shade, 0.6f);
-    case 1: return Chime(523.0f * shade, 4, 1.26f);
-    case 2: case 3: case 4: case 5: case 6: return Burst(number, 0.35f, 0.1f, 0.3f, 0.6f);
-    case 8: case 9: case 17: case 18: case 19: case 20: case 99: case 100: // 17-19 the engine voices
+    case 0:
+    case 7:
+    case 27:
+    case 105:
+        return Twang(180.0f * shade, 0.6f);
+    case 1:
+        return Chime(523.0f * shade, 4, 1.26f);
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        return Burst(number, 0.35f, 0.1f, 0.3f, 0.6f);
+    case 8:
+    case 9:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 99:
+    case 100: // 17-19 the engine voices
         return Engine(70.0f * shade + 15.0f * static_cast<float>(entry % 5), 2.0f, number); // loops
-    case 106: case 98: return Burst(number, 0.8f, 0.4f, 0.9f, 0.0f); // spray hiss
-    case 21: return Burst(number, 2.2f, 3.0f, 0.05f, 0.0f);          // crowd, streamed
-    case 10: case 85: case 86: case 87: case 88: case 103: case 104:
+    case 106:
+    case 98:
+        return Burst(number, 0.8f, 0.4f, 0.9f, 0.0f); // spray hiss
+    case 21:
+        return Burst(number, 2.2f, 3.0f, 0.05f, 0.0f); // crowd, streamed
+    case 10:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 103:
+    case 104:
         return Burst(number, 1.8f, 0.45f, 0.15f, 1.0f); // explosion, streamed
-    case 12: case 14: case 15: case 16: return Chime(392.0f * shade, 3, 1.335f);
-    case 13: case 107: return Burst(number, 0.5f, 0.2f, 0.05f, 0.0f); // whoosh
-    case 22: case 110: case 111: return Tone(0.12f, 880.0f * shade, 0.08f);
-    case 23: case 24: return Tone(0.5f, 1320.0f * shade, 0.25f, 0.1f);
-    case 25: case 26: return Tone(0.9f, 233.0f * shade, 0.0f, 0.9f);  // horn
-    case 91: return Chime(660.0f * shade, 5, 1.19f);
-    case 92: case 93: case 101: case 102: return Burst(number, 0.25f, 0.05f, 0.5f, 1.5f); // clunk
-    case 94: case 95: case 96: case 97: return Engine(140.0f * shade, 0.7f, number);      // motor
-    case 112: return Click(1500.0f * shade);
-    case 113: case 114: case 115: case 116: case 117: case 118: return Click(900.0f + 120.0f * static_cast<float>(entry - 113));
-    case 119: return Chime(784.0f * shade, 3, 1.5f);
-    default: break;
+    case 12:
+    case 14:
+    case 15:
+    case 16:
+        return Chime(392.0f * shade, 3, 1.335f);
+    case 13:
+    case 107:
+        return Burst(number, 0.5f, 0.2f, 0.05f, 0.0f); // whoosh
+    case 22:
+    case 110:
+    case 111:
+        return Tone(0.12f, 880.0f * shade, 0.08f);
+    case 23:
+    case 24:
+        return Tone(0.5f, 1320.0f * shade, 0.25f, 0.1f);
+    case 25:
+    case 26:
+        return Tone(0.9f, 233.0f * shade, 0.0f, 0.9f); // horn
+    case 91:
+        return Chime(660.0f * shade, 5, 1.19f);
+    case 92:
+    case 93:
+    case 101:
+    case 102:
+        return Burst(number, 0.25f, 0.05f, 0.5f, 1.5f); // clunk
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+        return Engine(140.0f * shade, 0.7f, number); // motor
+    case 112:
+        return Click(1500.0f * shade);
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+    case 118:
+        return Click(900.0f + 120.0f * static_cast<float>(entry - 113));
+    case 119:
+        return Chime(784.0f * shade, 3, 1.5f);
+    default:
+        break;
     }
     if (entry >= 28 && entry <= 84) { // rider voices, three sets of 19
         int set = (entry - 28) / 19;
         int n = (entry - 28) % 19;
-        return Voice((140.0f + 60.0f * static_cast<float>(set)) * shade, n, 0.3f + 0.02f * static_cast<float>(n));
+        return Voice((140.0f + 60.0f * static_cast<float>(set)) * shade, n,
+                     0.3f + 0.02f * static_cast<float>(n));
     }
     return Tone(0.3f, 440.0f * shade, 0.15f);
 }
@@ -280,7 +389,8 @@ bool WriteSounds(const std::string& dataDir, std::string* error) {
         *error = "cannot create " + sounds.string() + " or " + disc.string();
         return false;
     }
-    const fs::path work = fs::temp_directory_path(ec) / ("mkdata-speech-" + std::to_string(getpid()));
+    const fs::path work =
+        fs::temp_directory_path(ec) / ("mkdata-speech-" + std::to_string(getpid()));
     fs::create_directories(work, ec);
     bool speaking = !ec;
 

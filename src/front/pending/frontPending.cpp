@@ -1,8 +1,8 @@
 #include "front/pending/frontPending.h"
 
-#include "platform/main.h"
 #include "platform/displayDevice.h"
 #include "platform/inputDevice.h"
+#include "platform/main.h"
 #include "platform/settings.h"
 
 using namespace port::win32;

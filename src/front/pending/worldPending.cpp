@@ -11,9 +11,12 @@
         const char* ext;
     };
     static const Directory kDirectories[] = {
-        {"data\\select", "bmp"},          {"data\\select\\buttons", "bmp"},
-        {"data\\select\\movies", "rle"},  {"data\\hud", "bmp"},
-        {"data\\select\\control\\buttons", "bmp"}, {"data\\select\\control", "bmp"},
+        {"data\\select", "bmp"},
+        {"data\\select\\buttons", "bmp"},
+        {"data\\select\\movies", "rle"},
+        {"data\\hud", "bmp"},
+        {"data\\select\\control\\buttons", "bmp"},
+        {"data\\select\\control", "bmp"},
     };
     if (name && kind >= 0 && kind < 6 &&
         DataFileExists(path, kDirectories[kind].subdir, name, kDirectories[kind].ext))

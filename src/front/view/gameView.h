@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 // The size the 3D view is rendered at.
 extern int32_t gViewWidth;
 extern int32_t gViewHeight;

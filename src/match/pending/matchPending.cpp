@@ -32,5 +32,9 @@ constexpr uint8_t kDetailPresets[10][8] = {
 }
 
 [[gnu::weak]] void SetUpCameras(int, int) {}
-[[gnu::weak]] port::rwl::RwlCamera* GetFirstViewCamera() { return nullptr; }
-[[gnu::weak]] int ApplyCheatCode(const char*) { return 0; }
+[[gnu::weak]] port::rwl::RwlCamera* GetFirstViewCamera() {
+    return nullptr;
+}
+[[gnu::weak]] int ApplyCheatCode(const char*) {
+    return 0;
+}

@@ -1,4 +1,6 @@
 #include "platform/pending/networkPending.h"
 
-[[gnu::weak]] int NetInit() { return 1; }
+[[gnu::weak]] int NetInit() {
+    return 1;
+}
 [[gnu::weak]] void NetShutdown() {}

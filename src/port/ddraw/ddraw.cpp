@@ -51,7 +51,8 @@ DriverConfig ConfigFromEnvironment() {
             c.desktopHeight = h;
         }
     }
-    if (const char* d = std::getenv("VESKER_DESKTOP_DEPTH")) c.desktopDepth = std::atoi(d) == 8 ? 8 : 16;
+    if (const char* d = std::getenv("VESKER_DESKTOP_DEPTH"))
+        c.desktopDepth = std::atoi(d) == 8 ? 8 : 16;
     if (const char* f = std::getenv("VESKER_PIXEL_FORMAT")) c.rgb555 = std::strcmp(f, "555") == 0;
     if (const char* i = std::getenv("VESKER_INTEGER_SCALE")) c.integerScale = std::atoi(i) != 0;
     if (const char* f = std::getenv("VESKER_SCALE_FILTER"))
@@ -66,14 +67,18 @@ void LoadConfig(Driver& d) {
     d.exclusiveMode = false;
 }
 
-int BytesPerPixel(const SurfaceState& s) { return static_cast<int>(s.format.rgbBitCount / 8); }
+int BytesPerPixel(const SurfaceState& s) {
+    return static_cast<int>(s.format.rgbBitCount / 8);
+}
 
 bool ValidRect(const RECT& r, int width, int height) {
     return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height &&
            r.left < r.right && r.top < r.bottom;
 }
 
-RECT WholeRect(const SurfaceState& s) { return RECT{0, 0, s.width, s.height}; }
+RECT WholeRect(const SurfaceState& s) {
+    return RECT{0, 0, s.width, s.height};
+}
 
 DWORD ReadPixel(const std::uint8_t* row, int x, int bytes) {
     if (bytes == 1) return row[x];
@@ -133,7 +138,9 @@ DDPIXELFORMAT FormatForDepth(int bitsPerPixel) {
     return f;
 }
 
-DriverConfig& GetDriverConfig() { return GetDriver().config; }
+DriverConfig& GetDriverConfig() {
+    return GetDriver().config;
+}
 
 void ResetDriverConfig() {
     Driver& d = GetDriver();
@@ -153,17 +160,27 @@ void LoseAllSurfaces() {
         if (!(s->state->caps & DDSCAPS_SYSTEMMEMORY)) s->state->lost = true;
 }
 
-void FailRestores(int count) { GetDriver().failRestores = count; }
+void FailRestores(int count) {
+    GetDriver().failRestores = count;
+}
 
 void FailFlips(int count, HRESULT code) {
     GetDriver().failFlips = count;
     GetDriver().flipFailure = code;
 }
 
-DisplayModeSpec CurrentDisplayMode() { return GetDriver().mode; }
-const std::vector<DisplayModeSpec>& ModeAttempts() { return GetDriver().attempts; }
-void ClearModeAttempts() { GetDriver().attempts.clear(); }
-int LiveObjectCount() { return GetDriver().liveObjects; }
+DisplayModeSpec CurrentDisplayMode() {
+    return GetDriver().mode;
+}
+const std::vector<DisplayModeSpec>& ModeAttempts() {
+    return GetDriver().attempts;
+}
+void ClearModeAttempts() {
+    GetDriver().attempts.clear();
+}
+int LiveObjectCount() {
+    return GetDriver().liveObjects;
+}
 
 void PresentIfChanged() {
     Driver& d = GetDriver();
@@ -188,8 +205,7 @@ HRESULT IDirectDrawPalette::GetEntries(DWORD, DWORD start, DWORD count, PALETTEE
     return DD_OK;
 }
 
-HRESULT IDirectDrawPalette::SetEntries(DWORD, DWORD start, DWORD count,
-                                       const PALETTEENTRY* in) {
+HRESULT IDirectDrawPalette::SetEntries(DWORD, DWORD start, DWORD count, const PALETTEENTRY* in) {
     if (!in || start > 256 || count > 256 - start) return DDERR_INVALIDPARAMS;
     std::memcpy(entries + start, in, count * sizeof(PALETTEENTRY));
     Driver& d = GetDriver();
@@ -204,7 +220,9 @@ HRESULT IDirectDrawClipper::SetHWnd(DWORD, HWND w) {
 
 // --- surfaces ------------------------------------------------------------------------------
 
-bool IDirectDrawSurface::FreedByOwner() const { return state && state->implicit; }
+bool IDirectDrawSurface::FreedByOwner() const {
+    return state && state->implicit;
+}
 
 IDirectDrawSurface::~IDirectDrawSurface() {
     Driver& d = GetDriver();
@@ -326,12 +344,13 @@ void ScaledCopy(SurfaceState& dst, const SurfaceState& src, const std::uint8_t* 
     const LONG fullW = full.right - full.left, fullH = full.bottom - full.top;
     const LONG fromW = from.right - from.left, fromH = from.bottom - from.top;
     for (LONG y = clip.top; y < clip.bottom; ++y) {
-        LONG sy = from.top + static_cast<LONG>(static_cast<long long>(y - full.top) * fromH / fullH);
+        LONG sy =
+            from.top + static_cast<LONG>(static_cast<long long>(y - full.top) * fromH / fullH);
         const std::uint8_t* srow = srcPixels + sy * src.pitch;
         std::uint8_t* drow = dst.pixels.data() + y * dst.pitch;
         for (LONG x = clip.left; x < clip.right; ++x) {
-            LONG sx =
-                from.left + static_cast<LONG>(static_cast<long long>(x - full.left) * fromW / fullW);
+            LONG sx = from.left +
+                      static_cast<LONG>(static_cast<long long>(x - full.left) * fromW / fullW);
             DWORD v = ReadPixel(srow, sx, bytes);
             if ((flags & DDBLT_KEYSRC) && v >= src.sourceKey.colorSpaceLowValue &&
                 v <= src.sourceKey.colorSpaceHighValue)
@@ -482,7 +501,9 @@ HRESULT IDirectDrawSurface::ReleaseDC(HDC dc) {
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface::IsLost() { return state->lost ? DDERR_SURFACELOST : DD_OK; }
+HRESULT IDirectDrawSurface::IsLost() {
+    return state->lost ? DDERR_SURFACELOST : DD_OK;
+}
 
 HRESULT IDirectDrawSurface::Restore() {
     if (state->implicit) return DDERR_IMPLICITLYCREATED;
@@ -542,8 +563,8 @@ HRESULT IDirectDraw::SetCooperativeLevel(HWND w, DWORD flags) {
 HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
     Driver& d = GetDriver();
     if (!cooperativeFlags) return DDERR_NOCOOPERATIVELEVELSET;
-    d.attempts.push_back({static_cast<int>(width), static_cast<int>(height),
-                          static_cast<int>(bitsPerPixel)});
+    d.attempts.push_back(
+        {static_cast<int>(width), static_cast<int>(height), static_cast<int>(bitsPerPixel)});
     for (const DisplayModeSpec& m : d.config.modes) {
         if (m.width == static_cast<int>(width) && m.height == static_cast<int>(height) &&
             m.bitsPerPixel == static_cast<int>(bitsPerPixel)) {
@@ -593,8 +614,8 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
         }
         state->width = static_cast<int>(desc->width);
         state->height = static_cast<int>(desc->height);
-        if ((desc->flags & DDSD_PIXELFORMAT) && (desc->pixelFormat.rgbBitCount == 8 ||
-                                                 desc->pixelFormat.rgbBitCount == 16))
+        if ((desc->flags & DDSD_PIXELFORMAT) &&
+            (desc->pixelFormat.rgbBitCount == 8 || desc->pixelFormat.rgbBitCount == 16))
             depth = static_cast<int>(desc->pixelFormat.rgbBitCount);
     }
     const bool chain = (caps & DDSCAPS_FLIP) != 0;

@@ -283,8 +283,8 @@ public:
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);
     HRESULT RestoreDisplayMode();
     HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, void* outer);
-    HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries,
-                          IDirectDrawPalette** palette, void* outer);
+    HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** palette,
+                          void* outer);
     HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, void* outer);
     HRESULT GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps);
     HRESULT FlipToGDISurface();
@@ -311,18 +311,18 @@ struct DisplayModeSpec {
 struct DriverConfig {
     // Exclusive modes the driver offers (VESKER_DISPLAY_MODES="640x480x8,640x480x16,...").
     std::vector<DisplayModeSpec> modes;
-    int desktopWidth = 1024;  // the screen's size, or VESKER_DESKTOP_SIZE=WxH
+    int desktopWidth = 1024; // the screen's size, or VESKER_DESKTOP_SIZE=WxH
     int desktopHeight = 768;
-    int desktopDepth = 16;    // VESKER_DESKTOP_DEPTH=8 or 16
-    bool rgb555 = false;      // VESKER_PIXEL_FORMAT=555 (else 565)
+    int desktopDepth = 16; // VESKER_DESKTOP_DEPTH=8 or 16
+    bool rgb555 = false;   // VESKER_PIXEL_FORMAT=555 (else 565)
     DWORD caps = DDCAPS_BLTCOLORFILL | DDCAPS_COLORKEY;
     DWORD colorKeyCaps = DDCKEYCAPS_SRCBLT;
     DWORD videoMemory = 4u << 20;
-    HRESULT createResult = DD_OK;            // DirectDrawCreate fails with this
-    HRESULT cooperativeResult = DD_OK;       // SetCooperativeLevel fails with this
-    HRESULT primaryResult = DD_OK;           // creating a primary surface fails with this
-    bool integerScale = false;               // VESKER_INTEGER_SCALE=1
-    bool linearFilter = false;               // VESKER_SCALE_FILTER=linear
+    HRESULT createResult = DD_OK;      // DirectDrawCreate fails with this
+    HRESULT cooperativeResult = DD_OK; // SetCooperativeLevel fails with this
+    HRESULT primaryResult = DD_OK;     // creating a primary surface fails with this
+    bool integerScale = false;         // VESKER_INTEGER_SCALE=1
+    bool linearFilter = false;         // VESKER_SCALE_FILTER=linear
 };
 
 // The live configuration; ResetDriverConfig reloads it from the environment.
@@ -331,9 +331,9 @@ void ResetDriverConfig();
 // Puts a changed desktop size or depth in force (the video mode becomes the desktop's).
 void ApplyDriverConfig();
 
-// Fault injection: every existing surface outside system memory becomes lost (as after a mode switch by another
-// program); Restore brings each back. FailRestores makes the next n restores fail, and
-// FailFlips makes the next n flips fail with the given code.
+// Fault injection: every existing surface outside system memory becomes lost (as after a mode
+// switch by another program); Restore brings each back. FailRestores makes the next n restores
+// fail, and FailFlips makes the next n flips fail with the given code.
 void LoseAllSurfaces();
 void FailRestores(int count);
 void FailFlips(int count, HRESULT code);

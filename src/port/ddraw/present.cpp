@@ -5,10 +5,10 @@
 #include "port/ddraw/ddrawInternal.h"
 #include "port/image/pngFile.h"
 #include "port/rwl/rwl.h"
-#include "port/win32/sdlWindow.h"
-#include "port/win32/window.h"
 #include "port/win32/gdiInternal.h"
 #include "port/win32/messageBox.h"
+#include "port/win32/sdlWindow.h"
+#include "port/win32/window.h"
 
 #include <SDL.h>
 
@@ -58,7 +58,8 @@ RECT VisibleRect(const Driver& d, const SurfaceState& s) {
     if (d.exclusiveMode) return whole;
     RECT r{};
     win32::POINT origin{0, 0};
-    if (d.window && win32::GetClientRect(d.window, &r) && win32::ClientToScreen(d.window, &origin)) {
+    if (d.window && win32::GetClientRect(d.window, &r) &&
+        win32::ClientToScreen(d.window, &origin)) {
         r.left += origin.x;
         r.right += origin.x;
         r.top += origin.y;
@@ -169,7 +170,8 @@ void ShowCameraImage(void* deviceContext, const void* pixels, int pitch, int dep
     for (int dy = 0; dy < outHeight; ++dy) {
         const int ty = origin.y + y + dy;
         if (ty < 0 || ty >= s.height) continue;
-        const std::uint8_t* row = src + static_cast<std::ptrdiff_t>(dy * height / outHeight) * pitch;
+        const std::uint8_t* row =
+            src + static_cast<std::ptrdiff_t>(dy * height / outHeight) * pitch;
         std::uint8_t* out = s.pixels.data() + static_cast<std::size_t>(ty) * s.pitch;
         for (int dx = 0; dx < outWidth; ++dx) {
             const int tx = origin.x + x + dx;
@@ -221,7 +223,9 @@ void PresentPrimary() {
     if (!win32::IsHeadless()) ShowInWindow(p, d.config, win32::GetSdlWindow(d.window));
 }
 
-void InstallCameraImageHook() { rwl::SetShowImageHook(&ShowCameraImage); }
+void InstallCameraImageHook() {
+    rwl::SetShowImageHook(&ShowCameraImage);
+}
 
 void ReleasePresenter() {
     Presenter& p = GetPresenter();
@@ -231,7 +235,9 @@ void ReleasePresenter() {
     p.window = nullptr;
 }
 
-int PresentCount() { return GetPresenter().presented; }
+int PresentCount() {
+    return GetPresenter().presented;
+}
 
 bool GetLastPresented(std::vector<std::uint8_t>* rgb, int* width, int* height) {
     const Presenter& p = GetPresenter();

@@ -42,11 +42,12 @@ WAVEFORMATEX Completed(const WAVEFORMATEX& f) {
     return c;
 }
 
-std::uint8_t Silence(const WAVEFORMATEX& f) { return f.bitsPerSample == 8 ? 0x80 : 0; }
+std::uint8_t Silence(const WAVEFORMATEX& f) {
+    return f.bitsPerSample == 8 ? 0x80 : 0;
+}
 
 // Changes a buffer's deferred 3D settings; immediately in effect unless deferred.
-template <typename Change>
-HRESULT Change3D(BufferState& state, DWORD apply, Change change) {
+template <typename Change> HRESULT Change3D(BufferState& state, DWORD apply, Change change) {
     Hold hold(TheMixer().lock);
     change(state.pending3D);
     if (apply == DS3D_IMMEDIATE) state.current3D = state.pending3D;
@@ -54,8 +55,7 @@ HRESULT Change3D(BufferState& state, DWORD apply, Change change) {
 }
 
 // Changes a playing parameter once what played before the change is mixed.
-template <typename Change>
-HRESULT ChangeBuffer(BufferState& state, Change change) {
+template <typename Change> HRESULT ChangeBuffer(BufferState& state, Change change) {
     Mixer& m = TheMixer();
     Hold hold(m.lock);
     CatchUpLocked(m);
@@ -67,7 +67,9 @@ HRESULT ChangeBuffer(BufferState& state, Change change) {
 
 // --- Unknown
 
-DWORD Unknown::AddRef() { return ++refCount_; }
+DWORD Unknown::AddRef() {
+    return ++refCount_;
+}
 
 DWORD Unknown::Release() {
     DWORD left = --refCount_;
@@ -104,8 +106,7 @@ HRESULT IDirectSound3DBuffer::SetMaxDistance(float distance, DWORD apply) {
 }
 
 HRESULT IDirectSound3DBuffer::SetAllParameters(const DS3DBUFFER* p, DWORD apply) {
-    if (!p || p->mode > DS3DMODE_DISABLE || !(p->minDistance > 0.0f) ||
-        !(p->maxDistance > 0.0f)) {
+    if (!p || p->mode > DS3DMODE_DISABLE || !(p->minDistance > 0.0f) || !(p->maxDistance > 0.0f)) {
         return DSERR_INVALIDPARAM;
     }
     return Change3D(*state_, apply, [&](Params3D& q) {
@@ -138,8 +139,7 @@ HRESULT IDirectSound3DBuffer::GetAllParameters(DS3DBUFFER* p) {
 
 namespace {
 
-template <typename Change>
-HRESULT ChangeListener(DWORD apply, Change change) {
+template <typename Change> HRESULT ChangeListener(DWORD apply, Change change) {
     Mixer& m = TheMixer();
     Hold hold(m.lock);
     change(m.pendingListener);
@@ -437,8 +437,8 @@ HRESULT IDirectSound::GetCaps(DSCAPS* caps) {
     DWORD size = caps->size;
     *caps = DSCAPS{};
     caps->size = size;
-    caps->flags = DSCAPS_PRIMARYMONO | DSCAPS_PRIMARYSTEREO | DSCAPS_PRIMARY8BIT |
-                  DSCAPS_PRIMARY16BIT;
+    caps->flags =
+        DSCAPS_PRIMARYMONO | DSCAPS_PRIMARYSTEREO | DSCAPS_PRIMARY8BIT | DSCAPS_PRIMARY16BIT;
     return DS_OK;
 }
 
@@ -464,10 +464,12 @@ HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC* description,
     } else {
         if (!FormatMixable(description->format)) return DSERR_BADFORMAT;
         state->format = Completed(*description->format);
-        DWORD bytes = description->bufferBytes - description->bufferBytes % state->format.blockAlign;
+        DWORD bytes =
+            description->bufferBytes - description->bufferBytes % state->format.blockAlign;
         if (bytes < 4 || description->bufferBytes > 0x0FFFFFFFu) return DSERR_INVALIDPARAM;
         try {
-            state->data = std::make_shared<std::vector<std::uint8_t>>(bytes, Silence(state->format));
+            state->data =
+                std::make_shared<std::vector<std::uint8_t>>(bytes, Silence(state->format));
         } catch (const std::bad_alloc&) {
             return DSERR_OUTOFMEMORY;
         }
@@ -562,7 +564,8 @@ void SetNoSoundDevice(bool none) {
 void RenderMix(std::int16_t* out, DWORD frames) {
     Mixer& m = TheMixer();
     Hold hold(m.lock);
-    if (m.output.channels == 0) m.output = Completed({winmm::WAVE_FORMAT_PCM, 2, 22050, 0, 0, 16, 0});
+    if (m.output.channels == 0)
+        m.output = Completed({winmm::WAVE_FORMAT_PCM, 2, 22050, 0, 0, 16, 0});
     MixLocked(m, out, frames);
 }
 

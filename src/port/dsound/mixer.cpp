@@ -15,13 +15,21 @@ struct Vec {
     float x, y, z;
 };
 
-Vec ToVec(const D3DVECTOR& v) { return {v.x, v.y, v.z}; }
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec ToVec(const D3DVECTOR& v) {
+    return {v.x, v.y, v.z};
+}
+Vec Sub(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float Dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec Cross(Vec a, Vec b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Length(Vec a) { return std::sqrt(Dot(a, a)); }
+float Length(Vec a) {
+    return std::sqrt(Dot(a, a));
+}
 
 // Hundredths of a decibel to an amplitude factor; the minimum is silence.
 float Attenuation(LONG hundredths) {
@@ -40,8 +48,8 @@ VoiceMix PrepareVoice(const Mixer& mixer, const BufferState& buffer) {
     float volume = (buffer.flags & DSBCAPS_CTRLVOLUME) ? Attenuation(buffer.volume) : 1.0f;
     float left = volume;
     float right = volume;
-    float rate = static_cast<float>(buffer.frequency ? buffer.frequency
-                                                     : buffer.format.samplesPerSec);
+    float rate =
+        static_cast<float>(buffer.frequency ? buffer.frequency : buffer.format.samplesPerSec);
     const Params3D& p = buffer.current3D;
     bool panned = (buffer.flags & DSBCAPS_CTRLPAN) != 0;
     if ((buffer.flags & DSBCAPS_CTRL3D) && mixer.listenerMade && p.mode != DS3DMODE_DISABLE) {
@@ -147,7 +155,8 @@ void MixLocked(Mixer& mixer, std::int16_t* out, DWORD frames) {
     size_t samples = static_cast<size_t>(frames) * mixer.output.channels;
     mixer.accumulator.assign(samples, 0.0f);
     for (auto& buffer : mixer.buffers) {
-        if (buffer->playing && !buffer->lost) MixBuffer(mixer, *buffer, mixer.accumulator.data(), frames);
+        if (buffer->playing && !buffer->lost)
+            MixBuffer(mixer, *buffer, mixer.accumulator.data(), frames);
     }
     for (size_t i = 0; i < samples; ++i) {
         float v = std::clamp(mixer.accumulator[i], -1.0f, 1.0f) * 32767.0f;

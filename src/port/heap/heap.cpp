@@ -74,7 +74,9 @@ struct Page {
 };
 constexpr std::size_t kPageHeader = (sizeof(Page) + 63) & ~std::size_t{63};
 
-std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
+std::size_t RoundUp(std::size_t value, std::size_t step) {
+    return (value + step - 1) / step * step;
+}
 
 } // namespace
 
@@ -159,7 +161,9 @@ void UnlinkPage(Page*& head, Page* page) {
     page->prev = page->next = nullptr;
 }
 
-unsigned char* PageBody(Page* page) { return reinterpret_cast<unsigned char*>(page) + kPageHeader; }
+unsigned char* PageBody(Page* page) {
+    return reinterpret_cast<unsigned char*>(page) + kPageHeader;
+}
 
 Page* NewPage(Pool* pool) {
     void* memory = SystemAlloc(pool->pageSize);
@@ -183,7 +187,9 @@ void AddFreePage(Pool* pool, Page* page) {
     ++pool->freePageCount;
 }
 
-std::size_t MaxBinStride(const Pool* pool) { return (pool->pageSize - kPageHeader) / 2; }
+std::size_t MaxBinStride(const Pool* pool) {
+    return (pool->pageSize - kPageHeader) / 2;
+}
 
 // Bin of a variable-size pool for a request, or kNoBin when it is a large block.
 std::uint32_t BinFor(const Pool* pool, std::size_t bytes, std::size_t* stride) {
@@ -295,9 +301,13 @@ Pool* Startup() {
     return gDefaultPool.load();
 }
 
-bool IsStarted() { return gStarted.load(); }
+bool IsStarted() {
+    return gStarted.load();
+}
 
-Pool* DefaultPool() { return gDefaultPool.load(); }
+Pool* DefaultPool() {
+    return gDefaultPool.load();
+}
 
 Pool* CreatePool() {
     std::lock_guard<std::mutex> hold(gRegistryLock);
@@ -383,7 +393,9 @@ void* AllocSized(Pool* pool, std::size_t bytes) {
     return block;
 }
 
-void* Alloc(std::size_t bytes) { return SystemBlock(bytes, nullptr, kGeneralBlock); }
+void* Alloc(std::size_t bytes) {
+    return SystemBlock(bytes, nullptr, kGeneralBlock);
+}
 
 void Free(void* block) {
     if (!block) return;
@@ -425,7 +437,8 @@ void Free(void* block) {
         }
         return;
     }
-    default: BadFree(block, "not a block");
+    default:
+        BadFree(block, "not a block");
     }
 }
 
@@ -455,9 +468,12 @@ Pool* PoolOfBlock(const void* block) {
     if (!block) return nullptr;
     const BlockHeader* header = HeaderOf(block);
     switch (header->kind) {
-    case kPagedBlock: return static_cast<Page*>(header->owner)->pool;
-    case kLargeBlock: return static_cast<Pool*>(header->owner);
-    default: return nullptr;
+    case kPagedBlock:
+        return static_cast<Page*>(header->owner)->pool;
+    case kLargeBlock:
+        return static_cast<Pool*>(header->owner);
+    default:
+        return nullptr;
     }
 }
 
@@ -471,14 +487,16 @@ std::size_t BlockSize(const void* block) {
     return (reinterpret_cast<const SystemPrefix*>(header) - 1)->size;
 }
 
-std::size_t FixedBlockSize(const Pool* pool) { return pool ? pool->fixedBlockSize : 0; }
+std::size_t FixedBlockSize(const Pool* pool) {
+    return pool ? pool->fixedBlockSize : 0;
+}
 
 PoolStats GetPoolStats(const Pool* pool) {
     if (!pool) return {};
     Pool* p = const_cast<Pool*>(pool);
     std::lock_guard<std::mutex> hold(p->lock);
-    return {p->pageSize,      p->fixedBlockSize, p->floor,      p->spareCount,
-            p->pages,         p->freePageCount,  p->blocksInUse};
+    return {p->pageSize, p->fixedBlockSize, p->floor,      p->spareCount,
+            p->pages,    p->freePageCount,  p->blocksInUse};
 }
 
 bool ReleaseReserve() {
@@ -494,6 +512,8 @@ void SetMemoryLimit(std::size_t bytes) {
     gLimited.store(true);
 }
 
-void ClearMemoryLimit() { gLimited.store(false); }
+void ClearMemoryLimit() {
+    gLimited.store(false);
+}
 
 } // namespace port::heap

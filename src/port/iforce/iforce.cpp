@@ -113,9 +113,9 @@ SDL_HapticDirection Cartesian(int x, int y) {
 
 // --- entries
 
-#define FAKE(name, ...)                                                                       \
-    Stick& s = State();                                                                       \
-    std::lock_guard<std::mutex> hold(s.lock);                                                 \
+#define FAKE(name, ...)                                                                            \
+    Stick& s = State();                                                                            \
+    std::lock_guard<std::mutex> hold(s.lock);                                                      \
     if (int answer = 0; AnsweredByFake(s, name, {__VA_ARGS__}, answer)) return answer
 
 int SetJoystickPort(int port) {
@@ -131,7 +131,8 @@ int InitStick(int) {
     if (!s.hapticStarted || s.port < 1 || s.port > SDL_NumHaptics()) return 0;
     s.haptic = SDL_HapticOpen(s.port - 1);
     if (!s.haptic) return 0;
-    s.rumble = SDL_HapticRumbleSupported(s.haptic) == SDL_TRUE && SDL_HapticRumbleInit(s.haptic) == 0;
+    s.rumble =
+        SDL_HapticRumbleSupported(s.haptic) == SDL_TRUE && SDL_HapticRumbleInit(s.haptic) == 0;
     if (SDL_HapticQuery(s.haptic) & SDL_HAPTIC_GAIN) SDL_HapticSetGain(s.haptic, 100);
     return 1;
 }
@@ -162,8 +163,10 @@ int DisableForces() {
     FAKE("_DisableForces");
     if (!s.haptic) return 0;
     s.forcesOn = false;
-    if (Supports(s, SDL_HAPTIC_PAUSE)) SDL_HapticPause(s.haptic);
-    else SDL_HapticStopAll(s.haptic);
+    if (Supports(s, SDL_HAPTIC_PAUSE))
+        SDL_HapticPause(s.haptic);
+    else
+        SDL_HapticStopAll(s.haptic);
     if (s.rumble) SDL_HapticRumbleStop(s.haptic);
     return 1;
 }
@@ -213,7 +216,8 @@ int Spring(Stick& s, Effect which, int axis, int a, int b, int c) {
     e.condition.direction = Cartesian(axis == 0 ? 1 : 0, axis == 1 ? 1 : 0);
     e.condition.length = SDL_HAPTIC_INFINITY;
     e.condition.right_sat[axis] = e.condition.left_sat[axis] = 0xFFFF;
-    e.condition.right_coeff[axis] = e.condition.left_coeff[axis] = static_cast<Sint16>(Coefficient(a));
+    e.condition.right_coeff[axis] = e.condition.left_coeff[axis] =
+        static_cast<Sint16>(Coefficient(a));
     e.condition.center[axis] = Level(b);
     e.condition.deadband[axis] = Coefficient(c);
     return Play(s, which, e, 1);
@@ -282,20 +286,27 @@ struct NamedEntry {
     GenericEntry entry;
 };
 
-template <typename F>
-GenericEntry Generic(F f) {
+template <typename F> GenericEntry Generic(F f) {
     return reinterpret_cast<GenericEntry>(f);
 }
 
 const NamedEntry kEntries[] = {
-    {"_SetJoystickPort", Generic(SetJoystickPort)}, {"_InitStick", Generic(InitStick)},
-    {"_CloseStick", Generic(CloseStick)},           {"_EnableForces", Generic(EnableForces)},
-    {"_DisableForces", Generic(DisableForces)},     {"_ClearForces", Generic(ClearForces)},
-    {"_Jolt", Generic(Jolt)},                       {"_XYVectorForce", Generic(XYVectorForce)},
-    {"_VectorForceClear", Generic(VectorForceClear)}, {"_XSpring", Generic(XSpring)},
-    {"_YSpring", Generic(YSpring)},                 {"_XSpringClear", Generic(XSpringClear)},
-    {"_YSpringClear", Generic(YSpringClear)},       {"_YVibration", Generic(YVibration)},
-    {"_YVibrationClear", Generic(YVibrationClear)}, {"_Buffeting", Generic(Buffeting)},
+    {"_SetJoystickPort", Generic(SetJoystickPort)},
+    {"_InitStick", Generic(InitStick)},
+    {"_CloseStick", Generic(CloseStick)},
+    {"_EnableForces", Generic(EnableForces)},
+    {"_DisableForces", Generic(DisableForces)},
+    {"_ClearForces", Generic(ClearForces)},
+    {"_Jolt", Generic(Jolt)},
+    {"_XYVectorForce", Generic(XYVectorForce)},
+    {"_VectorForceClear", Generic(VectorForceClear)},
+    {"_XSpring", Generic(XSpring)},
+    {"_YSpring", Generic(YSpring)},
+    {"_XSpringClear", Generic(XSpringClear)},
+    {"_YSpringClear", Generic(YSpringClear)},
+    {"_YVibration", Generic(YVibration)},
+    {"_YVibrationClear", Generic(YVibrationClear)},
+    {"_Buffeting", Generic(Buffeting)},
     {"_BuffetingClear", Generic(BuffetingClear)},
 };
 

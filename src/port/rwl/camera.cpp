@@ -11,7 +11,9 @@ namespace port::rwl {
 
 // --- scenes and lights
 
-RwlScene* RwlCreateScene() { return new RwlScene; }
+RwlScene* RwlCreateScene() {
+    return new RwlScene;
+}
 
 void RwlDestroyScene(RwlScene* scene) {
     if (!scene) return;
@@ -37,9 +39,13 @@ RwlClump* RwlRemoveClumpFromScene(RwlClump* clump) {
     return clump;
 }
 
-int RwlGetSceneClumpCount(const RwlScene* scene) { return scene ? int(scene->clumps.size()) : 0; }
+int RwlGetSceneClumpCount(const RwlScene* scene) {
+    return scene ? int(scene->clumps.size()) : 0;
+}
 
-RwlLight* RwlCreateLight() { return new RwlLight; }
+RwlLight* RwlCreateLight() {
+    return new RwlLight;
+}
 
 void RwlDestroyLight(RwlLight* light) {
     RwlRemoveLightFromScene(light);
@@ -69,9 +75,15 @@ namespace {
 RwlV3d Cross(const RwlV3d& a, const RwlV3d& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Dot(const RwlV3d& a, const RwlV3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-RwlV3d Sub(const RwlV3d& a, const RwlV3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-RwlV3d Scale(const RwlV3d& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float Dot(const RwlV3d& a, const RwlV3d& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+RwlV3d Sub(const RwlV3d& a, const RwlV3d& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+RwlV3d Scale(const RwlV3d& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
 bool Normalised(RwlV3d* v) {
     float length = std::sqrt(Dot(*v, *v));
     if (!(length > 1e-12f)) return false;
@@ -123,13 +135,17 @@ void RwlDestroyCamera(RwlCamera* camera) {
     delete camera;
 }
 
-RwlRaster* RwlGetCameraRaster(RwlCamera* camera) { return camera ? camera->raster : nullptr; }
+RwlRaster* RwlGetCameraRaster(RwlCamera* camera) {
+    return camera ? camera->raster : nullptr;
+}
 
 RwlCamera* RwlSetCameraProjection(RwlCamera* camera, int projection) {
     if (camera) camera->projection = projection == kRwlParallel ? kRwlParallel : kRwlPerspective;
     return camera;
 }
-int RwlGetCameraProjection(const RwlCamera* camera) { return camera ? camera->projection : 0; }
+int RwlGetCameraProjection(const RwlCamera* camera) {
+    return camera ? camera->projection : 0;
+}
 
 RwlCamera* RwlSetCameraPosition(RwlCamera* camera, float x, float y, float z) {
     if (camera) camera->position = {x, y, z};
@@ -254,7 +270,9 @@ RwlCamera* RwlSetCameraBackgroundColour(RwlCamera* camera, float red, float gree
     return camera;
 }
 
-int RwlGetCameraAuxValue(const RwlCamera* /*camera*/) { return 0; }
+int RwlGetCameraAuxValue(const RwlCamera* /*camera*/) {
+    return 0;
+}
 
 RwlCamera* RwlBeginCameraUpdate(RwlCamera* camera, void* /*target*/) {
     if (!camera) return nullptr;
@@ -325,11 +343,13 @@ void DrawBackdrop(RwlCamera* c) {
         const std::uint8_t* src = b->pixels + std::size_t(sy) * std::size_t(b->stride);
         std::uint8_t* dst = r->pixels + std::size_t(y) * std::size_t(r->stride);
         int x = area.x;
-        int sx = int(((long long)x - c->viewport.x - c->backdropViewport.x + c->backdropOffsetX) % b->width);
+        int sx = int(((long long)x - c->viewport.x - c->backdropViewport.x + c->backdropOffsetX) %
+                     b->width);
         if (sx < 0) sx += b->width;
         while (x < area.x + area.width) {
             int run = std::min(b->width - sx, area.x + area.width - x);
-            std::memcpy(dst + std::size_t(x) * std::size_t(bytes), src + std::size_t(sx) * std::size_t(bytes),
+            std::memcpy(dst + std::size_t(x) * std::size_t(bytes),
+                        src + std::size_t(sx) * std::size_t(bytes),
                         std::size_t(run) * std::size_t(bytes));
             x += run;
             sx = 0;
@@ -342,8 +362,8 @@ void DrawBackdrop(RwlCamera* c) {
 RwlCamera* RwlClearCamera(RwlCamera* camera) {
     if (!camera || !camera->raster || !camera->raster->pixels) return camera;
     std::uint16_t background = BackgroundPixel(camera);
-    Fill(camera->raster, ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height}),
-         background);
+    Fill(camera->raster,
+         ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height}), background);
     DrawBackdrop(camera);
     for (const Rect& r : camera->marked) Fill(camera->raster, ClipToCamera(camera, r), background);
     camera->marked.clear();
@@ -360,8 +380,8 @@ RwlCamera* RwlShowCameraImage(RwlCamera* camera, void* deviceContext) {
                                 std::size_t(r.x) * std::size_t(raster->depth / 8);
     int outW = camera->outputWidth > 0 ? camera->outputWidth : r.width;
     int outH = camera->outputHeight > 0 ? camera->outputHeight : r.height;
-    s.showImage(deviceContext, start, raster->stride, raster->depth, s.palette.data(), r.x, r.y, r.width,
-                r.height, outW, outH);
+    s.showImage(deviceContext, start, raster->stride, raster->depth, s.palette.data(), r.x, r.y,
+                r.width, r.height, outW, outH);
     return camera;
 }
 
@@ -461,10 +481,11 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
                 finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
             }
             if (!finite || !std::isfinite(zSum)) continue; // a vertex moved to no place at all
-            if (zMax < f.near) continue;          // wholly behind the near plane
+            if (zMax < f.near) continue;                   // wholly behind the near plane
             if (!twoSided) {
                 const CamVertex &a = item.v[0], &b = item.v[1], &c = item.v[2];
-                RwlV3d n = Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
+                RwlV3d n =
+                    Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
                 // Camera space is left-handed (right, up, forward): a front face has n . a > 0.
                 float facing = f.parallel ? n.z : Dot(n, {a.x, a.y, a.z});
                 if (!(facing > 0.0f)) continue;
@@ -482,11 +503,16 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane) {
     float w = f.parallel ? 1.0f : v.z;
     switch (plane) {
-    case 0: return v.z - f.near;
-    case 1: return f.clipW * w + v.x;
-    case 2: return f.clipW * w - v.x;
-    case 3: return f.clipH * w + v.y;
-    default: return f.clipH * w - v.y;
+    case 0:
+        return v.z - f.near;
+    case 1:
+        return f.clipW * w + v.x;
+    case 2:
+        return f.clipW * w - v.x;
+    case 3:
+        return f.clipH * w + v.y;
+    default:
+        return f.clipH * w - v.y;
     }
 }
 
@@ -538,7 +564,8 @@ void DrawItem(const Frame& f, const Item& item) {
         uScale = float(texture->width);
         vScale = float(texture->height);
     } else {
-        int r = int(m->colour[0] * light * 255.0f + 0.5f), g = int(m->colour[1] * light * 255.0f + 0.5f),
+        int r = int(m->colour[0] * light * 255.0f + 0.5f),
+            g = int(m->colour[1] * light * 255.0f + 0.5f),
             b = int(m->colour[2] * light * 255.0f + 0.5f);
         ApplyFog(&r, &g, &b, fog);
         paint.flat = DevicePixel(r, g, b);
@@ -573,7 +600,8 @@ void DrawItem(const Frame& f, const Item& item) {
 }
 
 void DrawGathered(const Frame& f) {
-    std::stable_sort(gItems.begin(), gItems.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    std::stable_sort(gItems.begin(), gItems.end(),
+                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
     for (const Item& item : gItems) DrawItem(f, item);
     gItems.clear();
 }

@@ -51,8 +51,8 @@ public:
     }
     bool U32(std::uint32_t* v) {
         if (size - at < 4) return false;
-        *v = std::uint32_t(data[at]) | (std::uint32_t(data[at + 1]) << 8) | (std::uint32_t(data[at + 2]) << 16) |
-             (std::uint32_t(data[at + 3]) << 24);
+        *v = std::uint32_t(data[at]) | (std::uint32_t(data[at + 1]) << 8) |
+             (std::uint32_t(data[at + 2]) << 16) | (std::uint32_t(data[at + 3]) << 24);
         at += 4;
         return true;
     }
@@ -110,7 +110,8 @@ void PutClump(Writer& w, const ModelClump& c) {
     for (const ModelClump& part : c.parts) PutClump(w, part);
 }
 
-bool GetClump(Reader& r, ModelClump* c, int depth, int* clumps, std::size_t materials, std::string* why) {
+bool GetClump(Reader& r, ModelClump* c, int depth, int* clumps, std::size_t materials,
+              std::string* why) {
     auto fail = [&](const char* reason) {
         *why = reason;
         return false;
@@ -124,25 +125,28 @@ bool GetClump(Reader& r, ModelClump* c, int depth, int* clumps, std::size_t mate
     for (float& f : c->joint)
         if (!r.F32(&f)) return fail("bad joint");
     if (!r.U32(&count)) return fail("truncated vertex count");
-    if (count > std::uint32_t(kMaxClumpVertices) || count > r.Left() / 20) return fail("bad vertex count");
+    if (count > std::uint32_t(kMaxClumpVertices) || count > r.Left() / 20)
+        return fail("bad vertex count");
     c->vertices.resize(count);
     for (ModelVertex& v : c->vertices)
         if (!r.F32(&v.x) || !r.F32(&v.y) || !r.F32(&v.z) || !r.F32(&v.u) || !r.F32(&v.v))
             return fail("bad vertex");
     if (!r.U32(&count)) return fail("truncated polygon count");
-    if (count > std::uint32_t(kMaxClumpPolygons) || count > r.Left() / 15) return fail("bad polygon count");
+    if (count > std::uint32_t(kMaxClumpPolygons) || count > r.Left() / 15)
+        return fail("bad polygon count");
     c->polygons.resize(count);
     for (ModelPolygon& p : c->polygons) {
         std::uint8_t n;
         std::uint16_t index[4], material;
-        if (!r.U8(&n) || !r.U16(&index[0]) || !r.U16(&index[1]) || !r.U16(&index[2]) || !r.U16(&index[3]) ||
-            !r.U16(&material) || !r.F32(&p.faceValue))
+        if (!r.U8(&n) || !r.U16(&index[0]) || !r.U16(&index[1]) || !r.U16(&index[2]) ||
+            !r.U16(&index[3]) || !r.U16(&material) || !r.F32(&p.faceValue))
             return fail("truncated polygon");
         if (n != 3 && n != 4) return fail("polygon must have 3 or 4 vertices");
         p.count = n;
         for (int i = 0; i < 4; ++i) {
             p.index[i] = index[i];
-            if (i < n && index[i] >= c->vertices.size()) return fail("polygon refers to a missing vertex");
+            if (i < n && index[i] >= c->vertices.size())
+                return fail("polygon refers to a missing vertex");
         }
         if (material > materials) return fail("polygon refers to a missing material");
         p.material = int(material) - 1;
@@ -212,7 +216,8 @@ bool GetImage(Reader& r, Image* image, std::string* why) {
 }
 
 template <typename T>
-bool Decode(const std::vector<std::uint8_t>& payload, const char* what, std::string* error, T&& body) {
+bool Decode(const std::vector<std::uint8_t>& payload, const char* what, std::string* error,
+            T&& body) {
     Reader r(payload.data(), payload.size());
     std::string why;
     if (!body(r, &why)) {
@@ -232,7 +237,9 @@ std::vector<std::uint8_t> EncodeModel(const ModelDesc& model) {
     Writer w;
     w.U32(std::uint32_t(model.materials.size()));
     for (const ModelMaterial& m : model.materials) {
-        for (float f : {m.colour[0], m.colour[1], m.colour[2], m.ambient, m.diffuse, m.specular, m.opacity}) w.F32(f);
+        for (float f :
+             {m.colour[0], m.colour[1], m.colour[2], m.ambient, m.diffuse, m.specular, m.opacity})
+            w.F32(f);
         w.U32(std::uint32_t(m.option));
         w.Name(m.texture);
         w.Name(m.mask);
@@ -251,15 +258,17 @@ bool DecodeModel(const std::vector<std::uint8_t>& payload, ModelDesc* model, std
         }
         result.materials.resize(count);
         for (ModelMaterial& m : result.materials) {
-            if (!r.F32(&m.colour[0]) || !r.F32(&m.colour[1]) || !r.F32(&m.colour[2]) || !r.F32(&m.ambient) ||
-                !r.F32(&m.diffuse) || !r.F32(&m.specular) || !r.F32(&m.opacity) || !r.I32(&m.option) ||
-                !r.Name(&m.texture) || !r.Name(&m.mask)) {
+            if (!r.F32(&m.colour[0]) || !r.F32(&m.colour[1]) || !r.F32(&m.colour[2]) ||
+                !r.F32(&m.ambient) || !r.F32(&m.diffuse) || !r.F32(&m.specular) ||
+                !r.F32(&m.opacity) || !r.I32(&m.option) || !r.Name(&m.texture) ||
+                !r.Name(&m.mask)) {
                 *why = "bad material";
                 return false;
             }
         }
         int clumps = 0;
-        return GetClump(r, &result.root, 1, &clumps, result.materials.size(), why) && ValidateModel(result, why);
+        return GetClump(r, &result.root, 1, &clumps, result.materials.size(), why) &&
+               ValidateModel(result, why);
     });
     if (ok) *model = std::move(result);
     return ok;
@@ -275,7 +284,8 @@ std::vector<std::uint8_t> EncodeTexture(const TextureDesc& texture) {
     return w.bytes;
 }
 
-bool DecodeTexture(const std::vector<std::uint8_t>& payload, TextureDesc* texture, std::string* error) {
+bool DecodeTexture(const std::vector<std::uint8_t>& payload, TextureDesc* texture,
+                   std::string* error) {
     TextureDesc result;
     bool ok = Decode(payload, "texture chunk", error, [&](Reader& r, std::string* why) {
         std::uint16_t frames;
@@ -308,7 +318,8 @@ std::vector<std::uint8_t> EncodeRaster(const Image& image) {
 
 bool DecodeRaster(const std::vector<std::uint8_t>& payload, Image* image, std::string* error) {
     Image result;
-    bool ok = Decode(payload, "raster chunk", error, [&](Reader& r, std::string* why) { return GetImage(r, &result, why); });
+    bool ok = Decode(payload, "raster chunk", error,
+                     [&](Reader& r, std::string* why) { return GetImage(r, &result, why); });
     if (ok) *image = std::move(result);
     return ok;
 }
@@ -326,7 +337,8 @@ std::vector<std::uint8_t> EncodeChunkFile(const std::vector<Chunk>& chunks) {
     return w.bytes;
 }
 
-bool ParseChunkFile(const std::uint8_t* data, std::size_t size, std::vector<Chunk>* chunks, std::string* error) {
+bool ParseChunkFile(const std::uint8_t* data, std::size_t size, std::vector<Chunk>* chunks,
+                    std::string* error) {
     auto fail = [&](const char* why) {
         if (error) *error = std::string("chunk file: ") + why;
         return false;

@@ -6,7 +6,9 @@
 
 namespace port::rwl {
 
-Mat4 LocalMatrix(const RwlClump* clump) { return Multiply(clump->transform, clump->joint); }
+Mat4 LocalMatrix(const RwlClump* clump) {
+    return Multiply(clump->transform, clump->joint);
+}
 
 Mat4 WorldMatrix(const RwlClump* clump) {
     Mat4 m = LocalMatrix(clump);
@@ -69,7 +71,9 @@ void RwlDestroyClump(RwlClump* clump) {
     FreeTree(clump);
 }
 
-RwlClump* RwlDuplicateClump(const RwlClump* clump) { return clump ? CopyTree(clump) : nullptr; }
+RwlClump* RwlDuplicateClump(const RwlClump* clump) {
+    return clump ? CopyTree(clump) : nullptr;
+}
 
 RwlClump* RwlAddChildClump(RwlClump* parent, RwlClump* child) {
     if (!parent || !child || parent == child) return nullptr;
@@ -89,7 +93,9 @@ RwlClump* RwlRemoveChildClump(RwlClump* child) {
     return child;
 }
 
-RwlClump* RwlGetClumpParent(const RwlClump* clump) { return clump ? clump->parent : nullptr; }
+RwlClump* RwlGetClumpParent(const RwlClump* clump) {
+    return clump ? clump->parent : nullptr;
+}
 
 RwlClump* RwlSetClumpFlags(RwlClump* clump, int flags) {
     if (clump) clump->flags = flags;
@@ -100,8 +106,12 @@ RwlClump* RwlSetClumpData(RwlClump* clump, void* data) {
     if (clump) clump->data = data;
     return clump;
 }
-void* RwlGetClumpData(const RwlClump* clump) { return clump ? clump->data : nullptr; }
-std::int32_t RwlGetClumpTag(const RwlClump* clump) { return clump ? clump->tag : 0; }
+void* RwlGetClumpData(const RwlClump* clump) {
+    return clump ? clump->data : nullptr;
+}
+std::int32_t RwlGetClumpTag(const RwlClump* clump) {
+    return clump ? clump->tag : 0;
+}
 RwlClump* RwlSetClumpTag(RwlClump* clump, std::int32_t tag) {
     if (clump) clump->tag = tag;
     return clump;
@@ -150,9 +160,12 @@ namespace {
 RwlClump* Transform(RwlClump* clump, Mat4 RwlClump::*field, const RwlMatrix* matrix, int mode) {
     if (!clump || !matrix) return nullptr;
     Mat4& m = clump->*field;
-    if (mode == kRwlPreConcat) m = Multiply(matrix->value, m);
-    else if (mode == kRwlPostConcat) m = Multiply(m, matrix->value);
-    else m = matrix->value;
+    if (mode == kRwlPreConcat)
+        m = Multiply(matrix->value, m);
+    else if (mode == kRwlPostConcat)
+        m = Multiply(m, matrix->value);
+    else
+        m = matrix->value;
     return clump;
 }
 } // namespace
@@ -164,7 +177,9 @@ RwlClump* RwlTransformClumpJoint(RwlClump* clump, const RwlMatrix* matrix, int m
     return Transform(clump, &RwlClump::joint, matrix, mode);
 }
 
-int RwlGetClumpVertexCount(const RwlClump* clump) { return clump ? int(clump->vertices.size()) : 0; }
+int RwlGetClumpVertexCount(const RwlClump* clump) {
+    return clump ? int(clump->vertices.size()) : 0;
+}
 
 RwlV3d* RwlGetClumpVertex(const RwlClump* clump, int vertex, RwlV3d* out) {
     if (!ValidVertex(clump, vertex) || !out) return nullptr;
@@ -214,7 +229,8 @@ int RwlGetClumpBoundingBox(const RwlClump* clump, RwlV3d* minimum, RwlV3d* maxim
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
-        for (const RwlClump* part : c->parts) self(self, part, Multiply(LocalMatrix(part), toClump));
+        for (const RwlClump* part : c->parts)
+            self(self, part, Multiply(LocalMatrix(part), toClump));
     };
     visit(visit, clump, Mat4::Identity());
     if (!any) return 0;
@@ -250,7 +266,7 @@ RwlMaterial* RwlGetPolygonMaterial(const RwlPolygon* polygon) {
 namespace {
 
 struct Builder {
-    int depth = 0;          // modelling blocks open
+    int depth = 0; // modelling blocks open
     RwlClump* clump = nullptr;
     RwlMaterial* material = nullptr; // the current build material
     RwlMaterial* snapshot = nullptr; // the copy that the last faces took
@@ -348,9 +364,13 @@ int RwlSetBuildSurface(float ambient, float diffuse, float specular) {
 int RwlSetBuildOpacity(float opacity) {
     return RwlSetMaterialOpacity(gBuilder.material, opacity) ? 1 : 0;
 }
-RwlMaterial* RwlGetBuildMaterial() { return gBuilder.clump ? gBuilder.material : nullptr; }
+RwlMaterial* RwlGetBuildMaterial() {
+    return gBuilder.clump ? gBuilder.material : nullptr;
+}
 
-int RwlAddBuildVertex(float x, float y, float z) { return RwlAddBuildVertexUv(x, y, z, 0, 0, 0); }
+int RwlAddBuildVertex(float x, float y, float z) {
+    return RwlAddBuildVertexUv(x, y, z, 0, 0, 0);
+}
 
 int RwlAddBuildVertexUv(float x, float y, float z, float u, float v, int /*flags*/) {
     Builder& b = gBuilder;
@@ -359,7 +379,11 @@ int RwlAddBuildVertexUv(float x, float y, float z, float u, float v, int /*flags
     return int(b.clump->vertices.size());
 }
 
-int RwlAddBuildTriangle(int v1, int v2, int v3) { return AddFace({v1, v2, v3}); }
-int RwlAddBuildQuad(int v1, int v2, int v3, int v4) { return AddFace({v1, v2, v3, v4}); }
+int RwlAddBuildTriangle(int v1, int v2, int v3) {
+    return AddFace({v1, v2, v3});
+}
+int RwlAddBuildQuad(int v1, int v2, int v3, int v4) {
+    return AddFace({v1, v2, v3, v4});
+}
 
 } // namespace port::rwl

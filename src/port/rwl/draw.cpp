@@ -132,14 +132,14 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         fxe = std::min(fxe, float(target.clipX1));
         if (!(fxs < fxe)) continue;
         const int xs = int(fxs), xe = int(fxe);
-        P* row = reinterpret_cast<P*>(target.pixels + std::size_t(y) * std::size_t(target.stride)) + xs;
+        P* row =
+            reinterpret_cast<P*>(target.pixels + std::size_t(y) * std::size_t(target.stride)) + xs;
         (void)bytes;
         if constexpr (kTextured) {
             const float px = float(xs) + 0.5f - x0, py = yc - y0;
-            Span<P, kTextured, kMasked, kBlend, k555>(row, xe - xs, v0->w + px * dwdx + py * dwdy,
-                                                      v0->uw + px * dudx + py * dudy,
-                                                      v0->vw + px * dvdx + py * dvdy, dwdx, dudx, dvdx,
-                                                      paint);
+            Span<P, kTextured, kMasked, kBlend, k555>(
+                row, xe - xs, v0->w + px * dwdx + py * dwdy, v0->uw + px * dudx + py * dudy,
+                v0->vw + px * dvdx + py * dvdy, dwdx, dudx, dvdx, paint);
         } else {
             Span<P, kTextured, kMasked, kBlend, k555>(row, xe - xs, 0, 0, 0, 0, 0, 0, paint);
         }
@@ -153,14 +153,20 @@ void Dispatch(const Target& t, const Paint& p, const ScreenVertex* a, const Scre
     const bool masked = textured && p.mask != nullptr;
     const bool blend = sizeof(P) == 1 ? p.blend8 != nullptr : p.alpha < 32;
     if (!textured) {
-        if (blend) Triangle<P, false, false, true, k555>(t, p, a, b, c);
-        else Triangle<P, false, false, false, k555>(t, p, a, b, c);
+        if (blend)
+            Triangle<P, false, false, true, k555>(t, p, a, b, c);
+        else
+            Triangle<P, false, false, false, k555>(t, p, a, b, c);
     } else if (masked) {
-        if (blend) Triangle<P, true, true, true, k555>(t, p, a, b, c);
-        else Triangle<P, true, true, false, k555>(t, p, a, b, c);
+        if (blend)
+            Triangle<P, true, true, true, k555>(t, p, a, b, c);
+        else
+            Triangle<P, true, true, false, k555>(t, p, a, b, c);
     } else {
-        if (blend) Triangle<P, true, false, true, k555>(t, p, a, b, c);
-        else Triangle<P, true, false, false, k555>(t, p, a, b, c);
+        if (blend)
+            Triangle<P, true, false, true, k555>(t, p, a, b, c);
+        else
+            Triangle<P, true, false, false, k555>(t, p, a, b, c);
     }
 }
 
@@ -169,9 +175,12 @@ void Dispatch(const Target& t, const Paint& p, const ScreenVertex* a, const Scre
 void DrawTriangle(const Target& target, const Paint& paint, const ScreenVertex& a,
                   const ScreenVertex& b, const ScreenVertex& c) {
     if (!target.pixels || target.clipX0 >= target.clipX1 || target.clipY0 >= target.clipY1) return;
-    if (target.depth == 8) Dispatch<std::uint8_t, false>(target, paint, &a, &b, &c);
-    else if (target.format555) Dispatch<std::uint16_t, true>(target, paint, &a, &b, &c);
-    else Dispatch<std::uint16_t, false>(target, paint, &a, &b, &c);
+    if (target.depth == 8)
+        Dispatch<std::uint8_t, false>(target, paint, &a, &b, &c);
+    else if (target.format555)
+        Dispatch<std::uint16_t, true>(target, paint, &a, &b, &c);
+    else
+        Dispatch<std::uint16_t, false>(target, paint, &a, &b, &c);
 }
 
 } // namespace port::rwl

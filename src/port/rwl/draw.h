@@ -27,8 +27,8 @@ struct Paint {
     int heightMask = 0;
     const std::uint16_t* shade = nullptr; // texel index -> device pixel
     std::uint16_t flat = 0;
-    int alpha = 32;                        // 16-bit: 1..32 (32 opaque)
-    const std::uint8_t* blend8 = nullptr;  // 8-bit: [source * 256 + destination], null opaque
+    int alpha = 32;                       // 16-bit: 1..32 (32 opaque)
+    const std::uint8_t* blend8 = nullptr; // 8-bit: [source * 256 + destination], null opaque
 };
 
 void DrawTriangle(const Target& target, const Paint& paint, const ScreenVertex& a,

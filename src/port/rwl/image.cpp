@@ -88,7 +88,9 @@ std::uint32_t Read32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
            (std::uint32_t(p[3]) << 24);
 }
-std::uint16_t Read16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint16_t Read16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
 }
@@ -105,7 +107,9 @@ int MaskShift(std::uint32_t mask) {
     }
     return s;
 }
-int MaskMax(std::uint32_t mask) { return mask ? int(mask >> MaskShift(mask)) : 0; }
+int MaskMax(std::uint32_t mask) {
+    return mask ? int(mask >> MaskShift(mask)) : 0;
+}
 std::uint8_t Channel(std::uint32_t pixel, std::uint32_t mask) {
     int top = MaskMax(mask);
     if (!top) return 0;
@@ -167,15 +171,20 @@ bool ParseBmp(const std::uint8_t* data, std::size_t size, Image* image, std::str
     std::size_t count = std::size_t(width) * std::size_t(height);
     result.pixels.resize(result.paletted ? count : count * 3);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = data + offset + rowBytes * std::size_t(topDown ? y : height - 1 - y);
+        const std::uint8_t* row =
+            data + offset + rowBytes * std::size_t(topDown ? y : height - 1 - y);
         for (int x = 0; x < width; ++x) {
             std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
             if (result.paletted) {
                 unsigned index;
-                if (bits == 8) index = row[x];
-                else if (bits == 4) index = (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
-                else index = (row[x / 8] >> (7 - (x & 7))) & 1;
-                if (index >= result.palette.size()) return fail("pixel index beyond the colour table");
+                if (bits == 8)
+                    index = row[x];
+                else if (bits == 4)
+                    index = (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
+                else
+                    index = (row[x / 8] >> (7 - (x & 7))) & 1;
+                if (index >= result.palette.size())
+                    return fail("pixel index beyond the colour table");
                 result.pixels[i] = std::uint8_t(index);
             } else {
                 std::uint8_t* out = &result.pixels[i * 3];

@@ -16,8 +16,8 @@ struct Image {
     int width = 0;
     int height = 0;
     bool paletted = true;
-    std::vector<ImageColour> palette;  // paletted: 1..256 colours
-    std::vector<std::uint8_t> pixels;  // paletted: width*height indexes; else width*height*3 RGB
+    std::vector<ImageColour> palette; // paletted: 1..256 colours
+    std::vector<std::uint8_t> pixels; // paletted: width*height indexes; else width*height*3 RGB
     ImageColour At(int x, int y) const;
 };
 

@@ -32,17 +32,26 @@ namespace {
 
 RwlMatrix* Apply(RwlMatrix* matrix, const Mat4& x, int mode) {
     if (!matrix) return nullptr;
-    if (mode == kRwlPreConcat) matrix->value = Multiply(x, matrix->value);
-    else if (mode == kRwlPostConcat) matrix->value = Multiply(matrix->value, x);
-    else matrix->value = x;
+    if (mode == kRwlPreConcat)
+        matrix->value = Multiply(x, matrix->value);
+    else if (mode == kRwlPostConcat)
+        matrix->value = Multiply(matrix->value, x);
+    else
+        matrix->value = x;
     return matrix;
 }
 
 } // namespace
 
-RwlMatrix* RwlCreateMatrix() { return new RwlMatrix; }
-void RwlDestroyMatrix(RwlMatrix* matrix) { delete matrix; }
-RwlMatrix* RwlGetScratchMatrix() { return &TheSession().scratch; }
+RwlMatrix* RwlCreateMatrix() {
+    return new RwlMatrix;
+}
+void RwlDestroyMatrix(RwlMatrix* matrix) {
+    delete matrix;
+}
+RwlMatrix* RwlGetScratchMatrix() {
+    return &TheSession().scratch;
+}
 
 RwlMatrix* RwlCopyMatrix(const RwlMatrix* source, RwlMatrix* destination) {
     if (!source || !destination) return nullptr;
@@ -66,8 +75,8 @@ float RwlGetMatrixElement(const RwlMatrix* matrix, int row, int column) {
     return matrix->value.m[row][column];
 }
 
-RwlMatrix* RwlRotateMatrix(RwlMatrix* matrix, float axisX, float axisY, float axisZ,
-                           float degrees, int mode) {
+RwlMatrix* RwlRotateMatrix(RwlMatrix* matrix, float axisX, float axisY, float axisZ, float degrees,
+                           int mode) {
     float length = std::sqrt(axisX * axisX + axisY * axisY + axisZ * axisZ);
     Mat4 r = Mat4::Identity();
     if (length > 0.0f) {

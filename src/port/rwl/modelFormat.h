@@ -24,9 +24,9 @@ struct ModelVertex {
 };
 
 struct ModelPolygon {
-    int count = 3;       // 3 or 4
+    int count = 3;               // 3 or 4
     int index[4] = {0, 0, 0, 0}; // 0-based vertexes of the clump
-    int material = 0;    // 0-based into ModelDesc::materials, -1 for the default
+    int material = 0;            // 0-based into ModelDesc::materials, -1 for the default
     float faceValue = 1.0f;
 };
 
@@ -50,7 +50,7 @@ struct TextureDesc {
     std::string name; // file name the texture is shared under, e.g. "flame.bmp"
     int frames = 1;
     Image image;
-    Image mask;       // width 0 when there is none; else black hides a texel
+    Image mask; // width 0 when there is none; else black hides a texel
 };
 
 struct Chunk {
@@ -80,7 +80,8 @@ bool ReadTextModel(const std::string& path, ModelDesc* model, std::string* error
 std::vector<std::uint8_t> EncodeModel(const ModelDesc& model);
 bool DecodeModel(const std::vector<std::uint8_t>& payload, ModelDesc* model, std::string* error);
 std::vector<std::uint8_t> EncodeTexture(const TextureDesc& texture);
-bool DecodeTexture(const std::vector<std::uint8_t>& payload, TextureDesc* texture, std::string* error);
+bool DecodeTexture(const std::vector<std::uint8_t>& payload, TextureDesc* texture,
+                   std::string* error);
 std::vector<std::uint8_t> EncodeRaster(const Image& image);
 bool DecodeRaster(const std::vector<std::uint8_t>& payload, Image* image, std::string* error);
 

@@ -127,7 +127,8 @@ int RwlFindChunk(RwlStream* stream, std::uint32_t chunkId) {
     return 0;
 }
 
-int RwlReadChunkObject(RwlStream* stream, std::uint32_t chunkId, void* resultPointer, int /*option*/) {
+int RwlReadChunkObject(RwlStream* stream, std::uint32_t chunkId, void* resultPointer,
+                       int /*option*/) {
     if (!stream || !resultPointer) return 0;
     for (const Chunk& chunk : stream->chunks) {
         if (chunk.id != chunkId) continue;

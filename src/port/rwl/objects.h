@@ -32,12 +32,12 @@ struct RefCounted {
 struct RwlRaster : RefCounted {
     int width = 0;
     int height = 0;
-    int depth = 16;     // 8 or 16
-    int stride = 0;     // bytes per row
+    int depth = 16; // 8 or 16
+    int stride = 0; // bytes per row
     std::uint8_t* pixels = nullptr;
     std::vector<std::uint8_t> owned; // empty when over program memory
     int locks = 0;
-    Image source;        // the picture it was read from (masks keep it)
+    Image source; // the picture it was read from (masks keep it)
 };
 void ReleaseRaster(RwlRaster* raster);
 
@@ -67,9 +67,9 @@ struct RwlTexture : RefCounted {
         return texels.data() + std::size_t(frame) * std::size_t(width) * std::size_t(height);
     }
     const std::uint8_t* FrameMask() const {
-        return mask.empty() ? nullptr
-                            : mask.data() + std::size_t(frame) * std::size_t(width) *
-                                                std::size_t(height);
+        return mask.empty()
+                   ? nullptr
+                   : mask.data() + std::size_t(frame) * std::size_t(width) * std::size_t(height);
     }
 };
 void ReleaseTexture(RwlTexture* texture);
@@ -113,9 +113,9 @@ struct RwlClump {
     Mat4 transform = Mat4::Identity();
     Mat4 joint = Mat4::Identity();
     RwlClump* parent = nullptr;
-    bool isPart = false;              // a part of its parent's model (else an attached child)
-    std::vector<RwlClump*> parts;     // owned
-    std::vector<RwlClump*> children;  // attached by the caller, not owned
+    bool isPart = false;             // a part of its parent's model (else an attached child)
+    std::vector<RwlClump*> parts;    // owned
+    std::vector<RwlClump*> children; // attached by the caller, not owned
     std::vector<Vertex> vertices;
     std::vector<RwlPolygon> polygons;
     RwlScene* scene = nullptr;

@@ -13,8 +13,7 @@ namespace port::rwl {
 namespace {
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -53,7 +52,8 @@ Image ToPaletted(const Image& image) {
                 break;
             }
             it = seen.emplace(key, std::uint8_t(seen.size())).first;
-            out.palette.push_back({image.pixels[i * 3], image.pixels[i * 3 + 1], image.pixels[i * 3 + 2]});
+            out.palette.push_back(
+                {image.pixels[i * 3], image.pixels[i * 3 + 1], image.pixels[i * 3 + 2]});
         }
         out.pixels[i] = it->second;
     }
@@ -61,9 +61,11 @@ Image ToPaletted(const Image& image) {
         out.palette.clear();
         for (int i = 0; i < 256; ++i)
             out.palette.push_back({std::uint8_t(((i >> 5) & 7) * 255 / 7),
-                                   std::uint8_t(((i >> 2) & 7) * 255 / 7), std::uint8_t((i & 3) * 255 / 3)});
+                                   std::uint8_t(((i >> 2) & 7) * 255 / 7),
+                                   std::uint8_t((i & 3) * 255 / 3)});
         for (std::size_t i = 0; i < out.pixels.size(); ++i)
-            out.pixels[i] = std::uint8_t((image.pixels[i * 3] & 0xE0) | ((image.pixels[i * 3 + 1] >> 3) & 0x1C) |
+            out.pixels[i] = std::uint8_t((image.pixels[i * 3] & 0xE0) |
+                                         ((image.pixels[i * 3 + 1] >> 3) & 0x1C) |
                                          (image.pixels[i * 3 + 2] >> 6));
     }
     return out;
@@ -78,7 +80,8 @@ void ReleaseRaster(RwlRaster* raster) {
 }
 
 RwlRaster* RwlCreateRaster(int width, int height, int depth) {
-    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
+        return nullptr;
     auto* r = new RwlRaster;
     r->width = width;
     r->height = height;
@@ -90,7 +93,8 @@ RwlRaster* RwlCreateRaster(int width, int height, int depth) {
 }
 
 RwlRaster* RwlCreateRasterOnMemory(int width, int height, int pitch, void* pixels) {
-    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
+        return nullptr;
     RefreshFormat();
     int depth = TheSession().depth;
     if (pitch < width * (depth / 8)) return nullptr;
@@ -104,13 +108,16 @@ RwlRaster* RwlCreateRasterOnMemory(int width, int height, int pitch, void* pixel
 }
 
 RwlRaster* RwlSetRasterMemory(RwlRaster* raster, int pitch, void* pixels) {
-    if (!raster || !raster->owned.empty() || pitch < raster->width * (raster->depth / 8)) return nullptr;
+    if (!raster || !raster->owned.empty() || pitch < raster->width * (raster->depth / 8))
+        return nullptr;
     raster->stride = pitch;
     raster->pixels = static_cast<std::uint8_t*>(pixels);
     return raster;
 }
 
-void RwlDestroyRaster(RwlRaster* raster) { ReleaseRaster(raster); }
+void RwlDestroyRaster(RwlRaster* raster) {
+    ReleaseRaster(raster);
+}
 
 RwlRaster* MakeRaster(const Image& image) {
     RefreshFormat();
@@ -122,8 +129,10 @@ RwlRaster* MakeRaster(const Image& image) {
             ImageColour c = image.At(x, y);
             std::uint16_t p = DevicePixel(c.red, c.green, c.blue);
             std::uint8_t* at = r->pixels + std::size_t(y) * std::size_t(r->stride);
-            if (r->depth == 8) at[x] = std::uint8_t(p);
-            else std::memcpy(at + x * 2, &p, 2);
+            if (r->depth == 8)
+                at[x] = std::uint8_t(p);
+            else
+                std::memcpy(at + x * 2, &p, 2);
         }
     return r;
 }
@@ -144,12 +153,22 @@ RwlRaster* RwlReadRaster(const char* path, int /*option*/) {
     return MakeRaster(image);
 }
 
-RwlRaster* RwlReadMaskRaster(const char* name) { return RwlReadRaster(name, 0); }
+RwlRaster* RwlReadMaskRaster(const char* name) {
+    return RwlReadRaster(name, 0);
+}
 
-int RwlGetRasterWidth(const RwlRaster* raster) { return raster ? raster->width : 0; }
-int RwlGetRasterHeight(const RwlRaster* raster) { return raster ? raster->height : 0; }
-int RwlGetRasterDepth(const RwlRaster* raster) { return raster ? raster->depth : 0; }
-int RwlGetRasterStride(const RwlRaster* raster) { return raster ? raster->stride : 0; }
+int RwlGetRasterWidth(const RwlRaster* raster) {
+    return raster ? raster->width : 0;
+}
+int RwlGetRasterHeight(const RwlRaster* raster) {
+    return raster ? raster->height : 0;
+}
+int RwlGetRasterDepth(const RwlRaster* raster) {
+    return raster ? raster->depth : 0;
+}
+int RwlGetRasterStride(const RwlRaster* raster) {
+    return raster ? raster->stride : 0;
+}
 
 void* RwlGetRasterPixels(RwlRaster* raster) {
     if (!raster) return nullptr;
@@ -207,8 +226,10 @@ RwlTexture* MakeTexture(const Image& picture, const std::string& name, int frame
             for (int x = 0; x < t->width; ++x) {
                 int sx = x * image.width / t->width;
                 int sy = f * frameHeight + y * frameHeight / t->height;
-                t->texels[(std::size_t(f) * std::size_t(t->height) + std::size_t(y)) * std::size_t(t->width) +
-                          std::size_t(x)] = image.pixels[std::size_t(sy) * std::size_t(image.width) + std::size_t(sx)];
+                t->texels[(std::size_t(f) * std::size_t(t->height) + std::size_t(y)) *
+                              std::size_t(t->width) +
+                          std::size_t(x)] =
+                    image.pixels[std::size_t(sy) * std::size_t(image.width) + std::size_t(sx)];
             }
     return t;
 }
@@ -245,13 +266,17 @@ RwlTexture* RwlReadTexture(const char* path) {
         return nullptr;
     }
     // A picture whose height is a whole multiple of its width holds square frames.
-    int frames = (image.height > image.width && image.height % image.width == 0) ? image.height / image.width : 1;
+    int frames = (image.height > image.width && image.height % image.width == 0)
+                     ? image.height / image.width
+                     : 1;
     RwlTexture* t = MakeTexture(image, name, frames);
     RegisterTexture(t);
     return t;
 }
 
-void RwlDestroyTexture(RwlTexture* texture) { ReleaseTexture(texture); }
+void RwlDestroyTexture(RwlTexture* texture) {
+    ReleaseTexture(texture);
+}
 
 RwlTexture* RwlSetTextureMask(RwlTexture* texture, RwlRaster* mask) {
     if (!texture) return nullptr;
@@ -269,8 +294,9 @@ RwlTexture* RwlSetTextureMask(RwlTexture* texture, RwlRaster* mask) {
             ImageColour c = m.At(x * m.width / texture->width, y * m.height / texture->height);
             std::uint8_t visible = (c.red | c.green | c.blue) ? 1 : 0;
             for (int f = 0; f < texture->frameCount; ++f)
-                texture->mask[std::size_t(f) * frameSize + std::size_t(y) * std::size_t(texture->width) +
-                              std::size_t(x)] = visible;
+                texture->mask[std::size_t(f) * frameSize +
+                              std::size_t(y) * std::size_t(texture->width) + std::size_t(x)] =
+                    visible;
         }
     return texture;
 }
@@ -280,8 +306,12 @@ RwlTexture* RwlAdvanceTextureFrame(RwlTexture* texture) {
     return texture;
 }
 
-int RwlGetTextureFrame(const RwlTexture* texture) { return texture ? texture->frame : 0; }
-int RwlGetTextureFrameCount(const RwlTexture* texture) { return texture ? texture->frameCount : 0; }
+int RwlGetTextureFrame(const RwlTexture* texture) {
+    return texture ? texture->frame : 0;
+}
+int RwlGetTextureFrameCount(const RwlTexture* texture) {
+    return texture ? texture->frameCount : 0;
+}
 
 const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLevel) {
     const Session& s = TheSession();
@@ -297,7 +327,8 @@ const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLe
         table.resize(256, 0);
         for (int i = 0; i < texture->paletteSize; ++i) {
             const RwlPaletteEntry& c = texture->palette[std::size_t(i)];
-            int r = c.red * level / RwlTexture::kShadeLevels, g = c.green * level / RwlTexture::kShadeLevels,
+            int r = c.red * level / RwlTexture::kShadeLevels,
+                g = c.green * level / RwlTexture::kShadeLevels,
                 b = c.blue * level / RwlTexture::kShadeLevels;
             ApplyFog(&r, &g, &b, fogLevel);
             table[std::size_t(i)] = DevicePixel(r, g, b);
@@ -348,8 +379,12 @@ void AssignMaterial(RwlMaterial** slot, RwlMaterial* material) {
     *slot = material;
 }
 
-RwlMaterial* RwlCreateMaterial() { return new RwlMaterial; }
-void RwlDestroyMaterial(RwlMaterial* material) { ReleaseMaterial(material); }
+RwlMaterial* RwlCreateMaterial() {
+    return new RwlMaterial;
+}
+void RwlDestroyMaterial(RwlMaterial* material) {
+    ReleaseMaterial(material);
+}
 
 RwlMaterial* RwlDuplicateMaterial(const RwlMaterial* material) {
     if (!material) return nullptr;
@@ -371,7 +406,9 @@ RwlMaterial* RwlSetMaterialOpacity(RwlMaterial* material, float opacity) {
     return material;
 }
 
-float RwlGetMaterialOpacity(const RwlMaterial* material) { return material ? material->opacity : 0.0f; }
+float RwlGetMaterialOpacity(const RwlMaterial* material) {
+    return material ? material->opacity : 0.0f;
+}
 
 RwlMaterial* RwlSetMaterialColour(RwlMaterial* material, float red, float green, float blue) {
     if (!material) return nullptr;
@@ -381,7 +418,8 @@ RwlMaterial* RwlSetMaterialColour(RwlMaterial* material, float red, float green,
     return material;
 }
 
-RwlMaterial* RwlSetMaterialSurface(RwlMaterial* material, float ambient, float diffuse, float specular) {
+RwlMaterial* RwlSetMaterialSurface(RwlMaterial* material, float ambient, float diffuse,
+                                   float specular) {
     if (!material) return nullptr;
     material->ambient = ambient;
     material->diffuse = diffuse;

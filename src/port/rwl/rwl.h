@@ -29,9 +29,9 @@ struct RwlPaletteEntry {
 };
 
 // Matrix modes.
-inline constexpr int kRwlReplace = 1;     // m = x
-inline constexpr int kRwlPreConcat = 2;   // m = x * m
-inline constexpr int kRwlPostConcat = 3;  // m = m * x
+inline constexpr int kRwlReplace = 1;    // m = x
+inline constexpr int kRwlPreConcat = 2;  // m = x * m
+inline constexpr int kRwlPostConcat = 3; // m = m * x
 
 // Camera projections.
 inline constexpr int kRwlPerspective = 1;
@@ -107,8 +107,8 @@ void SetDeviceName(const char* name);
 // pixels/pitch/depth describe the camera raster's viewport rectangle (x, y, width, height),
 // to be shown at (x, y) scaled to outWidth x outHeight.
 using ShowImageHook = void (*)(void* deviceContext, const void* pixels, int pitch, int depth,
-                               const RwlPaletteEntry* palette, int x, int y, int width,
-                               int height, int outWidth, int outHeight);
+                               const RwlPaletteEntry* palette, int x, int y, int width, int height,
+                               int outWidth, int outHeight);
 void SetShowImageHook(ShowImageHook hook);
 
 // Last error text of a failed read (file, chunk or model), for tools and tests.
@@ -139,8 +139,8 @@ RwlMatrix* RwlCopyMatrix(const RwlMatrix* source, RwlMatrix* destination);
 RwlMatrix* RwlSetMatrixIdentity(RwlMatrix* matrix);
 RwlMatrix* RwlSetMatrixElements(RwlMatrix* matrix, const float elements[16]);
 float RwlGetMatrixElement(const RwlMatrix* matrix, int row, int column);
-RwlMatrix* RwlRotateMatrix(RwlMatrix* matrix, float axisX, float axisY, float axisZ,
-                           float degrees, int mode);
+RwlMatrix* RwlRotateMatrix(RwlMatrix* matrix, float axisX, float axisY, float axisZ, float degrees,
+                           int mode);
 RwlMatrix* RwlScaleMatrix(RwlMatrix* matrix, float x, float y, float z, int mode);
 RwlMatrix* RwlTranslateMatrix(RwlMatrix* matrix, float x, float y, float z, int mode);
 float RwlNormalizeVector(RwlV3d* vector);
@@ -306,8 +306,7 @@ inline constexpr std::uint32_t kRwlChunkRaster = RwlChunkId('R', 'A', 'S', 'T');
 // kind 2 = file; access 1 = read.
 RwlStream* RwlOpenStream(int kind, int access, const char* path);
 int RwlFindChunk(RwlStream* stream, std::uint32_t chunkId);
-int RwlReadChunkObject(RwlStream* stream, std::uint32_t chunkId, void* resultPointer,
-                       int option);
+int RwlReadChunkObject(RwlStream* stream, std::uint32_t chunkId, void* resultPointer, int option);
 int RwlCloseStream(RwlStream* stream, int option);
 
 } // namespace port::rwl

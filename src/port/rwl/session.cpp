@@ -20,7 +20,8 @@ Session MakeSession() {
         s.depth = std::atoi(depth) == 8 ? 8 : 16;
         s.formatFixed = true;
     }
-    if (const char* accel = std::getenv("VESKER_RWL_ACCELERATOR")) s.accelerator = std::atoi(accel) != 0;
+    if (const char* accel = std::getenv("VESKER_RWL_ACCELERATOR"))
+        s.accelerator = std::atoi(accel) != 0;
     const char* name = std::getenv("VESKER_RWL_DEVICE");
     std::snprintf(s.device.name, sizeof s.device.name, "%s", name ? name : "Software");
     // Start from a 3-3-2 ramp so that 8-bit output is defined before the game sets colours.
@@ -43,7 +44,9 @@ struct BlendTables {
 };
 BlendTables gBlend;
 
-void Touch() { ++TheSession().paletteStamp; }
+void Touch() {
+    ++TheSession().paletteStamp;
+}
 
 int NearestSearch(const std::array<RwlPaletteEntry, 256>& palette, int r, int g, int b) {
     int best = 0;
@@ -68,8 +71,12 @@ Session& TheSession() {
     return session;
 }
 
-void SetLastError(const std::string& text) { TheSession().lastError = text; }
-const char* RwlGetLastError() { return TheSession().lastError.c_str(); }
+void SetLastError(const std::string& text) {
+    TheSession().lastError = text;
+}
+const char* RwlGetLastError() {
+    return TheSession().lastError.c_str();
+}
 
 void SetDeviceFormat(int depth, int greenBits) {
     Session& s = TheSession();
@@ -95,13 +102,22 @@ void RefreshFormat() {
         Touch();
     }
 }
-int GetDeviceDepth() { return TheSession().depth; }
-int GetDeviceGreenBits() { return TheSession().greenBits; }
-void SetAcceleratorReported(bool reported) { TheSession().accelerator = reported; }
-void SetDeviceName(const char* name) {
-    std::snprintf(TheSession().device.name, sizeof TheSession().device.name, "%s", name ? name : "");
+int GetDeviceDepth() {
+    return TheSession().depth;
 }
-void SetShowImageHook(ShowImageHook hook) { TheSession().showImage = hook; }
+int GetDeviceGreenBits() {
+    return TheSession().greenBits;
+}
+void SetAcceleratorReported(bool reported) {
+    TheSession().accelerator = reported;
+}
+void SetDeviceName(const char* name) {
+    std::snprintf(TheSession().device.name, sizeof TheSession().device.name, "%s",
+                  name ? name : "");
+}
+void SetShowImageHook(ShowImageHook hook) {
+    TheSession().showImage = hook;
+}
 
 std::uint16_t DevicePixel(int red, int green, int blue) {
     const Session& s = TheSession();
@@ -117,8 +133,8 @@ std::uint8_t NearestIndex(int red, int green, int blue) {
         gInverse.table.resize(32768);
         for (int i = 0; i < 32768; ++i) {
             int r = (i >> 10) & 31, g = (i >> 5) & 31, b = i & 31;
-            gInverse.table[std::size_t(i)] = std::uint8_t(
-                NearestSearch(s.palette, (r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)));
+            gInverse.table[std::size_t(i)] = std::uint8_t(NearestSearch(
+                s.palette, (r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)));
         }
         gInverse.stamp = s.paletteStamp;
     }
@@ -163,21 +179,29 @@ void RwlCloseLibrary() {
     s.searchPaths.clear();
 }
 
-int RwlIsLibraryOpen() { return TheSession().open ? 1 : 0; }
+int RwlIsLibraryOpen() {
+    return TheSession().open ? 1 : 0;
+}
 
 int RwlSetOpenOption(int option) {
     TheSession().openOption = option;
     return 1;
 }
 
-int RwlGetSessionMode() { return TheSession().sessionMode; }
+int RwlGetSessionMode() {
+    return TheSession().sessionMode;
+}
 int RwlSetSessionMode(int mode) {
     int old = TheSession().sessionMode;
     TheSession().sessionMode = mode;
     return old;
 }
-int RwlFinishStartUp() { return 1; }
-int RwlBeginShutDown() { return 1; }
+int RwlFinishStartUp() {
+    return 1;
+}
+int RwlBeginShutDown() {
+    return 1;
+}
 
 int RwlGetDeviceInfo(int item, void* out, int size) {
     Session& s = TheSession();
@@ -198,7 +222,8 @@ int RwlGetDeviceInfo(int item, void* out, int size) {
             logical.palVersion = 0x300;
             logical.palNumEntries = 256;
             for (int i = 0; i < 256; ++i)
-                logical.palPalEntry[i] = {s.palette[std::size_t(i)].red, s.palette[std::size_t(i)].green,
+                logical.palPalEntry[i] = {s.palette[std::size_t(i)].red,
+                                          s.palette[std::size_t(i)].green,
                                           s.palette[std::size_t(i)].blue, 0};
             gdiPalette = win32::CreatePalette(&logical);
             gdiStamp = s.paletteStamp;

@@ -15,8 +15,10 @@ bool ValidateModel(const ModelDesc& model, std::string* error) {
     };
     if (model.materials.size() > std::size_t(kMaxMaterials)) return fail("too many materials");
     for (const ModelMaterial& m : model.materials) {
-        if (m.texture.size() > kMaxNameLength || m.mask.size() > kMaxNameLength) return fail("name too long");
-        for (float f : {m.colour[0], m.colour[1], m.colour[2], m.ambient, m.diffuse, m.specular, m.opacity})
+        if (m.texture.size() > kMaxNameLength || m.mask.size() > kMaxNameLength)
+            return fail("name too long");
+        for (float f :
+             {m.colour[0], m.colour[1], m.colour[2], m.ambient, m.diffuse, m.specular, m.opacity})
             if (!std::isfinite(f)) return fail("material value is not a number");
     }
     int clumps = 0;
@@ -179,20 +181,23 @@ bool ParseTextModel(const std::string& text, ModelDesc* model, std::string* erro
         if (t.empty()) continue;
         const std::string& key = t[0];
         if (!haveHeader) {
-            if (key != "vesker-model" || t.size() != 2 || t[1] != "1") return fail("expected \"vesker-model 1\"");
+            if (key != "vesker-model" || t.size() != 2 || t[1] != "1")
+                return fail("expected \"vesker-model 1\"");
             haveHeader = true;
             continue;
         }
         if (key == "material") {
             if (haveRoot) return fail("materials must come before the clump");
-            if (result.materials.size() >= std::size_t(kMaxMaterials)) return fail("too many materials");
+            if (result.materials.size() >= std::size_t(kMaxMaterials))
+                return fail("too many materials");
             ModelMaterial m;
             for (std::size_t i = 1; i < t.size();) {
                 const std::string& field = t[i];
                 auto need = [&](std::size_t n) { return i + n < t.size(); };
                 if (field == "colour" && need(3)) {
                     for (int k = 0; k < 3; ++k)
-                        if (!ParseFloat(t[i + 1 + std::size_t(k)], &m.colour[k])) return fail("bad colour");
+                        if (!ParseFloat(t[i + 1 + std::size_t(k)], &m.colour[k]))
+                            return fail("bad colour");
                     i += 4;
                 } else if (field == "surface" && need(3)) {
                     if (!ParseFloat(t[i + 1], &m.ambient) || !ParseFloat(t[i + 2], &m.diffuse) ||
@@ -236,7 +241,8 @@ bool ParseTextModel(const std::string& text, ModelDesc* model, std::string* erro
             }
             continue;
         }
-        if (open.empty()) return fail(closedRoot ? "text after the clump" : "statement outside a clump");
+        if (open.empty())
+            return fail(closedRoot ? "text after the clump" : "statement outside a clump");
         ModelClump& c = *open.back();
         if (key == "end") {
             if (t.size() != 1) return fail("end takes no values");
@@ -244,7 +250,8 @@ bool ParseTextModel(const std::string& text, ModelDesc* model, std::string* erro
             if (open.empty()) closedRoot = true;
         } else if (key == "tag" || key == "flags") {
             long v;
-            if (t.size() != 2 || !ParseInt(t[1], INT32_MIN, INT32_MAX, &v)) return fail("bad " + key);
+            if (t.size() != 2 || !ParseInt(t[1], INT32_MIN, INT32_MAX, &v))
+                return fail("bad " + key);
             (key == "tag" ? c.tag : c.flags) = std::int32_t(v);
         } else if (key == "transform" || key == "joint") {
             if (t.size() != 17) return fail(key + " needs 16 numbers");
@@ -252,20 +259,24 @@ bool ParseTextModel(const std::string& text, ModelDesc* model, std::string* erro
             for (std::size_t i = 0; i < 16; ++i)
                 if (!ParseFloat(t[i + 1], &m[i])) return fail("bad number in " + key);
         } else if (key == "vertex") {
-            if (c.vertices.size() >= std::size_t(kMaxClumpVertices)) return fail("too many vertices");
+            if (c.vertices.size() >= std::size_t(kMaxClumpVertices))
+                return fail("too many vertices");
             ModelVertex v;
-            if (t.size() != 4 && !(t.size() == 7 && t[4] == "uv")) return fail("vertex needs x y z [uv u v]");
+            if (t.size() != 4 && !(t.size() == 7 && t[4] == "uv"))
+                return fail("vertex needs x y z [uv u v]");
             if (!ParseFloat(t[1], &v.x) || !ParseFloat(t[2], &v.y) || !ParseFloat(t[3], &v.z))
                 return fail("bad vertex position");
             if (t.size() == 7 && (!ParseFloat(t[5], &v.u) || !ParseFloat(t[6], &v.v)))
                 return fail("bad texture coordinates");
             c.vertices.push_back(v);
         } else if (key == "triangle" || key == "quad") {
-            if (c.polygons.size() >= std::size_t(kMaxClumpPolygons)) return fail("too many polygons");
+            if (c.polygons.size() >= std::size_t(kMaxClumpPolygons))
+                return fail("too many polygons");
             ModelPolygon p;
             p.count = key == "triangle" ? 3 : 4;
             p.material = -1;
-            if (t.size() < std::size_t(p.count) + 1) return fail(key + " needs " + std::to_string(p.count) + " vertices");
+            if (t.size() < std::size_t(p.count) + 1)
+                return fail(key + " needs " + std::to_string(p.count) + " vertices");
             for (int i = 0; i < p.count; ++i) {
                 long v;
                 if (!ParseInt(t[std::size_t(i) + 1], 1, long(c.vertices.size()), &v))

@@ -5,7 +5,15 @@
 
 namespace port::win32 {
 
-enum class InjectedWindowEvent { kFocusGained, kFocusLost, kMinimized, kRestored, kMoved, kExposed, kClose };
+enum class InjectedWindowEvent {
+    kFocusGained,
+    kFocusLost,
+    kMinimized,
+    kRestored,
+    kMoved,
+    kExposed,
+    kClose
+};
 
 // Modifier and lock flags for injected keys.
 inline constexpr unsigned kInjectShift = 0x1;

@@ -36,19 +36,28 @@ DWORD CodeOf(int sig, const siginfo_t* info) {
             return EXCEPTION_STACK_OVERFLOW;
         return EXCEPTION_ACCESS_VIOLATION;
     }
-    case SIGBUS: return EXCEPTION_IN_PAGE_ERROR;
-    case SIGILL: return code == ILL_PRVOPC || code == ILL_PRVREG ? EXCEPTION_PRIV_INSTRUCTION
-                                                                 : EXCEPTION_ILLEGAL_INSTRUCTION;
-    case SIGTRAP: return EXCEPTION_BREAKPOINT;
+    case SIGBUS:
+        return EXCEPTION_IN_PAGE_ERROR;
+    case SIGILL:
+        return code == ILL_PRVOPC || code == ILL_PRVREG ? EXCEPTION_PRIV_INSTRUCTION
+                                                        : EXCEPTION_ILLEGAL_INSTRUCTION;
+    case SIGTRAP:
+        return EXCEPTION_BREAKPOINT;
     case SIGFPE:
         switch (code) {
-        case FPE_FLTDIV: return EXCEPTION_FLT_DIVIDE_BY_ZERO;
-        case FPE_INTOVF: return EXCEPTION_INT_OVERFLOW;
-        case FPE_FLTOVF: return EXCEPTION_FLT_OVERFLOW;
-        case FPE_FLTINV: return EXCEPTION_FLT_INVALID_OPERATION;
-        default: return EXCEPTION_INT_DIVIDE_BY_ZERO; // FPE_INTDIV, or sent by raise
+        case FPE_FLTDIV:
+            return EXCEPTION_FLT_DIVIDE_BY_ZERO;
+        case FPE_INTOVF:
+            return EXCEPTION_INT_OVERFLOW;
+        case FPE_FLTOVF:
+            return EXCEPTION_FLT_OVERFLOW;
+        case FPE_FLTINV:
+            return EXCEPTION_FLT_INVALID_OPERATION;
+        default:
+            return EXCEPTION_INT_DIVIDE_BY_ZERO; // FPE_INTDIV, or sent by raise
         }
-    default: return EXCEPTION_ACCESS_VIOLATION;
+    default:
+        return EXCEPTION_ACCESS_VIOLATION;
     }
 }
 
@@ -83,7 +92,8 @@ void PrepareThread() {
     if (!tAltStack) {
         // A signal stack that is already big enough (the sanitizers make one) is kept.
         stack_t old{};
-        if (sigaltstack(nullptr, &old) == 0 && !(old.ss_flags & SS_DISABLE) && old.ss_size >= kAltStackBytes / 4) {
+        if (sigaltstack(nullptr, &old) == 0 && !(old.ss_flags & SS_DISABLE) &&
+            old.ss_size >= kAltStackBytes / 4) {
             tAltStack = true;
             return PrepareStackBounds();
         }
@@ -105,7 +115,8 @@ void PrepareStackBounds() {
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
             void* base = nullptr;
             std::size_t size = 0;
-            if (pthread_attr_getstack(&attr, &base, &size) == 0) tStackLow = static_cast<char*>(base);
+            if (pthread_attr_getstack(&attr, &base, &size) == 0)
+                tStackLow = static_cast<char*>(base);
             pthread_attr_destroy(&attr);
         }
     }

@@ -110,8 +110,14 @@ BOOL RunDialog(OPENFILENAME* ofn, bool open) {
 
 } // namespace
 
-BOOL GetOpenFileName(OPENFILENAME* ofn) { return RunDialog(ofn, true); }
-BOOL GetSaveFileName(OPENFILENAME* ofn) { return RunDialog(ofn, false); }
-DWORD CommDlgExtendedError() { return gLastError; }
+BOOL GetOpenFileName(OPENFILENAME* ofn) {
+    return RunDialog(ofn, true);
+}
+BOOL GetSaveFileName(OPENFILENAME* ofn) {
+    return RunDialog(ofn, false);
+}
+DWORD CommDlgExtendedError() {
+    return gLastError;
+}
 
 } // namespace port::win32

@@ -110,9 +110,10 @@ const LOGFONT kSystemFont = {16, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0
 
 bool ResolveFace(const LOGFONT& lf, Face* face) {
     if (!EnsureTtf()) return false;
-    std::string file = lf.lfCharSet == OEM_CHARSET
-                           ? (lf.lfWeight >= FW_BOLD ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf")
-                           : (lf.lfWeight >= FW_BOLD ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+    std::string file =
+        lf.lfCharSet == OEM_CHARSET
+            ? (lf.lfWeight >= FW_BOLD ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf")
+            : (lf.lfWeight >= FW_BOLD ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
     int cell = lf.lfHeight > 0 ? lf.lfHeight : lf.lfHeight < 0 ? -lf.lfHeight * 7 / 6 : 16;
     cell = std::clamp(cell, 4, 512);
     // The largest point size whose line height fits the cell.
@@ -133,7 +134,8 @@ bool ResolveFace(const LOGFONT& lf, Face* face) {
     TTF_SizeText(f, "x", &w, &h);
     face->naturalAverage = std::max(1, w);
     face->averageWidth = lf.lfWidth > 0 ? lf.lfWidth : face->naturalAverage;
-    face->xScale = static_cast<float>(face->averageWidth) / static_cast<float>(face->naturalAverage);
+    face->xScale =
+        static_cast<float>(face->averageWidth) / static_cast<float>(face->naturalAverage);
     face->weight = lf.lfWeight ? lf.lfWeight : 400;
     return true;
 }
@@ -158,7 +160,8 @@ bool Extent(const Face& face, const char* text, int length, SIZE* size) {
 }
 
 DWORD PixelOf(const DcTarget& t, COLORREF color) {
-    if (t.bitsPerPixel == 8) return NearestPaletteEntry(t.palette ? t.palette : SystemPalette(), 256, color);
+    if (t.bitsPerPixel == 8)
+        return NearestPaletteEntry(t.palette ? t.palette : SystemPalette(), 256, color);
     return PackChannel(GetRValue(color), t.redMask) | PackChannel(GetGValue(color), t.greenMask) |
            PackChannel(GetBValue(color), t.blueMask);
 }
@@ -179,14 +182,12 @@ PALETTEENTRY* MutableSystemPalette() {
     static bool made = false;
     if (!made) {
         made = true;
-        static const BYTE low[10][3] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},
-                                        {128, 128, 0},   {0, 0, 128},     {128, 0, 128},
-                                        {0, 128, 128},   {192, 192, 192}, {192, 220, 192},
-                                        {166, 202, 240}};
-        static const BYTE high[10][3] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128},
-                                         {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-                                         {0, 0, 255},     {255, 0, 255},   {0, 255, 255},
-                                         {255, 255, 255}};
+        static const BYTE low[10][3] = {
+            {0, 0, 0},     {128, 0, 0},   {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+            {128, 0, 128}, {0, 128, 128}, {192, 192, 192}, {192, 220, 192}, {166, 202, 240}};
+        static const BYTE high[10][3] = {
+            {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},   {0, 255, 0},
+            {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255}, {255, 255, 255}};
         for (int i = 0; i < 10; ++i) {
             entries[i] = {low[i][0], low[i][1], low[i][2], 0};
             entries[246 + i] = {high[i][0], high[i][1], high[i][2], 0};
@@ -223,7 +224,9 @@ UINT NearestPaletteEntry(const PALETTEENTRY* entries, UINT count, COLORREF color
     return best;
 }
 
-const PALETTEENTRY* SystemPalette() { return MutableSystemPalette(); }
+const PALETTEENTRY* SystemPalette() {
+    return MutableSystemPalette();
+}
 
 HDC CreateMemoryDC(const DcTarget& target) {
     if (!target.pixels || (target.bitsPerPixel != 8 && target.bitsPerPixel != 16)) return nullptr;
@@ -242,7 +245,9 @@ void DestroyMemoryDC(HDC dc) {
 
 namespace {
 
-void ReleaseWindowDc(HWND window, HDC dc) { ReleaseDC(window, dc); }
+void ReleaseWindowDc(HWND window, HDC dc) {
+    ReleaseDC(window, dc);
+}
 
 // BeginPaint hands out this stand-in's window contexts.
 [[maybe_unused]] const bool kPaintContexts = [] {
@@ -252,7 +257,9 @@ void ReleaseWindowDc(HWND window, HDC dc) { ReleaseDC(window, dc); }
 
 } // namespace
 
-HWND WindowOfDC(HDC dc) { return dc && dc->kind == DcKind::kWindow ? dc->window : nullptr; }
+HWND WindowOfDC(HDC dc) {
+    return dc && dc->kind == DcKind::kWindow ? dc->window : nullptr;
+}
 
 HDC GetDC(HWND window) {
     auto* dc = new DeviceContext();
@@ -271,11 +278,16 @@ int GetDeviceCaps(HDC dc, int index) {
     const ddraw::DisplayModeSpec mode = ddraw::CurrentDisplayMode();
     const bool memory = dc && dc->kind == DcKind::kMemory;
     switch (index) {
-    case BITSPIXEL: return memory ? dc->target.bitsPerPixel : mode.bitsPerPixel;
-    case PLANES: return 1;
-    case HORZRES: return memory ? dc->target.width : mode.width;
-    case VERTRES: return memory ? dc->target.height : mode.height;
-    default: return 0;
+    case BITSPIXEL:
+        return memory ? dc->target.bitsPerPixel : mode.bitsPerPixel;
+    case PLANES:
+        return 1;
+    case HORZRES:
+        return memory ? dc->target.width : mode.width;
+    case VERTRES:
+        return memory ? dc->target.height : mode.height;
+    default:
+        return 0;
     }
 }
 
@@ -295,8 +307,10 @@ HFONT CreateFontIndirectA(const LOGFONT* font) {
 
 BOOL DeleteObject(HGDIOBJ object) {
     if (!object || object->stock || object->selected > 0) return 0;
-    if (object->kind == ObjectKind::kFont) delete static_cast<FontObject*>(object);
-    else if (object->kind == ObjectKind::kPalette) delete static_cast<PaletteObject*>(object);
+    if (object->kind == ObjectKind::kFont)
+        delete static_cast<FontObject*>(object);
+    else if (object->kind == ObjectKind::kPalette)
+        delete static_cast<PaletteObject*>(object);
     return 1;
 }
 
@@ -350,10 +364,14 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
     if (!ResolveFace(FontOf(dc), &face)) return 0;
     SIZE extent{};
     if (!Extent(face, text, length, &extent)) return 0;
-    if ((dc->align & TA_CENTER) == TA_CENTER) x -= extent.cx / 2;
-    else if (dc->align & TA_RIGHT) x -= extent.cx;
-    if ((dc->align & TA_BASELINE) == TA_BASELINE) y -= face.ascent;
-    else if (dc->align & TA_BOTTOM) y -= extent.cy;
+    if ((dc->align & TA_CENTER) == TA_CENTER)
+        x -= extent.cx / 2;
+    else if (dc->align & TA_RIGHT)
+        x -= extent.cx;
+    if ((dc->align & TA_BASELINE) == TA_BASELINE)
+        y -= face.ascent;
+    else if (dc->align & TA_BOTTOM)
+        y -= extent.cy;
     const DcTarget& t = dc->target;
     if (dc->backMode == OPAQUE) {
         DWORD back = PixelOf(t, dc->backColor);

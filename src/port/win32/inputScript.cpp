@@ -97,10 +97,18 @@ void Inject(const Event& e) {
         if (!InjectKey(e.text.c_str(), e.down, e.repeat))
             std::fprintf(stderr, "input script: unknown key \"%s\"\n", e.text.c_str());
         break;
-    case Kind::kText: InjectText(e.text.c_str()); break;
-    case Kind::kMove: InjectMouseMotion(e.x, e.y); break;
-    case Kind::kButton: InjectMouseButton(e.button, e.down, e.x, e.y); break;
-    case Kind::kClose: InjectWindowEvent(InjectedWindowEvent::kClose); break;
+    case Kind::kText:
+        InjectText(e.text.c_str());
+        break;
+    case Kind::kMove:
+        InjectMouseMotion(e.x, e.y);
+        break;
+    case Kind::kButton:
+        InjectMouseButton(e.button, e.down, e.x, e.y);
+        break;
+    case Kind::kClose:
+        InjectWindowEvent(InjectedWindowEvent::kClose);
+        break;
     }
 }
 

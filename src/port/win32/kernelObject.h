@@ -30,8 +30,7 @@ struct KernelObject {
 
 // Waits on the object's condition for `milliseconds` of real or test-clock time; true
 // when it was signalled in time. The lock is held on entry and on return.
-bool WaitWithTimeOut(KernelObject* object, std::unique_lock<std::mutex>& lock,
-                     DWORD milliseconds);
+bool WaitWithTimeOut(KernelObject* object, std::unique_lock<std::mutex>& lock, DWORD milliseconds);
 
 // Sleeps on the test clock when it runs; false (and no sleep) otherwise.
 bool SleepOnTestClock(DWORD milliseconds);

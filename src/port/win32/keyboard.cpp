@@ -7,14 +7,19 @@ namespace port::win32 {
 
 int GetKeyboardType(int typeFlag) {
     switch (typeFlag) {
-    case 0: return 4;
-    case 1: return 0;
-    case 2: return 12;
-    default: return 0;
+    case 0:
+        return 4;
+    case 1:
+        return 0;
+    case 2:
+        return 12;
+    default:
+        return 0;
     }
 }
 
-bool KeyDownMessageOf(const char* scancodeName, bool numLock, WPARAM* virtualKey, LPARAM* keyParam) {
+bool KeyDownMessageOf(const char* scancodeName, bool numLock, WPARAM* virtualKey,
+                      LPARAM* keyParam) {
     if (!scancodeName || !virtualKey || !keyParam) return false;
     SDL_Scancode code = SDL_GetScancodeFromName(scancodeName);
     if (code == SDL_SCANCODE_UNKNOWN) return false;
@@ -38,7 +43,8 @@ bool KeyDownMessageOf(const char* scancodeName, bool numLock, WPARAM* virtualKey
         TranslateSdlKey(key, upMessage, upKey, upParam);
     }
     *virtualKey = vk;
-    *keyParam = static_cast<LPARAM>(static_cast<std::int32_t>(static_cast<DWORD>(param) & ~kKeyPreviousStateBit));
+    *keyParam = static_cast<LPARAM>(
+        static_cast<std::int32_t>(static_cast<DWORD>(param) & ~kKeyPreviousStateBit));
     return true;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 struct KeyCode {
     int vk;
-    int scan;     // PC set-1 scan code
+    int scan; // PC set-1 scan code
     bool extended;
 };
 
@@ -39,73 +39,129 @@ KeyCode KeyOf(SDL_Scancode code, bool numLock) {
         int scan;
     };
     static const Pad kPad[] = {
-        {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, VK_HOME, 0x47},  {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, VK_UP, 0x48},
-        {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, VK_PRIOR, 0x49}, {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, VK_LEFT, 0x4B},
-        {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, VK_CLEAR, 0x4C}, {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, VK_RIGHT, 0x4D},
-        {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, VK_END, 0x4F},   {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, VK_DOWN, 0x50},
-        {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, VK_NEXT, 0x51},  {SDL_SCANCODE_KP_0, VK_NUMPAD0, VK_INSERT, 0x52},
+        {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, VK_HOME, 0x47},
+        {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, VK_UP, 0x48},
+        {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, VK_PRIOR, 0x49},
+        {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, VK_LEFT, 0x4B},
+        {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, VK_CLEAR, 0x4C},
+        {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, VK_RIGHT, 0x4D},
+        {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, VK_END, 0x4F},
+        {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, VK_DOWN, 0x50},
+        {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, VK_NEXT, 0x51},
+        {SDL_SCANCODE_KP_0, VK_NUMPAD0, VK_INSERT, 0x52},
         {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, VK_DELETE, 0x53},
     };
     for (const Pad& p : kPad)
         if (p.code == code) return {numLock ? p.digitVk : p.navigationVk, p.scan, false};
     switch (code) {
-    case SDL_SCANCODE_0: return {'0', 0x0B, false};
-    case SDL_SCANCODE_RETURN: return {VK_RETURN, 0x1C, false};
-    case SDL_SCANCODE_ESCAPE: return {VK_ESCAPE, 0x01, false};
-    case SDL_SCANCODE_BACKSPACE: return {VK_BACK, 0x0E, false};
-    case SDL_SCANCODE_TAB: return {VK_TAB, 0x0F, false};
-    case SDL_SCANCODE_SPACE: return {VK_SPACE, 0x39, false};
-    case SDL_SCANCODE_MINUS: return {VK_OEM_MINUS, 0x0C, false};
-    case SDL_SCANCODE_EQUALS: return {VK_OEM_PLUS, 0x0D, false};
-    case SDL_SCANCODE_LEFTBRACKET: return {VK_OEM_4, 0x1A, false};
-    case SDL_SCANCODE_RIGHTBRACKET: return {VK_OEM_6, 0x1B, false};
-    case SDL_SCANCODE_BACKSLASH: return {VK_OEM_5, 0x2B, false};
-    case SDL_SCANCODE_NONUSHASH: return {VK_OEM_5, 0x2B, false};
-    case SDL_SCANCODE_SEMICOLON: return {VK_OEM_1, 0x27, false};
-    case SDL_SCANCODE_APOSTROPHE: return {VK_OEM_7, 0x28, false};
-    case SDL_SCANCODE_GRAVE: return {VK_OEM_3, 0x29, false};
-    case SDL_SCANCODE_COMMA: return {VK_OEM_COMMA, 0x33, false};
-    case SDL_SCANCODE_PERIOD: return {VK_OEM_PERIOD, 0x34, false};
-    case SDL_SCANCODE_SLASH: return {VK_OEM_2, 0x35, false};
-    case SDL_SCANCODE_NONUSBACKSLASH: return {VK_OEM_102, 0x56, false};
-    case SDL_SCANCODE_CAPSLOCK: return {VK_CAPITAL, 0x3A, false};
-    case SDL_SCANCODE_F11: return {VK_F11, 0x57, false};
-    case SDL_SCANCODE_F12: return {VK_F12, 0x58, false};
-    case SDL_SCANCODE_PRINTSCREEN: return {VK_SNAPSHOT, 0x37, true};
-    case SDL_SCANCODE_SCROLLLOCK: return {VK_SCROLL, 0x46, false};
-    case SDL_SCANCODE_PAUSE: return {VK_PAUSE, 0x45, false};
-    case SDL_SCANCODE_INSERT: return {VK_INSERT, 0x52, true};
-    case SDL_SCANCODE_HOME: return {VK_HOME, 0x47, true};
-    case SDL_SCANCODE_PAGEUP: return {VK_PRIOR, 0x49, true};
-    case SDL_SCANCODE_DELETE: return {VK_DELETE, 0x53, true};
-    case SDL_SCANCODE_END: return {VK_END, 0x4F, true};
-    case SDL_SCANCODE_PAGEDOWN: return {VK_NEXT, 0x51, true};
-    case SDL_SCANCODE_RIGHT: return {VK_RIGHT, 0x4D, true};
-    case SDL_SCANCODE_LEFT: return {VK_LEFT, 0x4B, true};
-    case SDL_SCANCODE_DOWN: return {VK_DOWN, 0x50, true};
-    case SDL_SCANCODE_UP: return {VK_UP, 0x48, true};
-    case SDL_SCANCODE_NUMLOCKCLEAR: return {VK_NUMLOCK, 0x45, true};
-    case SDL_SCANCODE_KP_DIVIDE: return {VK_DIVIDE, 0x35, true};
-    case SDL_SCANCODE_KP_MULTIPLY: return {VK_MULTIPLY, 0x37, false};
-    case SDL_SCANCODE_KP_MINUS: return {VK_SUBTRACT, 0x4A, false};
-    case SDL_SCANCODE_KP_PLUS: return {VK_ADD, 0x4E, false};
-    case SDL_SCANCODE_KP_ENTER: return {VK_RETURN, 0x1C, true};
-    case SDL_SCANCODE_APPLICATION: return {VK_APPS, 0x5D, true};
-    case SDL_SCANCODE_LCTRL: return {VK_CONTROL, 0x1D, false};
-    case SDL_SCANCODE_RCTRL: return {VK_CONTROL, 0x1D, true};
-    case SDL_SCANCODE_LSHIFT: return {VK_SHIFT, 0x2A, false};
-    case SDL_SCANCODE_RSHIFT: return {VK_SHIFT, 0x36, false};
-    case SDL_SCANCODE_LALT: return {VK_MENU, 0x38, false};
-    case SDL_SCANCODE_RALT: return {VK_MENU, 0x38, true};
-    case SDL_SCANCODE_LGUI: return {VK_LWIN, 0x5B, true};
-    case SDL_SCANCODE_RGUI: return {VK_RWIN, 0x5C, true};
-    default: return {0, 0, false};
+    case SDL_SCANCODE_0:
+        return {'0', 0x0B, false};
+    case SDL_SCANCODE_RETURN:
+        return {VK_RETURN, 0x1C, false};
+    case SDL_SCANCODE_ESCAPE:
+        return {VK_ESCAPE, 0x01, false};
+    case SDL_SCANCODE_BACKSPACE:
+        return {VK_BACK, 0x0E, false};
+    case SDL_SCANCODE_TAB:
+        return {VK_TAB, 0x0F, false};
+    case SDL_SCANCODE_SPACE:
+        return {VK_SPACE, 0x39, false};
+    case SDL_SCANCODE_MINUS:
+        return {VK_OEM_MINUS, 0x0C, false};
+    case SDL_SCANCODE_EQUALS:
+        return {VK_OEM_PLUS, 0x0D, false};
+    case SDL_SCANCODE_LEFTBRACKET:
+        return {VK_OEM_4, 0x1A, false};
+    case SDL_SCANCODE_RIGHTBRACKET:
+        return {VK_OEM_6, 0x1B, false};
+    case SDL_SCANCODE_BACKSLASH:
+        return {VK_OEM_5, 0x2B, false};
+    case SDL_SCANCODE_NONUSHASH:
+        return {VK_OEM_5, 0x2B, false};
+    case SDL_SCANCODE_SEMICOLON:
+        return {VK_OEM_1, 0x27, false};
+    case SDL_SCANCODE_APOSTROPHE:
+        return {VK_OEM_7, 0x28, false};
+    case SDL_SCANCODE_GRAVE:
+        return {VK_OEM_3, 0x29, false};
+    case SDL_SCANCODE_COMMA:
+        return {VK_OEM_COMMA, 0x33, false};
+    case SDL_SCANCODE_PERIOD:
+        return {VK_OEM_PERIOD, 0x34, false};
+    case SDL_SCANCODE_SLASH:
+        return {VK_OEM_2, 0x35, false};
+    case SDL_SCANCODE_NONUSBACKSLASH:
+        return {VK_OEM_102, 0x56, false};
+    case SDL_SCANCODE_CAPSLOCK:
+        return {VK_CAPITAL, 0x3A, false};
+    case SDL_SCANCODE_F11:
+        return {VK_F11, 0x57, false};
+    case SDL_SCANCODE_F12:
+        return {VK_F12, 0x58, false};
+    case SDL_SCANCODE_PRINTSCREEN:
+        return {VK_SNAPSHOT, 0x37, true};
+    case SDL_SCANCODE_SCROLLLOCK:
+        return {VK_SCROLL, 0x46, false};
+    case SDL_SCANCODE_PAUSE:
+        return {VK_PAUSE, 0x45, false};
+    case SDL_SCANCODE_INSERT:
+        return {VK_INSERT, 0x52, true};
+    case SDL_SCANCODE_HOME:
+        return {VK_HOME, 0x47, true};
+    case SDL_SCANCODE_PAGEUP:
+        return {VK_PRIOR, 0x49, true};
+    case SDL_SCANCODE_DELETE:
+        return {VK_DELETE, 0x53, true};
+    case SDL_SCANCODE_END:
+        return {VK_END, 0x4F, true};
+    case SDL_SCANCODE_PAGEDOWN:
+        return {VK_NEXT, 0x51, true};
+    case SDL_SCANCODE_RIGHT:
+        return {VK_RIGHT, 0x4D, true};
+    case SDL_SCANCODE_LEFT:
+        return {VK_LEFT, 0x4B, true};
+    case SDL_SCANCODE_DOWN:
+        return {VK_DOWN, 0x50, true};
+    case SDL_SCANCODE_UP:
+        return {VK_UP, 0x48, true};
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+        return {VK_NUMLOCK, 0x45, true};
+    case SDL_SCANCODE_KP_DIVIDE:
+        return {VK_DIVIDE, 0x35, true};
+    case SDL_SCANCODE_KP_MULTIPLY:
+        return {VK_MULTIPLY, 0x37, false};
+    case SDL_SCANCODE_KP_MINUS:
+        return {VK_SUBTRACT, 0x4A, false};
+    case SDL_SCANCODE_KP_PLUS:
+        return {VK_ADD, 0x4E, false};
+    case SDL_SCANCODE_KP_ENTER:
+        return {VK_RETURN, 0x1C, true};
+    case SDL_SCANCODE_APPLICATION:
+        return {VK_APPS, 0x5D, true};
+    case SDL_SCANCODE_LCTRL:
+        return {VK_CONTROL, 0x1D, false};
+    case SDL_SCANCODE_RCTRL:
+        return {VK_CONTROL, 0x1D, true};
+    case SDL_SCANCODE_LSHIFT:
+        return {VK_SHIFT, 0x2A, false};
+    case SDL_SCANCODE_RSHIFT:
+        return {VK_SHIFT, 0x36, false};
+    case SDL_SCANCODE_LALT:
+        return {VK_MENU, 0x38, false};
+    case SDL_SCANCODE_RALT:
+        return {VK_MENU, 0x38, true};
+    case SDL_SCANCODE_LGUI:
+        return {VK_LWIN, 0x5B, true};
+    case SDL_SCANCODE_RGUI:
+        return {VK_RWIN, 0x5C, true};
+    default:
+        return {0, 0, false};
     }
 }
 
 struct KeyStates {
     std::mutex lock;
-    bool down[256] = {};      // as of the key messages taken from the queue
+    bool down[256] = {}; // as of the key messages taken from the queue
     bool toggled[256] = {};
     bool asyncDown[256] = {}; // as of the events seen
     bool sdlDown[SDL_NUM_SCANCODES] = {};
@@ -120,43 +176,69 @@ KeyStates& States() {
 const char* NameOfScan(int scan, bool extended) {
     if (extended) {
         switch (scan) {
-        case 0x1C: return "Num Enter";
-        case 0x1D: return "Right Ctrl";
-        case 0x35: return "Num /";
-        case 0x37: return "Prnt Scrn";
-        case 0x38: return "Right Alt";
-        case 0x45: return "Num Lock";
-        case 0x47: return "Home";
-        case 0x48: return "Up";
-        case 0x49: return "Page Up";
-        case 0x4B: return "Left";
-        case 0x4D: return "Right";
-        case 0x4F: return "End";
-        case 0x50: return "Down";
-        case 0x51: return "Page Down";
-        case 0x52: return "Insert";
-        case 0x53: return "Delete";
-        case 0x5B: return "Left Win";
-        case 0x5C: return "Right Win";
-        case 0x5D: return "Application";
-        default: break;
+        case 0x1C:
+            return "Num Enter";
+        case 0x1D:
+            return "Right Ctrl";
+        case 0x35:
+            return "Num /";
+        case 0x37:
+            return "Prnt Scrn";
+        case 0x38:
+            return "Right Alt";
+        case 0x45:
+            return "Num Lock";
+        case 0x47:
+            return "Home";
+        case 0x48:
+            return "Up";
+        case 0x49:
+            return "Page Up";
+        case 0x4B:
+            return "Left";
+        case 0x4D:
+            return "Right";
+        case 0x4F:
+            return "End";
+        case 0x50:
+            return "Down";
+        case 0x51:
+            return "Page Down";
+        case 0x52:
+            return "Insert";
+        case 0x53:
+            return "Delete";
+        case 0x5B:
+            return "Left Win";
+        case 0x5C:
+            return "Right Win";
+        case 0x5D:
+            return "Application";
+        default:
+            break;
         }
     }
     static const char* const kNames[0x59] = {
-        nullptr, "Esc", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "Backspace",
-        "Tab", "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]", "Enter", "Ctrl", "A",
-        "S", "D", "F", "G", "H", "J", "K", "L", ";", "'", "`", "Shift", "\\", "Z", "X", "C", "V",
-        "B", "N", "M", ",", ".", "/", "Right Shift", "Num *", "Alt", "Space", "Caps Lock", "F1",
-        "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "Pause", "Scroll Lock", "Num 7",
-        "Num 8", "Num 9", "Num -", "Num 4", "Num 5", "Num 6", "Num +", "Num 1", "Num 2", "Num 3",
-        "Num 0", "Num Del", "Sys Req", nullptr, "\\", "F11", "F12"};
+        nullptr, "Esc",   "1",         "2",       "3",       "4",     "5",           "6",
+        "7",     "8",     "9",         "0",       "-",       "=",     "Backspace",   "Tab",
+        "Q",     "W",     "E",         "R",       "T",       "Y",     "U",           "I",
+        "O",     "P",     "[",         "]",       "Enter",   "Ctrl",  "A",           "S",
+        "D",     "F",     "G",         "H",       "J",       "K",     "L",           ";",
+        "'",     "`",     "Shift",     "\\",      "Z",       "X",     "C",           "V",
+        "B",     "N",     "M",         ",",       ".",       "/",     "Right Shift", "Num *",
+        "Alt",   "Space", "Caps Lock", "F1",      "F2",      "F3",    "F4",          "F5",
+        "F6",    "F7",    "F8",        "F9",      "F10",     "Pause", "Scroll Lock", "Num 7",
+        "Num 8", "Num 9", "Num -",     "Num 4",   "Num 5",   "Num 6", "Num +",       "Num 1",
+        "Num 2", "Num 3", "Num 0",     "Num Del", "Sys Req", nullptr, "\\",          "F11",
+        "F12"};
     if (scan > 0 && scan < 0x59) return kNames[scan];
     return nullptr;
 }
 
 } // namespace
 
-bool TranslateSdlKey(const SDL_KeyboardEvent& key, UINT& message, WPARAM& virtualKey, LPARAM& keyParam) {
+bool TranslateSdlKey(const SDL_KeyboardEvent& key, UINT& message, WPARAM& virtualKey,
+                     LPARAM& keyParam) {
     bool numLock = (key.keysym.mod & KMOD_NUM) != 0;
     SDL_Scancode code = key.keysym.scancode;
     KeyCode k = KeyOf(code, numLock);

@@ -59,12 +59,18 @@ void ParseAnswers(Responder& r, const char* text) {
 // Buttons of a box in order, first is the usual default.
 std::vector<int> ButtonsOf(UINT type) {
     switch (type & 0xF) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {IDOK};
     }
 }
 
@@ -76,14 +82,22 @@ int DefaultButton(UINT type) {
 
 const char* ButtonName(int id) {
     switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "Abort";
-    case IDRETRY: return "Retry";
-    case IDIGNORE: return "Ignore";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
-    default: return "?";
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Cancel";
+    case IDABORT:
+        return "Abort";
+    case IDRETRY:
+        return "Retry";
+    case IDIGNORE:
+        return "Ignore";
+    case IDYES:
+        return "Yes";
+    case IDNO:
+        return "No";
+    default:
+        return "?";
     }
 }
 
@@ -91,8 +105,9 @@ int AnswerFromWord(const std::string& word, UINT type) {
     static const struct {
         const char* word;
         int id;
-    } kWords[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-                  {"ignore", IDIGNORE}, {"yes", IDYES},     {"no", IDNO}};
+    } kWords[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},
+                  {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
+                  {"no", IDNO}};
     for (const auto& w : kWords) {
         if (word == w.word) {
             for (int b : ButtonsOf(type))
@@ -199,7 +214,9 @@ ShownBox GetShownBox(int index) {
     return {b.caption, b.text, b.type, b.answer};
 }
 
-void SetBoxObserver(BoxObserver observer) { gBoxObserver = observer; }
+void SetBoxObserver(BoxObserver observer) {
+    gBoxObserver = observer;
+}
 
 void ResetShownBoxes() {
     Responder& r = GetResponder();

@@ -100,8 +100,10 @@ void ConvertEvent(Queue& q, const SDL_Event& e) {
         UINT message;
         WPARAM vk;
         LPARAM param;
-        if (w && TranslateSdlKey(e.key, message, vk, param)) PushLocked(q, w, message, vk, param);
-        else q.lastWasKeyDown = false;
+        if (w && TranslateSdlKey(e.key, message, vk, param))
+            PushLocked(q, w, message, vk, param);
+        else
+            q.lastWasKeyDown = false;
         break;
     }
     case SDL_TEXTINPUT: {
@@ -119,8 +121,7 @@ void ConvertEvent(Queue& q, const SDL_Event& e) {
             }
             key.typed[used] = '\0';
         } else {
-            for (char c : chars)
-                PushLocked(q, w, WM_CHAR, static_cast<unsigned char>(c), 1);
+            for (char c : chars) PushLocked(q, w, WM_CHAR, static_cast<unsigned char>(c), 1);
         }
         q.lastWasKeyDown = false;
         break;
@@ -140,13 +141,25 @@ void ConvertEvent(Queue& q, const SDL_Event& e) {
         UINT message;
         WPARAM flag;
         switch (e.button.button) {
-        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; flag = MK_LBUTTON; break;
-        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; flag = MK_RBUTTON; break;
-        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; flag = MK_MBUTTON; break;
-        default: return;
+        case SDL_BUTTON_LEFT:
+            message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            flag = MK_LBUTTON;
+            break;
+        case SDL_BUTTON_RIGHT:
+            message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            flag = MK_RBUTTON;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            flag = MK_MBUTTON;
+            break;
+        default:
+            return;
         }
-        if (down) q.mouseButtons |= flag;
-        else q.mouseButtons &= ~flag;
+        if (down)
+            q.mouseButtons |= flag;
+        else
+            q.mouseButtons &= ~flag;
         NoteCursorMoved(*w, e.button.x, e.button.y);
         PushLocked(q, w, message, KeyFlags(q), PackPoint(e.button.x, e.button.y));
         break;
@@ -174,9 +187,14 @@ void ConvertEvent(Queue& q, const SDL_Event& e) {
             NoteWindowMoved(*w, e.window.data1, e.window.data2);
             PushLocked(q, w, WM_MOVE, 0, PackPoint(e.window.data1, e.window.data2));
             break;
-        case SDL_WINDOWEVENT_EXPOSED: w->invalid = true; break;
-        case SDL_WINDOWEVENT_CLOSE: PushLocked(q, w, WM_CLOSE, 0, 0); break;
-        default: break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            w->invalid = true;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            PushLocked(q, w, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
         }
         q.lastWasKeyDown = false;
         break;
@@ -188,7 +206,8 @@ void ConvertEvent(Queue& q, const SDL_Event& e) {
         if (Window* w = DefaultWindow(); w && !closing) PushLocked(q, w, WM_CLOSE, 0, 0);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -322,10 +341,18 @@ BOOL TranslateMessage(const MSG* msg) {
     // Keys that produce control characters rather than text.
     int control = 0;
     switch (static_cast<int>(msg->wParam)) {
-    case VK_BACK: control = 8; break;
-    case VK_TAB: control = 9; break;
-    case VK_RETURN: control = 13; break;
-    case VK_ESCAPE: control = 27; break;
+    case VK_BACK:
+        control = 8;
+        break;
+    case VK_TAB:
+        control = 9;
+        break;
+    case VK_RETURN:
+        control = 13;
+        break;
+    case VK_ESCAPE:
+        control = 27;
+        break;
     default:
         if ((GetKeyState(VK_CONTROL) & 0x8000) && msg->wParam >= 'A' && msg->wParam <= 'Z' &&
             !msg->typed[0])
@@ -371,15 +398,24 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     Window* w = LookUpWindow(window);
     if (!w) return 0;
     switch (message) {
-    case WM_CLOSE: DestroyWindow(w); return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(w, WM_CLOSE, 0, 0);
-        else if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(w, SW_MINIMIZE);
+    case WM_CLOSE:
+        DestroyWindow(w);
         return 0;
-    case WM_PAINT: ValidateRect(w, nullptr); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_QUERYNEWPALETTE: return 0;
-    default: return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE)
+            SendMessage(w, WM_CLOSE, 0, 0);
+        else if ((wParam & 0xFFF0) == SC_MINIMIZE)
+            ShowWindow(w, SW_MINIMIZE);
+        return 0;
+    case WM_PAINT:
+        ValidateRect(w, nullptr);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_QUERYNEWPALETTE:
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -447,13 +483,27 @@ void InjectWindowEvent(InjectedWindowEvent kind, int x, int y) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     switch (kind) {
-    case InjectedWindowEvent::kFocusGained: e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
-    case InjectedWindowEvent::kFocusLost: e.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
-    case InjectedWindowEvent::kMinimized: e.window.event = SDL_WINDOWEVENT_MINIMIZED; break;
-    case InjectedWindowEvent::kRestored: e.window.event = SDL_WINDOWEVENT_RESTORED; break;
-    case InjectedWindowEvent::kMoved: e.window.event = SDL_WINDOWEVENT_MOVED; break;
-    case InjectedWindowEvent::kExposed: e.window.event = SDL_WINDOWEVENT_EXPOSED; break;
-    case InjectedWindowEvent::kClose: e.window.event = SDL_WINDOWEVENT_CLOSE; break;
+    case InjectedWindowEvent::kFocusGained:
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        break;
+    case InjectedWindowEvent::kFocusLost:
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        break;
+    case InjectedWindowEvent::kMinimized:
+        e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+        break;
+    case InjectedWindowEvent::kRestored:
+        e.window.event = SDL_WINDOWEVENT_RESTORED;
+        break;
+    case InjectedWindowEvent::kMoved:
+        e.window.event = SDL_WINDOWEVENT_MOVED;
+        break;
+    case InjectedWindowEvent::kExposed:
+        e.window.event = SDL_WINDOWEVENT_EXPOSED;
+        break;
+    case InjectedWindowEvent::kClose:
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        break;
     }
     e.window.data1 = x;
     e.window.data2 = y;

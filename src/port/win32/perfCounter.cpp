@@ -32,8 +32,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
         return 0;
     }
     if (port::winmm::UsingTestClock()) {
-        count->QuadPart =
-            static_cast<std::int64_t>(port::winmm::TestClockMicroseconds()) * (kFrequency / 1'000'000);
+        count->QuadPart = static_cast<std::int64_t>(port::winmm::TestClockMicroseconds()) *
+                          (kFrequency / 1'000'000);
         return 1;
     }
     auto since = std::chrono::steady_clock::now().time_since_epoch();
@@ -41,6 +41,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     return 1;
 }
 
-void SetPerformanceCounterAbsent(bool absent) { gAbsent.store(absent); }
+void SetPerformanceCounterAbsent(bool absent) {
+    gAbsent.store(absent);
+}
 
 } // namespace port::win32

@@ -14,10 +14,14 @@ bool gBaseKnown = false;
 
 int NiceOf(DWORD priorityClass) {
     switch (priorityClass) {
-    case IDLE_PRIORITY_CLASS: return 10;
-    case HIGH_PRIORITY_CLASS: return -5;
-    case REALTIME_PRIORITY_CLASS: return -10;
-    default: return 0;
+    case IDLE_PRIORITY_CLASS:
+        return 10;
+    case HIGH_PRIORITY_CLASS:
+        return -5;
+    case REALTIME_PRIORITY_CLASS:
+        return -10;
+    default:
+        return 0;
     }
 }
 
@@ -36,7 +40,9 @@ void GetSystemInfo(SYSTEM_INFO* info) {
     info->dwNumberOfProcessors = count > 0 ? static_cast<DWORD>(count) : 1;
 }
 
-HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(std::intptr_t{-1}); }
+HANDLE GetCurrentProcess() {
+    return reinterpret_cast<HANDLE>(std::intptr_t{-1});
+}
 
 BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
     if (process != GetCurrentProcess()) return 0;

@@ -148,11 +148,21 @@ bool ParseQuoted(const std::string& text, std::size_t& pos, std::string& out) {
         if (pos >= text.size()) return false;
         char e = text[pos++];
         switch (e) {
-        case '\\': out += '\\'; break;
-        case '"': out += '"'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '\\':
+            out += '\\';
+            break;
+        case '"':
+            out += '"';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
         case 'x': {
             int high = pos + 2 <= text.size() ? HexDigit(text[pos]) : -1;
             int low = pos + 2 <= text.size() ? HexDigit(text[pos + 1]) : -1;
@@ -161,7 +171,8 @@ bool ParseQuoted(const std::string& text, std::size_t& pos, std::string& out) {
             pos += 2;
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
     return false;
@@ -288,7 +299,8 @@ void LoadFile(Store& s) {
         line = line.substr(start);
         if (line[0] == '[') {
             std::size_t close = line.rfind(']');
-            std::string path = close == std::string::npos ? "" : JoinPath("", line.substr(1, close - 1).c_str());
+            std::string path =
+                close == std::string::npos ? "" : JoinPath("", line.substr(1, close - 1).c_str());
             if (path.empty()) {
                 current = nullptr;
                 ++bad;
@@ -313,11 +325,16 @@ void LoadFile(Store& s) {
 std::string Quote(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
         else if (c < 0x20 || c == 0x7F) {
             char buf[5];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);

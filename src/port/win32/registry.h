@@ -43,8 +43,7 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // Opens or creates a key below an open key; disposition (optional) says which.
 LONG RegCreateKeyEx(HKEY parent, const char* subKey, DWORD reserved, const char* keyClass,
-                    DWORD options, REGSAM access, void* security, HKEY* result,
-                    DWORD* disposition);
+                    DWORD options, REGSAM access, void* security, HKEY* result, DWORD* disposition);
 // Opens an existing key; ERROR_FILE_NOT_FOUND when it does not exist.
 LONG RegOpenKeyEx(HKEY parent, const char* subKey, DWORD options, REGSAM access, HKEY* result);
 // Reads a value. type and data are optional; size is in/out. A buffer too small gives

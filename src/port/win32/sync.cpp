@@ -12,8 +12,12 @@ namespace port::win32 {
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
-void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
-void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    section->mutex.lock();
+}
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    section->mutex.unlock();
+}
 
 HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const char*) {
     auto* event = new (std::nothrow) KernelObject(KernelObject::kEvent);
@@ -75,8 +79,7 @@ void Sleep(DWORD milliseconds) {
 // Time-outs count real milliseconds, or test-clock milliseconds while the test clock
 // runs; the object's condition is polled in short real slices then, since the clock
 // moves without telling it.
-bool WaitWithTimeOut(KernelObject* object, std::unique_lock<std::mutex>& lock,
-                     DWORD milliseconds) {
+bool WaitWithTimeOut(KernelObject* object, std::unique_lock<std::mutex>& lock, DWORD milliseconds) {
     auto ready = [object] { return object->signalled; };
     if (!winmm::UsingTestClock()) {
         return object->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);

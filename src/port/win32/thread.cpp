@@ -47,14 +47,17 @@ HANDLE CreateThread(void*, DWORD, LPTHREAD_START_ROUTINE start, void* parameter,
     return self;
 }
 
-HANDLE GetCurrentThread() { return &gCurrentThreadPseudo; }
+HANDLE GetCurrentThread() {
+    return &gCurrentThreadPseudo;
+}
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
     if (!thread || thread->kind == KernelObject::kEvent) return 0;
     if (thread->kind == KernelObject::kPseudoThread && !tCurrentThread) {
         tCurrentPriority = priority;
     } else {
-        (thread->kind == KernelObject::kPseudoThread ? tCurrentThread : thread)->priority = priority;
+        (thread->kind == KernelObject::kPseudoThread ? tCurrentThread : thread)->priority =
+            priority;
     }
     return 1;
 }

@@ -19,8 +19,8 @@ inline constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 
 // Starts `start(parameter)` on a new thread (the stack size is a hint). The handle is
 // signalled when the thread ends; the caller closes it. Null when the thread cannot start.
-HANDLE CreateThread(void* security, DWORD stackSize, LPTHREAD_START_ROUTINE start,
-                    void* parameter, DWORD creationFlags, DWORD* threadId);
+HANDLE CreateThread(void* security, DWORD stackSize, LPTHREAD_START_ROUTINE start, void* parameter,
+                    DWORD creationFlags, DWORD* threadId);
 
 // The calling thread's pseudo handle (needs no closing).
 HANDLE GetCurrentThread();

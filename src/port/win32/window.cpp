@@ -56,8 +56,12 @@ std::string Lower(const char* text) {
     return out;
 }
 
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
+int Width(const RECT& r) {
+    return r.right - r.left;
+}
+int Height(const RECT& r) {
+    return r.bottom - r.top;
+}
 
 bool WantsFullScreen(DWORD style) {
     return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
@@ -99,7 +103,9 @@ int DesktopMetric(bool height) {
 
 } // namespace
 
-std::vector<Window*>& AllWindows() { return GetState().windows; }
+std::vector<Window*>& AllWindows() {
+    return GetState().windows;
+}
 
 Window* LookUpWindow(HWND window) {
     if (!window) return nullptr;
@@ -194,8 +200,8 @@ BOOL UnregisterClass(const char* className, HINSTANCE) {
     return s.classes.erase(key) ? 1 : 0;
 }
 
-HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style,
-                    int x, int y, int width, int height, HWND, HMENU menu, HINSTANCE instance,
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
+                    int y, int width, int height, HWND, HMENU menu, HINSTANCE instance,
                     void* param) {
     State& s = GetState();
     auto cls = s.classes.find(Lower(className));
@@ -228,8 +234,9 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
         SDL_SetWindowIcon(w->sdl, icon->surface);
     s.windows.push_back(w);
     if (WantsFullScreen(style)) ApplyFullScreen(*w, true);
-    CREATESTRUCT cs{param, instance, menu, nullptr, height, width, y, x,
-                    static_cast<LONG>(style), title, className, exStyle};
+    CREATESTRUCT cs{
+        param, instance,  menu,   nullptr, height, width, y, x, static_cast<LONG>(style),
+        title, className, exStyle};
     if (w->proc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(w);
         return nullptr;
@@ -250,7 +257,9 @@ BOOL DestroyWindow(HWND window) {
     return 1;
 }
 
-BOOL IsWindow(HWND window) { return LookUpWindow(window) ? 1 : 0; }
+BOOL IsWindow(HWND window) {
+    return LookUpWindow(window) ? 1 : 0;
+}
 
 BOOL ShowWindow(HWND window, int command) {
     Window* w = LookUpWindow(window);
@@ -317,8 +326,10 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, 
         w->rect.bottom = w->rect.top + height;
     }
     if (!(flags & SWP_NOZORDER)) {
-        if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-        else if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+        if (after == HWND_TOPMOST)
+            w->exStyle |= WS_EX_TOPMOST;
+        else if (after == HWND_NOTOPMOST)
+            w->exStyle &= ~WS_EX_TOPMOST;
         SDL_SetWindowAlwaysOnTop(w->sdl, (w->exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
     }
     ApplyGeometry(*w);
@@ -381,11 +392,15 @@ LONG GetWindowLong(HWND window, int index) {
     Window* w = LookUpWindow(window);
     if (!w) return 0;
     switch (index) {
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    case GWL_STYLE:
+        return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(w->exStyle);
     case GWL_USERDATA:
-    case 0: return w->userData;
-    default: return 0;
+    case 0:
+        return w->userData;
+    default:
+        return 0;
     }
 }
 
@@ -398,10 +413,15 @@ LONG SetWindowLong(HWND window, int index, LONG value) {
         w->style = static_cast<DWORD>(value);
         ApplyFullScreen(*w, WantsFullScreen(w->style));
         break;
-    case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); break;
+    case GWL_EXSTYLE:
+        w->exStyle = static_cast<DWORD>(value);
+        break;
     case GWL_USERDATA:
-    case 0: w->userData = value; break;
-    default: return 0;
+    case 0:
+        w->userData = value;
+        break;
+    default:
+        return 0;
     }
     return old;
 }
@@ -439,7 +459,9 @@ BOOL SetForegroundWindow(HWND window) {
     return 1;
 }
 
-HWND GetForegroundWindow() { return GetState().foreground; }
+HWND GetForegroundWindow() {
+    return GetState().foreground;
+}
 
 BOOL InvalidateRect(HWND window, const RECT*, BOOL erase) {
     Window* w = LookUpWindow(window);
@@ -480,20 +502,29 @@ int GetSystemMetrics(int index) {
     State& s = GetState();
     if (index >= 0 && index < 128 && s.metricOverride[index] >= 0) return s.metricOverride[index];
     switch (index) {
-    case SM_CXSCREEN: return DesktopMetric(false);
-    case SM_CYSCREEN: return DesktopMetric(true);
+    case SM_CXSCREEN:
+        return DesktopMetric(false);
+    case SM_CYSCREEN:
+        return DesktopMetric(true);
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR:
+        return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    case SM_CYCAPTION: return kCaptionHeight;
-    case SM_CYMENU: return kMenuHeight;
+    case SM_CYSMICON:
+        return 16;
+    case SM_CYCAPTION:
+        return kCaptionHeight;
+    case SM_CYMENU:
+        return kMenuHeight;
     case SM_CXFRAME:
-    case SM_CYFRAME: return kThickFrame;
-    case SM_CMOUSEBUTTONS: return 3;
-    default: return 0;
+    case SM_CYFRAME:
+        return kThickFrame;
+    case SM_CMOUSEBUTTONS:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -521,8 +552,10 @@ HICON CreateIconFromPixels(int width, int height, const DWORD* pixels) {
 }
 
 void RegisterIconResource(int id, HICON icon) {
-    if (icon) GetState().icons[id] = icon;
-    else GetState().icons.erase(id);
+    if (icon)
+        GetState().icons[id] = icon;
+    else
+        GetState().icons.erase(id);
 }
 
 HICON LoadIcon(HINSTANCE, int id) {
@@ -596,10 +629,16 @@ bool IsWindowVisible(HWND window) {
     return w && w->visible;
 }
 
-int GetCursorShowCount() { return GetState().cursorCount; }
+int GetCursorShowCount() {
+    return GetState().cursorCount;
+}
 
-int WindowCount() { return static_cast<int>(GetState().windows.size()); }
+int WindowCount() {
+    return static_cast<int>(GetState().windows.size());
+}
 
-int EnableMenuItem(HMENU, UINT, UINT) { return -1; }
+int EnableMenuItem(HMENU, UINT, UINT) {
+    return -1;
+}
 
 } // namespace port::win32

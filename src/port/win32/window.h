@@ -119,9 +119,9 @@ ATOM RegisterClassEx(const WNDCLASSEX* windowClass);
 BOOL UnregisterClass(const char* className, HINSTANCE instance);
 // Sends WM_CREATE before it returns; null when the class is unknown or no window can be
 // made. The size is the outer size (frame included).
-HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style,
-                    int x, int y, int width, int height, HWND parent, HMENU menu,
-                    HINSTANCE instance, void* param);
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
+                    int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                    void* param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 BOOL ShowWindow(HWND window, int command);
@@ -162,7 +162,9 @@ BOOL DestroyIcon(HICON icon);
 void RegisterIconResource(int id, HICON icon);
 HICON LoadIcon(HINSTANCE instance, int id);
 // The stock brushes of the GDI stand-in.
-inline HBRUSH GetStockBrush(int id) { return GetStockObject(id); }
+inline HBRUSH GetStockBrush(int id) {
+    return GetStockObject(id);
+}
 
 // The cursor: show count (visible while 0 or more), position in screen coordinates.
 int ShowCursor(BOOL show);

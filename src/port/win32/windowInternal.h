@@ -54,7 +54,8 @@ Window* TakeInvalidWindow(HWND filter);
 
 // Turns an SDL key event into a key message (false for keys without a virtual key);
 // keeps the key state table up to date.
-bool TranslateSdlKey(const SDL_KeyboardEvent& key, UINT& message, WPARAM& virtualKey, LPARAM& keyParam);
+bool TranslateSdlKey(const SDL_KeyboardEvent& key, UINT& message, WPARAM& virtualKey,
+                     LPARAM& keyParam);
 // A key message left the queue: GetKeyState follows the messages the game has taken.
 void NoteKeyMessageTaken(UINT message, WPARAM virtualKey, LPARAM keyParam);
 void ResetKeyStates();

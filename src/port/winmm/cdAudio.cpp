@@ -8,9 +8,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,7 +60,8 @@ void ReadDisc(CdDevice& d) {
             track > kMaxTracks || name.size() != 8 + std::strlen(ext)) {
             continue;
         }
-        if (std::strcmp(ext, "wav") && std::strcmp(ext, "flac") && std::strcmp(ext, "ogg")) continue;
+        if (std::strcmp(ext, "wav") && std::strcmp(ext, "flac") && std::strcmp(ext, "ogg"))
+            continue;
         if (d.trackPaths[track].empty() || std::strcmp(ext, "wav") == 0) {
             d.trackPaths[track] = entry.path().string();
         }
@@ -155,8 +156,10 @@ MCIERROR Play(CdDevice& d, std::unique_lock<std::mutex>& hold, DWORD track) {
     want.callback = FillFromTrack;
     want.userdata = &d;
     d.output = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (d.output) SDL_PauseAudioDevice(d.output, 0);
-    else SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (d.output)
+        SDL_PauseAudioDevice(d.output, 0);
+    else
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return MMSYSERR_NOERR;
 }
 
@@ -249,7 +252,9 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, std::uintptr_t flags, 
     }
 }
 
-UINT auxGetNumDevs() { return 1; }
+UINT auxGetNumDevs() {
+    return 1;
+}
 
 MCIERROR auxGetDevCaps(UINT device, AUXCAPS* caps, UINT size) {
     if (device != 0) return MCIERR_INVALID_DEVICE_ID;

@@ -74,9 +74,12 @@ inline constexpr DWORD MCI_FORMAT_TMSF = 10;
 inline constexpr DWORD MCI_DEVTYPE_CD_AUDIO = 516;
 
 constexpr DWORD MCI_MAKE_TMSF(DWORD track, DWORD minutes, DWORD seconds, DWORD frames) {
-    return (track & 0xFF) | ((minutes & 0xFF) << 8) | ((seconds & 0xFF) << 16) | ((frames & 0xFF) << 24);
+    return (track & 0xFF) | ((minutes & 0xFF) << 8) | ((seconds & 0xFF) << 16) |
+           ((frames & 0xFF) << 24);
 }
-constexpr DWORD MCI_TMSF_TRACK(DWORD tmsf) { return tmsf & 0xFF; }
+constexpr DWORD MCI_TMSF_TRACK(DWORD tmsf) {
+    return tmsf & 0xFF;
+}
 
 struct MCI_GENERIC_PARMS {
     std::uintptr_t callback;
@@ -84,7 +87,7 @@ struct MCI_GENERIC_PARMS {
 
 struct MCI_OPEN_PARMS {
     std::uintptr_t callback;
-    MCIDEVICEID deviceId;   // out
+    MCIDEVICEID deviceId;      // out
     std::uintptr_t deviceType; // a type id with MCI_OPEN_TYPE_ID
     const char* elementName;   // the disc directory with MCI_OPEN_ELEMENT
     const char* alias;

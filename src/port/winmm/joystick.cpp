@@ -63,8 +63,10 @@ void StartLocked(Joysticks& j) {
 }
 
 void CloseDevice(Slot& s) {
-    if (s.pad) SDL_GameControllerClose(s.pad);
-    else if (s.stick) SDL_JoystickClose(s.stick);
+    if (s.pad)
+        SDL_GameControllerClose(s.pad);
+    else if (s.stick)
+        SDL_JoystickClose(s.stick);
     s.pad = nullptr;
     s.stick = nullptr;
     s.instance = -1;
@@ -93,13 +95,15 @@ void OpenDevice(Joysticks& j, int deviceIndex) {
     if (!target) return;
     Slot fresh;
     if (SDL_IsGameController(deviceIndex)) fresh.pad = SDL_GameControllerOpen(deviceIndex);
-    fresh.stick = fresh.pad ? SDL_GameControllerGetJoystick(fresh.pad) : SDL_JoystickOpen(deviceIndex);
+    fresh.stick =
+        fresh.pad ? SDL_GameControllerGetJoystick(fresh.pad) : SDL_JoystickOpen(deviceIndex);
     if (!fresh.stick) return;
     fresh.kind = SlotKind::kDevice;
     fresh.attached = true;
     fresh.instance = SDL_JoystickInstanceID(fresh.stick);
     fresh.guid = guid;
-    const char* name = fresh.pad ? SDL_GameControllerName(fresh.pad) : SDL_JoystickName(fresh.stick);
+    const char* name =
+        fresh.pad ? SDL_GameControllerName(fresh.pad) : SDL_JoystickName(fresh.stick);
     fresh.name = name ? name : "Joystick";
     if (fresh.pad) {
         fresh.axes = kJoystickMaxAxes;
@@ -117,18 +121,24 @@ void RefreshLocked(Joysticks& j) {
     if (!j.devicesOn) return;
     SDL_GameControllerUpdate();
     for (Slot& s : j.slots)
-        if (s.kind == SlotKind::kDevice && s.attached && !SDL_JoystickGetAttached(s.stick)) CloseDevice(s);
+        if (s.kind == SlotKind::kDevice && s.attached && !SDL_JoystickGetAttached(s.stick))
+            CloseDevice(s);
     int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
         SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
         bool known = false;
-        for (const Slot& s : j.slots) known = known || (s.attached && s.kind == SlotKind::kDevice && s.instance == id);
+        for (const Slot& s : j.slots)
+            known = known || (s.attached && s.kind == SlotKind::kDevice && s.instance == id);
         if (!known) OpenDevice(j, i);
     }
 }
 
-DWORD FromSigned(Sint16 v) { return static_cast<DWORD>(static_cast<int>(v) + 32768); }
-DWORD FromTrigger(Sint16 v) { return static_cast<DWORD>(std::max(0, static_cast<int>(v))) * 2u; }
+DWORD FromSigned(Sint16 v) {
+    return static_cast<DWORD>(static_cast<int>(v) + 32768);
+}
+DWORD FromTrigger(Sint16 v) {
+    return static_cast<DWORD>(std::max(0, static_cast<int>(v))) * 2u;
+}
 
 // Pad directions push the X and Y axes to their ends.
 void ApplyDirections(DWORD* position, bool left, bool right, bool up, bool down) {
@@ -149,15 +159,21 @@ void ReadDevice(const Slot& s, DWORD* position, DWORD& buttons, DWORD& pov) {
         position[3] = FromSigned(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_RIGHTX));
         position[4] = FromSigned(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_RIGHTY));
         position[5] = FromTrigger(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
-        static const SDL_GameControllerButton kOrder[15] = {
-            SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
-            SDL_CONTROLLER_BUTTON_LEFTSTICK,  SDL_CONTROLLER_BUTTON_X,
-            SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_RIGHTSTICK,
-            SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-            SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_BACK,
-            SDL_CONTROLLER_BUTTON_GUIDE,      SDL_CONTROLLER_BUTTON_DPAD_UP,
-            SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-            SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
+        static const SDL_GameControllerButton kOrder[15] = {SDL_CONTROLLER_BUTTON_A,
+                                                            SDL_CONTROLLER_BUTTON_B,
+                                                            SDL_CONTROLLER_BUTTON_LEFTSTICK,
+                                                            SDL_CONTROLLER_BUTTON_X,
+                                                            SDL_CONTROLLER_BUTTON_Y,
+                                                            SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+                                                            SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                                            SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                                            SDL_CONTROLLER_BUTTON_START,
+                                                            SDL_CONTROLLER_BUTTON_BACK,
+                                                            SDL_CONTROLLER_BUTTON_GUIDE,
+                                                            SDL_CONTROLLER_BUTTON_DPAD_UP,
+                                                            SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                                            SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                                                            SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
         for (int i = 0; i < 15; ++i)
             if (SDL_GameControllerGetButton(p, kOrder[i])) buttons |= 1u << i;
         ApplyDirections(position, buttons & (1u << 13), buttons & (1u << 14), buttons & (1u << 11),
@@ -169,10 +185,23 @@ void ReadDevice(const Slot& s, DWORD* position, DWORD& buttons, DWORD& pov) {
         if (SDL_JoystickGetButton(s.stick, i)) buttons |= 1u << i;
     if (SDL_JoystickNumHats(s.stick) > 0) {
         Uint8 hat = SDL_JoystickGetHat(s.stick, 0);
-        ApplyDirections(position, hat & SDL_HAT_LEFT, hat & SDL_HAT_RIGHT, hat & SDL_HAT_UP, hat & SDL_HAT_DOWN);
-        static const DWORD kHatAngles[16] = {JOY_POVCENTERED, 0,     9000,  4500,  18000, JOY_POVCENTERED,
-                                             13500, JOY_POVCENTERED, 27000, 31500, JOY_POVCENTERED,
-                                             JOY_POVCENTERED, 22500, JOY_POVCENTERED, JOY_POVCENTERED,
+        ApplyDirections(position, hat & SDL_HAT_LEFT, hat & SDL_HAT_RIGHT, hat & SDL_HAT_UP,
+                        hat & SDL_HAT_DOWN);
+        static const DWORD kHatAngles[16] = {JOY_POVCENTERED,
+                                             0,
+                                             9000,
+                                             4500,
+                                             18000,
+                                             JOY_POVCENTERED,
+                                             13500,
+                                             JOY_POVCENTERED,
+                                             27000,
+                                             31500,
+                                             JOY_POVCENTERED,
+                                             JOY_POVCENTERED,
+                                             22500,
+                                             JOY_POVCENTERED,
+                                             JOY_POVCENTERED,
                                              JOY_POVCENTERED};
         pov = kHatAngles[hat & 0x0F];
     }
@@ -190,7 +219,9 @@ MMRESULT Lookup(Joysticks& j, UINT id, Slot*& slot) {
 }
 
 // Scripted joysticks change before every look at the joysticks.
-void FeedScript() { FeedJoystickScript(timeGetTime()); }
+void FeedScript() {
+    FeedJoystickScript(timeGetTime());
+}
 
 MMRESULT ReadPosition(UINT id, DWORD flags, DWORD* position, DWORD& buttons, DWORD& pov) {
     FeedScript();
@@ -208,7 +239,8 @@ MMRESULT ReadPosition(UINT id, DWORD flags, DWORD* position, DWORD& buttons, DWO
     }
     if (flags & JOY_USEDEADZONE)
         for (int i = 0; i < kJoystickMaxAxes; ++i)
-            if (position[i] + kDeadZone > kCentre && position[i] < kCentre + kDeadZone) position[i] = kCentre;
+            if (position[i] + kDeadZone > kCentre && position[i] < kCentre + kDeadZone)
+                position[i] = kCentre;
     return JOYERR_NOERROR;
 }
 
@@ -313,7 +345,8 @@ void SetFakeJoystickAxis(int id, int axis, DWORD position) {
     Joysticks& j = State();
     std::lock_guard<std::mutex> hold(j.lock);
     Slot* s = FakeSlot(j, id);
-    if (s && axis >= 0 && axis < kJoystickMaxAxes) s->position[axis] = std::min(position, kJoystickAxisMax);
+    if (s && axis >= 0 && axis < kJoystickMaxAxes)
+        s->position[axis] = std::min(position, kJoystickAxisMax);
 }
 
 void SetFakeJoystickButton(int id, int button, bool down) {
@@ -321,8 +354,10 @@ void SetFakeJoystickButton(int id, int button, bool down) {
     std::lock_guard<std::mutex> hold(j.lock);
     Slot* s = FakeSlot(j, id);
     if (!s || button < 0 || button >= kJoystickMaxButtons) return;
-    if (down) s->buttonMask |= 1u << button;
-    else s->buttonMask &= ~(1u << button);
+    if (down)
+        s->buttonMask |= 1u << button;
+    else
+        s->buttonMask &= ~(1u << button);
 }
 
 void ResetFakeJoysticks() {

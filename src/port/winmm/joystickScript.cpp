@@ -24,7 +24,7 @@ struct Event {
     unsigned atMs = 0;
     Kind kind = Kind::kAttach;
     int stick = 0;
-    int a = 0; // axes, axis or button
+    int a = 0;  // axes, axis or button
     long b = 0; // buttons, position or down
 };
 
@@ -43,7 +43,9 @@ Script& GetScript() {
     return *script;
 }
 
-bool InRange(long v, long low, long high) { return v >= low && v <= high; }
+bool InRange(long v, long low, long high) {
+    return v >= low && v <= high;
+}
 
 // false for a malformed joystick line; *ours false for the lines of other stand-ins.
 bool ParseLine(const std::string& line, Event& e, bool& ours) {
@@ -59,21 +61,23 @@ bool ParseLine(const std::string& line, Event& e, bool& ours) {
     std::string state, rest;
     if (action == "attach") {
         e.kind = Kind::kAttach;
-        if (!(in >> x >> y) || !InRange(x, 0, kJoystickMaxAxes) || !InRange(y, 0, kJoystickMaxButtons)) return false;
+        if (!(in >> x >> y) || !InRange(x, 0, kJoystickMaxAxes) ||
+            !InRange(y, 0, kJoystickMaxButtons))
+            return false;
         e.a = static_cast<int>(x);
         e.b = y;
     } else if (action == "axis") {
         e.kind = Kind::kAxis;
-        if (!(in >> x >> y >> z) || !InRange(x, 0, kMaxSticks - 1) || !InRange(y, 0, kJoystickMaxAxes - 1) ||
-            !InRange(z, 0, kJoystickAxisMax))
+        if (!(in >> x >> y >> z) || !InRange(x, 0, kMaxSticks - 1) ||
+            !InRange(y, 0, kJoystickMaxAxes - 1) || !InRange(z, 0, kJoystickAxisMax))
             return false;
         e.stick = static_cast<int>(x);
         e.a = static_cast<int>(y);
         e.b = z;
     } else if (action == "button") {
         e.kind = Kind::kButton;
-        if (!(in >> x >> y >> state) || !InRange(x, 0, kMaxSticks - 1) || !InRange(y, 0, kJoystickMaxButtons - 1) ||
-            (state != "down" && state != "up"))
+        if (!(in >> x >> y >> state) || !InRange(x, 0, kMaxSticks - 1) ||
+            !InRange(y, 0, kJoystickMaxButtons - 1) || (state != "down" && state != "up"))
             return false;
         e.stick = static_cast<int>(x);
         e.a = static_cast<int>(y);
@@ -105,11 +109,20 @@ void Apply(const Event& e, std::vector<int>& ids) {
     }
     int id = ids[static_cast<std::size_t>(e.stick)];
     switch (e.kind) {
-    case Kind::kAxis: SetFakeJoystickAxis(id, e.a, static_cast<DWORD>(e.b)); break;
-    case Kind::kButton: SetFakeJoystickButton(id, e.a, e.b != 0); break;
-    case Kind::kUnplug: DetachFakeJoystick(id); break;
-    case Kind::kReplug: ReattachFakeJoystick(id); break;
-    case Kind::kAttach: break;
+    case Kind::kAxis:
+        SetFakeJoystickAxis(id, e.a, static_cast<DWORD>(e.b));
+        break;
+    case Kind::kButton:
+        SetFakeJoystickButton(id, e.a, e.b != 0);
+        break;
+    case Kind::kUnplug:
+        DetachFakeJoystick(id);
+        break;
+    case Kind::kReplug:
+        ReattachFakeJoystick(id);
+        break;
+    case Kind::kAttach:
+        break;
     }
 }
 
@@ -129,7 +142,8 @@ bool LoadInto(Script& s, const std::string& path) {
         bool ok = line.size() <= kMaxLineBytes && ParseLine(line, e, ours);
         if (!ok) {
             if (!reported)
-                std::fprintf(stderr, "input script: %s line %d is not a joystick event; it is skipped\n",
+                std::fprintf(stderr,
+                             "input script: %s line %d is not a joystick event; it is skipped\n",
                              path.c_str(), number);
             reported = true;
             continue;
@@ -138,7 +152,8 @@ bool LoadInto(Script& s, const std::string& path) {
         if (events.size() >= kMaxEvents) break;
         events.push_back(e);
     }
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.atMs < b.atMs; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.atMs < b.atMs; });
     std::lock_guard<std::mutex> hold(s.lock);
     s.events = std::move(events);
     s.looked = true;

@@ -60,9 +60,12 @@ LONG mmioRead(HMMIO file, char* buffer, LONG bytes) {
 LONG mmioSeek(HMMIO file, LONG offset, int origin) {
     if (!file) return -1;
     std::int64_t base = 0;
-    if (origin == SEEK_CUR) base = std::ftell(file->file);
-    else if (origin == SEEK_END) base = file->size;
-    else if (origin != SEEK_SET) return -1;
+    if (origin == SEEK_CUR)
+        base = std::ftell(file->file);
+    else if (origin == SEEK_END)
+        base = file->size;
+    else if (origin != SEEK_SET)
+        return -1;
     std::int64_t target = base + offset;
     if (target < 0 || target > file->size) return -1;
     if (std::fseek(file->file, static_cast<long>(target), SEEK_SET) != 0) return -1;
@@ -93,8 +96,10 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* chunk, const MMCKINFO* parent, UINT f
         DWORD form = 0;
         if (container && (size < 4 || !ReadWord(file->file, &form))) return MMIOERR_CHUNKNOTFOUND;
         bool match = true;
-        if (flags & MMIO_FINDRIFF) match = id == kRiff && form == wantForm;
-        else if (flags & MMIO_FINDCHUNK) match = id == wantId;
+        if (flags & MMIO_FINDRIFF)
+            match = id == kRiff && form == wantForm;
+        else if (flags & MMIO_FINDCHUNK)
+            match = id == wantId;
         if (match) {
             chunk->chunkId = id;
             chunk->size = size;
@@ -111,7 +116,8 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* chunk, const MMCKINFO* parent, UINT f
 
 MMRESULT mmioAscend(HMMIO file, MMCKINFO* chunk, UINT) {
     if (!file || !chunk) return MMIOERR_CANNOTSEEK;
-    std::int64_t next = static_cast<std::int64_t>(chunk->dataOffset) + chunk->size + (chunk->size & 1);
+    std::int64_t next =
+        static_cast<std::int64_t>(chunk->dataOffset) + chunk->size + (chunk->size & 1);
     if (next > file->size) next = file->size;
     if (std::fseek(file->file, static_cast<long>(next), SEEK_SET) != 0) return MMIOERR_CANNOTSEEK;
     return MMSYSERR_NOERROR;

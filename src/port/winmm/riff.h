@@ -33,7 +33,6 @@ inline constexpr DWORD MMIO_ALLOCBUF = 0x10000;
 inline constexpr UINT MMIO_FINDCHUNK = 0x10;
 inline constexpr UINT MMIO_FINDRIFF = 0x20;
 
-
 struct MmioFile;
 using HMMIO = MmioFile*;
 

@@ -45,7 +45,9 @@ void UseTestClock(bool on) {
     WakeWaiters();
 }
 
-bool UsingTestClock() { return gTestClockOn.load(); }
+bool UsingTestClock() {
+    return gTestClockOn.load();
+}
 
 void SetTestClock(DWORD milliseconds) {
     gTestMicroseconds.store(static_cast<std::uint64_t>(milliseconds) * 1000u);
@@ -61,7 +63,9 @@ void AdvanceTestClockMicroseconds(std::uint64_t microseconds) {
     WakeWaiters();
 }
 
-std::uint64_t TestClockMicroseconds() { return gTestMicroseconds.load(); }
+std::uint64_t TestClockMicroseconds() {
+    return gTestMicroseconds.load();
+}
 
 bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
     auto reached = [target] {

@@ -20,7 +20,9 @@ ModelInstance* NewInstance(int32_t kind, int32_t variant) {
 }
 } // namespace
 
-void ModelInstance::SetFootprint(const WallSegment*, float) { hasFootprint = 1; }
+void ModelInstance::SetFootprint(const WallSegment*, float) {
+    hasFootprint = 1;
+}
 
 ModelInstance* CreateModelInstance(Scene3D*, int32_t kind, int32_t variant) {
     return NewInstance(kind, variant);
@@ -44,16 +46,18 @@ void ReleaseModelInstance(ModelInstance* instance) {
     delete instance;
 }
 
-ModelInstance* BuildWallModel(int32_t kind, float x0, float y0, float bottom, float, float,
-                              float) {
+ModelInstance* BuildWallModel(int32_t kind, float x0, float y0, float bottom, float, float, float) {
     ModelInstance* instance = NewInstance(kind, 0);
     instance->position = Vec3{x0, y0, bottom};
     return instance;
 }
 
-port::rwl::RwlClump* LoadModelClump(const char*) { return nullptr; }
+port::rwl::RwlClump* LoadModelClump(const char*) {
+    return nullptr;
+}
 
 void PreloadLevelModels() {}
 
-int32_t LiveModelInstanceCount() { return gLiveInstances; }
-
+int32_t LiveModelInstanceCount() {
+    return gLiveInstances;
+}

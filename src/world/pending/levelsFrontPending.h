@@ -22,7 +22,7 @@ struct ModelInstance {
     Vec3 position{};
     int32_t kind = 0;
     int32_t variant = 0;
-    std::string fileName;  // models made from a named file
+    std::string fileName; // models made from a named file
     PtrArray* drawList = nullptr;
     int32_t hasFootprint = 0;
 
@@ -45,4 +45,3 @@ port::rwl::RwlClump* LoadModelClump(const char* name);
 void PreloadLevelModels();
 // Instances made and not yet released (a test hook of the stand-in).
 int32_t LiveModelInstanceCount();
-

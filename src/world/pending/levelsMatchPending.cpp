@@ -18,7 +18,9 @@ namespace {
 Team gTeams[9];
 } // namespace
 
-int IsNetworkGame() { return gNetworkPlay != 0; }
+int IsNetworkGame() {
+    return gNetworkPlay != 0;
+}
 
 Team* JoinTeam(Rider*, int32_t team) {
     if (team < 0 || team > 8) return nullptr;
@@ -61,7 +63,9 @@ void PlaceRiderOnRocket(Rider* rider, Rocket* rocket) {
 void StartRiderAtMarker(Rider*, StartMarker*) {}
 void ResetRider(Rider*) {}
 
-Controller* CreateAiController(int32_t) { return new Controller; }
+Controller* CreateAiController(int32_t) {
+    return new Controller;
+}
 
 void GetCableEnd(Cable*, int, GameObject** object, Vec3* worldPoint) {
     *object = nullptr;

@@ -40,6 +40,8 @@ Rocket::~Rocket() {
     gRockets.Remove(this);
 }
 
-Cable::Cable() { tag = MakeObjectTag("cabl"); }
+Cable::Cable() {
+    tag = MakeObjectTag("cabl");
+}
 
 Cable::~Cable() = default;
