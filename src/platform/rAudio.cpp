@@ -13,8 +13,17 @@ IntrusiveList<ListNode> gEndedVoices;
 SoundVoice* gVoicePool = nullptr;
 
 namespace {
+
 constexpr int kPoolSize = kHardwareChannelCount * kVoicesPerChannel;
+
+// The list that holds the voices of a state.
+IntrusiveList<ListNode>& VoiceList(uint8_t state) {
+    if (state == kVoiceActive) return gActiveVoices;
+    if (state == kVoiceEnded) return gEndedVoices;
+    return gFreeVoices;
 }
+
+} // namespace
 
 int GetHardwareChannelCount() {
     return kHardwareChannelCount;
@@ -54,12 +63,7 @@ Voice::Voice() {
 // Derived voices stop themselves first (their channel goes with them).
 Voice::~Voice() {
     GAME_ASSERT_AT(state == kVoiceFree, "rAudio", 60);
-    if (state == kVoiceActive)
-        gActiveVoices.Remove(this);
-    else if (state == kVoiceEnded)
-        gEndedVoices.Remove(this);
-    else
-        gFreeVoices.Remove(this);
+    VoiceList(state).Remove(this);
 }
 
 void Voice::Reset() {
@@ -75,12 +79,7 @@ void Voice::Reset() {
 }
 
 void Voice::Start() {
-    if (state == kVoiceFree)
-        gFreeVoices.Remove(this);
-    else if (state == kVoiceEnded)
-        gEndedVoices.Remove(this);
-    else
-        gActiveVoices.Remove(this);
+    VoiceList(state).Remove(this);
     gActiveVoices.Append(this);
     state = kVoiceActive;
     pauseMark = 0;

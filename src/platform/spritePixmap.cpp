@@ -38,6 +38,16 @@ int ReadCount(const uint8_t* p) {
     return (p[0] << 8) | p[1];
 }
 
+// Clips a copy at 0 on one side: a negative start moves up to 0, taking the other side's start
+// along and shortening the copy by as much.
+void ClipStart(int& start, int& otherStart, int& length) {
+    if (start < 0) {
+        length += start;
+        otherStart -= start;
+        start = 0;
+    }
+}
+
 } // namespace
 
 void UseTexturePixelFormat() {
@@ -244,16 +254,8 @@ void CopyPixmapToRaster(RwlRaster* raster, int x, int y, Pixmap* pixmap, int sou
     if (width == 0) width = pixmap->width;
     if (height == 0) height = pixmap->height;
     // Clip to the pixmap and to the raster, so that no copy leaves either.
-    if (sourceX < 0) {
-        width += sourceX;
-        x -= sourceX;
-        sourceX = 0;
-    }
-    if (sourceY < 0) {
-        height += sourceY;
-        y -= sourceY;
-        sourceY = 0;
-    }
+    ClipStart(sourceX, x, width);
+    ClipStart(sourceY, y, height);
     width = std::min(width, pixmap->width - sourceX);
     height = std::min(height, pixmap->height - sourceY);
     int sx = sourceX, sy = sourceY;
@@ -267,16 +269,8 @@ void CopyPixmapToRaster(RwlRaster* raster, int x, int y, Pixmap* pixmap, int sou
         const int stride = RwlGetRasterStride(raster);
         const int rasterWidth = RwlGetRasterWidth(raster),
                   rasterHeight = RwlGetRasterHeight(raster);
-        if (x < 0) {
-            width += x;
-            sx -= x;
-            x = 0;
-        }
-        if (y < 0) {
-            height += y;
-            sy -= y;
-            y = 0;
-        }
+        ClipStart(x, sx, width);
+        ClipStart(y, sy, height);
         width = std::min(width, rasterWidth - x);
         height = std::min(height, rasterHeight - y);
         // A row never runs past the raster's row, even when its pixels are smaller.

@@ -8,19 +8,6 @@
 
 namespace {
 
-// A stand-in emitter: a game object's position and velocity operations.
-struct Emitter : ListNode {
-    Vec3 at{0.0f, 0.0f, 0.0f};
-    int GetPosition(Vec3* out) override {
-        *out = at;
-        return 1;
-    }
-    int GetVelocity(Vec3* out) override {
-        *out = {0.0f, 0.0f, 0.0f};
-        return 1;
-    }
-};
-
 std::vector<uint8_t> Ramp(size_t bytes) {
     std::vector<uint8_t> data(bytes);
     for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(40 + (i * 7) % 170);
@@ -56,7 +43,7 @@ TEST_F(SoundFixture, AudibilityFallsWithDistanceAndWeighsThePriority) {
     SoundSample* s = MakeSample(100, kSoundVolumeControl | kSoundPanned, 4, 3);
     ASSERT_EQ(s->Load(), 1);
     OpenSoundVoices();
-    Emitter e;
+    FixedEmitter e;
     e.at = {50.0f, 0.0f, 0.0f};
     auto* v = static_cast<SoundVoice*>(s->Play(1.0f, 1.0f, &e, 0, 1));
     ASSERT_NE(v, nullptr);
@@ -120,7 +107,7 @@ TEST_F(SoundFixture, SchedulerGivesChannelsToTheMostAudibleVoices) {
     ASSERT_EQ(quiet->Load(), 1);
     OpenSoundVoices();
     ASSERT_EQ(gVoicesHeard, 5);
-    Emitter near, far;
+    FixedEmitter near, far;
     near.at = {10.0f, 0.0f, 0.0f};
     far.at = {60.0f, 0.0f, 0.0f};
     std::vector<SoundVoice*> quiets, louds;

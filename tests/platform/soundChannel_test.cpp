@@ -240,22 +240,6 @@ TEST_F(StreamTest, LostBuffersAreRestoredAndRefilled) {
     b->Stop();
 }
 
-namespace {
-
-struct FixedEmitter : ListNode {
-    Vec3 at{0.0f, 0.0f, 0.0f};
-    int GetPosition(Vec3* out) override {
-        *out = at;
-        return 1;
-    }
-    int GetVelocity(Vec3* out) override {
-        *out = {0.0f, 0.0f, 0.0f};
-        return 1;
-    }
-};
-
-} // namespace
-
 TEST_F(StreamTest, PositionedVoicesArePannedOrPlacedInThreeDimensionsByRealism) {
     WriteSound(950, std::vector<uint8_t>(22050, 128 + 64));
     SoundSample* s = MakeSample(950, kSoundVolumeControl | kSoundPanned);

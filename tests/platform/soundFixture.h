@@ -29,5 +29,19 @@ protected:
                             uint8_t priority = 127);
 };
 
+// A stand-in emitter that stays where it is put: a game object's position and velocity
+// operations.
+struct FixedEmitter : ListNode {
+    Vec3 at{0.0f, 0.0f, 0.0f};
+    int GetPosition(Vec3* out) override {
+        *out = at;
+        return 1;
+    }
+    int GetVelocity(Vec3* out) override {
+        *out = {0.0f, 0.0f, 0.0f};
+        return 1;
+    }
+};
+
 // The 16-bit output value of an 8-bit sample played at full volume.
 int16_t Expected8(uint8_t b);

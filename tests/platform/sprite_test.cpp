@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -135,6 +136,29 @@ TEST_F(DisplayTest, PixmapCopiedIntoARaster) {
     EXPECT_EQ(memory[3 * 4 + 2], 0x4321);
     EXPECT_EQ(memory[3 * 4 + 3], 0x4321);
     EXPECT_EQ(memory[2 * 4 + 2], 0) << "only the part inside the raster is copied";
+    RwlDestroyRaster(raster);
+}
+
+// A copy that starts left of or above the raster, or before the pixmap's corner, is cut there
+// and moves the other side's start along.
+TEST_F(DisplayTest, PixmapCopyStartingOutsideIsCutAtTheEdge) {
+    Make(16);
+    DdrawPixmap p(display->directDraw, 3, 2, 0, nullptr, 0, nullptr);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) p.SetPixel(0x100 * (y + 1) + x + 1, x, y);
+    std::vector<uint16_t> memory(4 * 4, 0);
+    RwlRaster* raster = RwlCreateRasterOnMemory(4, 4, 8, memory.data());
+    CopyPixmapToRaster(raster, -1, -1, &p, 0, 0, 0, 0);
+    EXPECT_EQ(memory[0], 0x202) << "raster (0,0) takes pixmap (1,1)";
+    EXPECT_EQ(memory[1], 0x203);
+    EXPECT_EQ(memory[2], 0);
+    EXPECT_EQ(memory[4], 0) << "only one pixmap row is left below the cut";
+    std::fill(memory.begin(), memory.end(), 0);
+    CopyPixmapToRaster(raster, 1, 1, &p, -1, -1, 3, 2);
+    EXPECT_EQ(memory[1 * 4 + 1], 0) << "the part before the pixmap's corner is not copied";
+    EXPECT_EQ(memory[2 * 4 + 2], 0x101) << "pixmap (0,0) lands one further in";
+    EXPECT_EQ(memory[2 * 4 + 3], 0x102);
+    EXPECT_EQ(memory[3 * 4 + 2], 0) << "the height was cut to one row";
     RwlDestroyRaster(raster);
 }
 

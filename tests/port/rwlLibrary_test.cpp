@@ -344,6 +344,28 @@ TEST_F(RwlLibrary, SeparateRenderCallsDrawInCallOrderAndOneCallSortsBackToFront)
     RwlDestroyClump(farBlue);
 }
 
+// A light is in one scene at a time; a scene or a light destroyed later never touches the
+// other (under ASan a stale entry in a scene's list is reported).
+TEST_F(RwlLibrary, LightsMoveBetweenScenesAndLeaveThemWhenDestroyed) {
+    RwlScene* a = RwlCreateScene();
+    RwlScene* b = RwlCreateScene();
+    RwlLight* light = RwlCreateLight();
+    EXPECT_EQ(RwlAddLightToScene(a, light), a);
+    EXPECT_EQ(RwlAddLightToScene(b, light), b) << "moves from a to b";
+    EXPECT_EQ(RwlAddLightToScene(nullptr, light), nullptr);
+    EXPECT_EQ(RwlRemoveLightFromScene(light), light);
+    EXPECT_EQ(RwlRemoveLightFromScene(light), light) << "in no scene: nothing to do";
+    EXPECT_EQ(RwlRemoveLightFromScene(nullptr), nullptr);
+    RwlAddLightToScene(a, light);
+    RwlDestroyLight(light);
+    RwlDestroyScene(a);
+    RwlLight* kept = RwlCreateLight();
+    RwlAddLightToScene(b, kept);
+    RwlDestroyScene(b);
+    EXPECT_EQ(RwlRemoveLightFromScene(kept), kept) << "a destroyed scene let go of its lights";
+    RwlDestroyLight(kept);
+}
+
 TEST_F(RwlLibrary, DepthCueMixesTheFogColourByDistance) {
     RwlClump* wall = Wall(5, -2, 2, -2, 2, 1, 0, 0);
     float white[3] = {1, 1, 1};

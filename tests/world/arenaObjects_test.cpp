@@ -25,12 +25,6 @@ int CountEntries(const IntrusiveList<ColliderEntry>& list, GameObject* owner) {
     return n;
 }
 
-int ListLength(const IntrusiveList<ListNode>& list) {
-    int n = 0;
-    for (ListNode* node = list.head; node; node = node->next) ++n;
-    return n;
-}
-
 } // namespace
 
 using ArenaObjectsTest = LevelTest;

@@ -96,3 +96,9 @@ LevelFile LevelTest::SmallLevel(int mode) {
     f.records.push_back(start);
     return f;
 }
+
+int ListLength(const IntrusiveList<ListNode>& list) {
+    int n = 0;
+    for (ListNode* node = list.head; node; node = node->next) ++n;
+    return n;
+}

@@ -2,7 +2,9 @@
 // game's own record layouts, and a clean world after each test.
 #pragma once
 
+#include "platform/listNode.h"
 #include "platform/memoryStream.h"
+#include "world/intrusiveList.h"
 #include "world/level.h"
 
 #include <gtest/gtest.h>
@@ -29,5 +31,8 @@ protected:
 
     std::string root;
 };
+
+// The number of objects in a list.
+int ListLength(const IntrusiveList<ListNode>& list);
 
 WallRecord WallFrom(float ax, float ay, float bx, float by, int kind = 0, float top = 8.0f);

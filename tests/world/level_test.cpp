@@ -14,12 +14,6 @@
 
 namespace {
 
-int ListLength(const IntrusiveList<ListNode>& list) {
-    int n = 0;
-    for (ListNode* node = list.head; node; node = node->next) ++n;
-    return n;
-}
-
 uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
     return DecodeWord32(bytes.data() + offset);
 }

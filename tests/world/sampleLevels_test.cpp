@@ -18,16 +18,6 @@
 
 using SampleLevelsTest = LevelTest;
 
-namespace {
-
-int ListLength(const IntrusiveList<ListNode>& list) {
-    int n = 0;
-    for (ListNode* node = list.head; node; node = node->next) ++n;
-    return n;
-}
-
-} // namespace
-
 TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
     using mkdata::SampleLevel;
     gExtraScenery = 1; // boxes keep their own sides

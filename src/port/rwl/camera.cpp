@@ -11,6 +11,20 @@ namespace port::rwl {
 
 // --- scenes and lights
 
+namespace {
+
+// Takes a clump or a light out of its scene's list of them.
+template <class Member>
+Member* TakeOutOfScene(Member* member, std::vector<Member*> RwlScene::*list) {
+    if (!member || !member->scene) return member;
+    auto& members = member->scene->*list;
+    members.erase(std::remove(members.begin(), members.end(), member), members.end());
+    member->scene = nullptr;
+    return member;
+}
+
+} // namespace
+
 RwlScene* RwlCreateScene() {
     return new RwlScene;
 }
@@ -32,11 +46,7 @@ RwlScene* RwlAddClumpToScene(RwlScene* scene, RwlClump* clump) {
 }
 
 RwlClump* RwlRemoveClumpFromScene(RwlClump* clump) {
-    if (!clump || !clump->scene) return clump;
-    auto& list = clump->scene->clumps;
-    list.erase(std::remove(list.begin(), list.end(), clump), list.end());
-    clump->scene = nullptr;
-    return clump;
+    return TakeOutOfScene(clump, &RwlScene::clumps);
 }
 
 int RwlGetSceneClumpCount(const RwlScene* scene) {
@@ -61,11 +71,7 @@ RwlScene* RwlAddLightToScene(RwlScene* scene, RwlLight* light) {
 }
 
 RwlLight* RwlRemoveLightFromScene(RwlLight* light) {
-    if (!light || !light->scene) return light;
-    auto& list = light->scene->lights;
-    list.erase(std::remove(list.begin(), list.end(), light), list.end());
-    light->scene = nullptr;
-    return light;
+    return TakeOutOfScene(light, &RwlScene::lights);
 }
 
 // --- cameras

@@ -1,8 +1,8 @@
 #include "port/win32/inputScript.h"
 
 #include "port/win32/eventInjection.h"
+#include "port/win32/timedEventQueue.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -31,9 +31,7 @@ struct Event {
 
 struct Script {
     std::mutex lock;
-    std::deque<Event> events;
-    bool started = false;
-    unsigned startMs = 0;
+    TimedEventQueue<Event> events;
 };
 
 Script& GetScript() {
@@ -143,13 +141,10 @@ bool LoadInputScript(const std::string& path) {
         }
         events.push_back(std::move(e));
     }
-    // Events run in time order; lines of equal time keep their order.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.atMs < b.atMs; });
+    TimedEventQueue<Event>::SortByTime(events);
     Script& s = GetScript();
     std::lock_guard<std::mutex> hold(s.lock);
-    s.events = std::move(events);
-    s.started = false;
+    s.events.Replace(std::move(events));
     return true;
 }
 
@@ -158,16 +153,7 @@ void FeedInputScript(unsigned nowMs) {
     std::deque<Event> due;
     {
         std::lock_guard<std::mutex> hold(s.lock);
-        if (s.events.empty()) return;
-        if (!s.started) {
-            s.started = true;
-            s.startMs = nowMs;
-        }
-        unsigned elapsed = nowMs - s.startMs;
-        while (!s.events.empty() && s.events.front().atMs <= elapsed) {
-            due.push_back(std::move(s.events.front()));
-            s.events.pop_front();
-        }
+        due = s.events.TakeDue(nowMs);
     }
     for (const Event& e : due) Inject(e);
 }
@@ -175,14 +161,13 @@ void FeedInputScript(unsigned nowMs) {
 int PendingScriptedEvents() {
     Script& s = GetScript();
     std::lock_guard<std::mutex> hold(s.lock);
-    return static_cast<int>(s.events.size());
+    return static_cast<int>(s.events.Pending());
 }
 
 void ClearInputScript() {
     Script& s = GetScript();
     std::lock_guard<std::mutex> hold(s.lock);
-    s.events.clear();
-    s.started = false;
+    s.events.Clear();
 }
 
 } // namespace port::win32

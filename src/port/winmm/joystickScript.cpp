@@ -1,8 +1,8 @@
 #include "port/winmm/joystickScript.h"
 
+#include "port/win32/timedEventQueue.h"
 #include "port/winmm/joystick.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -31,10 +31,8 @@ struct Event {
 struct Script {
     std::mutex lock;
     std::mutex applying; // one feed at a time: the stick numbers follow the attach order
-    std::deque<Event> events;
+    port::win32::TimedEventQueue<Event> events;
     bool looked = false;
-    bool started = false;
-    unsigned startMs = 0;
     std::vector<int> ids; // fake joystick id of scripted stick n
 };
 
@@ -152,12 +150,10 @@ bool LoadInto(Script& s, const std::string& path) {
         if (events.size() >= kMaxEvents) break;
         events.push_back(e);
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.atMs < b.atMs; });
+    port::win32::TimedEventQueue<Event>::SortByTime(events);
     std::lock_guard<std::mutex> hold(s.lock);
-    s.events = std::move(events);
+    s.events.Replace(std::move(events));
     s.looked = true;
-    s.started = false;
     s.ids.clear();
     return true;
 }
@@ -187,16 +183,7 @@ void FeedJoystickScript(unsigned nowMs) {
     std::deque<Event> due;
     {
         std::lock_guard<std::mutex> hold(s.lock);
-        if (s.events.empty()) return;
-        if (!s.started) {
-            s.started = true;
-            s.startMs = nowMs;
-        }
-        unsigned elapsed = nowMs - s.startMs;
-        while (!s.events.empty() && s.events.front().atMs <= elapsed) {
-            due.push_back(s.events.front());
-            s.events.pop_front();
-        }
+        due = s.events.TakeDue(nowMs);
     }
     for (const Event& e : due) Apply(e, s.ids);
 }
@@ -204,16 +191,15 @@ void FeedJoystickScript(unsigned nowMs) {
 int PendingJoystickEvents() {
     Script& s = GetScript();
     std::lock_guard<std::mutex> hold(s.lock);
-    return static_cast<int>(s.events.size());
+    return static_cast<int>(s.events.Pending());
 }
 
 void ClearJoystickScript() {
     Script& s = GetScript();
     std::lock_guard<std::mutex> feeding(s.applying);
     std::lock_guard<std::mutex> hold(s.lock);
-    s.events.clear();
+    s.events.Clear();
     s.ids.clear();
-    s.started = false;
     s.looked = true;
 }
 
