@@ -114,29 +114,6 @@ DWORD StreamRefillThread(void* parameter) {
 
 } // namespace
 
-void SoundChannelList::Append(SoundChannel* c) {
-    c->next = nullptr;
-    c->previous = tail;
-    if (tail)
-        tail->next = c;
-    else
-        head = c;
-    tail = c;
-}
-
-void SoundChannelList::Remove(SoundChannel* c) {
-    if (c->next)
-        c->next->previous = c->previous;
-    else if (tail == c)
-        tail = c->previous;
-    if (c->previous)
-        c->previous->next = c->next;
-    else if (head == c)
-        head = c->next;
-    c->next = nullptr;
-    c->previous = nullptr;
-}
-
 // --- Buffers
 
 int FillSoundBuffer(SoundSample* sample, IDirectSoundBuffer* buffer, uint32_t offset,

@@ -6,6 +6,7 @@
 
 #include "platform/devAudio.h"
 #include "port/win32/sync.h"
+#include "world/intrusiveList.h"
 
 #include <cstdint>
 
@@ -58,12 +59,7 @@ public:
     uint32_t bytesToDataEnd = 0; // cursor travel left until the last byte has played
 };
 
-struct SoundChannelList {
-    SoundChannel* head = nullptr;
-    SoundChannel* tail = nullptr;
-    void Append(SoundChannel* channel);
-    void Remove(SoundChannel* channel);
-};
+using SoundChannelList = IntrusiveList<SoundChannel>;
 
 extern SoundChannelList gBufferlessChannels;
 extern SoundChannelList gStreamChannels;

@@ -9,6 +9,14 @@ namespace {
 
 constexpr const char* kWindowClass = "Normal Window Class";
 
+// Has the window painted at once; with erase its background is drawn first.
+void PaintNow(HWND window, BOOL erase) {
+    InvalidateRect(window, nullptr, erase);
+    PAINTSTRUCT paint{};
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+}
+
 } // namespace
 
 WindowedDisplay::WindowedDisplay(HINSTANCE instanceArg, DisplayWindowProc windowProc,
@@ -70,18 +78,12 @@ WindowedDisplay::~WindowedDisplay() {
 
 void WindowedDisplay::Invalidate() {
     if (!open) return;
-    InvalidateRect(window, nullptr, 0);
-    PAINTSTRUCT paint{};
-    BeginPaint(window, &paint);
-    EndPaint(window, &paint);
+    PaintNow(window, 0);
 }
 
 void WindowedDisplay::Clear() {
     if (!open) return;
-    InvalidateRect(window, nullptr, 1);
-    PAINTSTRUCT paint{};
-    BeginPaint(window, &paint);
-    EndPaint(window, &paint);
+    PaintNow(window, 1);
 }
 
 int WindowedDisplay::GetScreenRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
