@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,32 @@ TEST_F(RwlLibrary, ChildClumpsFollowTheirParentAndOutliveItsDestruction) {
     RwlDestroyClump(child);
     RwlDestroyClump(copy);
     RwlDestroyMatrix(m);
+}
+
+TEST_F(RwlLibrary, DestroyingAModelTakesItsPartsOutOfScenes) {
+    std::string dir = testsupport::MakeTempDir("rwl-parts");
+    std::ofstream(dir + "/arm.rwx") << "vesker-model 1\n"
+                                       "clump\n"
+                                       "  vertex -1 5 -1\n  vertex 1 5 -1\n  vertex 0 5 1\n"
+                                       "  triangle 1 2 3\n"
+                                       "  clump\n    tag 7\n"
+                                       "    vertex -1 5 -1\n    vertex 1 5 -1\n    vertex 0 5 1\n"
+                                       "    triangle 1 2 3\n  end\n"
+                                       "end\n";
+    RwlAddSearchPath(dir.c_str(), kRwlSearchReplace);
+    RwlClump* model = RwlReadClumpFile("arm.rwx");
+    ASSERT_NE(model, nullptr) << RwlGetLastError();
+    RwlClump* part = RwlFindTaggedClump(model, 7);
+    ASSERT_NE(part, nullptr);
+    RwlScene* scene = RwlCreateScene();
+    RwlAddClumpToScene(scene, part);
+    ASSERT_EQ(RwlGetSceneClumpCount(scene), 1);
+    RwlDestroyClump(model); // frees the part with it
+    EXPECT_EQ(RwlGetSceneClumpCount(scene), 0);
+    Clear();
+    RwlRenderScene(scene); // must not reach the freed part (ASan)
+    Pixels();
+    RwlDestroyScene(scene);
 }
 
 TEST_F(RwlLibrary, MaterialsAreSharedByReferenceAndSurviveTheirCreator) {

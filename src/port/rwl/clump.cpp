@@ -28,6 +28,7 @@ void Detach(RwlClump* clump) {
 }
 
 void FreeTree(RwlClump* clump) {
+    RwlRemoveClumpFromScene(clump); // a part may have been put in a scene of its own
     for (RwlClump* child : clump->children) child->parent = nullptr; // not ours to free
     for (RwlClump* part : clump->parts) FreeTree(part);
     for (RwlPolygon& polygon : clump->polygons) ReleaseMaterial(polygon.material);
@@ -66,7 +67,6 @@ bool ValidVertex(const RwlClump* clump, int vertex) {
 
 void RwlDestroyClump(RwlClump* clump) {
     if (!clump) return;
-    RwlRemoveClumpFromScene(clump);
     Detach(clump);
     FreeTree(clump);
 }
