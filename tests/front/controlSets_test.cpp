@@ -166,21 +166,27 @@ TEST_F(Controls, MalformedFilesAreRefusedWithAMessageAndChangeNothing) {
         {"far too long", std::vector<uint8_t>(4096, 0)},
         {"unknown key", garbled},
     };
+    // A refused file is reported once per name and run, so each run of this test uses
+    // names no other test (nor an earlier repeat) has had refused.
+    static int run = 0;
+    const std::string base = "refused" + std::to_string(run++) + "_";
     for (const Case& c : cases) {
         kActionTable[0].key[0] = 'Q';
-        Put("ctrl1.dat", c.bytes);
-        EXPECT_EQ(ReadControlFile(0, "ctrl", kActionTable), 0) << c.what;
+        Put(base + "1.dat", c.bytes);
+        EXPECT_EQ(ReadControlFile(0, base.c_str(), kActionTable), 0) << c.what;
         EXPECT_EQ(kActionTable[0].key[0], 'Q') << c.what;
     }
-    EXPECT_GE(port::win32::ShownBoxCount(), 1);
-    EXPECT_NE(port::win32::GetShownBox(0).text.find("ctrl1.dat"), std::string::npos);
+    ASSERT_EQ(port::win32::ShownBoxCount(), 1) << "five refusals of one file, one message";
+    EXPECT_NE(port::win32::GetShownBox(0).text.find(base + "1.dat"), std::string::npos);
 
     for (const auto& bytes : {std::vector<uint8_t>{1, 0, 0}, std::vector<uint8_t>{1, 0, 0, 0, 0}}) {
         gSelectedControlSet = 2;
-        Put("ctrl0.dat", bytes);
-        EXPECT_EQ(ReadControlFile(-1, "ctrl", kActionTable), 0);
+        Put(base + "0.dat", bytes);
+        EXPECT_EQ(ReadControlFile(-1, base.c_str(), kActionTable), 0);
         EXPECT_EQ(gSelectedControlSet, 2);
     }
+    ASSERT_EQ(port::win32::ShownBoxCount(), 2);
+    EXPECT_NE(port::win32::GetShownBox(1).text.find(base + "0.dat"), std::string::npos);
 }
 
 TEST_F(Controls, ShortUserFileFallsBackToTheDefaultsAndTheKeyboardSetIsBound) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace win32 = port::win32;
 namespace winmm = port::winmm;
@@ -83,13 +84,18 @@ TEST_F(CatalogueTest, PickingAVariantFallsBackToTheFirstPresentOne) {
     EXPECT_EQ(PickSoundVariant(nullptr), nullptr);
     PlaySoundOnce(nullptr, nullptr, 1.0f); // does nothing
     EXPECT_EQ(StartSound(nullptr, nullptr, 1.0f, 1.0f), nullptr);
+    // Each bad index is reported once per run, so a repeat of this test asks for new ones.
+    static int run = 0;
+    const int32_t above = 162 + run, below = -1 - run;
+    ++run;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(GetSoundEntry(162), nullptr);
-    EXPECT_EQ(GetSoundEntry(162), nullptr);
-    EXPECT_EQ(GetSoundEntry(-1), nullptr);
+    EXPECT_EQ(GetSoundEntry(above), nullptr);
+    EXPECT_EQ(GetSoundEntry(above), nullptr);
+    EXPECT_EQ(GetSoundEntry(below), nullptr);
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "Sound index 162 is outside the catalogue (0..161)\n"
-                    "Sound index -1 is outside the catalogue (0..161)\n");
+    EXPECT_EQ(said, "Sound index " + std::to_string(above) +
+                        " is outside the catalogue (0..161)\n" + "Sound index " +
+                        std::to_string(below) + " is outside the catalogue (0..161)\n");
 }
 
 TEST_F(CatalogueTest, SoundSetsCountTheirUsersAndLoadOnlyForTheFirst) {

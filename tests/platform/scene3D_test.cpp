@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace port::rwl;
 
@@ -179,9 +180,11 @@ TEST_F(Scene3DTest, AcceleratorFollowsTheSettingAndSearchPathsFindModels) {
     SetAcceleratorReported(true);
     EXPECT_EQ(Has3DAccelerator(), 1);
 
+    const std::string savedRoot = gRootDirectory;
     gRootDirectory = "/some/root";
     char buffer[64];
     CopyRootDirectory(buffer);
+    gRootDirectory = savedRoot;
     EXPECT_STREQ(buffer, "/some/root");
 }
 

@@ -449,6 +449,16 @@ TEST_F(RwlLibrary, WildGeometryAndViewsDrawWithoutHarm) {
     RwlClump* clump = Wall(2, -3, 3, -3, 3, 1, 1, 1);
     RwlSetClumpFlags(clump, kRwlClumpTwoSided);
     RwlClump* copy = RwlDuplicateClump(clump);
+    // What a sane wall looks like in the ordinary view, to compare with after the abuse.
+    RwlClump* sane = Wall(4, -1, 1, -1, 1, 0, 1, 0);
+    RwlSetCameraProjection(camera, kRwlPerspective);
+    RwlSetCameraViewWindow(camera, 1, 0.75f);
+    Clear();
+    const std::vector<std::uint16_t> empty = Pixels();
+    Clear();
+    RwlRenderClump(sane);
+    const std::vector<std::uint16_t> before = Pixels();
+    ASSERT_NE(before, empty);
     RwlV3d twist{3, -1, 3}, huge{1e38f, 2, 1e38f}, nan{std::nanf(""), 2, 0};
     RwlSetClumpVertex(clump, 3, &twist);
     RwlSetClumpVertex(copy, 2, &huge);
@@ -482,6 +492,13 @@ TEST_F(RwlLibrary, WildGeometryAndViewsDrawWithoutHarm) {
     Pixels();
     RwlSetCameraBackdrop(camera, nullptr);
     RwlDestroyRaster(sky);
+    // Back in the ordinary view the camera draws exactly as before.
+    RwlSetCameraProjection(camera, kRwlPerspective);
+    RwlSetCameraViewWindow(camera, 1, 0.75f);
+    Clear();
+    RwlRenderClump(sane);
+    EXPECT_EQ(Pixels(), before);
+    RwlDestroyClump(sane);
     RwlDestroyClump(copy);
     RwlDestroyClump(clump);
 }

@@ -77,9 +77,12 @@ TEST(DeterministicRandom, DependsOnlyOnTickSeedAndSalt) {
     gRandomSeed = 777777;
     // One linear-congruential step for salt 0: bits 16-30 of 777777 x 214013 + 2531011.
     EXPECT_EQ(DeterministicRandom(0), 16795u);
-    EXPECT_EQ(DeterministicRandom(0), DeterministicRandom(0));
     EXPECT_EQ(DeterministicRandomZero(), 16795u);
     EXPECT_EQ(DeterministicRandom(3), 31874u); // four steps
+    EXPECT_EQ(DeterministicRandom(0), 16795u); // no state of its own carried between calls
+    gRandomSeed = 777778;
+    EXPECT_EQ(DeterministicRandom(0), 16798u); // the seed takes part: one step from 777778
+    gRandomSeed = 777777;
     gTickCount = 5;
     EXPECT_EQ(DeterministicRandom(4), 16824u); // one step each
     EXPECT_EQ(DeterministicRandom(8), 16837u);

@@ -1,5 +1,6 @@
 #include "world/levelFixture.h"
 
+#include "front/view/chaseCamera.h"
 #include "platform/devFile.h"
 #include "platform/settings.h"
 #include "port/win32/messageBox.h"
@@ -30,6 +31,13 @@ void LevelTest::SetUp() {
 
 void LevelTest::TearDown() {
     ClearLevel();
+    // A level loaded for a local rider leaves a chase camera following it; the rider is the
+    // test's own, so neither may outlive the test (the frame loop of a later test would
+    // follow a freed object).
+    delete gChaseCamera;
+    gChaseCamera = nullptr;
+    gLocalRider = nullptr;
+    gPlayerOneRecord = nullptr;
     gNetworkPlay = 0;
     port::win32::ResetShownBoxes();
 }
