@@ -486,6 +486,37 @@ TEST_F(RwlLibrary, WildGeometryAndViewsDrawWithoutHarm) {
     RwlDestroyClump(clump);
 }
 
+TEST_F(RwlLibrary, ColoursThatAreNoNumberPaintBlack) {
+    // In both depths, a material and a background colour of NaN give black, as 0 does.
+    for (int depth : {8, 16}) {
+        SetDeviceFormat(depth, 6);
+        RwlCamera* view = RwlCreateCamera(16, 12, nullptr);
+        RwlSetCameraLookUp(view, 0, 0, 1);
+        RwlSetCameraLookAt(view, 0, 1, 0);
+        const float nan = std::nanf("");
+        RwlClump* black = Wall(5, -1, 1, -1, 1, 0, 0, 0);
+        RwlClump* odd = Wall(5, -1, 1, -1, 1, nan, nan, nan);
+        auto paint = [&](RwlClump* clump, float background) {
+            RwlSetCameraBackgroundColour(view, background, background, background);
+            RwlBeginCameraUpdate(view, nullptr);
+            RwlInvalidateCameraRect(view, 0, 0, 16, 12);
+            RwlClearCamera(view);
+            RwlRenderClump(clump);
+            RwlEndCameraUpdate(view);
+            RwlRaster* raster = RwlGetCameraRaster(view);
+            const auto* p = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+            std::vector<std::uint8_t> out(p, p + 12 * RwlGetRasterStride(raster));
+            RwlReleaseRasterPixels(raster);
+            return out;
+        };
+        EXPECT_EQ(paint(odd, nan), paint(black, 0.0f)) << depth;
+        RwlDestroyClump(odd);
+        RwlDestroyClump(black);
+        RwlDestroyCamera(view);
+    }
+    SetDeviceFormat(16, 6);
+}
+
 TEST_F(RwlLibrary, VertexEditsAreCheckedAndNumberedFromOne) {
     RwlClump* clump = Wall(5, -1, 1, -1, 1, 1, 1, 1);
     RwlV3d p;

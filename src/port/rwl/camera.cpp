@@ -269,9 +269,9 @@ RwlCamera* RwlSetCameraBackdropViewport(RwlCamera* camera, int x, int y, int wid
 
 RwlCamera* RwlSetCameraBackgroundColour(RwlCamera* camera, float red, float green, float blue) {
     if (camera) {
-        camera->background[0] = std::clamp(red, 0.0f, 1.0f);
-        camera->background[1] = std::clamp(green, 0.0f, 1.0f);
-        camera->background[2] = std::clamp(blue, 0.0f, 1.0f);
+        camera->background[0] = UnitChannel(red);
+        camera->background[1] = UnitChannel(green);
+        camera->background[2] = UnitChannel(blue);
     }
     return camera;
 }

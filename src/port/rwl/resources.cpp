@@ -412,9 +412,9 @@ float RwlGetMaterialOpacity(const RwlMaterial* material) {
 
 RwlMaterial* RwlSetMaterialColour(RwlMaterial* material, float red, float green, float blue) {
     if (!material) return nullptr;
-    material->colour[0] = std::clamp(red, 0.0f, 1.0f);
-    material->colour[1] = std::clamp(green, 0.0f, 1.0f);
-    material->colour[2] = std::clamp(blue, 0.0f, 1.0f);
+    material->colour[0] = UnitChannel(red);
+    material->colour[1] = UnitChannel(green);
+    material->colour[2] = UnitChannel(blue);
     return material;
 }
 
