@@ -119,6 +119,27 @@ TEST_F(RwlLibrary, FormatFollowsTheDisplayUntilOneIsSet) {
     SetDeviceFormat(16, 6);
 }
 
+TEST_F(RwlLibrary, SixteenBitRastersOnMemoryNeedWholePixelRows) {
+    // An odd row pitch would put every other row's 16-bit pixels off their alignment.
+    alignas(4) std::uint8_t memory[34 * 4] = {};
+    RwlRaster* odd = RwlCreateRasterOnMemory(16, 4, 33, memory);
+    if (odd) {
+        RwlCamera* view = RwlCreateCamera(16, 4, odd);
+        RwlBeginCameraUpdate(view, nullptr);
+        RwlClearCamera(view);
+        RwlEndCameraUpdate(view);
+        RwlDestroyCamera(view);
+        RwlDestroyRaster(odd);
+    }
+    EXPECT_EQ(odd, nullptr);
+    RwlRaster* raster = RwlCreateRasterOnMemory(16, 4, 34, memory);
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(RwlSetRasterMemory(raster, 35, memory), nullptr);
+    EXPECT_EQ(RwlGetRasterStride(raster), 34);
+    EXPECT_EQ(RwlSetRasterMemory(raster, 32, memory), raster);
+    RwlDestroyRaster(raster);
+}
+
 int gOutWidth = 0, gOutHeight = 0, gShowX = -1;
 void RecordShow(void*, const void*, int, int, const RwlPaletteEntry*, int x, int, int, int,
                 int outW, int outH) {
