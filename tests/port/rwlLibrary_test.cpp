@@ -307,6 +307,25 @@ TEST_F(RwlLibrary, BackFacesAreCulledUnlessTheClumpIsTwoSided) {
     RwlRenderClump(back);
     EXPECT_EQ(Pixels()[24 * 64 + 32], 0xFFFF);
     RwlDestroyClump(back);
+
+    // Quads that are triangles, a corner repeated or the first three corners in a line,
+    // face the way their whole outline turns.
+    const int orders[][4] = {{1, 2, 3, 4}, {1, 1, 3, 4}, {4, 3, 2, 1}, {4, 4, 3, 1}};
+    for (int k = 0; k < 4; ++k) {
+        RwlBeginModelling();
+        RwlBeginClump();
+        RwlSetBuildColour(1, 1, 1);
+        int v[4] = {RwlAddBuildVertex(-1, 5, -1), RwlAddBuildVertex(0, 5, -1),
+                    RwlAddBuildVertex(1, 5, -1), RwlAddBuildVertex(0, 5, 1)};
+        const int* o = orders[k];
+        RwlAddBuildQuad(v[o[0] - 1], v[o[1] - 1], v[o[2] - 1], v[o[3] - 1]);
+        RwlClump* clump = RwlEndClump();
+        RwlEndModelling();
+        Clear();
+        RwlRenderClump(clump);
+        EXPECT_EQ(Pixels()[24 * 64 + 32], k < 2 ? 0xFFFF : 0) << k;
+        RwlDestroyClump(clump);
+    }
 }
 
 TEST_F(RwlLibrary, Format555PacksAndBlendsFiveBitsOfGreen) {
