@@ -119,6 +119,27 @@ TEST_F(RwlLibrary, FormatFollowsTheDisplayUntilOneIsSet) {
     SetDeviceFormat(16, 6);
 }
 
+TEST_F(RwlLibrary, SixteenBitRastersOnMemoryNeedWholePixelRows) {
+    // An odd row pitch would put every other row's 16-bit pixels off their alignment.
+    alignas(4) std::uint8_t memory[34 * 4] = {};
+    RwlRaster* odd = RwlCreateRasterOnMemory(16, 4, 33, memory);
+    if (odd) {
+        RwlCamera* view = RwlCreateCamera(16, 4, odd);
+        RwlBeginCameraUpdate(view, nullptr);
+        RwlClearCamera(view);
+        RwlEndCameraUpdate(view);
+        RwlDestroyCamera(view);
+        RwlDestroyRaster(odd);
+    }
+    EXPECT_EQ(odd, nullptr);
+    RwlRaster* raster = RwlCreateRasterOnMemory(16, 4, 34, memory);
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(RwlSetRasterMemory(raster, 35, memory), nullptr);
+    EXPECT_EQ(RwlGetRasterStride(raster), 34);
+    EXPECT_EQ(RwlSetRasterMemory(raster, 32, memory), raster);
+    RwlDestroyRaster(raster);
+}
+
 int gOutWidth = 0, gOutHeight = 0, gShowX = -1;
 void RecordShow(void*, const void*, int, int, const RwlPaletteEntry*, int x, int, int, int,
                 int outW, int outH) {
@@ -286,6 +307,25 @@ TEST_F(RwlLibrary, BackFacesAreCulledUnlessTheClumpIsTwoSided) {
     RwlRenderClump(back);
     EXPECT_EQ(Pixels()[24 * 64 + 32], 0xFFFF);
     RwlDestroyClump(back);
+
+    // Quads that are triangles, a corner repeated or the first three corners in a line,
+    // face the way their whole outline turns.
+    const int orders[][4] = {{1, 2, 3, 4}, {1, 1, 3, 4}, {4, 3, 2, 1}, {4, 4, 3, 1}};
+    for (int k = 0; k < 4; ++k) {
+        RwlBeginModelling();
+        RwlBeginClump();
+        RwlSetBuildColour(1, 1, 1);
+        int v[4] = {RwlAddBuildVertex(-1, 5, -1), RwlAddBuildVertex(0, 5, -1),
+                    RwlAddBuildVertex(1, 5, -1), RwlAddBuildVertex(0, 5, 1)};
+        const int* o = orders[k];
+        RwlAddBuildQuad(v[o[0] - 1], v[o[1] - 1], v[o[2] - 1], v[o[3] - 1]);
+        RwlClump* clump = RwlEndClump();
+        RwlEndModelling();
+        Clear();
+        RwlRenderClump(clump);
+        EXPECT_EQ(Pixels()[24 * 64 + 32], k < 2 ? 0xFFFF : 0) << k;
+        RwlDestroyClump(clump);
+    }
 }
 
 TEST_F(RwlLibrary, Format555PacksAndBlendsFiveBitsOfGreen) {
@@ -501,6 +541,37 @@ TEST_F(RwlLibrary, WildGeometryAndViewsDrawWithoutHarm) {
     RwlDestroyClump(sane);
     RwlDestroyClump(copy);
     RwlDestroyClump(clump);
+}
+
+TEST_F(RwlLibrary, ColoursThatAreNoNumberPaintBlack) {
+    // In both depths, a material and a background colour of NaN give black, as 0 does.
+    for (int depth : {8, 16}) {
+        SetDeviceFormat(depth, 6);
+        RwlCamera* view = RwlCreateCamera(16, 12, nullptr);
+        RwlSetCameraLookUp(view, 0, 0, 1);
+        RwlSetCameraLookAt(view, 0, 1, 0);
+        const float nan = std::nanf("");
+        RwlClump* black = Wall(5, -1, 1, -1, 1, 0, 0, 0);
+        RwlClump* odd = Wall(5, -1, 1, -1, 1, nan, nan, nan);
+        auto paint = [&](RwlClump* clump, float background) {
+            RwlSetCameraBackgroundColour(view, background, background, background);
+            RwlBeginCameraUpdate(view, nullptr);
+            RwlInvalidateCameraRect(view, 0, 0, 16, 12);
+            RwlClearCamera(view);
+            RwlRenderClump(clump);
+            RwlEndCameraUpdate(view);
+            RwlRaster* raster = RwlGetCameraRaster(view);
+            const auto* p = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+            std::vector<std::uint8_t> out(p, p + 12 * RwlGetRasterStride(raster));
+            RwlReleaseRasterPixels(raster);
+            return out;
+        };
+        EXPECT_EQ(paint(odd, nan), paint(black, 0.0f)) << depth;
+        RwlDestroyClump(odd);
+        RwlDestroyClump(black);
+        RwlDestroyCamera(view);
+    }
+    SetDeviceFormat(16, 6);
 }
 
 TEST_F(RwlLibrary, VertexEditsAreCheckedAndNumberedFromOne) {

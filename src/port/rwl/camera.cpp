@@ -269,9 +269,9 @@ RwlCamera* RwlSetCameraBackdropViewport(RwlCamera* camera, int x, int y, int wid
 
 RwlCamera* RwlSetCameraBackgroundColour(RwlCamera* camera, float red, float green, float blue) {
     if (camera) {
-        camera->background[0] = std::clamp(red, 0.0f, 1.0f);
-        camera->background[1] = std::clamp(green, 0.0f, 1.0f);
-        camera->background[2] = std::clamp(blue, 0.0f, 1.0f);
+        camera->background[0] = UnitChannel(red);
+        camera->background[1] = UnitChannel(green);
+        camera->background[2] = UnitChannel(blue);
     }
     return camera;
 }
@@ -489,10 +489,19 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             if (!finite || !std::isfinite(zSum)) continue; // a vertex moved to no place at all
             if (zMax < f.near) continue;                   // wholly behind the near plane
             if (!twoSided) {
-                const CamVertex &a = item.v[0], &b = item.v[1], &c = item.v[2];
-                RwlV3d n =
-                    Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
+                // The normal of the whole outline (summed over its fan, relative to the first
+                // corner), so that a quad whose first corners repeat or lie in a line still
+                // has a facing.
+                const CamVertex& o = item.v[0];
+                RwlV3d n{0, 0, 0};
+                for (int i = 1; i + 1 < polygon.count; ++i) {
+                    const CamVertex &p = item.v[i], &q = item.v[i + 1];
+                    RwlV3d t =
+                        Cross({p.x - o.x, p.y - o.y, p.z - o.z}, {q.x - o.x, q.y - o.y, q.z - o.z});
+                    n = {n.x + t.x, n.y + t.y, n.z + t.z};
+                }
                 // Camera space is left-handed (right, up, forward): a front face has n . a > 0.
+                const CamVertex& a = item.v[0];
                 float facing = f.parallel ? n.z : Dot(n, {a.x, a.y, a.z});
                 if (!(facing > 0.0f)) continue;
             }

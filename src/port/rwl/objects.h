@@ -186,6 +186,11 @@ Session& TheSession();
 void RefreshFormat();
 void SetLastError(const std::string& text);
 
+// A colour channel kept to 0..1; NaN counts as 0.
+inline float UnitChannel(float c) {
+    return c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
+}
+
 // Device pixel of a colour (0..255 channels): 16-bit packed, or nearest palette index.
 std::uint16_t DevicePixel(int red, int green, int blue);
 // Nearest palette index through a 5-5-5 inverse table of the current palette.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -92,12 +93,20 @@ RwlRaster* RwlCreateRaster(int width, int height, int depth) {
     return r;
 }
 
+namespace {
+// Rows of program memory hold whole pixels, and 16-bit ones start on an even address.
+bool FitsMemory(int width, int depth, int pitch, const void* pixels) {
+    if (pitch < width * (depth / 8)) return false;
+    return depth != 16 || ((pitch % 2) == 0 && (reinterpret_cast<std::uintptr_t>(pixels) % 2) == 0);
+}
+} // namespace
+
 RwlRaster* RwlCreateRasterOnMemory(int width, int height, int pitch, void* pixels) {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
         return nullptr;
     RefreshFormat();
     int depth = TheSession().depth;
-    if (pitch < width * (depth / 8)) return nullptr;
+    if (!FitsMemory(width, depth, pitch, pixels)) return nullptr;
     auto* r = new RwlRaster;
     r->width = width;
     r->height = height;
@@ -108,7 +117,8 @@ RwlRaster* RwlCreateRasterOnMemory(int width, int height, int pitch, void* pixel
 }
 
 RwlRaster* RwlSetRasterMemory(RwlRaster* raster, int pitch, void* pixels) {
-    if (!raster || !raster->owned.empty() || pitch < raster->width * (raster->depth / 8))
+    if (!raster || !raster->owned.empty() ||
+        !FitsMemory(raster->width, raster->depth, pitch, pixels))
         return nullptr;
     raster->stride = pitch;
     raster->pixels = static_cast<std::uint8_t*>(pixels);
@@ -412,9 +422,9 @@ float RwlGetMaterialOpacity(const RwlMaterial* material) {
 
 RwlMaterial* RwlSetMaterialColour(RwlMaterial* material, float red, float green, float blue) {
     if (!material) return nullptr;
-    material->colour[0] = std::clamp(red, 0.0f, 1.0f);
-    material->colour[1] = std::clamp(green, 0.0f, 1.0f);
-    material->colour[2] = std::clamp(blue, 0.0f, 1.0f);
+    material->colour[0] = UnitChannel(red);
+    material->colour[1] = UnitChannel(green);
+    material->colour[2] = UnitChannel(blue);
     return material;
 }
 

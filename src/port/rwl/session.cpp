@@ -138,6 +138,8 @@ std::uint8_t NearestIndex(int red, int green, int blue) {
         }
         gInverse.stamp = s.paletteStamp;
     }
+    red = std::clamp(red, 0, 255), green = std::clamp(green, 0, 255),
+    blue = std::clamp(blue, 0, 255);
     return gInverse.table[std::size_t(((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3))];
 }
 
