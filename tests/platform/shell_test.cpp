@@ -60,6 +60,7 @@ protected:
         gMainWindow = nullptr;
         gExceptionCount = 0;
         ResetMessageQueue();
+        UseTestClock(false);
         setenv("VESKER_REGISTRY", saved_.c_str(), 1);
         // Loading the settings points the directories at this test's installation.
         gRootDirectory = savedRoot_;
@@ -360,7 +361,6 @@ TEST_F(Shell, TypedCharactersStartAfreshAfterHalfASecond) {
     EXPECT_EQ(gTypedCount, 16);
     MainWindowProc(nullptr, WM_CHAR, 'y', 0); // a full buffer starts afresh
     EXPECT_STREQ(gTypedChars, "y");
-    UseTestClock(false);
 }
 
 TEST_F(Shell, WindowSwitchesBetweenWindowedAndFullScreenAndBack) {
