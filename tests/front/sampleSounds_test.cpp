@@ -17,6 +17,15 @@ TEST(SampleSounds, EveryCatalogueFileLoadsAndEveryTrackIsAudio) {
     std::string root = testsupport::MakeTempDir("mkdata-sounds");
     std::string command = std::string(VESKER_BINARY_DIR) + "/mkdata " + root + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    // Puts back what the test changes, also when an assertion ends it early.
+    struct Restore {
+        std::string root = gRootDirectory;
+        ~Restore() {
+            port::winmm::UseTestClock(false);
+            gInstallationType = 0;
+            gRootDirectory = root;
+        }
+    } restore;
     gRootDirectory = root;
     port::winmm::UseTestClock(true);
     ASSERT_EQ(OpenDirectSound(), 1);

@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         root = testsupport::MakeTempDir("catalogue");
         std::filesystem::create_directories(root + "/data/sounds");
+        savedRoot = gRootDirectory;
         gRootDirectory = root;
         gInstallationType = 0;
         winmm::UseTestClock(true);
@@ -35,6 +36,7 @@ protected:
         CloseDirectSound();
         gInstallationType = 0;
         winmm::UseTestClock(false);
+        gRootDirectory = savedRoot;
     }
     void Write(uint32_t number) {
         ASSERT_TRUE(winmm::WriteWaveFile(root + "/data/sounds/" + std::to_string(number) + ".wav",
@@ -49,7 +51,7 @@ protected:
         }
         return n;
     }
-    std::string root;
+    std::string root, savedRoot;
 };
 
 } // namespace

@@ -78,6 +78,7 @@ protected:
         port::win32::ResetShownBoxes();
         root_ = "/" + testsupport::MakeTempDir("accel");
         std::filesystem::create_directories(root_ + "/data/select");
+        savedRoot_ = gRootDirectory;
         gRootDirectory = root_;
         gInstallationType = 0;
         std::vector<uint8_t> pixels(32 * 32, 0);
@@ -96,6 +97,7 @@ protected:
         SetDeviceName("Software");
         gCardId = -1;
         g2DOutput = 1;
+        gRootDirectory = savedRoot_;
         EXPECT_EQ(port::ddraw::LiveObjectCount(), 0);
     }
     AcceleratedDisplay* Make(const char* device, int fullScreen, uint32_t flags) {
@@ -114,7 +116,7 @@ protected:
         RwlReleaseRasterPixels(r);
         return v;
     }
-    std::string root_;
+    std::string root_, savedRoot_;
     RwlCamera* camera_ = nullptr;
     std::unique_ptr<AcceleratedDisplay> display;
 };

@@ -156,4 +156,5 @@ TEST(FloatMath, InitRestoresRoundToNearest) {
     volatile float third = 1.0f;
     third = third / 3.0f;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(float(third)), 0x3EAAAAABu);
+    std::fesetround(FE_TONEAREST); // should the call have failed, later tests round as usual
 }

@@ -39,6 +39,7 @@ protected:
                                      std::vector<uint8_t>(frames, static_cast<uint8_t>(100 + t))));
         }
         std::ofstream(disc + "/ItsTW") << "disc\n";
+        savedCdRom = gCdRomDirectory;
         gCdRomDirectory = disc;
         gInstallationType = 0;
         gMusicVolume = 0.5f;
@@ -52,8 +53,9 @@ protected:
         winmm::UseTestClock(false); // the monitor's waits end in real time
         StopMusic();
         gCdPaused = 0;
+        gCdRomDirectory = savedCdRom;
     }
-    std::string disc;
+    std::string disc, savedCdRom;
 };
 
 } // namespace

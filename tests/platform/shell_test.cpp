@@ -37,6 +37,9 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = std::getenv("VESKER_REGISTRY") ? std::getenv("VESKER_REGISTRY") : "";
+        savedRoot_ = gRootDirectory;
+        savedCdRom_ = gCdRomDirectory;
+        savedInstallation_ = gInstallationType;
         dir_ = testsupport::MakeTempDir("shell");
         root_ = dir_ + "/root";
         disc_ = dir_ + "/disc";
@@ -57,7 +60,12 @@ protected:
         gMainWindow = nullptr;
         gExceptionCount = 0;
         ResetMessageQueue();
+        UseTestClock(false);
         setenv("VESKER_REGISTRY", saved_.c_str(), 1);
+        // Loading the settings points the directories at this test's installation.
+        gRootDirectory = savedRoot_;
+        gCdRomDirectory = savedCdRom_;
+        gInstallationType = savedInstallation_;
     }
 
     void Install(uint32_t installationType, bool rootDirectory = true) {
@@ -68,7 +76,8 @@ protected:
         ASSERT_TRUE(WriteRegistryDword(kGameSettingsKey, "Installation type", installationType));
     }
 
-    std::string saved_, dir_, root_, disc_;
+    std::string saved_, dir_, root_, disc_, savedRoot_, savedCdRom_;
+    uint16_t savedInstallation_ = 0;
 };
 
 [[noreturn]] void RunGame() {
@@ -352,7 +361,6 @@ TEST_F(Shell, TypedCharactersStartAfreshAfterHalfASecond) {
     EXPECT_EQ(gTypedCount, 16);
     MainWindowProc(nullptr, WM_CHAR, 'y', 0); // a full buffer starts afresh
     EXPECT_STREQ(gTypedChars, "y");
-    UseTestClock(false);
 }
 
 TEST_F(Shell, WindowSwitchesBetweenWindowedAndFullScreenAndBack) {
@@ -481,7 +489,6 @@ TEST_F(Shell, LevelFilesOpenThroughTheDialogOrByName) {
     EXPECT_EQ(std::string(name), root_ + "\\levels\\save0002.TWG");
     char tiny[8];
     EXPECT_EQ(ShowFileDialog(nullptr, "levels", "save0002", tiny, sizeof tiny, 0), 0);
-    gRootDirectory.clear();
 }
 
 TEST(ProgramIcons, TheThreeIconResourcesExistOnce) {

@@ -14,6 +14,7 @@
 void SoundFixture::SetUp() {
     root = testsupport::MakeTempDir("sound");
     std::filesystem::create_directories(root + "/data/sounds");
+    savedRoot = gRootDirectory;
     gRootDirectory = root;
     gInstallationType = 0;
     gSoundVolume = 1.0f;
@@ -34,6 +35,7 @@ void SoundFixture::TearDown() {
     ShutdownSoundSystem();
     CloseDirectSound();
     port::winmm::UseTestClock(false);
+    gRootDirectory = savedRoot;
 }
 
 std::string SoundFixture::SoundPath(uint32_t number) const {

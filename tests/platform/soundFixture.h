@@ -24,6 +24,7 @@ protected:
     std::vector<int16_t> LeftChannel(const std::vector<int16_t>& capture) const;
 
     std::string root;
+    std::string savedRoot; // gRootDirectory before the test
     std::vector<SoundSample*> samples;
     SoundSample* MakeSample(uint32_t number, uint8_t flags = kSoundVolumeControl, uint8_t limit = 4,
                             uint8_t priority = 127);

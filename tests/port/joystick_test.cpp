@@ -18,7 +18,12 @@ namespace {
 class Joysticks : public ::testing::Test {
 protected:
     void SetUp() override { ResetFakeJoysticks(); }
-    void TearDown() override { ResetFakeJoysticks(); }
+    void TearDown() override {
+        // Also when an assertion ended the test early.
+        UseTestClock(false);
+        ClearJoystickScript();
+        ResetFakeJoysticks();
+    }
 };
 
 } // namespace
@@ -141,6 +146,4 @@ TEST_F(Joysticks, ScriptedStickComesGoesAndMovesOnTheClock) {
     ASSERT_EQ(joyGetPosEx(0, &ex), JOYERR_NOERROR);
     EXPECT_EQ(ex.dwButtons, 0u);
     EXPECT_EQ(PendingJoystickEvents(), 0);
-    UseTestClock(false);
-    ClearJoystickScript();
 }

@@ -81,6 +81,24 @@ TEST(ThreadSync, PrioritiesAreKeptPerThread) {
     int before = GetThreadPriority(self);
     ASSERT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_TIME_CRITICAL));
     EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_TIME_CRITICAL);
+    // Another thread meanwhile has a priority of its own, and setting it leaves ours.
+    Shared shared;
+    InitializeCriticalSection(&shared.lock);
+    shared.started = CreateEvent(nullptr, 0, 0, nullptr);
+    shared.stop = CreateEvent(nullptr, 1, 0, nullptr);
+    HANDLE other = CreateThread(nullptr, 0, Worker, &shared, 0, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(WaitForSingleObject(shared.started, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(shared.priority, THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(SetThreadPriority(other, THREAD_PRIORITY_LOWEST));
+    EXPECT_EQ(GetThreadPriority(other), THREAD_PRIORITY_LOWEST);
+    EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_TIME_CRITICAL);
+    SetEvent(shared.stop);
+    EXPECT_EQ(WaitForSingleObject(other, 5000), WAIT_OBJECT_0);
+    CloseHandle(other);
+    CloseHandle(shared.started);
+    CloseHandle(shared.stop);
+    DeleteCriticalSection(&shared.lock);
     SetThreadPriority(self, before);
     EXPECT_EQ(GetThreadPriority(self), before);
     HANDLE event = CreateEvent(nullptr, 1, 0, nullptr);

@@ -76,8 +76,11 @@ TEST_F(FrameLoopTest, NoTickDueMeansNoModelPlacement) {
     probe.SetPhaseFlags(0x200);
     gFrameClockBase = ElapsedMilliseconds();
     port::winmm::AdvanceTestClock(15);
-    RunDueTicks();
+    EXPECT_EQ(RunDueTicks(), 0);
     EXPECT_EQ(probe.Count("Place"), 0);
+    port::winmm::AdvanceTestClock(1); // now a tick is due, and the frame places the model
+    EXPECT_EQ(RunDueTicks(), 1);
+    EXPECT_EQ(probe.Count("Place"), 1);
 }
 
 TEST_F(FrameLoopTest, PhasesRunInTableOrderAndModelsOncePerFrame) {

@@ -16,6 +16,8 @@
 void LevelTest::SetUp() {
     root = testsupport::MakeTempDir("levels");
     std::filesystem::create_directories(std::filesystem::path(root) / "levels");
+    savedRoot = gRootDirectory;
+    savedCdRom = gCdRomDirectory;
     gRootDirectory = root;
     gCdRomDirectory = root;
     gInstallationType = 0;
@@ -40,6 +42,8 @@ void LevelTest::TearDown() {
     gPlayerOneRecord = nullptr;
     gNetworkPlay = 0;
     port::win32::ResetShownBoxes();
+    gRootDirectory = savedRoot;
+    gCdRomDirectory = savedCdRom;
 }
 
 void LevelTest::ClearLevel() {

@@ -30,6 +30,7 @@ protected:
     static LevelFile SmallLevel(int mode = 0);
 
     std::string root;
+    std::string savedRoot, savedCdRom; // the directories before the test
 };
 
 // The number of objects in a list.
