@@ -286,27 +286,28 @@ TEST_F(StreamTest, TheRefillThreadAloneKeepsAStreamGoingOnTheTestClock) {
         port::win32::LeaveCriticalSection(gStreamLock);
         return at;
     };
-    // The thread waits 500 ms of the test clock between passes, counted from when it began
-    // to wait, which may be a while after a step in real time: past 600 ms without a pass
-    // the test gives it real time, and moves the clock on slowly (well within the 1.5
-    // seconds a stream buffer holds) in case the wait began late.
+    // The thread sleeps 500 ms of the test clock between passes. The clock moves only while
+    // it sleeps, so every pass has run before the clock moves on and a pass is due at every
+    // fifth step.
+    auto asleep = [] {
+        for (int i = 0; i < 10000; ++i) {
+            if (port::winmm::NextTestClockDeadline(nullptr)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    ASSERT_TRUE(asleep());
     uint32_t seen = lastCursor();
     int sincePass = 0;
     for (int step = 1; step <= 50; ++step) {
         port::winmm::AdvanceTestClock(100);
         sincePass += 100;
-        for (int i = 1; sincePass >= 600 && lastCursor() == seen && i < 5000; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (i % 100 == 0 && sincePass < 1200) {
-                port::winmm::AdvanceTestClock(50);
-                sincePass += 50;
-            }
-        }
+        ASSERT_TRUE(asleep()) << "the refill thread did not go back to sleep at step " << step;
         if (lastCursor() != seen) {
             seen = lastCursor();
             sincePass = 0;
         }
-        ASSERT_LT(sincePass, 1300) << "no refill by step " << step;
+        ASSERT_LT(sincePass, 500) << "no refill by step " << step;
     }
     auto left = LeftChannel(port::dsound::TakeCapture());
     ASSERT_GE(left.size(), 110000u);

@@ -85,6 +85,7 @@ bool WaitWithTimeOut(KernelObject* object, std::unique_lock<std::mutex>& lock, D
         return object->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
     }
     DWORD target = winmm::timeGetTime() + milliseconds;
+    winmm::TestClockDeadline registered(target);
     while (!ready()) {
         if (!winmm::UsingTestClock()) {
             return object->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace port::winmm {
 namespace {
@@ -23,6 +24,16 @@ TestClockWaiters& Waiters() {
 
 DWORD TestMilliseconds() {
     return static_cast<DWORD>(gTestMicroseconds.load() / 1000u);
+}
+
+struct Deadlines {
+    std::mutex lock;
+    std::vector<DWORD> targets;
+};
+
+Deadlines& GetDeadlines() {
+    static Deadlines deadlines;
+    return deadlines;
 }
 
 void WakeWaiters() {
@@ -67,7 +78,41 @@ std::uint64_t TestClockMicroseconds() {
     return gTestMicroseconds.load();
 }
 
+TestClockDeadline::TestClockDeadline(DWORD at) : target(at) {
+    Deadlines& d = GetDeadlines();
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.targets.push_back(target);
+}
+
+TestClockDeadline::~TestClockDeadline() {
+    Deadlines& d = GetDeadlines();
+    std::lock_guard<std::mutex> hold(d.lock);
+    for (auto it = d.targets.begin(); it != d.targets.end(); ++it) {
+        if (*it == target) {
+            d.targets.erase(it);
+            break;
+        }
+    }
+}
+
+bool NextTestClockDeadline(DWORD* target) {
+    Deadlines& d = GetDeadlines();
+    std::lock_guard<std::mutex> hold(d.lock);
+    const DWORD now = TestMilliseconds();
+    bool found = false;
+    DWORD nearest = 0;
+    for (DWORD t : d.targets) {
+        const DWORD ahead = t - now;
+        if (static_cast<std::int32_t>(ahead) <= 0) continue;
+        if (!found || ahead < nearest - now) nearest = t;
+        found = true;
+    }
+    if (found && target) *target = nearest;
+    return found;
+}
+
 bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
+    TestClockDeadline registered(target);
     auto reached = [target] {
         // Signed distance modulo 2^32: reached when now is at or past the target.
         return static_cast<std::int32_t>(TestMilliseconds() - target) >= 0;

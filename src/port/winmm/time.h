@@ -38,4 +38,22 @@ std::uint64_t TestClockMicroseconds();
 // Meant for threads that pace themselves by the clock while a test drives it.
 bool WaitForTestClock(DWORD target, DWORD realTimeoutMs);
 
+// Threads that wait for a time-out on the test clock register their deadline for as long as
+// they wait, so that a test can tell when a paced thread has gone back to sleep and how far
+// to move the clock to wake it.
+class TestClockDeadline {
+public:
+    explicit TestClockDeadline(DWORD target);
+    ~TestClockDeadline();
+    TestClockDeadline(const TestClockDeadline&) = delete;
+    TestClockDeadline& operator=(const TestClockDeadline&) = delete;
+
+private:
+    DWORD target;
+};
+
+// The earliest deadline of the threads waiting on the test clock that still lies ahead of
+// it (modulo 2^32); false when no thread waits for a time still to come.
+bool NextTestClockDeadline(DWORD* target);
+
 } // namespace port::winmm
