@@ -617,6 +617,38 @@ TEST_F(RwlLibrary, ColoursThatAreNoNumberPaintBlack) {
     SetDeviceFormat(16, 6);
 }
 
+TEST_F(RwlLibrary, LookingAlongTheUpDirectionKeepsAnUprightFrame) {
+    // Straight down with up (0, 0, 1): the axes stay at right angles, and a floor
+    // under the camera fills the view instead of collapsing into a line.
+    RwlSetCameraPosition(camera, 0, 0, 5);
+    RwlPointCameraAt(camera, 0, 0, 0);
+    RwlV3d f, u, r;
+    RwlGetCameraLookAt(camera, &f);
+    RwlGetCameraLookUp(camera, &u);
+    RwlGetCameraLookRight(camera, &r);
+    EXPECT_EQ(f.z, -1.0f);
+    auto dot = [](RwlV3d a, RwlV3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    EXPECT_NEAR(dot(f, u), 0.0f, 1e-6f);
+    EXPECT_NEAR(dot(f, r), 0.0f, 1e-6f);
+    EXPECT_NEAR(dot(u, r), 0.0f, 1e-6f);
+    EXPECT_NEAR(dot(u, u), 1.0f, 1e-6f);
+    RwlBeginModelling();
+    RwlBeginClump();
+    RwlSetBuildColour(1, 1, 1);
+    int a = RwlAddBuildVertex(-9, -9, 0), b = RwlAddBuildVertex(9, -9, 0);
+    int c = RwlAddBuildVertex(9, 9, 0), d = RwlAddBuildVertex(-9, 9, 0);
+    RwlAddBuildQuad(a, b, c, d);
+    RwlClump* floor = RwlEndClump();
+    RwlEndModelling();
+    RwlSetClumpFlags(floor, kRwlClumpTwoSided);
+    Clear();
+    RwlRenderClump(floor);
+    std::vector<std::uint16_t> px = Pixels();
+    EXPECT_EQ(px[0], 0xFFFF);
+    EXPECT_EQ(px[47 * 64 + 63], 0xFFFF);
+    RwlDestroyClump(floor);
+}
+
 TEST_F(RwlLibrary, VertexEditsAreCheckedAndNumberedFromOne) {
     RwlClump* clump = Wall(5, -1, 1, -1, 1, 1, 1, 1);
     RwlV3d p;

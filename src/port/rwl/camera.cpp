@@ -100,7 +100,15 @@ bool Normalised(RwlV3d* v) {
 // Keeps forward as given and makes up and right an orthonormal frame with it.
 void Orthonormalise(RwlCamera* c, RwlV3d upReference) {
     RwlV3d right = Cross(c->lookAt, upReference);
-    if (!Normalised(&right)) return; // up along the view: keep the previous frame
+    if (!Normalised(&right)) {
+        // Up along the view: keep the previous right as far as it stays square to the view.
+        right = Sub(c->lookRight, Scale(c->lookAt, Dot(c->lookRight, c->lookAt)));
+        if (!Normalised(&right)) {
+            const RwlV3d& f = c->lookAt;
+            right = std::fabs(f.x) < 0.9f ? Cross(f, RwlV3d{1, 0, 0}) : Cross(f, RwlV3d{0, 1, 0});
+            Normalised(&right);
+        }
+    }
     c->lookRight = right;
     c->lookUp = Cross(right, c->lookAt);
     Normalised(&c->lookUp);
