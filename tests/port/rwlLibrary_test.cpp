@@ -297,6 +297,66 @@ TEST_F(RwlLibrary, SharedEdgesAreDrawnOnceWithoutCracks) {
     RwlDestroyClump(clump);
 }
 
+TEST_F(RwlLibrary, EdgesCutByTheNearPlaneStayShared) {
+    // Two half-opaque triangles on either side of an edge that runs from behind the camera
+    // to ahead of it: each cuts the edge at the near plane, from opposite ends. A pixel
+    // drawn by both would be brighter than one half.
+    struct Case {
+        float a[3], b[3], left, right;
+    };
+    const Case cases[] = {
+        {{-0x1.024ce6p-7f, -0x1.1a8ff4p-1f, -0x1.a92978p-5f},
+         {0x1.6ad48cp-1f, 0x1.b02258p+1f, -0x1.0098cp-1f},
+         0x1.3af6c6p-1f,
+         0x1.28d70cp-2f},
+        {{-0x1.6916aap-4f, -0x1.b31decp-1f, -0x1.7163c6p-4f},
+         {0x1.6085fcp-1f, 0x1.badf5ap+1f, -0x1.3e4f2cp-2f},
+         0x1.2a49dep-1f,
+         0x1.1799ep+0f},
+        {{0x1.111634p-8f, -0x1.780818p+0f, -0x1.35d28ap-4f},
+         {0x1.25955p-3f, 0x1.2336fp+1f, -0x1.e357c8p-2f},
+         0x1.4c91a2p-1f,
+         0x1.948d44p-2f},
+    };
+    RwlCamera* view = RwlCreateCamera(320, 240, nullptr);
+    RwlSetCameraLookUp(view, 0, 0, 1);
+    RwlSetCameraLookAt(view, 0, 1, 0);
+    for (const Case& k : cases) {
+        RwlBeginModelling();
+        RwlBeginClump();
+        RwlSetBuildColour(1, 1, 1);
+        RwlSetBuildOpacity(0.5f);
+        int a = RwlAddBuildVertex(k.a[0], k.a[1], k.a[2]);
+        int b = RwlAddBuildVertex(k.b[0], k.b[1], k.b[2]);
+        int l = RwlAddBuildVertex(-3, k.left, -0.3f), r = RwlAddBuildVertex(3, k.right, -0.3f);
+        RwlAddBuildTriangle(a, b, l);
+        RwlAddBuildTriangle(b, a, r);
+        RwlClump* clump = RwlEndClump();
+        RwlEndModelling();
+        RwlSetClumpFlags(clump, kRwlClumpTwoSided);
+        RwlBeginCameraUpdate(view, nullptr);
+        RwlInvalidateCameraRect(view, 0, 0, 320, 240);
+        RwlClearCamera(view);
+        RwlRenderClump(clump);
+        RwlEndCameraUpdate(view);
+        RwlRaster* raster = RwlGetCameraRaster(view);
+        const auto* pixels = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+        int drawn = 0, twice = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                std::uint16_t p;
+                std::memcpy(&p, pixels + y * RwlGetRasterStride(raster) + x * 2, 2);
+                drawn += p == 0x7BEF;
+                twice += p != 0 && p != 0x7BEF;
+            }
+        RwlReleaseRasterPixels(raster);
+        EXPECT_GT(drawn, 10000);
+        EXPECT_EQ(twice, 0);
+        RwlDestroyClump(clump);
+    }
+    RwlDestroyCamera(view);
+}
+
 TEST_F(RwlLibrary, BackFacesAreCulledUnlessTheClumpIsTwoSided) {
     RwlClump* back = Wall(5, -1, 1, -1, 1, 1, 1, 1, 1.0f, true);
     Clear();
@@ -572,6 +632,38 @@ TEST_F(RwlLibrary, ColoursThatAreNoNumberPaintBlack) {
         RwlDestroyCamera(view);
     }
     SetDeviceFormat(16, 6);
+}
+
+TEST_F(RwlLibrary, LookingAlongTheUpDirectionKeepsAnUprightFrame) {
+    // Straight down with up (0, 0, 1): the axes stay at right angles, and a floor
+    // under the camera fills the view instead of collapsing into a line.
+    RwlSetCameraPosition(camera, 0, 0, 5);
+    RwlPointCameraAt(camera, 0, 0, 0);
+    RwlV3d f, u, r;
+    RwlGetCameraLookAt(camera, &f);
+    RwlGetCameraLookUp(camera, &u);
+    RwlGetCameraLookRight(camera, &r);
+    EXPECT_EQ(f.z, -1.0f);
+    auto dot = [](RwlV3d a, RwlV3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    EXPECT_NEAR(dot(f, u), 0.0f, 1e-6f);
+    EXPECT_NEAR(dot(f, r), 0.0f, 1e-6f);
+    EXPECT_NEAR(dot(u, r), 0.0f, 1e-6f);
+    EXPECT_NEAR(dot(u, u), 1.0f, 1e-6f);
+    RwlBeginModelling();
+    RwlBeginClump();
+    RwlSetBuildColour(1, 1, 1);
+    int a = RwlAddBuildVertex(-9, -9, 0), b = RwlAddBuildVertex(9, -9, 0);
+    int c = RwlAddBuildVertex(9, 9, 0), d = RwlAddBuildVertex(-9, 9, 0);
+    RwlAddBuildQuad(a, b, c, d);
+    RwlClump* floor = RwlEndClump();
+    RwlEndModelling();
+    RwlSetClumpFlags(floor, kRwlClumpTwoSided);
+    Clear();
+    RwlRenderClump(floor);
+    std::vector<std::uint16_t> px = Pixels();
+    EXPECT_EQ(px[0], 0xFFFF);
+    EXPECT_EQ(px[47 * 64 + 63], 0xFFFF);
+    RwlDestroyClump(floor);
 }
 
 TEST_F(RwlLibrary, VertexEditsAreCheckedAndNumberedFromOne) {

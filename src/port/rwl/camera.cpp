@@ -100,7 +100,15 @@ bool Normalised(RwlV3d* v) {
 // Keeps forward as given and makes up and right an orthonormal frame with it.
 void Orthonormalise(RwlCamera* c, RwlV3d upReference) {
     RwlV3d right = Cross(c->lookAt, upReference);
-    if (!Normalised(&right)) return; // up along the view: keep the previous frame
+    if (!Normalised(&right)) {
+        // Up along the view: keep the previous right as far as it stays square to the view.
+        right = Sub(c->lookRight, Scale(c->lookAt, Dot(c->lookRight, c->lookAt)));
+        if (!Normalised(&right)) {
+            const RwlV3d& f = c->lookAt;
+            right = std::fabs(f.x) < 0.9f ? Cross(f, RwlV3d{1, 0, 0}) : Cross(f, RwlV3d{0, 1, 0});
+            Normalised(&right);
+        }
+    }
     c->lookRight = right;
     c->lookUp = Cross(right, c->lookAt);
     Normalised(&c->lookUp);
@@ -546,9 +554,15 @@ int ClipPolygon(const Frame& f, CamVertex* poly, int count, CamVertex* scratch) 
             float da = PlaneDistance(f, a, plane), db = PlaneDistance(f, b, plane);
             if (da >= 0.0f) out[n++] = a;
             if ((da >= 0.0f) != (db >= 0.0f)) {
-                float t = da / (da - db);
-                out[n++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                            a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+                // Cut from the inside end: a neighbour that runs along the same edge the other
+                // way gets the very same point, so no pixel opens or doubles along the cut.
+                const bool aIn = da >= 0.0f;
+                const CamVertex& p = aIn ? a : b;
+                const CamVertex& q = aIn ? b : a;
+                const float dp = aIn ? da : db, dq = aIn ? db : da;
+                float t = dp / (dp - dq);
+                out[n++] = {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t,
+                            p.u + (q.u - p.u) * t, p.v + (q.v - p.v) * t};
             }
         }
         std::swap(in, out);
