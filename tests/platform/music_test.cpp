@@ -98,11 +98,21 @@ TEST_F(MusicTest, TheMonitorStartsAnotherMatchTrackWhenOneEnds) {
     ASSERT_EQ(StartMusic(), 1);
     ASSERT_EQ(gGameMusic.Play(), 1);
     uint32_t first = winmm::CdPlayingTrack();
-    // The monitor waits 15 s, then polls every 1.5 s; the track ends after 20 s.
+    // The monitor waits 15 s, then polls every 1.5 s; the track ends after 20 s. The clock
+    // moves to the monitor's next wake-up only while it sleeps, so each poll runs in turn.
+    auto nextWakeUp = [](winmm::DWORD* due) {
+        for (int i = 0; i < 10000; ++i) {
+            if (winmm::NextTestClockDeadline(due)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
     uint32_t now = first;
-    for (int i = 0; i < 8000 && (now == first || now == 0); ++i) {
-        winmm::AdvanceTestClock(10); // slowly, so the monitor keeps up in real time
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int poll = 0; poll < 50 && (now == first || now == 0); ++poll) {
+        winmm::DWORD due = 0;
+        ASSERT_TRUE(nextWakeUp(&due)) << "the monitor is not waiting at poll " << poll;
+        winmm::AdvanceTestClock(due - winmm::timeGetTime());
+        ASSERT_TRUE(nextWakeUp(&due)) << "the monitor did not go back to sleep at poll " << poll;
         now = winmm::CdPlayingTrack();
     }
     EXPECT_NE(now, first);
