@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace port::winmm;
@@ -71,4 +72,35 @@ TEST(TestClock, RealClockAdvancesWhenTestClockOff) {
     ASSERT_TRUE(QueryPerformanceCounter(&a));
     ASSERT_TRUE(QueryPerformanceCounter(&b));
     EXPECT_GE(b.QuadPart, a.QuadPart);
+}
+
+TEST(TestClock, WaitersShowTheirNearestDeadlineAheadOfTheClock) {
+    TestClockScope scope;
+    SetTestClock(0xFFFFFF00u);
+    DWORD due = 0;
+    EXPECT_FALSE(NextTestClockDeadline(&due));
+    {
+        TestClockDeadline later(0x200u); // past the wrap
+        TestClockDeadline sooner(0xFFFFFF80u);
+        TestClockDeadline behind(0xFFFFFE00u);
+        ASSERT_TRUE(NextTestClockDeadline(&due));
+        EXPECT_EQ(due, 0xFFFFFF80u);
+        AdvanceTestClock(0x80);
+        ASSERT_TRUE(NextTestClockDeadline(&due)) << "a reached deadline no longer counts";
+        EXPECT_EQ(due, 0x200u);
+    }
+    EXPECT_FALSE(NextTestClockDeadline(&due)) << "deadlines leave with their waiters";
+
+    // A thread waiting on the clock shows its deadline until the clock reaches it.
+    std::thread waiter([] { WaitForTestClock(timeGetTime() + 50, 10'000); });
+    bool seen = false;
+    for (int i = 0; i < 10000 && !seen; ++i) {
+        seen = NextTestClockDeadline(&due);
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(due, timeGetTime() + 50);
+    AdvanceTestClock(50);
+    waiter.join();
+    EXPECT_FALSE(NextTestClockDeadline(&due));
 }
