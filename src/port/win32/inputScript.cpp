@@ -13,8 +13,6 @@ namespace port::win32 {
 namespace {
 
 // Longer lines and longer scripts are refused rather than read into memory.
-constexpr std::size_t kMaxLineBytes = 512;
-constexpr std::size_t kMaxEvents = 100000;
 
 enum class Kind { kKey, kText, kMove, kButton, kClose };
 
@@ -113,34 +111,14 @@ void Inject(const Event& e) {
 } // namespace
 
 bool LoadInputScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
     std::deque<Event> events;
-    std::string line;
-    int number = 0;
-    bool reported = false;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#') continue;
-        Event e;
+    auto parse = [](const std::string& line, Event& e) {
         bool skip = false;
-        if (line.size() > kMaxLineBytes || !ParseLine(line, e, skip)) {
-            if (!reported)
-                std::fprintf(stderr, "input script: %s line %d is not understood; it is skipped\n",
-                             path.c_str(), number);
-            reported = true;
-            continue;
-        }
-        if (skip) continue;
-        if (events.size() >= kMaxEvents) {
-            std::fprintf(stderr, "input script: %s has more than %zu events; the rest is ignored\n",
-                         path.c_str(), kMaxEvents);
-            break;
-        }
-        events.push_back(std::move(e));
-    }
+        if (!ParseLine(line, e, skip)) return ScriptLine::kBad;
+        return skip ? ScriptLine::kOther : ScriptLine::kEvent;
+    };
+    if (!ReadScriptEvents(path, "is not understood; it is skipped", "events", parse, &events))
+        return false;
     TimedEventQueue<Event>::SortByTime(events);
     Script& s = GetScript();
     std::lock_guard<std::mutex> hold(s.lock);

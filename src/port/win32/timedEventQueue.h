@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <deque>
+#include <fstream>
+#include <string>
 #include <utility>
 
 namespace port::win32 {
@@ -55,5 +58,53 @@ private:
     bool started_ = false;
     unsigned startMs_ = 0;
 };
+
+// What a script reader makes of one line of the shared script file.
+enum class ScriptLine { kEvent, kOther, kBad };
+
+// Longest line and most events a script file may hold.
+inline constexpr std::size_t kMaxScriptLineBytes = 512;
+inline constexpr std::size_t kMaxScriptEvents = 100000;
+
+// Reads one reader's events from a script file, in file order. Blank lines and '#' comments are
+// passed over; every other line goes to parse(line, event), which says whether it is one of the
+// caller's events, a line for another reader, or not understood. The first line not understood
+// (or too long) is reported once on stderr as "<path> line <n> <badLine>"; reading stops at
+// kMaxScriptEvents events, reported when overflow names the reader. False when the file cannot
+// be read.
+template <class Event, class Parse>
+bool ReadScriptEvents(const std::string& path, const char* badLine, const char* overflow,
+                      Parse parse, std::deque<Event>* events) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    int number = 0;
+    bool reported = false;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        Event e{};
+        const ScriptLine kind =
+            line.size() > kMaxScriptLineBytes ? ScriptLine::kBad : parse(line, e);
+        if (kind == ScriptLine::kBad) {
+            if (!reported)
+                std::fprintf(stderr, "input script: %s line %d %s\n", path.c_str(), number,
+                             badLine);
+            reported = true;
+            continue;
+        }
+        if (kind == ScriptLine::kOther) continue;
+        if (events->size() >= kMaxScriptEvents) {
+            if (overflow)
+                std::fprintf(stderr, "input script: %s has more than %zu %s; the rest is ignored\n",
+                             path.c_str(), kMaxScriptEvents, overflow);
+            break;
+        }
+        events->push_back(std::move(e));
+    }
+    return true;
+}
 
 } // namespace port::win32

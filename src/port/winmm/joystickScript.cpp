@@ -14,8 +14,6 @@
 namespace port::winmm {
 namespace {
 
-constexpr std::size_t kMaxLineBytes = 512;
-constexpr std::size_t kMaxEvents = 100000;
 constexpr int kMaxSticks = 16;
 
 enum class Kind { kAttach, kAxis, kButton, kUnplug, kReplug };
@@ -126,30 +124,15 @@ void Apply(const Event& e, std::vector<int>& ids) {
 
 // Caller holds the script's applying lock.
 bool LoadInto(Script& s, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
     std::deque<Event> events;
-    std::string line;
-    int number = 0;
-    bool reported = false;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        Event e;
+    auto parse = [](const std::string& line, Event& e) {
         bool ours = false;
-        bool ok = line.size() <= kMaxLineBytes && ParseLine(line, e, ours);
-        if (!ok) {
-            if (!reported)
-                std::fprintf(stderr,
-                             "input script: %s line %d is not a joystick event; it is skipped\n",
-                             path.c_str(), number);
-            reported = true;
-            continue;
-        }
-        if (!ours) continue;
-        if (events.size() >= kMaxEvents) break;
-        events.push_back(e);
-    }
+        if (!ParseLine(line, e, ours)) return port::win32::ScriptLine::kBad;
+        return ours ? port::win32::ScriptLine::kEvent : port::win32::ScriptLine::kOther;
+    };
+    if (!port::win32::ReadScriptEvents(path, "is not a joystick event; it is skipped", nullptr,
+                                       parse, &events))
+        return false;
     port::win32::TimedEventQueue<Event>::SortByTime(events);
     std::lock_guard<std::mutex> hold(s.lock);
     s.events.Replace(std::move(events));
