@@ -1,5 +1,5 @@
 // Entry point of the game program.
-#include "platform/main.h"
+#include "platform/shell/main.h"
 
 #include <string>
 

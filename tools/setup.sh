@@ -12,6 +12,8 @@ packages=(
     libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libsndfile1-dev libenet-dev libpng-dev
     # sample data generation
     espeak-ng
+    # movies
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 
 missing=()

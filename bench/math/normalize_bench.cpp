@@ -1,7 +1,7 @@
 // Vector normalisation through the reciprocal-square-root table against 1 / std::sqrt.
 // Both loops normalise the same vectors; "ratio" is the table form's time per vector over the
 // reference's (below 1 means the table is faster).
-#include "platform/vector.h"
+#include "platform/core/vector.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // plain malloc/free. Both loops run the same sequence: 512 live blocks, each step frees
 // one and makes another of the next size. "ratio" is pooled time over malloc time
 // (below 1 means the pools are faster).
-#include "platform/twnew.h"
+#include "platform/core/twnew.h"
 
 #include <benchmark/benchmark.h>
 

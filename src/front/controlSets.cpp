@@ -1,10 +1,10 @@
 #include "front/controlSets.h"
 
-#include "platform/devFile.h"
-#include "platform/forceFeedback.h"
-#include "platform/inputDevice.h"
-#include "platform/main.h"
-#include "platform/rInput.h"
+#include "platform/core/devFile.h"
+#include "platform/input/forceFeedback.h"
+#include "platform/input/inputDevice.h"
+#include "platform/shell/main.h"
+#include "platform/input/rInput.h"
 #include "port/win32/keys.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "world/arena.h"
 
-#include "platform/floatMath.h"
+#include "platform/core/floatMath.h"
 #include "world/pending/levelsFrontPending.h"
 
 Arena* gArena = nullptr;

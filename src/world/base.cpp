@@ -1,7 +1,7 @@
 #include "world/base.h"
 
-#include "platform/main.h"
-#include "platform/stream.h"
+#include "platform/shell/main.h"
+#include "platform/core/stream.h"
 #include "world/cableEnd.h"
 #include "world/frameLoop.h"
 #include "world/pending/matchPending.h"

@@ -1,7 +1,7 @@
 // One end of a cable where it is fixed to a game object, on that object's attachment list.
 #pragma once
 
-#include "platform/matrix.h"
+#include "platform/core/matrix.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "world/collisionVolumes.h"
-#include "world/intrusiveList.h"
+#include "platform/core/intrusiveList.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // Every test is a pure function of its arguments.
 #pragma once
 
-#include "platform/matrix.h"
+#include "platform/core/matrix.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The channel through which a rider receives its 32-bit control word.
 #pragma once
 
-#include "world/intrusiveList.h"
+#include "platform/core/intrusiveList.h"
 
 #include <cstdint>
 

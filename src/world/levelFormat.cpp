@@ -1,8 +1,8 @@
 #include "world/levelFormat.h"
 
-#include "platform/floatMath.h"
-#include "platform/main.h"
-#include "platform/stream.h"
+#include "platform/core/floatMath.h"
+#include "platform/shell/main.h"
+#include "platform/core/stream.h"
 
 #include <cstring>
 

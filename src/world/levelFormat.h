@@ -7,7 +7,7 @@
 // not deliver keep the defaults given here.
 #pragma once
 
-#include "platform/vector.h"
+#include "platform/core/vector.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "world/sceneryBox.h"
 
-#include "platform/main.h"
-#include "platform/ptrArray.h"
-#include "platform/settings.h"
+#include "platform/shell/main.h"
+#include "platform/core/ptrArray.h"
+#include "platform/core/settings.h"
 #include "port/rwl/rwl.h"
 #include "world/collision.h"
 #include "world/pending/levelsFrontPending.h"

@@ -2,7 +2,7 @@
 // out in one fixed order of operations so that results are the same on every machine.
 #pragma once
 
-#include "platform/matrix.h"
+#include "platform/core/matrix.h"
 
 inline Vec3 MakeVec3(float x, float y, float z) {
     Vec3 v;

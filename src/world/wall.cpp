@@ -1,7 +1,7 @@
 #include "world/wall.h"
 
-#include "platform/main.h"
-#include "platform/twnew.h"
+#include "platform/shell/main.h"
+#include "platform/core/twnew.h"
 #include "world/collision.h"
 #include "world/level.h"
 #include "world/pending/levelsFrontPending.h"

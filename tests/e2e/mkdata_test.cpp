@@ -1,5 +1,5 @@
 // The real mkdata writes the sample tree and installs it; a second run leaves it as it was.
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 #include "port/rwl/image.h"
 #include "sampleLevels.h"
 #include "support/golden.h"

@@ -1,9 +1,9 @@
 // A 640 x 480 paletted DirectDraw display on a stand-in desktop of a chosen depth, as gDisplay.
 #pragma once
 
-#include "platform/ddrwpmap.h"
-#include "platform/displayDevice.h"
-#include "platform/palettedDisplay.h"
+#include "platform/display/ddrwpmap.h"
+#include "platform/display/displayDevice.h"
+#include "platform/display/palettedDisplay.h"
 #include "port/ddraw/ddraw.h"
 #include "port/image/pngFile.h"
 #include "port/win32/messageBox.h"

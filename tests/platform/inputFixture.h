@@ -1,10 +1,10 @@
 // Input devices and the input manager on the test clock, with fake joysticks.
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/inputDevice.h"
-#include "platform/main.h"
-#include "platform/rInput.h"
+#include "platform/core/clock.h"
+#include "platform/input/inputDevice.h"
+#include "platform/shell/main.h"
+#include "platform/input/rInput.h"
 #include "port/win32/messageBox.h"
 #include "port/winmm/joystick.h"
 #include "port/winmm/time.h"

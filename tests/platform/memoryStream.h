@@ -1,7 +1,7 @@
 // A Stream over bytes in memory, for feeding containers and readers exact (also broken) input.
 #pragma once
 
-#include "platform/stream.h"
+#include "platform/core/stream.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "soundFixture.h"
+#include "platform/soundFixture.h"
 
-#include "platform/devFile.h"
-#include "platform/settings.h"
+#include "platform/core/devFile.h"
+#include "platform/core/settings.h"
 #include "port/dsound/dsound.h"
 #include "port/win32/sync.h"
 #include "port/winmm/time.h"

@@ -1,8 +1,8 @@
 // A headless sound device on the test clock over a temporary data tree of wave files.
 #pragma once
 
-#include "platform/devAudio.h"
-#include "platform/soundChannel.h"
+#include "platform/sound/devAudio.h"
+#include "platform/sound/soundChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "world/levelFixture.h"
 
 #include "front/view/chaseCamera.h"
-#include "platform/ptrArray.h"
-#include "platform/settings.h"
+#include "platform/core/ptrArray.h"
+#include "platform/core/settings.h"
 #include "world/arena.h"
 #include "world/collision.h"
 #include "world/controller.h"

@@ -1,7 +1,7 @@
 #include "world/base.h"
 
-#include "platform/ptrArray.h"
-#include "platform/stream.h"
+#include "platform/core/ptrArray.h"
+#include "platform/core/stream.h"
 #include "port/win32/messageBox.h"
 #include "world/cableEnd.h"
 #include "world/pending/matchPending.h"

@@ -1,8 +1,8 @@
 #include "world/controller.h"
 
-#include "world/deterministicRandom.h"
+#include "platform/core/deterministicRandom.h"
 #include "world/frameLoop.h"
-#include "world/intrusiveList.h"
+#include "platform/core/intrusiveList.h"
 #include "world/pending/matchPending.h"
 #include "world/playerController.h"
 

@@ -1,6 +1,6 @@
 #include "world/bomb.h"
 #include "world/collision.h"
-#include "world/deterministicRandom.h"
+#include "platform/core/deterministicRandom.h"
 #include "world/worldFixture.h"
 
 #include <bit>

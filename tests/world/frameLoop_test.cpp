@@ -1,8 +1,8 @@
 #include "world/frameLoop.h"
 
 #include "front/screens/gameApp.h"
-#include "platform/clock.h"
-#include "platform/ptrArray.h"
+#include "platform/core/clock.h"
+#include "platform/core/ptrArray.h"
 #include "port/winmm/time.h"
 #include "world/controller.h"
 #include "world/pending/matchPending.h"

@@ -1,8 +1,8 @@
 #include "world/levelFixture.h"
 
 #include "front/view/chaseCamera.h"
-#include "platform/devFile.h"
-#include "platform/settings.h"
+#include "platform/core/devFile.h"
+#include "platform/core/settings.h"
 #include "port/win32/messageBox.h"
 #include "support/golden.h"
 #include "world/arena.h"

@@ -1,6 +1,6 @@
 #include "world/levelFixture.h"
 
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 #include "port/win32/messageBox.h"
 #include "world/arena.h"
 #include "world/marker.h"

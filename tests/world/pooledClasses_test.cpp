@@ -1,5 +1,5 @@
-#include "platform/devAudio.h"
-#include "platform/twnew.h"
+#include "platform/sound/devAudio.h"
+#include "platform/core/twnew.h"
 #include "port/heap/heap.h"
 #include "world/wall.h"
 

@@ -2,7 +2,7 @@
 // mkdata --install DIR: also writes the registry values of an installation in DIR.
 #include "writer.h"
 
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 #include "port/win32/registry.h"
 
 #include <algorithm>

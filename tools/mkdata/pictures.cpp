@@ -2,7 +2,7 @@
 // display ("data\select\cursor.bmp", pure red is its transparent colour).
 #include "writer.h"
 
-#include "platform/bmpHeader.h"
+#include "platform/display/bmpHeader.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "front/pending/frontPending.h"
 
-#include "platform/displayDevice.h"
-#include "platform/inputDevice.h"
-#include "platform/main.h"
-#include "platform/settings.h"
+#include "platform/display/displayDevice.h"
+#include "platform/input/inputDevice.h"
+#include "platform/shell/main.h"
+#include "platform/core/settings.h"
 
 using namespace port::win32;
 

@@ -1,6 +1,6 @@
 #include "front/pending/worldPending.h"
 
-#include "platform/devFile.h"
+#include "platform/core/devFile.h"
 
 #include <cstdio>
 

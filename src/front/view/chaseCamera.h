@@ -1,7 +1,7 @@
 // The camera controller that follows a game object (only following a target exists yet).
 #pragma once
 
-#include "platform/listNode.h"
+#include "platform/core/listNode.h"
 
 #include <cstdint>
 

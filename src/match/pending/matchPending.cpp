@@ -1,6 +1,6 @@
 #include "match/pending/matchPending.h"
 
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 
 [[gnu::weak]] int32_t gExtraScenery = 0;
 

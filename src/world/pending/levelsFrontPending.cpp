@@ -1,6 +1,6 @@
 #include "world/pending/levelsFrontPending.h"
 
-#include "platform/ptrArray.h"
+#include "platform/core/ptrArray.h"
 
 Scene3D* gModelScene = nullptr;
 namespace {

@@ -3,7 +3,7 @@
 // they were placed; sounds are only counted.
 #pragma once
 
-#include "platform/vector.h"
+#include "platform/core/vector.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // rocket cycles as far as the world core touches them.
 #pragma once
 
-#include "world/intrusiveList.h"
+#include "platform/core/intrusiveList.h"
 #include "world/rigidBody.h"
 
 #include <cstdint>
