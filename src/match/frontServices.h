@@ -139,6 +139,8 @@ public:
     int32_t y = 0;
     int32_t visible = 1;
     int32_t redraw = 1;
+    int32_t timeLeftMs = -1; // below 0: no timer
+    int32_t alignment = 0;
 };
 
 // The font of a panel: {name, 0, 0, 0}.
@@ -159,7 +161,15 @@ public:
 };
 
 // One whole number that counts down by 1 at each run-out of its timer.
-class NumberPanel : public Panel {};
+class NumberPanel : public Panel {
+public:
+    NumberPanel(int32_t value, int32_t stepMs);
+    int Update(int32_t elapsedMs, int32_t unused) override;
+
+    int32_t value = 0;
+    int32_t stepMs = 1000;
+    int32_t elapsedMs = 0;
+};
 
 // Holds a number panel (font "ylws01m", a 1000 ms step) and frees it.
 class CountdownPanel : public Panel {
@@ -238,6 +248,8 @@ public:
     explicit RaceResultBox(int32_t qualifyingTime);
     // Adds a finisher line (at most 8); the finisher's place (1 the winner) or -1.
     int32_t AddFinisher(int32_t isLocalRider, int32_t raceTicks);
+
+    int32_t finisherCount = 0;
 };
 
 // The ball end boxes: neither won nor lost, lost, won.

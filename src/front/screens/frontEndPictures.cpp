@@ -1,6 +1,7 @@
 #include "front/screens/frontEndPictures.h"
 
 #include "platform/core/devFile.h"
+#include "platform/core/notBuilt.h"
 
 #include <cstdio>
 
@@ -23,4 +24,9 @@ const char* GetFrontEndFilePath(int kind, const char* name) {
         return path;
     std::snprintf(path, sizeof path, "%s", name ? name : "");
     return path;
+}
+
+void ShowPicture(const char*) {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "ShowPicture");
 }

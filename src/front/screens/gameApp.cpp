@@ -1,5 +1,6 @@
 #include "front/screens/gameApp.h"
 
+#include "platform/core/notBuilt.h"
 #include "platform/display/displayDevice.h"
 #include "platform/input/inputDevice.h"
 #include "platform/shell/main.h"
@@ -7,6 +8,10 @@
 #include <cstdio>
 
 using namespace port::win32;
+
+int32_t gScreenId = 0;
+int32_t gReturnScreenId = 0;
+int32_t gPlayAgain = 0;
 
 namespace {
 int32_t gPostedCommand = 0;
@@ -61,3 +66,14 @@ void OnActivateApp(HWND, int active, uint32_t) {
 
 // No screen draws yet.
 void PaintApplication(HWND) {}
+
+// No screen can be made yet, so a chain ends at once with its first screen's id refused.
+ScreenResult RunScreenChain(ScreenId) {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "RunScreenChain");
+    return kResultQuitChain;
+}
+
+void SnapshotScreen() {}
+
+void ReleaseScreenSnapshot() {}

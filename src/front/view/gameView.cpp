@@ -47,3 +47,18 @@ int RealizeDisplayPalette() {
     gDisplay->RealizePalette();
     return 1;
 }
+
+// The view's panels, rasters and sizes come with the view; until then these keep nothing.
+void InitGameView() {}
+void ShutdownGameView() {}
+void DrawViewSurround() {}
+void UpdateViewDirtyRect() {}
+void ApplyViewSize() {}
+void SetViewCrop(int32_t) {}
+void ShrinkView() {}
+void GrowView() {}
+void RaiseRenderResolution() {}
+void LowerRenderResolution() {}
+void SetFullRenderResolution() {}
+void SetHalfRenderResolution() {}
+void LoadSkyPalette(int32_t) {}

@@ -2,5 +2,6 @@
 // services to the platform layer and the world are declared in their service headers.
 #pragma once
 
+#include "match/frontServices.h"
 #include "platform/frontServices.h"
 #include "world/frontServices.h"
