@@ -1,10 +1,10 @@
 // Cost of one simulation tick for N balls bouncing in a walled box, against the 16 ms tick
 // budget: each ball integrates by the midpoint rule, bounces off the floor and the four
 // walls and off the other balls, and is pushed back out of the world.
+#include "platform/core/deterministicRandom.h"
 #include "platform/core/ptrArray.h"
 #include "world/bomb.h"
 #include "world/collision.h"
-#include "platform/core/deterministicRandom.h"
 #include "world/frameLoop.h"
 #include "world/rigidBody.h"
 

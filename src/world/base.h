@@ -2,9 +2,9 @@
 // membership, the cable ends fixed to it, its collision shapes over a tick, deferred kill.
 #pragma once
 
+#include "platform/core/intrusiveList.h"
 #include "platform/core/listNode.h"
 #include "world/collisionVolumes.h"
-#include "platform/core/intrusiveList.h"
 #include "world/objectHandle.h"
 
 #include <cstdint>
