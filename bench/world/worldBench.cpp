@@ -25,7 +25,7 @@ constexpr double kTickBudgetSeconds = 0.016;
 class Ball : public RigidBody {
 public:
     explicit Ball(const Vec3& at) {
-        tag = MakeObjectTag("bomb");
+        tag = FourCharTag("bomb");
         position = at;
         SetMassAndInertia(2.0f, 2.0f * kRadius, 2.0f * kRadius, 2.0f * kRadius);
         SetCollisionSizes(0, 1);

@@ -6,15 +6,6 @@
 
 #include <cstring>
 
-std::string LevelTagText(uint32_t tag) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        char c = char((tag >> shift) & 0xFF);
-        text += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return text;
-}
-
 void SetModelName(char (&name)[kModelNameLength + 1], const char* text) {
     std::memset(name, 0, sizeof name);
     if (text) std::strncpy(name, text, kModelNameLength);
