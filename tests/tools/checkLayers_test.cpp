@@ -90,6 +90,12 @@ TEST(CheckLayersTest, EachBrokenRuleFailsNamingFileAndLine) {
          "src/match/team.cpp:2: weak definition"},
         {"src/front/pending.cpp", "__attribute__((weak)) void Draw() {}\n",
          "src/front/pending.cpp:2: weak definition"},
+        {"src/platform/display/device.h",
+         "#include \"port/win32/types.h\"\nusing port::win32::HWND;\n",
+         "src/platform/display/device.h:3: using at file scope in a header"},
+        {"src/world/vecOps.h",
+         "namespace ops {\nusing std::min;\n} // namespace ops\nusing namespace ops;\n",
+         "src/world/vecOps.h:5: using at file scope in a header"},
     };
     int index = 0;
     for (const Case& c : cases) {

@@ -35,9 +35,9 @@ void InvalidateOutputCamera(int x, int y, int width, int height);
 
 class AcceleratedDisplay : public PalettedDisplay {
 public:
-    AcceleratedDisplay(HINSTANCE instance, DisplayWindowProc windowProc, const char* title,
-                       const char* menuName, int width, int height, port::rwl::RwlCamera* camera,
-                       int fullScreen, uint32_t flags);
+    AcceleratedDisplay(port::win32::HINSTANCE instance, DisplayWindowProc windowProc,
+                       const char* title, const char* menuName, int width, int height,
+                       port::rwl::RwlCamera* camera, int fullScreen, uint32_t flags);
     ~AcceleratedDisplay() override;
 
     void SetMode(int width, int height) override;
