@@ -37,6 +37,15 @@ inline int ImageColorCount(const uint8_t* table) {
     return table ? table[0] + 1 : 0;
 }
 
+// The largest picture the game can show: 4096 pixels a side, 4M pixels in all. Readers
+// refuse larger ones (only a damaged header declares them) through their not-loaded path.
+inline constexpr int64_t kMaxPictureSide = 4096;
+inline constexpr int64_t kMaxPicturePixels = 4 * 1024 * 1024;
+inline bool PictureSizeFits(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
+
 class Pixmap {
 public:
     Pixmap() = default;
