@@ -1,3 +1,6 @@
+// platform/display: display devices, pixmaps, palettes, sprites, animations, fonts and the
+// 3D-library scene wrapper.
+//
 // The display on a 3D accelerator: the card renders the match into the 3D library's camera
 // raster while the front end and overlays still draw through DirectDraw; on the card with id
 // 0 the display switches the card between 3D and 2D output and draws a software cursor.
