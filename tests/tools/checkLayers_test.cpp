@@ -21,7 +21,9 @@ struct CheckRun {
 
 // Runs the layer check over a tree and collects what it printed.
 CheckRun CheckTree(const std::string& root) {
-    const std::string out = root + "/.check-output";
+    static int runs = 0;
+    const std::string out =
+        testsupport::MakeTempDir("check-output") + "/run" + std::to_string(runs++) + ".txt";
     const std::string command =
         "bash '" VESKER_SOURCE_DIR "/tools/check-layers.sh' '" + root + "' > '" + out + "' 2>&1";
     CheckRun run{std::system(command.c_str()), {}};
