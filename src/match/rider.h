@@ -357,6 +357,8 @@ public:
     float standInFrame = 0.0f;
     float standInSpeed = 1.0f;
     int32_t standInLoops = 0;
+    // 1 once the ranking told of this racer being far from its gate (once per level).
+    int32_t farGateLogged = 0;
 
 private:
     // The mounting steps shared by the collision pass, contacts and PlaceOnRocket.

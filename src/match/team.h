@@ -2,6 +2,8 @@
 // member number, so that objects outliving a rider find nothing once it has left its team.
 #pragma once
 
+#include "world/matchServices.h"
+
 #include <cstdint>
 
 class PtrArray;
@@ -25,15 +27,7 @@ public:
     int32_t score = 0;
 };
 
-struct RiderRef {
-    // Team id of the record (0 for null) and the member number.
-    void Set(Team* team, uint16_t number);
-    // The rider, or null once it has left the team (or the team is gone).
-    Rider* Resolve() const;
-
-    int16_t teamId = 0;
-    uint16_t memberNumber = 0;
-};
+// RiderRef (world/matchServices.h) names a rider by team and member number.
 
 // The team registry; null until the first JoinTeam.
 extern PtrArray* gTeams;

@@ -1,17 +1,18 @@
 #include "world/level.h"
 
-#include "front/sounder.h"
-#include "front/view/chaseCamera.h"
-#include "platform/shell/main.h"
+#include "platform/core/deterministicRandom.h"
 #include "platform/core/settings.h"
 #include "platform/core/stream.h"
+#include "platform/network/netSession.h"
+#include "platform/shell/main.h"
+#include "world/animationLibrary.h"
 #include "world/arena.h"
+#include "world/bombDispenser.h"
 #include "world/controller.h"
-#include "platform/core/deterministicRandom.h"
+#include "world/frontServices.h"
 #include "world/marker.h"
-#include "world/pending/levelsFrontPending.h"
-#include "world/pending/levelsMatchPending.h"
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
+#include "world/painter.h"
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
 #include "world/wall.h"
@@ -535,8 +536,8 @@ void UnloadLevel(int keepNetworkSession) {
     delete gArena;
     gKeptLevelRecords.records.clear();
 
-    Controller* keepOne = gLocalRider ? gLocalRider->controller : nullptr;
-    Controller* keepTwo = gPlayerTwoRider ? gPlayerTwoRider->controller : nullptr;
+    Controller* keepOne = gLocalRider ? RiderController(gLocalRider) : nullptr;
+    Controller* keepTwo = gPlayerTwoRider ? RiderController(gPlayerTwoRider) : nullptr;
     for (Controller* c = gControllers.head; c;) {
         Controller* next = c->next;
         if (c != keepOne && c != keepTwo) delete c;

@@ -1,12 +1,14 @@
 #include "world/levelFixture.h"
 
+#include "match/rider.h"
+
 #include "platform/core/settings.h"
+#include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "port/win32/messageBox.h"
 #include "world/arena.h"
 #include "world/marker.h"
-#include "world/pending/levelsMatchPending.h"
-#include "world/pending/matchPending.h"
-#include "world/pending/networkPending.h"
+#include "world/matchServices.h"
 #include "world/wall.h"
 
 #include <cstdio>
@@ -272,7 +274,7 @@ TEST_F(LevelTest, MissingFileBuildsTheDefaultLevelAtPositiveCoordinates) {
 
 TEST_F(LevelTest, DefaultLevelGivesAPlayerOneCycleOnly) {
     PlayerRecord record;
-    Rider* rider = new Rider;
+    Rider* rider = new Rider(0, Vec3{}, 0.0f, 1);
     gPlayerOneRecord = &record;
     gLocalRider = rider;
     LoadLevel(0, 0, 1, 9, 0, 0);

@@ -1,0 +1,155 @@
+// What the game world calls of match play: the game mode and start flag, the play state's
+// player records, teams, the announcer, rider, rocket and cable objects as far as the world
+// core touches them, their creation at start markers, and the computer controllers. Match
+// play defines them (match/playState, rider, rocket, cable, team, announcer, gameBall,
+// gameSystems, detailPresets, ai/aiController).
+#pragma once
+
+#include "platform/core/intrusiveList.h"
+#include "world/rigidBody.h"
+
+#include <cstdint>
+
+class Cable;
+class Controller;
+class Gate;
+class GameObject;
+class ListNode;
+class Rider;
+class Rocket;
+class Scene3D;
+class StartMarker;
+struct Vec3;
+
+// --- play state
+
+// 0 ball game, 1 racing, 2 war.
+extern int32_t gGameMode;
+// 1 once the start countdown is over.
+extern int32_t gPlayStarted;
+// The mode of the level loaded before this one (-1 before the first).
+extern int32_t gLoadedMode;
+
+// The play state's record of a human player: the rider and cycle chosen.
+struct PlayerRecord {
+    int32_t playerKind = 1; // 1 local player, 3 remote network player
+    int32_t riderType = 0;
+    int32_t cycleType = 0;
+};
+
+extern PlayerRecord* gPlayerOneRecord;
+extern PlayerRecord* gPlayerTwoRecord;
+extern Rider* gLocalRider;
+extern Rider* gPlayerTwoRider;
+
+// 1 while a network match is played.
+int IsNetworkGame();
+
+// --- game systems
+
+// The match's scene; null when none exists.
+extern Scene3D* gScene;
+
+// --- detail presets
+
+// The detail preset allows extra scenery (billboards, scenery box models).
+extern int32_t gExtraScenery;
+
+// --- ball game
+
+// Makes balls when they are due.
+void SpawnBalls();
+
+// --- announcer
+
+// Plays queued announcements.
+void UpdateAnnouncer();
+void QueueAnnouncement(int32_t entry);
+void ResetAnnouncer();
+
+// --- teams
+
+class Team;
+extern Team* gHomeTeam;
+extern Team* gAwayTeam;
+Team* JoinTeam(Rider* rider, int32_t team);
+void ClearTeams();
+
+// Names a rider by team and member number instead of by pointer; resolves to null once
+// the rider has left its team (defined in match/team.cpp).
+struct RiderRef {
+    // The team's id (0 for null) and the member number.
+    void Set(Team* team, uint16_t number);
+    // The rider's own team and number (0 and 0 for null or a rider in no team).
+    void Set(Rider* rider);
+    void Clear();
+    // The rider, or null once it has left its team (or the team is gone).
+    Rider* Resolve() const;
+
+    int16_t teamId = 0;
+    uint16_t memberNumber = 0;
+};
+
+// --- riders
+
+extern IntrusiveList<ListNode> gRiders;
+
+// Rider::CreateFromMarker: a computer rider standing at the marker (null for a marker rider
+// type outside 0-8).
+Rider* CreateRiderFromMarker(StartMarker* marker);
+// Rider::PlaceOnRocket: mounts (null: dismounts).
+void PlaceRiderOnRocket(Rider* rider, Rocket* rocket);
+// Rider::StartAtMarker.
+void StartRiderAtMarker(Rider* rider, StartMarker* marker);
+// Rider::Reset.
+void ResetRider(Rider* rider);
+void PreloadRiderSounds();
+
+// The world core's reach into a rider: the rider as a rigid body, the rider of an object
+// ("ride" itself, a rocket's rider, else null), the control word, the controller, and the
+// mounted rider's pose taken from its rocket before it is tested.
+RigidBody* RiderBody(Rider* rider);
+Rider* RiderOfObject(GameObject* object);
+void SetRiderControlWord(Rider* rider, uint32_t word);
+Controller* RiderController(Rider* rider);
+void SetRiderController(Rider* rider, Controller* controller);
+void CopyRiderRocketState(Rider* rider);
+// 1 when the rider rides that rocket (states 0 and 7).
+int RiderRidesRocket(Rider* rider, Rocket* rocket);
+// Rider::PassGate (a single-pillar gate hit by a cable).
+void RiderPassGate(Rider* rider, Gate* gate);
+
+// --- rocket cycles
+
+class Rocket : public RigidBody {
+public:
+    Rocket();
+    ~Rocket() override;
+
+    Rider* rider = nullptr;
+    uint32_t controlWord = 0;
+};
+
+extern IntrusiveList<ListNode> gRockets;
+
+// Rocket::CreateFromMarker, Rocket::CreateForPlayer: a cycle standing at the marker.
+Rocket* CreateRocketFromMarker(StartMarker* marker);
+Rocket* CreateRocketForPlayer(PlayerRecord* record, StartMarker* marker);
+
+// --- cables
+
+class Cable : public GameObject {
+public:
+    Cable();
+    ~Cable() override;
+};
+
+// The object and world point of a cable end (0 first, 1 second), and the point of the
+// contact being tested.
+void GetCableEnd(Cable* cable, int index, GameObject** object, Vec3* worldPoint);
+const Vec3& GetCableContactPoint(Cable* cable);
+
+// --- computer riders
+
+// AiController::Create: the computer controller of a personality.
+Controller* CreateAiController(int32_t personality);
