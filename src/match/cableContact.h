@@ -1,30 +1,15 @@
-// Geometry of a cable's contact tests: the record of a flight ray handed to the objects it
-// passes, and the triangle one moving end sweeps over a tick.
+// Geometry of a cable's sweep test: the triangle one moving end sweeps over a tick (the
+// flight ray's record is world/cableSegment.h).
 #pragma once
 
 #include "platform/core/vector.h"
+#include "world/cableSegment.h"
 #include "world/collisionVolumes.h"
 
 #include <cstdint>
 
 class Cable;
 class GameObject;
-
-// What GameObject::IntersectCableSegment and AdjustCableContact get. A test works on a
-// copy; an accepted hit replaces the record, so later objects only win when nearer.
-struct CableSegment {
-    Cable* cable = nullptr;
-    CollisionBox bounds;
-    CollisionRay ray;
-    GameObject* hitObject = nullptr;
-    Vec3 hitPoint{};
-    // The segment length at the start; each accepted hit lowers it.
-    float nearestDistance = 0.0f;
-};
-
-// 1-based number of the nearest sphere the record's ray hits closer than its nearest
-// distance, which it then lowers (with the hit point); 0 when none.
-int FindNearestSphereHit(CableSegment* record, const CollisionSphere* spheres, int count);
 
 // The triangle swept by one cable end over one tick: pivot, the edge to the end's previous
 // point and the edge to its current point.
