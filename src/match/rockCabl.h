@@ -5,6 +5,8 @@
 // characters and asks ApplyCheatCode).
 #pragma once
 
+#include "platform/matchServices.h"
+
 #include <cstdint>
 
 // Per-side cable states.
