@@ -143,6 +143,8 @@ GameObject* GetCableOwner(Cable* cable);
 void SetCableOwnerObject(Cable* cable, GameObject* owner);
 // A winch pillar reels the cable in at 4 units per second.
 void StartCableWinding(Cable* cable);
+// Level unload: every hook, then every cable.
+void DeleteHooksAndCables();
 
 // --- harpoon turrets
 
@@ -154,6 +156,8 @@ HarpoonTurret* CreateHarpoonTurret(const HarpoonRecord& record);
 // turret's Z angle.
 HarpoonTurret* CreateMountedTurret(const HarpoonRecord& record, GameObject* pillar,
                                    float mountHeight, float* heading);
+// Level unload: every turret.
+void DeleteHarpoonTurrets();
 
 // --- computer riders
 
