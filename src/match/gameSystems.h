@@ -28,8 +28,9 @@ extern ViewCamera* gSecondViewCamera;
 
 void StartUpGameSystems();
 void ShutDownGameSystems();
-// Makes the scene and views when missing and sizes the active view. 1 when a view exists.
-int SetUpCameras(int width, int height);
+// Makes the scene and views when missing and sizes the active view (gActiveView stays null
+// when no view could be made).
+void SetUpCameras(int width, int height);
 // The 3D-library camera of the first view; null without one.
 port::rwl::RwlCamera* GetFirstViewCamera();
 // The portrait of a rider type; a type outside 0..7 gives portrait 0 (null before start-up).

@@ -2,9 +2,26 @@
 // match start and the clearing of every transient panel at its end.
 #pragma once
 
+#include "match/frontServices.h"
+
 #include <cstdint>
 
-class HudText;
+// A HUD line: a text panel that prints one value through a kept format, drawn from the left
+// edge or (for a negative x) from the right edge of its target.
+class HudText : public TextPanel {
+public:
+    HudText(const FontSpec& font, int32_t x, int32_t y, int32_t z, const char* format,
+            int32_t value);
+    ~HudText() override;
+    void Draw(Pixmap* target) override;
+
+    HudText(const HudText&) = delete;
+    HudText& operator=(const HudText&) = delete;
+
+    char* format = nullptr; // own copy
+    int32_t value = 0;
+    int32_t alignment = 0; // 0 left, 2 right
+};
 
 inline constexpr int32_t kHudLineY = 8;
 inline constexpr int32_t kLapLineX = 12;

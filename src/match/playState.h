@@ -3,17 +3,48 @@
 // and forces around pauses, window deactivation and replays.
 #pragma once
 
+#include "match/frontServices.h"
+#include "world/matchServices.h"
+
 #include <cstdint>
 
 class Controller;
 class GameObject;
 class Rider;
 
-// What the play state knows of a human player: who they are and what they ride.
-struct PlayerRecord {
-    int32_t playerKind = 1; // 1 local player, 3 remote network player
-    int32_t riderType = 0;
-    int32_t cycleType = 0;
+// Player kinds of a PlayerRecord and a rider.
+inline constexpr int32_t kPlayerKindComputer = 0;
+inline constexpr int32_t kPlayerKindLocal = 1;
+inline constexpr int32_t kPlayerKindRemote = 3;
+
+// The state that runs a match: screen 8 plays the circuit's level, screen 9 a level file
+// the player chooses.
+class PlayState : public AppState {
+public:
+    explicit PlayState(int32_t chooseLevelFile);
+    ~PlayState() override;
+    int Enter() override;
+    ScreenResult Run() override;
+    int Leave(int pass) override;
+    void Draw(port::win32::HWND window, const port::win32::RECT* rect) override;
+
+    int32_t chooseLevelFile;
+
+protected:
+    // The match loop from the match set-up on; the posted or menu result that ended it, or
+    // 0 when the referee did.
+    ScreenResult RunMatch(int32_t* result);
+};
+
+// The attract demo: a play state that plays a demo script of replays.
+class DemoState : public PlayState {
+public:
+    DemoState();
+    ~DemoState() override;
+    ScreenResult Run() override;
+
+    // Not owned.
+    const uint8_t* script;
 };
 
 // 0 ball game, 1 racing, 2 war.
@@ -65,3 +96,20 @@ void SuspendMusicAndForces(int resume);
 int IsNearViewedObject(GameObject* object);
 // 1 while a network match is played.
 int IsNetworkGame();
+
+// --- headless runs
+// VESKER_MAX_FRAMES (0: no limit) and VESKER_FRAME_MS (0: the real clock), read once.
+extern int32_t gMaxFrames;
+extern int32_t gFrameStepMs;
+// Passes of the match and demo loops.
+extern int32_t gPlayFrames;
+// Reads the two settings from the environment.
+void ReadFrameSettings();
+// One pass of a match or demo loop: steps the test clock by VESKER_FRAME_MS and ends the
+// program (exit code 0, after the summary line) once VESKER_MAX_FRAMES passes have run.
+void CountPlayFrame();
+// Headless: one line with the mode, the result, the tick count, the goals, every rider and a
+// CRC of every rider's and cycle's position and orientation bits.
+void PrintMatchSummary(const char* result);
+// The CRC of the summary line.
+uint32_t MatchStateCrc();
