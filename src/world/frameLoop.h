@@ -2,6 +2,8 @@
 // into 16 ms ticks, and the simulation step that walks the ten phase lists.
 #pragma once
 
+#include "world/gameCommands.h"
+
 #include <cstdint>
 
 class GameObject;
@@ -12,8 +14,6 @@ constexpr int kPhaseListCapacity = 256;
 constexpr int kMaxTicksPerFrame = 15;
 constexpr uint32_t kControlMenuBit = 0x100000;
 constexpr uint32_t kControlPauseBit = 0x200000;
-// The screen result that toggles the pause of a match.
-constexpr int32_t kResultTogglePause = -10;
 
 // List n holds the objects whose phase flags have bit n set; null before CreatePhaseLists.
 extern PtrArray* gPhaseLists[kPhaseListCount];

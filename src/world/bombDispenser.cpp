@@ -1,0 +1,4 @@
+#include "world/bombDispenser.h"
+
+IntrusiveList<ListNode> gDispensers;
+int32_t gDispenserCount = 0;
