@@ -2,3 +2,5 @@
 
 IntrusiveList<ListNode> gDispensers;
 int32_t gDispenserCount = 0;
+
+void PreloadDispenserModels() {}

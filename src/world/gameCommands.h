@@ -2,6 +2,7 @@
 // match. The shell offers every command to HandleGameCommand first.
 #pragma once
 
+#include "platform/worldServices.h"
 #include "port/win32/types.h"
 
 #include <cstdint>

@@ -1,0 +1,6 @@
+// The game systems of a match: the scene and the view cameras (a stand-in until they are
+// built: no scene, no cameras).
+#pragma once
+
+#include "platform/matchServices.h"
+#include "world/matchServices.h"
