@@ -33,7 +33,7 @@ extern int32_t gLoadedMode;
 
 // The play state's record of a human player: the rider and cycle chosen.
 struct PlayerRecord {
-    int32_t playerKind = 1; // 1 local player, 3 remote network player
+    int32_t playerKind = 1; // 0 computer, 1 local player, 3 remote network player
     int32_t riderType = 0;
     int32_t cycleType = 0;
 };
