@@ -13,3 +13,8 @@ uint32_t NetApplyFrameWords(int32_t) {
     ReportNotBuiltOnce(reported, "NetApplyFrameWords");
     return 0;
 }
+
+void NetQuitGame() {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "NetQuitGame");
+}

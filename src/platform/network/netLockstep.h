@@ -8,3 +8,5 @@
 uint16_t NetExchangeFrame();
 // Hands the frame's words to the remote controllers; the local player's word.
 uint32_t NetApplyFrameWords(int32_t started);
+// Ends the network game (the End Game command).
+void NetQuitGame();

@@ -17,3 +17,13 @@ void NetPlaceRiders();
 void NetCloseSession();
 // Frees every player record of the session.
 void NetFreePlayers();
+
+// Players a session holds at most.
+inline constexpr int32_t kMaxNetPlayers = 6;
+// 1 in a network game played in teams.
+extern int32_t gTeamPlay;
+// The team of each session player, and the local player's slot (-1 outside a session).
+extern int32_t gPlayerTeams[kMaxNetPlayers];
+extern int32_t gLocalPlayerIndex;
+// The network connection and lobby dialogs (the Network command).
+void NetRunLobby();
