@@ -9,10 +9,6 @@
 
 class Rocket;
 
-// Component-wise sum and difference; out may be a or b.
-void Vec3AddInto(Vec3& out, const Vec3& a, const Vec3& b);
-void Vec3SubInto(Vec3& out, const Vec3& a, const Vec3& b);
-
 // The damage zone row of a zone: 0 nose, 1 front, 2 middle, 3 rear.
 inline int32_t ZoneRow(int32_t zone) {
     return zone & 3;

@@ -11,7 +11,8 @@
 
 class Cable;
 class CableEnd;
-class ModelInstance;
+class Debris;
+struct ModelInstance;
 class ParticlePool;
 class Rider;
 class SmokeEmitter;
@@ -143,6 +144,9 @@ extern const float kJoltStrengthByGrade[kHandlingGrades];
 // Tick of the last impact jolt of any rocket.
 extern int32_t gLastImpactJoltTick;
 
+// ---- replay
+inline constexpr uint32_t kRocketFrameRecord = 0;
+
 // ---- damage zones
 inline constexpr int32_t kDamageZoneCount = 8;
 inline constexpr int32_t kSideLeft = 1; // masks and sides of the part operations
@@ -206,7 +210,7 @@ public:
     void DamageSideParts(int32_t mask);
     void DamageExhaustParts(int32_t mask);
     // Side 1 left, 2 right; returns the debris piece or null.
-    GameObject* BreakOffSidePart(int32_t side);
+    Debris* BreakOffSidePart(int32_t side);
     void BreakOffSideParts(int32_t mask);
     void DamageBody();
     // Swaps the damaged body in when the body state and the shown body state differ.
@@ -308,8 +312,22 @@ public:
 
     // Placement read by the constructor: heading (degrees about z).
     float heading = 0.0f;
+    // While AddDamageAllZones runs, a wreck waits for the end of the pass (one per call).
+    int32_t wreckDeferral = 0;
+    int32_t wreckPending = 0;
+
+    // The rider is the local player (player kind 1).
+    int IsLocalPlayer() const;
+    // ... and a force-feedback stick is in use.
+    int HasLocalFeedback() const;
+    // Lifts the cycle so that no floor point lies below the floor.
+    void PushOutOfFloor();
 
 private:
+    // The option bits the cheat words set, consumed by the local player's cycle.
+    void ConsumeOptionBits();
+    // Swaps a part model for its damaged kind at the mount offset (recorded).
+    void SwapPartModel(ModelInstance*& model, int32_t damagedKind, const float* mount);
     // The rocket of a type already checked, for the factories.
     static Rocket* Create(int32_t cycleType, StartMarker* marker);
     // Creates a model of the kind with the cycle type as variant (null when none).
@@ -320,8 +338,6 @@ private:
 
 // Every live rocket.
 extern IntrusiveList<ListNode> gRockets;
-// While set, constructors make and release their other models once to fill the pools.
-extern int32_t gPreloadOnCreate;
 
 // The frame of record 0 the replay playback reads (after its tag word).
 void PlayBackRocketFrame();

@@ -1,15 +1,18 @@
 #include "world/levelFixture.h"
 
+#include "match/rider.h"
+#include "match/rocket.h"
+
+#include "front/models/modelInstance.h"
 #include "front/view/chaseCamera.h"
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
 #include "world/arena.h"
 #include "world/collision.h"
 #include "world/controller.h"
+#include "world/frontServices.h"
 #include "world/marker.h"
-#include "world/pending/levelsFrontPending.h"
-#include "world/pending/levelsMatchPending.h"
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
 #include "world/wall.h"
@@ -173,7 +176,7 @@ TEST_F(ArenaObjectsTest, PlacingRidersUsesStartMarkersOnly) {
     WriteLevelFile("rb0101.dat", Encode(f));
     PlayerRecord record;
     record.riderType = 4;
-    Rider* player = new Rider;
+    Rider* player = new Rider(4, Vec3{}, 0.0f, 1);
     gPlayerOneRecord = &record;
     gLocalRider = player;
     LoadLevel(0, 0, 2, 1, 0, 0);

@@ -1,10 +1,12 @@
 #include "world/base.h"
 
+#include "match/cable.h"
+
 #include "platform/core/ptrArray.h"
 #include "platform/core/stream.h"
 #include "port/win32/messageBox.h"
 #include "world/cableEnd.h"
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 #include "world/worldFixture.h"
 
 #include <cstdio>

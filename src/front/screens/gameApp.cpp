@@ -1,10 +1,27 @@
 #include "front/screens/gameApp.h"
 
+#include "platform/core/notBuilt.h"
+#include "platform/display/displayDevice.h"
+#include "platform/input/inputDevice.h"
+#include "platform/shell/main.h"
+
 #include <cstdio>
+
+using namespace port::win32;
+
+int32_t gScreenId = 0;
+int32_t gReturnScreenId = 0;
+int32_t gPlayAgain = 0;
 
 namespace {
 int32_t gPostedCommand = 0;
 bool gCommandPosted = false;
+
+void CopyScreenRect() {
+    if (!gDisplay) return;
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    if (gDisplay->GetScreenRect(&l, &t, &r, &b)) gClientRect = gViewRect = RECT{l, t, r, b};
+}
 } // namespace
 
 // No screens exist yet, so the front end cannot start and the program ends.
@@ -32,3 +49,31 @@ int PumpScreenMessages(int32_t* command) {
     gCommandPosted = false;
     return 0;
 }
+
+void OnWindowMove(HWND, int, int) {
+    if (gDisplay) {
+        gDisplay->UpdateScreenRect();
+        CopyScreenRect();
+    }
+    UpdateMouseCapture();
+}
+
+void OnActivateApp(HWND, int active, uint32_t) {
+    if (active && gDisplay && gDisplay->IsFullScreen()) gDisplay->RestoreMode();
+    gAppActive = active ? 1 : 0;
+    UpdateMouseCapture();
+}
+
+// No screen draws yet.
+void PaintApplication(HWND) {}
+
+// No screen can be made yet, so a chain ends at once with its first screen's id refused.
+ScreenResult RunScreenChain(ScreenId) {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "RunScreenChain");
+    return kResultQuitChain;
+}
+
+void SnapshotScreen() {}
+
+void ReleaseScreenSnapshot() {}

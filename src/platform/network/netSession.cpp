@@ -1,0 +1,24 @@
+// The network folder holds network play: sessions, the lobby, the lockstep and messages.
+#include "platform/network/netSession.h"
+
+#include "platform/core/notBuilt.h"
+
+int32_t gNetworkPlay = 0;
+
+// Without network play there is no session to open, place, close or free.
+int NetInit() {
+    return 1;
+}
+void NetShutdown() {}
+void NetPlaceRiders() {}
+void NetCloseSession() {}
+void NetFreePlayers() {}
+
+int32_t gTeamPlay = 0;
+int32_t gPlayerTeams[kMaxNetPlayers] = {};
+int32_t gLocalPlayerIndex = -1;
+
+void NetRunLobby() {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "NetRunLobby");
+}
