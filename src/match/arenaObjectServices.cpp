@@ -22,23 +22,6 @@ Panel* gPauseBannerSlot = nullptr;
 
 int32_t gInMatch = 0;
 
-RiderRef GetRiderRef(Rider*) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "RiderRef::Set");
-    return RiderRef{};
-}
-
-Rider* RiderOfObject(GameObject* object) {
-    if (HasTag(object, "ride")) return static_cast<Rider*>(object);
-    if (HasTag(object, "rock")) return static_cast<Rocket*>(object)->rider;
-    return nullptr;
-}
-
-void RiderPassGate(Rider*, Gate*) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "Rider::PassGate");
-}
-
 void ScoreGoal(RiderRef, int32_t) {
     static bool reported = false;
     ReportNotBuiltOnce(reported, "ScoreGoal");

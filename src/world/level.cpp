@@ -439,7 +439,7 @@ StartMarker* StartForSlot(int32_t slot) {
 void FollowWithCamera(ChaseCamera*& camera, Rider* rider) {
     if (!rider) return;
     if (!camera) camera = new ChaseCamera;
-    camera->SetTarget(rider);
+    camera->SetTarget(RiderBody(rider));
 }
 
 void PlaceNetworkRiders() {
@@ -536,11 +536,12 @@ void UnloadLevel(int keepNetworkSession) {
     if (gLocalRider) ResetRider(gLocalRider);
     if (gPlayerTwoRider) ResetRider(gPlayerTwoRider);
     for (ListNode* node = gRiders.head; node; node = node->next) {
-        PlaceRiderOnRocket(static_cast<Rider*>(node), nullptr);
+        PlaceRiderOnRocket(RiderOfObject(static_cast<GameObject*>(node)), nullptr);
     }
 
     auto isLocalRider = [](ListNode* node) {
-        return node == gLocalRider || node == gPlayerTwoRider;
+        return (gLocalRider && node == RiderBody(gLocalRider)) ||
+               (gPlayerTwoRider && node == RiderBody(gPlayerTwoRider));
     };
     DeleteListed(gSceneryBoxes);
     DeleteListed(gRockets);
@@ -557,8 +558,8 @@ void UnloadLevel(int keepNetworkSession) {
     delete gArena;
     gKeptLevelRecords.records.clear();
 
-    Controller* keepOne = gLocalRider ? gLocalRider->controller : nullptr;
-    Controller* keepTwo = gPlayerTwoRider ? gPlayerTwoRider->controller : nullptr;
+    Controller* keepOne = gLocalRider ? RiderController(gLocalRider) : nullptr;
+    Controller* keepTwo = gPlayerTwoRider ? RiderController(gPlayerTwoRider) : nullptr;
     for (Controller* c = gControllers.head; c;) {
         Controller* next = c->next;
         if (c != keepOne && c != keepTwo) delete c;

@@ -1,5 +1,6 @@
 #include "world/levelFixture.h"
 
+#include "match/rider.h"
 #include "world/gate.h"
 #include "world/pillar.h"
 
@@ -277,7 +278,7 @@ TEST_F(LevelTest, MissingFileBuildsTheDefaultLevelAtPositiveCoordinates) {
 
 TEST_F(LevelTest, DefaultLevelGivesAPlayerOneCycleOnly) {
     PlayerRecord record;
-    Rider* rider = new Rider;
+    Rider* rider = new Rider(0, Vec3{}, 0.0f, 1);
     gPlayerOneRecord = &record;
     gLocalRider = rider;
     LoadLevel(0, 0, 1, 9, 0, 0);
