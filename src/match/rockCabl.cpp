@@ -93,11 +93,14 @@ void Rocket::UpdateCables() {
             first = false;
         }
     }
-    for (CableEnd* end = attachments.head; end; end = end->next) {
+    // A break moves the end onto the broken part: the next end is taken first.
+    for (CableEnd* end = attachments.head; end;) {
+        CableEnd* next = end->next;
         Cable* cable = end->cable;
         if (cable && !cable->killed && cable->taut && cable->launcher != this) {
             CheckCableStrain(cable);
         }
+        end = next;
     }
     if (newlyPressedBits & kControlJoinCable) Splice();
 
