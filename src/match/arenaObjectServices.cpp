@@ -11,10 +11,6 @@
 
 namespace {
 
-bool HasTag(const GameObject* object, const char (&text)[5]) {
-    return object && object->tag == MakeObjectTag(text);
-}
-
 // The pause command's banner until the match session's message box exists.
 Panel* gPauseBannerSlot = nullptr;
 
@@ -25,61 +21,6 @@ int32_t gInMatch = 0;
 void ScoreGoal(RiderRef, int32_t) {
     static bool reported = false;
     ReportNotBuiltOnce(reported, "ScoreGoal");
-}
-
-void ReleaseCable(Cable* cable) {
-    if (cable) cable->Kill();
-}
-
-void RemoveCable(Cable* cable) {
-    if (cable) cable->Kill();
-}
-
-Rider* GetCableOwnerRider(Cable* cable) {
-    if (!cable || !HasTag(cable->owner, "rock")) return nullptr;
-    return static_cast<Rocket*>(cable->owner)->rider;
-}
-
-int IsCableHeldByOwner(Cable* cable) {
-    if (!cable || !cable->owner) return 0;
-    for (int i = 0; i < 2; ++i) {
-        GameObject* object = nullptr;
-        Vec3 point{};
-        GetCableEnd(cable, i, &object, &point);
-        if (object == cable->owner) return 1;
-    }
-    return 0;
-}
-
-int32_t GetCableKind(Cable*) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "Cable kinds");
-    return 0;
-}
-
-GameObject* GetCableLauncher(Cable* cable) {
-    return cable ? cable->owner : nullptr;
-}
-
-void StartCableWinding(Cable*) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "Cable winding");
-}
-
-Cable* CreateCable(int32_t, GameObject*, const CableEnd&, const CableEnd&) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "Cable::Create");
-    return nullptr;
-}
-
-void SetCableOwnerObject(Cable* cable, GameObject* owner) {
-    if (cable) cable->owner = owner;
-}
-
-HarpoonTurret* CreateMountedTurret(const HarpoonRecord&, GameObject*, float, float*) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "HarpoonTurret");
-    return nullptr;
 }
 
 void PauseMatchAudio(int, int) {
