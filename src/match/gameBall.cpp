@@ -11,6 +11,7 @@
 #include "match/team.h"
 #include "platform/core/deterministicRandom.h"
 #include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "platform/shell/main.h"
 #include "platform/sound/song.h"
 #include "world/bomb.h"

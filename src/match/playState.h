@@ -11,6 +11,9 @@
 class Controller;
 class GameObject;
 class Rider;
+namespace port::rwl {
+struct RwlScene;
+}
 
 // Player kinds of a PlayerRecord and a rider.
 inline constexpr int32_t kPlayerKindComputer = 0;
@@ -52,14 +55,8 @@ inline constexpr int32_t kModeBall = 0;
 inline constexpr int32_t kModeRace = 1;
 inline constexpr int32_t kModeWar = 2;
 
-// The screen ids that run the play state: the level of the circuit, or a level file chosen.
-inline constexpr int32_t kScreenPlayLevel = 8;
-inline constexpr int32_t kScreenPlayChosenFile = 9;
-// Front-end results the play state returns or answers.
-inline constexpr int32_t kResultBackToMenus = -4;
-inline constexpr int32_t kResultBackToStored = -9;
+// The posted command that opens the in-game menu.
 inline constexpr int32_t kCommandInGameMenu = 18;
-inline constexpr int32_t kScreenPlayAgain = 23;
 
 inline constexpr int32_t kCurrentPictureSize = 32;
 
@@ -77,6 +74,9 @@ extern char gCurrentPicture[kCurrentPictureSize];
 // the simulation does not run.
 extern uint32_t gNextMenuPoll;
 extern uint32_t gNextDemoPoll;
+
+// The 3D-library scene into which models with children are put for drawing.
+extern port::rwl::RwlScene* gWorldScene;
 
 extern PlayerRecord* gPlayerOneRecord;
 extern Rider* gLocalRider;

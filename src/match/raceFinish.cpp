@@ -9,6 +9,7 @@
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "platform/sound/song.h"
 #include "world/level.h"
 

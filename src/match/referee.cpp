@@ -12,6 +12,7 @@
 #include "platform/display/displayDevice.h"
 #include "platform/input/forceFeedback.h"
 #include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "platform/sound/rAudio.h"
 #include "platform/sound/song.h"
 #include "world/level.h"

@@ -13,3 +13,10 @@ uint32_t NetApplyFrameWords(int32_t) {
     ReportNotBuiltOnce(reported, "NetApplyFrameWords");
     return 0;
 }
+
+int32_t gNetMatchOver = 0;
+
+// Without a session there is no game to end, no start to signal and no remote input.
+void NetQuitGame() {}
+void NetSignalStartReady() {}
+void StopNetworkInput(Controller*) {}

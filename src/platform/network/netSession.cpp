@@ -11,3 +11,17 @@ void NetShutdown() {}
 void NetPlaceRiders() {}
 void NetCloseSession() {}
 void NetFreePlayers() {}
+
+int32_t gTeamPlay = 0;
+
+// Without a session there are no players to prepare, no one to wait for and no lobby.
+void NetPrepareGame() {}
+int NetWaitForPlayersReady() {
+    return 0;
+}
+int NetRunLobby() {
+    return 0;
+}
+int NetIsQuitting() {
+    return 0;
+}

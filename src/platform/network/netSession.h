@@ -17,3 +17,14 @@ void NetPlaceRiders();
 void NetCloseSession();
 // Frees every player record of the session.
 void NetFreePlayers();
+
+// Nonzero when a network game is played in teams (home 1, away 2).
+extern int32_t gTeamPlay;
+// Makes every present player's record, rider and controller for the match.
+void NetPrepareGame();
+// Waits until every player is ready; 0 when the wait was cancelled.
+int NetWaitForPlayersReady();
+// The lobby between network matches: 1 starts another match.
+int NetRunLobby();
+// Nonzero once a player has asked to end the network game.
+int NetIsQuitting();
