@@ -244,7 +244,7 @@ bool NoSkip(GameObject*) {
 
 // A mounted rider is tested where its cycle is.
 bool TakeCycleState(GameObject* object) {
-    static_cast<Rider*>(object)->CopyRocketState();
+    if (Rider* rider = RiderOfObject(object)) CopyRiderRocketState(rider);
     return false;
 }
 
@@ -335,9 +335,9 @@ void CollideRocketWithBombs(Rocket* rocket, const CollisionBox& bounds) {
 
 void CollideRocketWithRiders(Rocket* rocket, const CollisionBox& bounds) {
     CollideWithList(rocket, bounds, gRiders, PairRule{}, [rocket](GameObject* object) {
-        Rider* rider = static_cast<Rider*>(object);
-        if (rider == rocket->rider && (rider->state == 0 || rider->state == 7)) return true;
-        return TakeCycleState(rider);
+        Rider* rider = RiderOfObject(object);
+        if (rider && RiderRidesRocket(rider, rocket)) return true;
+        return TakeCycleState(object);
     });
 }
 
@@ -356,15 +356,15 @@ void CollideBombWithRiders(RigidBody* bomb, const CollisionBox& bounds) {
 }
 
 void CollideRiderWithBombs(Rider* rider, const CollisionBox& bounds) {
-    rider->CopyRocketState();
+    CopyRiderRocketState(rider);
     PairRule rule;
     rule.firstOtherSphereOnly = true;
     rule.contactPerHit = true;
-    CollideWithList(rider, bounds, gBombs, rule, NoSkip);
+    CollideWithList(RiderBody(rider), bounds, gBombs, rule, NoSkip);
 }
 
 void CollideRiderWithRiders(Rider* rider, const CollisionBox& bounds) {
-    CollideWithList(rider, bounds, gRiders, PairRule{}, TakeCycleState);
+    CollideWithList(RiderBody(rider), bounds, gRiders, PairRule{}, TakeCycleState);
 }
 
 void PushPointsOutOfFloor(RigidBody* object, const CollisionBox& bounds) {
@@ -447,12 +447,13 @@ Rocket* FindEmptyRocketTouched(Rider* rider, const CollisionBox& bounds) {
         if (rocket->rider || !BoxesOverlap(rocket->previous.box, bounds)) continue;
         const CollisionSphere* spheres = PreviousSpheres(rocket);
         if (!spheres) continue;
-        EnsureSweptSpheres(rider);
-        for (int32_t i = 0; i < rider->sphereCount; ++i) {
+        RigidBody* body = RiderBody(rider);
+        EnsureSweptSpheres(body);
+        for (int32_t i = 0; i < body->sphereCount; ++i) {
             for (int32_t j = 0; j < rocket->sphereCount; ++j) {
                 float t;
                 Vec3 point, normal;
-                if (SweptSphereHitsSphere(rider->sweptSpheres[i], spheres[j], &t, &point,
+                if (SweptSphereHitsSphere(body->sweptSpheres[i], spheres[j], &t, &point,
                                           &normal)) {
                     return rocket;
                 }

@@ -536,8 +536,8 @@ void UnloadLevel(int keepNetworkSession) {
     delete gArena;
     gKeptLevelRecords.records.clear();
 
-    Controller* keepOne = gLocalRider ? gLocalRider->controller : nullptr;
-    Controller* keepTwo = gPlayerTwoRider ? gPlayerTwoRider->controller : nullptr;
+    Controller* keepOne = gLocalRider ? RiderController(gLocalRider) : nullptr;
+    Controller* keepTwo = gPlayerTwoRider ? RiderController(gPlayerTwoRider) : nullptr;
     for (Controller* c = gControllers.head; c;) {
         Controller* next = c->next;
         if (c != keepOne && c != keepTwo) delete c;

@@ -388,6 +388,16 @@ struct HarpoonRecord {
         io.Real(reach);
         io.Real(pitchLimit);
         io.Real(sweepHalfAngle);
+        if (io.Failed()) return;
+        // The kinds index the turret's and the cable's tables.
+        if (kind < 0 || kind > 2) {
+            io.Refuse("harpoon turret kind " + std::to_string(kind) + " is not 0-2");
+            return;
+        }
+        if (cableKind < 0 || cableKind > 11) {
+            io.Refuse("harpoon cable kind " + std::to_string(cableKind) + " is not 0-11");
+            return;
+        }
         if (targetFlags & int32_t(0x80000000u)) {
             io.Real(launchSpeed);
             io.Real(reservedReal);

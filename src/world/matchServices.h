@@ -13,6 +13,7 @@
 class Cable;
 class CableEnd;
 class Controller;
+class Gate;
 class GameObject;
 class ListNode;
 class Rider;
@@ -69,42 +70,55 @@ void ResetAnnouncer();
 
 // --- teams
 
-struct Team {
-    int32_t id = 0;
-    int32_t members = 0;
-};
+class Team;
 extern Team* gHomeTeam;
 extern Team* gAwayTeam;
 Team* JoinTeam(Rider* rider, int32_t team);
 void ClearTeams();
 
-// --- riders
+// Names a rider by team and member number instead of by pointer; resolves to null once
+// the rider has left its team (defined in match/team.cpp).
+struct RiderRef {
+    // The team's id (0 for null) and the member number.
+    void Set(Team* team, uint16_t number);
+    // The rider's own team and number (0 and 0 for null or a rider in no team).
+    void Set(Rider* rider);
+    void Clear();
+    // The rider, or null once it has left its team (or the team is gone).
+    Rider* Resolve() const;
 
-class Rider : public RigidBody {
-public:
-    Rider();
-    ~Rider() override;
-    // Stores the word; the mounted rocket gets it too.
-    void SetControlWord(uint32_t word);
-    // A mounted rider rides with its rocket.
-    void CopyRocketState();
-
-    Rocket* rocket = nullptr;
-    Controller* controller = nullptr;
-    int32_t state = 4;
-    uint32_t controlWord = 0;
-    uint32_t previousControlWord = 0;
+    int16_t teamId = 0;
+    uint16_t memberNumber = 0;
 };
+
+// --- riders
 
 extern IntrusiveList<ListNode> gRiders;
 
-// Rider::CreateFromMarker: a computer rider standing at the marker.
+// Rider::CreateFromMarker: a computer rider standing at the marker (null for a marker rider
+// type outside 0-8).
 Rider* CreateRiderFromMarker(StartMarker* marker);
 // Rider::PlaceOnRocket: mounts (null: dismounts).
 void PlaceRiderOnRocket(Rider* rider, Rocket* rocket);
+// Rider::StartAtMarker.
 void StartRiderAtMarker(Rider* rider, StartMarker* marker);
+// Rider::Reset.
 void ResetRider(Rider* rider);
 void PreloadRiderSounds();
+
+// The world core's reach into a rider: the rider as a rigid body, the rider of an object
+// ("ride" itself, a rocket's rider, else null), the control word, the controller, and the
+// mounted rider's pose taken from its rocket before it is tested.
+RigidBody* RiderBody(Rider* rider);
+Rider* RiderOfObject(GameObject* object);
+void SetRiderControlWord(Rider* rider, uint32_t word);
+Controller* RiderController(Rider* rider);
+void SetRiderController(Rider* rider, Controller* controller);
+void CopyRiderRocketState(Rider* rider);
+// 1 when the rider rides that rocket (states 0 and 7).
+int RiderRidesRocket(Rider* rider, Rocket* rocket);
+// Rider::PassGate (a single-pillar gate hit by a cable).
+void RiderPassGate(Rider* rider, Gate* gate);
 
 // --- rocket cycles
 
@@ -144,6 +158,8 @@ GameObject* GetCableOwner(Cable* cable);
 void SetCableOwnerObject(Cable* cable, GameObject* owner);
 // A winch pillar reels the cable in at 4 units per second.
 void StartCableWinding(Cable* cable);
+// Level unload: every hook, then every cable.
+void DeleteHooksAndCables();
 
 // --- harpoon turrets
 
@@ -155,6 +171,8 @@ HarpoonTurret* CreateHarpoonTurret(const HarpoonRecord& record);
 // turret's Z angle.
 HarpoonTurret* CreateMountedTurret(const HarpoonRecord& record, GameObject* pillar,
                                    float mountHeight, float* heading);
+// Level unload: every turret.
+void DeleteHarpoonTurrets();
 
 // --- computer riders
 

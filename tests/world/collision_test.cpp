@@ -1,5 +1,7 @@
 #include "world/collision.h"
 
+#include "match/rider.h"
+
 #include "world/arena.h"
 #include "world/matchServices.h"
 #include "world/worldFixture.h"
@@ -183,9 +185,10 @@ TEST_F(CollisionTest, RemovingAVolumeTakesOnlyItsEntry) {
 TEST_F(CollisionTest, EmptyRocketTouchedByARider) {
     SphereRocket rocket({10, 10, 1}, 1.0f);
     rocket.Step(0.0f);
-    SphereShaped<Rider> rider({12.1f, 10, 1}, 1.0f);
-    rider.ApplyImpulse({-60, 0, 0}, {0, 0, 0});
-    rider.Step(1.0f / 60.0f);
+    // A rider on foot whose lowest spheres sweep into the cycle's sphere.
+    Rider rider(0, Vec3{12.1f, 10, 0}, 0.0f, 0);
+    rider.position.x = 11.1f;
+    rider.UpdateBounds();
     EXPECT_EQ(FindEmptyRocketTouched(&rider, rider.sweepBounds), &rocket);
     rocket.rider = &rider;
     EXPECT_EQ(FindEmptyRocketTouched(&rider, rider.sweepBounds), nullptr);

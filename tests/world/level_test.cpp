@@ -1,5 +1,7 @@
 #include "world/levelFixture.h"
 
+#include "match/rider.h"
+
 #include "platform/core/settings.h"
 #include "platform/network/netLockstep.h"
 #include "platform/network/netSession.h"
@@ -272,7 +274,7 @@ TEST_F(LevelTest, MissingFileBuildsTheDefaultLevelAtPositiveCoordinates) {
 
 TEST_F(LevelTest, DefaultLevelGivesAPlayerOneCycleOnly) {
     PlayerRecord record;
-    Rider* rider = new Rider;
+    Rider* rider = new Rider(0, Vec3{}, 0.0f, 1);
     gPlayerOneRecord = &record;
     gLocalRider = rider;
     LoadLevel(0, 0, 1, 9, 0, 0);
