@@ -223,8 +223,9 @@ void RecordSparePartsScore(Rider* scorer, Rider* victim) {
 }
 
 void RecordBlastScore(Bomb* bomb, Rider* victim, int32_t basePoints) {
-    if (!bomb || !victim || !bomb->owned || victim->down) return;
-    Rider* scorer = bomb->owner.Resolve();
+    if (!bomb || !victim || victim->down) return;
+    // Only a bomb that a rider has touched has an owner to credit.
+    Rider* scorer = bomb->ownerRef.Resolve();
     if (!scorer) return;
     if (SameTeam(scorer, victim)) return;
     RecordScore(scorer, victim, basePoints, basePoints == 1000 ? "Blow-Off" : "Blow-Down");

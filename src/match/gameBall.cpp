@@ -108,7 +108,7 @@ void EndSingleBallGame() {
         if (gLocalRider) QueueAnnouncement(kAnnounceRiderName + gLocalRider->riderType);
         gBallResult = 1;
     } else {
-        gMatchResult = "TRY AGAIN";
+        gMatchResult = "TRY_AGAIN";
         EndMatch(&gTryAgainMusic, 0);
         ShowEndBox(new BallTryAgainBox(home, gPointSpread, gPointsToWin));
         QueueAnnouncement(kAnnounceTryAgain);

@@ -23,6 +23,7 @@ const char* const kPortraitNames[kPortraitCount] = {"face0", "face1", "face2", "
 ViewCamera* gFirstViewCamera = nullptr;
 ViewCamera* gSecondViewCamera = nullptr;
 Scene3D* gScene = nullptr;
+port::rwl::RwlScene* gWorldScene = nullptr;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/core/settings.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
+#include "platform/network/netLockstep.h"
 #include "platform/network/netSession.h"
 #include "world/level.h"
 
@@ -141,7 +142,7 @@ void ShowMatchResults() {
         if (IsNetworkGame()) {
             for (int32_t place = 0; gRacePlaces[place]; ++place) {
                 Rider* rider = gRacePlaces[place];
-                if (!RiderLeftGame(rider)) continue;
+                if (!rider->controller || !NetControllerHasLeft(rider->controller)) continue;
                 // A leaver who already finished is listed once, with its time.
                 bool listed = false;
                 for (FinisherNode* n = gFinishers.head; n && !listed; n = n->next)

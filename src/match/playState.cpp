@@ -44,7 +44,6 @@ int32_t gLoadedMode = -1;
 char gCurrentPicture[kCurrentPictureSize] = {};
 uint32_t gNextMenuPoll = 0;
 uint32_t gNextDemoPoll = 0;
-port::rwl::RwlScene* gWorldScene = nullptr;
 PlayerRecord* gPlayerOneRecord = nullptr;
 Rider* gLocalRider = nullptr;
 Controller* gPlayerOneController = nullptr;
@@ -229,7 +228,7 @@ void CountPlayFrame() {
         port::winmm::AdvanceTestClockPaced(port::win32::DWORD(gFrameStepMs));
     ++gPlayFrames;
     if (gMaxFrames > 0 && gPlayFrames >= gMaxFrames) {
-        if (gInMatch) PrintMatchSummary("FRAME LIMIT");
+        if (gInMatch) PrintMatchSummary("FRAME_LIMIT");
         ExitProgram(0);
     }
 }

@@ -11,9 +11,6 @@
 class Controller;
 class GameObject;
 class Rider;
-namespace port::rwl {
-struct RwlScene;
-}
 
 // Player kinds of a PlayerRecord and a rider.
 inline constexpr int32_t kPlayerKindComputer = 0;
@@ -74,9 +71,6 @@ extern char gCurrentPicture[kCurrentPictureSize];
 // the simulation does not run.
 extern uint32_t gNextMenuPoll;
 extern uint32_t gNextDemoPoll;
-
-// The 3D-library scene into which models with children are put for drawing.
-extern port::rwl::RwlScene* gWorldScene;
 
 extern PlayerRecord* gPlayerOneRecord;
 extern Rider* gLocalRider;

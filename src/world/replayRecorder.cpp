@@ -122,12 +122,12 @@ void ReplayRecorder::Clear() {
     readIndex = 0;
     recording = 0;
 
-void ResetReplayRecording() {
-    if (!gReplayRecorder) return;
-    gReplayRecorder->playing = 0;
-    gReplayRecorder->playbackStartPending = 0;
-    gReplayRecorder->stopRequest = 0;
-    gReplayRecorder->matchOver = 0;
-    gReplayRecorder->speedCarry = 0.0f;
-    gReplayRecorder->recording = 1;
-}
+    void ResetReplayRecording() {
+        if (!gReplayRecorder) return;
+        gReplayRecorder->playing = 0;
+        gReplayRecorder->playbackStartPending = 0;
+        gReplayRecorder->stopRequest = 0;
+        gReplayRecorder->matchOver = 0;
+        gReplayRecorder->speedCarry = 0.0f;
+        gReplayRecorder->recording = 1;
+    }

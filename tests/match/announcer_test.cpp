@@ -1,3 +1,4 @@
+#include "front/sounder.h"
 #include "match/announcer.h"
 #include "platform/core/clock.h"
 #include "platform/sound/devAudio.h"

@@ -6,6 +6,9 @@
 #include "platform/core/clock.h"
 #include "platform/network/netSession.h"
 #include "port/winmm/time.h"
+#include "world/base.h"
+#include "world/bomb.h"
+#include "world/bombDispenser.h"
 #include "world/level.h"
 #include "world/replayRecorder.h"
 
@@ -30,6 +33,10 @@ void MatchFixture::SetUp() {
 
 void MatchFixture::TearDown() {
     ClearMatchPanels();
+    PurgeKilledObjects();
+    for (IntrusiveList<ListNode>* list : {&gBombs, &gDispensers}) {
+        while (ListNode* node = list->head) delete node;
+    }
     gFinishers.Clear();
     ClearTeams();
     gHomeTeam = gAwayTeam = nullptr;

@@ -3,6 +3,7 @@
 #include "match/rocket.h"
 #include "matchFixture.h"
 #include "platform/core/settings.h"
+#include "platform/network/netSession.h"
 #include "support/golden.h"
 
 #include <cstdlib>

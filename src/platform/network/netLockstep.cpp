@@ -20,3 +20,6 @@ int32_t gNetMatchOver = 0;
 void NetQuitGame() {}
 void NetSignalStartReady() {}
 void StopNetworkInput(Controller*) {}
+int NetControllerHasLeft(Controller*) {
+    return 0;
+}

@@ -19,3 +19,5 @@ void NetQuitGame();
 void NetSignalStartReady();
 // NetworkController::StopInput: the controller stops passing control words.
 void StopNetworkInput(Controller* controller);
+// The network controller's left flag: its player has left the game.
+int NetControllerHasLeft(Controller* controller);
