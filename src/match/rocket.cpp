@@ -1,5 +1,6 @@
 #include "match/rocket.h"
 
+#include "match/rider.h"
 #include "platform/core/notBuilt.h"
 #include "world/marker.h"
 

@@ -62,6 +62,12 @@ void RiderRef::Set(Rider* rider) {
     memberNumber = rider && rider->team ? rider->memberNumber : 0;
 }
 
+RiderRef GetRiderRef(Rider* rider) {
+    RiderRef ref;
+    ref.Set(rider);
+    return ref;
+}
+
 void RiderRef::Clear() {
     teamId = 0;
     memberNumber = 0;

@@ -13,7 +13,7 @@ class Controller;
 
 // Set by the lockstep when every racer of a network race has finished.
 extern int32_t gNetMatchOver;
-// Ends the network game for every player.
+// Ends the network game for every player (also the End Game command).
 void NetQuitGame();
 // Tells the other players that the local start countdown is over.
 void NetSignalStartReady();

@@ -1,0 +1,9 @@
+#include "world/debris.h"
+
+#include "platform/core/notBuilt.h"
+
+Debris* Debris::SpawnWreckage(GameObject*, float, int32_t) {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "Debris");
+    return nullptr;
+}
