@@ -15,17 +15,7 @@ bool HasTag(const GameObject* object, const char (&text)[5]) {
     return object && object->tag == MakeObjectTag(text);
 }
 
-// The pause command's banner until the match session's message box exists.
-Panel* gPauseBannerSlot = nullptr;
-
 } // namespace
-
-int32_t gInMatch = 0;
-
-void ScoreGoal(RiderRef, int32_t) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "ScoreGoal");
-}
 
 void ReleaseCable(Cable* cable) {
     if (cable) cable->Kill();
@@ -80,23 +70,4 @@ HarpoonTurret* CreateMountedTurret(const HarpoonRecord&, GameObject*, float, flo
     static bool reported = false;
     ReportNotBuiltOnce(reported, "HarpoonTurret");
     return nullptr;
-}
-
-void PauseMatchAudio(int, int) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "PauseMatchAudio");
-}
-
-void ShowPausedBanner() {
-    delete gPauseBannerSlot;
-    gPauseBannerSlot = new PausedBanner;
-}
-
-void RemovePausedBanner() {
-    delete gPauseBannerSlot;
-    gPauseBannerSlot = nullptr;
-}
-
-int CloseEndOfMatchPanel() {
-    return 0;
 }
