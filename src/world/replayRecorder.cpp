@@ -181,3 +181,14 @@ void ReplayRecorder::HideUntilPlaybackEnds(ModelInstance* model) {
     model->Hide();
     hiddenModels.push_back(ModelInstanceHandle(model));
 }
+
+void ResetReplayRecording() {
+    if (!gReplayRecorder) return;
+    gReplayRecorder->Clear();
+    gReplayRecorder->playing = 0;
+    gReplayRecorder->playbackStartPending = 0;
+    gReplayRecorder->stopRequest = 0;
+    gReplayRecorder->matchOver = 0;
+    gReplayRecorder->speedCarry = 0.0f;
+    gReplayRecorder->recording = 1;
+}
