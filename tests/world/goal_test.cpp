@@ -1,5 +1,6 @@
 #include "world/objectsFixture.h"
 
+#include "match/rider.h"
 #include "platform/network/netSession.h"
 #include "world/bomb.h"
 #include "world/collision.h"
@@ -115,7 +116,7 @@ TEST_F(GoalTest, TeamsCountOnlyInNetworkTeamPlay) {
     gLocalPlayerIndex = 0;
     gPlayerTeams[0] = 1;
     Rider* local = gLocalRider;
-    Rider rider;
+    Rider rider(0, Vec3{10, 10, 0}, 0.0f, 1);
     gLocalRider = &rider;
     Goal* theirs = MakeGoal(200, 100, 0, 1, 2);
     Goal* ours = MakeGoal(300, 100, 0, 1, 1);
