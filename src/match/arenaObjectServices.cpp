@@ -1,79 +1,54 @@
-// The match side of what the arena objects (goals, gates, pillars, bombs, dispensers) and the
-// game commands ask of riders, cycles, cables, turrets and the match session
-// (world/matchServices.h). Where the owning class is not built yet, the least behaviour
-// stands here and says so once.
+// The match side of what the arena objects (gates, pillars, bombs) and the game commands ask
+// of cables, turrets and the match session (world/matchServices.h): the cable services over
+// the cable's own members, and the pause banner and end-of-match panels over the referee's.
 #include "match/cable.h"
 #include "match/frontServices.h"
-#include "match/rider.h"
-#include "match/rocket.h"
+#include "match/referee.h"
 #include "platform/core/notBuilt.h"
 #include "world/matchServices.h"
 
-namespace {
-
-bool HasTag(const GameObject* object, const char (&text)[5]) {
-    return object && object->tag == MakeObjectTag(text);
-}
-
-// The pause command's banner until the match session's message box exists.
-Panel* gPauseBannerSlot = nullptr;
-
-} // namespace
-
-int32_t gInMatch = 0;
-
-void ScoreGoal(RiderRef, int32_t) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "ScoreGoal");
-}
-
 void ReleaseCable(Cable* cable) {
-    if (cable) cable->Kill();
+    if (cable) cable->Release();
 }
 
 void RemoveCable(Cable* cable) {
-    if (cable) cable->Kill();
+    if (cable) cable->Remove();
 }
 
 Rider* GetCableOwnerRider(Cable* cable) {
-    if (!cable || !HasTag(cable->owner, "rock")) return nullptr;
-    return static_cast<Rocket*>(cable->owner)->rider;
+    if (!cable || !cable->launcher || cable->launcher->tag != MakeObjectTag("rock")) {
+        return nullptr;
+    }
+    return RiderOfObject(cable->launcher);
 }
 
 int IsCableHeldByOwner(Cable* cable) {
-    if (!cable || !cable->owner) return 0;
-    for (int i = 0; i < 2; ++i) {
-        GameObject* object = nullptr;
-        Vec3 point{};
-        GetCableEnd(cable, i, &object, &point);
-        if (object == cable->owner) return 1;
-    }
-    return 0;
+    return cable ? cable->ownerIsEnd : 0;
 }
 
-int32_t GetCableKind(Cable*) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "Cable kinds");
-    return 0;
+int32_t GetCableKind(Cable* cable) {
+    return cable ? cable->kind : 0;
 }
 
-GameObject* GetCableLauncher(Cable* cable) {
-    return cable ? cable->owner : nullptr;
-}
-
-void StartCableWinding(Cable*) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "Cable winding");
-}
-
-Cable* CreateCable(int32_t, GameObject*, const CableEnd&, const CableEnd&) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "Cable::Create");
-    return nullptr;
+GameObject* GetCableOwner(Cable* cable) {
+    return cable ? cable->launcher : nullptr;
 }
 
 void SetCableOwnerObject(Cable* cable, GameObject* owner) {
-    if (cable) cable->owner = owner;
+    if (!cable) return;
+    cable->launcher = owner;
+    cable->owner = owner;
+}
+
+void StartCableWinding(Cable* cable) {
+    if (!cable) return;
+    cable->winding = 1;
+    cable->windingRate = 4.0f;
+    cable->windingRatePerTick = 4.0f / 60.0f;
+}
+
+Cable* CreateCable(int32_t kind, GameObject* launcher, const CableEnd& endA, const CableEnd& endB) {
+    return Cable::Create(kind, launcher, endA, endB);
 }
 
 HarpoonTurret* CreateMountedTurret(const HarpoonRecord&, GameObject*, float, float*) {
@@ -82,21 +57,29 @@ HarpoonTurret* CreateMountedTurret(const HarpoonRecord&, GameObject*, float, flo
     return nullptr;
 }
 
-void PauseMatchAudio(int, int) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "PauseMatchAudio");
-}
-
 void ShowPausedBanner() {
-    delete gPauseBannerSlot;
-    gPauseBannerSlot = new PausedBanner;
+    delete gMessageBox;
+    gMessageBox = new PausedBanner;
 }
 
 void RemovePausedBanner() {
-    delete gPauseBannerSlot;
-    gPauseBannerSlot = nullptr;
+    delete gMessageBox;
+    gMessageBox = nullptr;
 }
 
 int CloseEndOfMatchPanel() {
+    if (gBanner) {
+        gBanner->SetTimer(1);
+        return 1;
+    }
+    if (gResultsBox) {
+        gResultsBox->SetTimer(1);
+        return 1;
+    }
+    if (gHighScoreBox) {
+        // A box whose timer has not started (its name entry still open) stays.
+        if (gHighScoreBox->timeLeftMs >= 0) gHighScoreBox->SetTimer(1);
+        return 1;
+    }
     return 0;
 }

@@ -346,7 +346,7 @@ int Bomb::TakeOwnerFrom(GameObject* other) {
         return 1;
     }
     if (Rider* rider = RiderOfObject(other)) {
-        ownerRef = GetRiderRef(rider);
+        ownerRef.Set(rider);
         return 1;
     }
     return 0;
@@ -354,7 +354,7 @@ int Bomb::TakeOwnerFrom(GameObject* other) {
 
 void Bomb::SetOwnerFromCable(Cable* cable) {
     if (!cable) return;
-    if (Rider* rider = GetCableOwnerRider(cable)) ownerRef = GetRiderRef(rider);
+    if (Rider* rider = GetCableOwnerRider(cable)) ownerRef.Set(rider);
 }
 
 void Bomb::HandleContact(ContactRecord* contact) {
@@ -414,13 +414,13 @@ void Bomb::OnHitBy(GameObject* striker, ContactRecord* contact) {
 
 void Bomb::AddAttachment(CableEnd* end) {
     Cable* cable = end ? end->cable : nullptr;
-    GameObject* launcher = cable ? GetCableLauncher(cable) : nullptr;
+    GameObject* launcher = cable ? GetCableOwner(cable) : nullptr;
     if (attachmentCount > 0 && HasTag(launcher, "rock")) {
         // A ball follows one rocket at a time, except against the heavy cable.
         for (CableEnd* other = attachments.head; other; other = other->next) {
             Cable* held = other->cable;
             if (!held || held == cable) continue;
-            if (IsCableHeldByOwner(held) && HasTag(GetCableLauncher(held), "rock") &&
+            if (IsCableHeldByOwner(held) && HasTag(GetCableOwner(held), "rock") &&
                 GetCableKind(held) != 1) {
                 ReleaseCable(held);
             }

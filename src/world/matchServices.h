@@ -179,45 +179,10 @@ void DeleteHarpoonTurrets();
 // AiController::Create: the computer controller of a personality.
 Controller* CreateAiController(int32_t personality);
 
-// --- arena objects (goal, gate, pillar, bomb, bomb dispenser, game commands)
+// --- arena objects (goal, bomb) and game commands
 
-class Gate;
-class HarpoonTurret;
-class CableEnd;
-struct HarpoonRecord;
-
-// Bombs keep the rider who touched them last in a RiderRef (above).
-// The reference that names a rider (cleared for null or a rider in no team).
-RiderRef GetRiderRef(Rider* rider);
-// The rider an object stands for: a rider itself, a rocket's rider; null for others.
-Rider* RiderOfObject(GameObject* object);
-// Rider::PassGate: a race rider passed a gate.
-void RiderPassGate(Rider* rider, Gate* gate);
-// The ball game credits a goal's team with the ball of the scorer.
+// The ball game credits a goal's team with the ball of the scorer (match/gameBall).
 void ScoreGoal(RiderRef scorer, int32_t goalTeam);
-
-// Cable::Release (with its sound) and Cable::Remove (without).
-void ReleaseCable(Cable* cable);
-void RemoveCable(Cable* cable);
-// Cable::GetOwnerRider: the rider of the launching rocket, else null.
-Rider* GetCableOwnerRider(Cable* cable);
-// 1 while one of the cable's ends is on the object that launched it.
-int IsCableHeldByOwner(Cable* cable);
-int32_t GetCableKind(Cable* cable);
-// The object that launched the cable (a rocket, a turret, a flail), or null.
-GameObject* GetCableLauncher(Cable* cable);
-// A reeling pillar starts winding a cable fixed to it in (4 units per second).
-void StartCableWinding(Cable* cable);
-// Cable::Create: a cable between two ends (kinds 0-5, 6-11 the second model set).
-Cable* CreateCable(int32_t kind, GameObject* launcher, const CableEnd& endA, const CableEnd& endB);
-// Sets a cable's owner object (a gate for the cables strung between its pillars).
-void SetCableOwnerObject(Cable* cable, GameObject* owner);
-
-// A harpoon turret read from its record and mounted on a pillar at a height: its owner is
-// the pillar, its muzzle and model are placed; *heading takes the turret's heading. Null
-// when the record makes no turret.
-HarpoonTurret* CreateMountedTurret(const HarpoonRecord& record, GameObject* pillar,
-                                   float mountHeight, float* heading);
 
 // The match session as the game commands see it: 1 while the play state is entered.
 extern int32_t gInMatch;
