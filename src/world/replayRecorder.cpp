@@ -121,4 +121,13 @@ void ReplayRecorder::Clear() {
     words.clear();
     readIndex = 0;
     recording = 0;
-}
+
+    void ResetReplayRecording() {
+        if (!gReplayRecorder) return;
+        gReplayRecorder->playing = 0;
+        gReplayRecorder->playbackStartPending = 0;
+        gReplayRecorder->stopRequest = 0;
+        gReplayRecorder->matchOver = 0;
+        gReplayRecorder->speedCarry = 0.0f;
+        gReplayRecorder->recording = 1;
+    }

@@ -58,3 +58,6 @@ constexpr uint32_t kModelHiddenRecord = 15;
 
 // The recorder in use; null until the game system makes it.
 extern ReplayRecorder* gReplayRecorder;
+
+// At the start of every match and demo: the game's own recorder, not playing, recording.
+void ResetReplayRecording();
