@@ -423,13 +423,13 @@ void Bomb::OnHitBy(GameObject* striker, ContactRecord* contact) {
 
 void Bomb::AddAttachment(CableEnd* end) {
     Cable* cable = end ? end->cable : nullptr;
-    GameObject* launcher = cable ? GetCableOwner(cable) : nullptr;
+    GameObject* launcher = cable ? GetCableLauncher(cable) : nullptr;
     if (attachmentCount > 0 && HasTag(launcher, "rock")) {
         // A ball follows one rocket at a time, except against the heavy cable.
         for (CableEnd* other = attachments.head; other; other = other->next) {
             Cable* held = other->cable;
             if (!held || held == cable) continue;
-            if (IsCableHeldByOwner(held) && HasTag(GetCableOwner(held), "rock") &&
+            if (IsCableHeldByOwner(held) && HasTag(GetCableLauncher(held), "rock") &&
                 GetCableKind(held) != 1) {
                 ReleaseCable(held);
             }

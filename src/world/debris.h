@@ -2,6 +2,7 @@
 // until they are built: none is made).
 #pragma once
 
+#include "platform/core/intrusiveList.h"
 #include "world/base.h"
 
 #include <cstdint>
@@ -11,3 +12,6 @@ public:
     // Up to count pieces of wreckage from a cycle or a bomb; the last piece, null while not built.
     static Debris* SpawnWreckage(GameObject* source, float speed, int32_t count);
 };
+
+// Every debris piece (none while not built).
+extern IntrusiveList<ListNode> gDebris;

@@ -145,19 +145,6 @@ void GetCableEnd(Cable* cable, int index, GameObject** object, Vec3* worldPoint)
 const Vec3& GetCableContactPoint(Cable* cable);
 // The cable as a game object (to kill it).
 GameObject* CableObject(Cable* cable);
-// Cable::Create, Cable::Release, Cable::Remove, Cable::GetOwnerRider.
-Cable* CreateCable(int32_t kind, GameObject* owner, const CableEnd& endA, const CableEnd& endB);
-void ReleaseCable(Cable* cable);
-void RemoveCable(Cable* cable);
-Rider* GetCableOwnerRider(Cable* cable);
-// 1 while one of the cable's ends is on the object that launched it.
-int IsCableHeldByOwner(Cable* cable);
-int32_t GetCableKind(Cable* cable);
-// The launcher (a rocket, turret, flail, gate...).
-GameObject* GetCableOwner(Cable* cable);
-void SetCableOwnerObject(Cable* cable, GameObject* owner);
-// A winch pillar reels the cable in at 4 units per second.
-void StartCableWinding(Cable* cable);
 // Level unload: every hook, then every cable.
 void DeleteHooksAndCables();
 
@@ -167,10 +154,6 @@ class HarpoonTurret;
 struct HarpoonRecord;
 // HarpoonTurret::CreateFromRecord: the turret of a top-level "harp" record.
 HarpoonTurret* CreateHarpoonTurret(const HarpoonRecord& record);
-// A turret on a pillar's mount: owner the pillar, z the mount height; *heading gets the
-// turret's Z angle.
-HarpoonTurret* CreateMountedTurret(const HarpoonRecord& record, GameObject* pillar,
-                                   float mountHeight, float* heading);
 // Level unload: every turret.
 void DeleteHarpoonTurrets();
 
@@ -179,7 +162,33 @@ void DeleteHarpoonTurrets();
 // AiController::Create: the computer controller of a personality.
 Controller* CreateAiController(int32_t personality);
 
-// --- arena objects (goal, bomb) and game commands
+// --- arena objects (goal, gate, pillar, bomb) and game commands
+
+class Gate;
+class HarpoonTurret;
+struct HarpoonRecord;
+
+// Cable::Release (with its sound) and Cable::Remove (without).
+void ReleaseCable(Cable* cable);
+void RemoveCable(Cable* cable);
+// Cable::GetOwnerRider: the rider of the launching rocket, else null.
+Rider* GetCableOwnerRider(Cable* cable);
+// 1 while one of the cable's ends is on the object that launched it.
+int IsCableHeldByOwner(Cable* cable);
+int32_t GetCableKind(Cable* cable);
+// The object that launched the cable (a rocket, a turret, a flail), or null.
+GameObject* GetCableLauncher(Cable* cable);
+// A reeling pillar starts winding a cable fixed to it in (4 units per second).
+void StartCableWinding(Cable* cable);
+// Cable::Create: a cable between two ends (kinds 0-5, 6-11 the second model set).
+Cable* CreateCable(int32_t kind, GameObject* launcher, const CableEnd& endA, const CableEnd& endB);
+// Sets a cable's owner object (a gate for the cables strung between its pillars).
+void SetCableOwnerObject(Cable* cable, GameObject* owner);
+// A harpoon turret read from its record and mounted on a pillar at a height: its owner is
+// the pillar, its muzzle and model are placed; *heading takes the turret's heading. Null
+// when the record makes no turret.
+HarpoonTurret* CreateMountedTurret(const HarpoonRecord& record, GameObject* pillar,
+                                   float mountHeight, float* heading);
 
 // The ball game credits a goal's team with the ball of the scorer (match/gameBall).
 void ScoreGoal(RiderRef scorer, int32_t goalTeam);
