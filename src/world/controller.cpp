@@ -16,5 +16,5 @@ void Controller::SetControlWord(uint32_t) {}
 
 void Controller::Attach(Rider* newRider) {
     rider = newRider;
-    if (newRider) newRider->controller = this;
+    if (newRider) SetRiderController(newRider, this);
 }

@@ -180,6 +180,36 @@ HarpoonRecord MakeTurret(Vec3 at, float heading, int kind) {
     return h;
 }
 
+// Free-standing turrets of kinds 0, 1 and 2 on the far side of a war arena, facing away
+// from the start line: the kinds, flags and timings vary with the level so that every
+// turret path runs somewhere (records with and without the extended fields, a random hold,
+// cable and hook kinds 0-5 and the right-hand cable set).
+void AddTurrets(LevelFile& f, const LevelPlan& p, const Frame& fr) {
+    const int n = p.circuitIndex * 3 + p.levelNumber + (p.network ? 5 : 0);
+    static const int32_t kFlagSets[4] = {0x1 | 0x2 | 0x4, 0x1 | 0x10, 0x2 | 0x4 | 0x8 | 0x10, 0x8};
+    for (int kind = 0; kind < 3; ++kind) {
+        HarpoonRecord h;
+        h.position = fr.At(0.2f + 0.3f * float(kind), 0.8f);
+        h.heading = float(-20 + 20 * kind);
+        h.kind = kind;
+        h.cableKind = (n + 2 * kind) % 6 + (kind == 1 && n % 2 ? 6 : 0);
+        h.hookKind = (n + kind) % 6;
+        h.targetFlags = kFlagSets[(n + kind) % 4];
+        h.reach = 28.0f + 4.0f * float(kind);
+        h.pitchLimit = 35.0f;
+        h.sweepHalfAngle = 40.0f + 10.0f * float(kind);
+        if ((n + kind) % 2 == 0) {
+            h.targetFlags |= int32_t(0x80000000u);
+            h.launchSpeed = 50.0f + 5.0f * float(kind);
+            h.retractRate = 40.0f;
+            h.holdTicks = kind == 1 ? -1 : 150;
+            h.reloadTicks = 90;
+        }
+        if (kind == 2) h.dispenser = MakeDispenser(h.position, h.heading, 7 + n % 3, false);
+        f.records.push_back(h);
+    }
+}
+
 void BuildBall(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     LevelHeader& h = f.header;
     h.timeLimit = p.minutes * 3600;
@@ -307,7 +337,8 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
 
 void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     f.header.timeLimit = p.minutes * 3600;
-    f.header.warPointsToWin = 10;
+    // Takedowns score hundreds of points: a target of a few takedowns, none in training.
+    f.header.warPointsToWin = p.circuitIndex == 0 ? 0 : 2000 * p.circuitIndex;
 
     static const int kBombKinds[3] = {7, 8, 9};
     for (int i = 0; i < 4 + p.variant; ++i) {
@@ -346,6 +377,7 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
         f.records.push_back(pillar);
     }
     AddPillarField(f, p, fr, 3);
+    AddTurrets(f, p, fr);
 
     if (p.variant >= 1) {
         FlailRecord flail;
