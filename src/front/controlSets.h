@@ -3,6 +3,8 @@
 // the selected set and of the fixed commands.
 #pragma once
 
+#include "match/frontServices.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -107,7 +109,6 @@ extern uint32_t gInputKindMask;
 inline constexpr int kControlRecordSize = 6;
 inline constexpr int kControlFileSize = kActionCount * kControlRecordSize;
 
-void BindGameControls();
 int ApplySelectedControlSet();
 void BindControlSet(int set, ControlAction* table);
 void BindMouseAxes(InputManager* manager, int invert, int bind);

@@ -4,6 +4,8 @@
 // keeps the loaded set until the last user lets go.
 #pragma once
 
+#include "world/frontServices.h"
+
 #include <cstdint>
 
 class GameObject;
@@ -32,31 +34,9 @@ extern int32_t gSoundLoadCount;
 // The announcer's dedicated channel (null until it asks for one).
 extern SoundChannel* gAnnouncerChannel;
 
-// The entry of an index; an index outside the catalogue is reported once and gives null.
-SoundEntry* GetSoundEntry(int32_t index);
-// One sample of the entry (by the deterministic random number when it has several).
-SoundSample* PickSoundVariant(SoundEntry* entry);
-
-// Plays once at pitch 1.0, placed at the emitter when one is given; nothing is kept.
-void PlaySoundOnce(SoundSample* sample, GameObject* emitter, float volume);
-// Plays once; the caller keeps the voice and may stop it. Null when nothing started.
-Voice* StartSound(SoundSample* sample, GameObject* emitter, float volume, float pitch);
-// Plays looping; the caller keeps the voice and stops it (Voice::Stop).
-Voice* StartPausableSound(SoundSample* sample, GameObject* emitter, float volume, float pitch);
-// Plays once on a dedicated channel at full volume and pitch; the voice is kept.
-SoundVoice* PlaySoundOnChannel(SoundSample* sample, SoundChannel* channel);
-SoundChannel* RequestSoundChannel(uint32_t sampleRate, uint32_t bitsPerSample);
+// The lookup, play and marking operations are declared in world/frontServices.h.
 
 void CreateSoundCatalogue();
 void DestroySoundCatalogue();
 // A screen's sound set 0..6.
 void PreloadSounds(int32_t set);
-void ClearSoundMarks();
-void MarkSound(SoundEntry* entry);
-void MarkSound(int32_t index); // the entry of an index
-void PreloadMarkedSounds();
-void UnloadSounds();
-
-// Places the 3D sound listener at the object (when one is given) and commits the voices
-// for this frame.
-void UpdateSoundListener(GameObject* object);

@@ -1,7 +1,7 @@
 #include "world/arena.h"
 
 #include "platform/core/floatMath.h"
-#include "world/pending/levelsFrontPending.h"
+#include "world/frontServices.h"
 
 Arena* gArena = nullptr;
 int32_t gArenaGridWidth = 4;

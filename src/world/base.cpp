@@ -1,10 +1,10 @@
 #include "world/base.h"
 
-#include "platform/shell/main.h"
 #include "platform/core/stream.h"
+#include "platform/shell/main.h"
 #include "world/cableEnd.h"
 #include "world/frameLoop.h"
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 #include "world/vecOps.h"
 
 #include <vector>

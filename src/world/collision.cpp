@@ -2,7 +2,7 @@
 
 #include "world/arena.h"
 #include "world/bomb.h"
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 #include "world/rigidBody.h"
 #include "world/vecOps.h"
 

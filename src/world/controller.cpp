@@ -1,6 +1,6 @@
 #include "world/controller.h"
 
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 
 IntrusiveList<Controller> gControllers;
 

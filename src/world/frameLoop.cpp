@@ -1,18 +1,15 @@
 #include "world/frameLoop.h"
 
-#include "front/models/modeler.h"
-#include "front/screens/gameApp.h"
-#include "front/sounder.h"
-#include "front/view/chaseCamera.h"
-#include "front/view/gameView.h"
 #include "platform/core/clock.h"
-#include "platform/shell/main.h"
 #include "platform/core/ptrArray.h"
 #include "platform/input/rInput.h"
+#include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
+#include "platform/shell/main.h"
 #include "world/base.h"
 #include "world/controller.h"
-#include "world/pending/matchPending.h"
-#include "world/pending/networkPending.h"
+#include "world/frontServices.h"
+#include "world/matchServices.h"
 #include "world/replayRecorder.h"
 
 PtrArray* gPhaseLists[kPhaseListCount] = {};

@@ -2,6 +2,8 @@
 // into 16 ms ticks, and the simulation step that walks the ten phase lists.
 #pragma once
 
+#include "platform/worldServices.h"
+
 #include <cstdint>
 
 class GameObject;
@@ -17,8 +19,6 @@ constexpr int32_t kResultTogglePause = -10;
 
 // List n holds the objects whose phase flags have bit n set; null before CreatePhaseLists.
 extern PtrArray* gPhaseLists[kPhaseListCount];
-// Simulation ticks since the match clock was reset.
-extern int32_t gTickCount;
 // The local player's control word of the last even tick.
 extern uint32_t gTickControlWord;
 // Milliseconds up to which ticks have been run; 0 until the first tick.
@@ -26,8 +26,6 @@ extern uint32_t gFrameClockBase;
 // Frames rendered.
 extern int32_t gFrameCount;
 
-// The game's main function: front end from start to end. 1 when the front end fails.
-int RunMainLoop();
 // One frame of a match: the due ticks, then the picture. Returns the ticks run.
 int RunGameFrame();
 // Runs the ticks due since the last call and returns their number.

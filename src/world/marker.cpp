@@ -1,8 +1,7 @@
 #include "world/marker.h"
 
 #include "world/controller.h"
-#include "world/pending/levelsMatchPending.h"
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 
 IntrusiveList<ListNode> gMarkers;
 

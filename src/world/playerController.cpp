@@ -1,6 +1,6 @@
 #include "world/playerController.h"
 
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 
 PlayerController::PlayerController(int32_t number) : playerNumber(number) {
     enabled = 1;

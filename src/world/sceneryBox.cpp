@@ -1,12 +1,12 @@
 #include "world/sceneryBox.h"
 
-#include "platform/shell/main.h"
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
+#include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
 #include "world/collision.h"
-#include "world/pending/levelsFrontPending.h"
-#include "world/pending/levelsMatchPending.h"
+#include "world/frontServices.h"
+#include "world/matchServices.h"
 #include "world/sceneryObject.h"
 #include "world/wall.h"
 

@@ -1,6 +1,6 @@
 #include "world/sceneryObject.h"
 
-#include "world/pending/levelsFrontPending.h"
+#include "world/frontServices.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 #include "world/wall.h"
 
-#include "platform/shell/main.h"
 #include "platform/core/twnew.h"
+#include "platform/shell/main.h"
 #include "world/collision.h"
+#include "world/frontServices.h"
 #include "world/level.h"
-#include "world/pending/levelsFrontPending.h"
-#include "world/pending/levelsMatchPending.h"
+#include "world/matchServices.h"
 
 namespace {
 // Walls share the exact-size pool of the arena pieces.

@@ -1,6 +1,7 @@
 // The real mkdata writes the sample tree and installs it; a second run leaves it as it was.
 #include "platform/core/settings.h"
 #include "port/rwl/image.h"
+#include "port/winmm/movie.h"
 #include "sampleLevels.h"
 #include "support/golden.h"
 
@@ -53,6 +54,16 @@ TEST(MkdataTest, InstallWritesEveryLevelListAndTheRegistryValues) {
         EXPECT_EQ(std::string(text.begin(), text.end()), mkdata::NetworkListText(mode));
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "cdrom" / "ItsTW"));
+
+    // The intro movie: five seconds of 640x480 pictures with sound.
+    port::winmm::MovieInfo movie;
+    ASSERT_TRUE(port::winmm::ProbeMovie(
+        (dir / "data" / "select" / "movies" / "splshdwn.avi").string().c_str(), &movie));
+    EXPECT_EQ(movie.frames, 75);
+    EXPECT_EQ(movie.width, 640);
+    EXPECT_EQ(movie.height, 480);
+    EXPECT_EQ(movie.frameRate, 15);
+    EXPECT_TRUE(movie.hasAudio);
 
     // The software cursor: tip at the hot spot, pure red (its transparent colour) elsewhere.
     port::rwl::Image cursor;

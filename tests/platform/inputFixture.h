@@ -3,12 +3,12 @@
 
 #include "platform/core/clock.h"
 #include "platform/input/inputDevice.h"
-#include "platform/shell/main.h"
 #include "platform/input/rInput.h"
+#include "platform/shell/main.h"
+#include "platform/worldServices.h"
 #include "port/win32/messageBox.h"
 #include "port/winmm/joystick.h"
 #include "port/winmm/time.h"
-#include "world/pending/gamePending.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/core/stream.h"
 #include "port/win32/messageBox.h"
 #include "world/cableEnd.h"
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 #include "world/worldFixture.h"
 
 #include <cstdio>

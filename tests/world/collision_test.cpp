@@ -1,7 +1,7 @@
 #include "world/collision.h"
 
 #include "world/arena.h"
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 #include "world/worldFixture.h"
 
 namespace {

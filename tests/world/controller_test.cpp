@@ -1,9 +1,9 @@
 #include "world/controller.h"
 
 #include "platform/core/deterministicRandom.h"
-#include "world/frameLoop.h"
 #include "platform/core/intrusiveList.h"
-#include "world/pending/matchPending.h"
+#include "world/frameLoop.h"
+#include "world/matchServices.h"
 #include "world/playerController.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "platform/core/ptrArray.h"
 #include "port/winmm/time.h"
 #include "world/controller.h"
-#include "world/pending/matchPending.h"
+#include "world/matchServices.h"
 #include "world/replayRecorder.h"
 #include "world/worldFixture.h"
 

@@ -3,12 +3,12 @@
 #include "front/view/chaseCamera.h"
 #include "platform/core/devFile.h"
 #include "platform/core/settings.h"
+#include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "port/win32/messageBox.h"
 #include "support/golden.h"
 #include "world/arena.h"
-#include "world/pending/levelsMatchPending.h"
-#include "world/pending/matchPending.h"
-#include "world/pending/networkPending.h"
+#include "world/matchServices.h"
 
 #include <cstdio>
 #include <filesystem>

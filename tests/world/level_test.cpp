@@ -1,12 +1,12 @@
 #include "world/levelFixture.h"
 
 #include "platform/core/settings.h"
+#include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "port/win32/messageBox.h"
 #include "world/arena.h"
 #include "world/marker.h"
-#include "world/pending/levelsMatchPending.h"
-#include "world/pending/matchPending.h"
-#include "world/pending/networkPending.h"
+#include "world/matchServices.h"
 #include "world/wall.h"
 
 #include <cstdio>

@@ -1,12 +1,12 @@
 // Every sample level loads through the level loader exactly as its description says.
 #include "world/levelFixture.h"
 
+#include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "sampleLevels.h"
 #include "world/arena.h"
 #include "world/marker.h"
-#include "world/pending/levelsMatchPending.h"
-#include "world/pending/matchPending.h"
-#include "world/pending/networkPending.h"
+#include "world/matchServices.h"
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
 #include "world/wall.h"

@@ -1,5 +1,5 @@
-// The model manager (only the texture animation step exists yet).
+// The model manager: its draw lists, the model scene and the texture animation step (only
+// these exist yet). What the world uses of it is declared in world/frontServices.h.
 #pragma once
 
-// Advances the animated model textures by one step.
-void AnimateModelTextures();
+#include "world/frontServices.h"

@@ -43,8 +43,8 @@ void FontRef::Release() {
     isShared = 0;
 }
 
-void FontRef::Load(const char* name, int height, int width) {
-    if (!name) return;
+int FontRef::Load(const char* name, int32_t height, int32_t width) {
+    if (!name) return 0;
     if (FindNamedLogFont(name)) {
         if (font && !isRaster && !share_) {
             font->SetFace(name, width, height);
@@ -54,7 +54,7 @@ void FontRef::Load(const char* name, int height, int width) {
         }
         isRaster = 0;
         isShared = 0;
-        return;
+        return font ? 1 : 0;
     }
     if (gFontCacheOn == 1) {
         for (int i = 0; i < gFontCacheCount; ++i) {
@@ -65,7 +65,7 @@ void FontRef::Load(const char* name, int height, int width) {
             font = share_.get();
             isRaster = 1;
             isShared = 1;
-            return;
+            return 1;
         }
     }
     // A missing font file is an installation error that ends the program.
@@ -80,4 +80,5 @@ void FontRef::Load(const char* name, int height, int width) {
         gFontCache[gFontCacheCount++] = {name, share_};
         isShared = 1;
     }
+    return 1;
 }

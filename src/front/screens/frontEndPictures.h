@@ -2,6 +2,9 @@
 // a small cache) and the copy of the screen under menus drawn over a match.
 #pragma once
 
+#include "match/frontServices.h"
+#include "platform/frontServices.h"
+
 #include <cstdint>
 
 class Pixmap;
@@ -45,12 +48,8 @@ extern int32_t gPicturesEnabled;
 // The copy of the visible screen; made on first use, kept until released.
 extern Pixmap* gScreenSnapshot;
 
-// The path of an existing file of that kind, else the bare name; both in gFrontEndPath.
-const char* GetFrontEndFilePath(int kind, const char* name);
-// Draws the picture (kind 0) over the whole visible screen under its own palette.
-void ShowPicture(const char* name);
-// Copies the visible screen into gScreenSnapshot.
-void SnapshotScreen();
-void ReleaseScreenSnapshot();
+// GetFrontEndFilePath (the path of an existing file of that kind, else the bare name; both in
+// gFrontEndPath), ShowPicture, SnapshotScreen and ReleaseScreenSnapshot are declared in the
+// service headers.
 // Frees every cached palette and name, oldest first, and empties the cache.
 void FreePicturePaletteCache();

@@ -1,19 +1,40 @@
-// The front end's screen machine (the screens themselves are not built yet).
+// The front end's screen machine: the start-up and shut-down of the front end, the main loop
+// of screens and matches, modal chains of screens, the one posted command and the window's
+// repaint work.
 #pragma once
+
+#include "match/frontServices.h"
+#include "platform/frontServices.h"
+#include "world/frontServices.h"
 
 #include <cstdint>
 
-// The in-game menu.
-constexpr int32_t kScreenPauseMenu = 18;
+class AppState;
+class FrontEndSession;
+struct DisplayPalette;
 
-// Starts the front end; 1 when it is ready, 0 when an opening screen ended the program.
-int StartFrontEnd();
-// Runs screens until one asks to quit.
-void RunScreenMachine();
-// Frees what StartFrontEnd made.
-void ShutdownFrontEnd();
+// The state being run (paint messages draw it); null when none.
+extern AppState* gCurrentScreen;
+// Id of the current screen of the main loop: 0 until the loop starts.
+extern int32_t gScreenId;
+// The screen a result of -9 returns to; 0 = none.
+extern int32_t gReturnScreenId;
+// The one posted command; 0 = none.
+extern int32_t gPostedCommand;
+extern int32_t gFrontEndStarted;
+extern FrontEndSession* gFrontEndSession;
+// gNetworkPlay when a game was last launched with -2.
+extern int32_t gFrontEndMultiplayer;
+// 1 after yes to the play-again question, 0 after no.
+extern int32_t gPlayAgain;
 
-// Keeps the command for the next PumpScreenMessages; a later post replaces it.
-void PostScreenCommand(int32_t command);
-// 1 with *command 0 when nothing was posted, else 0 with the posted command (taken).
-int PumpScreenMessages(int32_t* command);
+extern DisplayPalette* gLevelSelectPalette;
+extern DisplayPalette* gControlsPalette;
+extern DisplayPalette* gCycleSelectPalette;
+extern DisplayPalette* gRiderSelectPalette;
+extern DisplayPalette* gModeSelectPalette;
+extern DisplayPalette* gTitlePalette;
+extern DisplayPalette* gVictoryPalette;
+
+// The screen factory: a new state for the id (a title screen for ids it does not know).
+AppState* CreateScreen(int32_t id);

@@ -18,3 +18,7 @@ void ChaseCamera::SetupView() {}
 void ChaseCamera::SetTarget(GameObject* object) {
     target = object;
 }
+
+void ChaseCamera::BindViewCamera(ViewCamera* bound) {
+    view = bound;
+}

@@ -1,13 +1,11 @@
-// The game view: one frame of play on the screen (not built yet: it draws nothing).
+// The game view: one frame of play on the screen (not built yet: it draws nothing). Its
+// services to the platform layer and the world are declared in their service headers.
 #pragma once
 
-#include "port/win32/gdi.h"
+#include "match/frontServices.h"
+#include "platform/frontServices.h"
+#include "world/frontServices.h"
 
-#include <cstdint>
-
-// The size the 3D view is rendered at.
-extern int32_t gViewWidth;
-extern int32_t gViewHeight;
-
-// Draws one frame of play; the result is not used.
-int RenderGameFrame(port::win32::HWND window, const port::win32::RECT* rect);
+struct DisplayPalette;
+// The display palette of the game's 8-bit palette (made by the scene renderer; none yet).
+extern DisplayPalette* gGamePalette;

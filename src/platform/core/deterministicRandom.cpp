@@ -1,6 +1,6 @@
 #include "platform/core/deterministicRandom.h"
 
-#include "world/frameLoop.h"
+#include "platform/worldServices.h"
 
 uint32_t gRandomSeed = 777777;
 

@@ -1,8 +1,8 @@
 #include "platform/core/settings.h"
 
-#include "match/pending/matchPending.h"
-#include "platform/sound/devAudio.h"
 #include "platform/core/devFile.h"
+#include "platform/matchServices.h"
+#include "platform/sound/devAudio.h"
 #include "platform/sound/devMusic.h"
 #include "port/win32/registry.h"
 

@@ -2,9 +2,9 @@
 
 #include "platform/input/inputDevice.h"
 #include "platform/shell/main.h"
+#include "platform/worldServices.h"
 #include "port/win32/thread.h"
 #include "port/winmm/time.h"
-#include "world/pending/gamePending.h"
 
 using namespace port::win32;
 

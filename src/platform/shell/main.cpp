@@ -2,23 +2,24 @@
 
 #include "port/ddraw/ddraw.h"
 
-#include "front/pending/frontPending.h"
-#include "match/pending/matchPending.h"
-#include "platform/display/acceleratedDisplay.h"
 #include "platform/core/clock.h"
-#include "platform/sound/devAudio.h"
 #include "platform/core/devFile.h"
-#include "platform/sound/devMusic.h"
 #include "platform/core/floatMath.h"
-#include "platform/input/inputDevice.h"
-#include "platform/display/palettedDisplay.h"
-#include "platform/network/networkPending.h"
-#include "platform/shell/programIcons.h"
-#include "platform/input/rInput.h"
-#include "platform/display/scene3D.h"
 #include "platform/core/settings.h"
 #include "platform/core/stream.h"
 #include "platform/core/twnew.h"
+#include "platform/display/acceleratedDisplay.h"
+#include "platform/display/palettedDisplay.h"
+#include "platform/display/scene3D.h"
+#include "platform/frontServices.h"
+#include "platform/input/inputDevice.h"
+#include "platform/input/rInput.h"
+#include "platform/matchServices.h"
+#include "platform/network/netSession.h"
+#include "platform/shell/programIcons.h"
+#include "platform/sound/devAudio.h"
+#include "platform/sound/devMusic.h"
+#include "platform/worldServices.h"
 #include "port/rwl/rwl.h"
 #include "port/win32/accelerators.h"
 #include "port/win32/faults.h"
@@ -28,8 +29,6 @@
 #include "port/win32/messageBox.h"
 #include "port/win32/process.h"
 #include "port/win32/volumeInfo.h"
-#include "world/frameLoop.h"
-#include "world/pending/gamePending.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -60,7 +59,7 @@ int gExitCode = 0;
 char gTypedChars[kTypedCharsMax + 1] = "";
 int32_t gTypedCount = 0;
 uint32_t gTypedDeadline = 0;
-WPARAM gLastKey = 0;
+int32_t gPendingKey = -1;
 LPARAM gLastKeyParam = 0;
 
 namespace {
@@ -532,7 +531,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             QueueTypedKey(31);
         else if (wParam == VK_DELETE)
             QueueTypedKey(29);
-        gLastKey = wParam;
+        gPendingKey = static_cast<int32_t>(wParam);
         gLastKeyParam = lParam;
         OnKeyMessage(static_cast<int>(wParam), 1, HIWORD(static_cast<std::uintptr_t>(lParam)));
         return 0;

@@ -351,6 +351,10 @@ int LiveObjectCount();
 int PresentCount();
 bool GetLastPresented(std::vector<std::uint8_t>* rgb, int* width, int* height);
 
+// Shows an RGB picture (3 bytes a pixel, rows packed) in the window as it is, over whatever
+// the display holds: the movie device draws this way. It counts as a presented picture.
+void PresentRgbPicture(const std::uint8_t* rgb, int width, int height, win32::HWND window);
+
 // Presents the primary surface when something drew into it since the last presentation.
 // The message pump calls it once per pass.
 void PresentIfChanged();

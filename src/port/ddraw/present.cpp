@@ -223,6 +223,19 @@ void PresentPrimary() {
     if (!win32::IsHeadless()) ShowInWindow(p, d.config, win32::GetSdlWindow(d.window));
 }
 
+void PresentRgbPicture(const std::uint8_t* rgb, int width, int height, win32::HWND window) {
+    if (!rgb || width <= 0 || height <= 0) return;
+    Driver& d = GetDriver();
+    Presenter& p = GetPresenter();
+    p.lastRgb.assign(rgb, rgb + static_cast<std::size_t>(width) * height * 3);
+    p.lastWidth = width;
+    p.lastHeight = height;
+    ++p.presented;
+    SaveScreenshot(p);
+    if (!win32::IsHeadless())
+        ShowInWindow(p, d.config, win32::GetSdlWindow(window ? window : d.window));
+}
+
 void InstallCameraImageHook() {
     rwl::SetShowImageHook(&ShowCameraImage);
 }

@@ -86,6 +86,8 @@ std::string JoinPath(const std::string& parent, const char* subKey) {
 const char* RootName(HKEY key) {
     if (key == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
     if (key == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
+    if (key == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
+    if (key == HKEY_USERS) return "HKEY_USERS";
     return nullptr;
 }
 

@@ -1,0 +1,7 @@
+#include "front/panels/hudPanel.h"
+
+namespace {
+Hud gHudObject;
+} // namespace
+
+Hud* gHud = &gHudObject;

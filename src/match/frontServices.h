@@ -1,0 +1,357 @@
+// What match play calls of the front end beyond what the world calls: screens and modal
+// screen chains, the game view and its cameras, panels and message boxes, fonts. The front
+// end defines them (front/screens, front/view, front/panels, front/fonts); the world's part
+// (screen commands, chase cameras, sounds, models) is in world/frontServices.h.
+#pragma once
+
+#include "platform/display/scene3D.h"
+#include "world/frontServices.h"
+
+#include <cstdint>
+#include <memory>
+
+class Font;
+class Pixmap;
+class Rider;
+namespace port::rwl {
+struct RwlRaster;
+}
+
+// --- screens
+
+// A front-end screen number for the screen factory (1..23 and 666).
+using ScreenId = int32_t;
+// A state's run result: a screen id above 0 to go to, or a command of 0 or below.
+using ScreenResult = int32_t;
+
+constexpr ScreenId kScreenIntroMovie = 1;
+constexpr ScreenId kScreenTitle = 2;
+constexpr ScreenId kScreenHighScores = 3;
+constexpr ScreenId kScreenAttractDemo = 4;
+constexpr ScreenId kScreenOptions = 5;
+constexpr ScreenId kScreenModeSelect = 6;
+constexpr ScreenId kScreenCycleSelect = 7;
+constexpr ScreenId kScreenPlay = 8;
+constexpr ScreenId kScreenPlayChosenLevel = 9;
+constexpr ScreenId kScreenModeIntro = 10;
+constexpr ScreenId kScreenRoundSummary = 11;
+constexpr ScreenId kScreenGameOver = 12;
+constexpr ScreenId kScreenLoading = 13;
+constexpr ScreenId kScreenRiderSelect = 14;
+constexpr ScreenId kScreenLevelSelect = 15;
+constexpr ScreenId kScreenVictory = 16;
+constexpr ScreenId kScreenHelp = 17;
+constexpr ScreenId kScreenLegalNotice = 19;
+constexpr ScreenId kScreenControls = 20;
+constexpr ScreenId kScreenTitleAttract = 22;
+constexpr ScreenId kScreenPlayAgain = 23;
+constexpr ScreenId kScreenPublisherLogo = 666;
+constexpr ScreenResult kResultDone = 0;
+constexpr ScreenResult kResultQuit = -1;
+constexpr ScreenResult kResultLaunchGame = -2;
+constexpr ScreenResult kResultLaunchChosenLevel = -3;
+constexpr ScreenResult kResultNewSession = -4;
+constexpr ScreenResult kResultClose = -6;
+constexpr ScreenResult kResultBack = -9;
+// Earlier names of the same values.
+constexpr ScreenId kScreenPlayState = kScreenPlay;
+constexpr ScreenId kScreenPlayStateChooseFile = kScreenPlayChosenLevel;
+constexpr ScreenResult kResultQuitChain = kResultQuit;
+constexpr ScreenResult kResultStartGame = kResultLaunchGame;
+constexpr ScreenResult kResultStartGameChooseFile = kResultLaunchChosenLevel;
+constexpr ScreenResult kResultBackToFrontEnd = kResultNewSession;
+constexpr ScreenResult kResultReturnToStored = kResultBack;
+
+// Root of the front end's states (the screens and the play state), run by the screen
+// machine.
+class AppState {
+public:
+    virtual ~AppState();
+    // Once when the state becomes current; the root returns 0.
+    virtual int Enter();
+    virtual ScreenResult Run() = 0;
+    // After Run, again until it returns 0; the root returns 0.
+    virtual int Leave(int pass);
+    // Repaint on window paint messages.
+    virtual void Draw(port::win32::HWND window, const port::win32::RECT* rect);
+};
+
+// The current screen (0 while none) and the one a modal chain ended with -9 returns to.
+extern int32_t gScreenId;
+extern int32_t gReturnScreenId;
+// The play-again screen's answer: 1 yes, 0 no.
+extern int32_t gPlayAgain;
+
+// Runs screens modally while each result is a screen id above 0, then restores the previous
+// screen and its id; the last result.
+ScreenResult RunScreenChain(ScreenId first);
+// A full-screen picture of the front-end picture directory.
+void ShowPicture(const char* name);
+// Copies the whole screen into an off-screen raster, for menus drawn over the game.
+void SnapshotScreen();
+void ReleaseScreenSnapshot();
+// Loads and applies the player's control set and binds the game's function keys.
+void BindGameControls();
+
+// --- game view
+
+void InitGameView();
+void ShutdownGameView();
+void DrawViewSurround();
+void UpdateViewDirtyRect();
+void ApplyViewSize();
+void SetViewCrop(int32_t preset);
+void ShrinkView();
+void GrowView();
+void RaiseRenderResolution();
+void LowerRenderResolution();
+void SetFullRenderResolution();
+void SetHalfRenderResolution();
+// Loads the game palette from the HUD raster and the sky's palette (0 gives sky 1).
+void LoadSkyPalette(int32_t sky);
+
+// The game view camera over a 3D camera; with a pixmap it renders into that pixmap and
+// copies it to the display.
+class ViewCamera : public SceneCamera {
+public:
+    ViewCamera(Scene3D* scene, int32_t width, int32_t height, port::rwl::RwlRaster* raster,
+               Pixmap* pixmap);
+    ~ViewCamera() override;
+    void SetDisplayOffset(int32_t x, int32_t y);
+    void SetViewSize(int32_t width, int32_t height, float fieldOfView);
+
+    // 4 for model detail 0, 8 for 1, 0 for 2; plus 2 without floor textures.
+    int32_t renderFlags = 0;
+    int32_t auxiliary = 0;
+};
+
+// The view camera rendered now.
+extern ViewCamera* gActiveView;
+
+// A chase camera that watches one rider model at a time, with a slow-motion factor 1.0..4.0.
+class ObservationCamera : public ChaseCamera {
+public:
+    // Starts on that camera's rider.
+    explicit ObservationCamera(ChaseCamera* chase);
+
+    ModelInstance* viewedRiderModel = nullptr;
+    float slowMotion = 2.0f;
+};
+
+// --- panels
+
+// Root of the on-screen panels.
+class Panel {
+public:
+    virtual ~Panel();
+    // 1 once its timer has run out (never without a timer).
+    virtual int Update(int32_t elapsedMs, int32_t unused);
+    virtual void Draw(Pixmap* target);
+    virtual void SetPos(int32_t x, int32_t y);
+    virtual void GetPos(int32_t* x, int32_t* y);
+    virtual void GetTopLeft(int32_t* x, int32_t* y);
+    // 0 none, 1 centre, 2 right.
+    virtual void SetAlign(int32_t alignment);
+    virtual void SetTimer(int32_t milliseconds);
+    virtual void SetColorKey(uint32_t key);
+    virtual void SetFont(const char* name);
+    virtual int32_t GetWidth();
+    virtual int32_t GetHeight();
+
+    Pixmap* raster = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t visible = 1;
+    int32_t redraw = 1;
+    int32_t timeLeftMs = -1; // below 0: no timer
+    int32_t alignment = 0;
+};
+
+// The font of a panel: {name, 0, 0, 0}.
+struct FontSpec {
+    const char* name = nullptr;
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+};
+
+// A panel whose raster shows printf-formatted text and an optional picture.
+class TextPanel : public Panel {
+public:
+    TextPanel(const FontSpec& font, int32_t x, int32_t y, int32_t z, int32_t unused,
+              const char* format, ...);
+    void Printf(const char* format, ...);
+    void SetPicture(Pixmap* picture);
+};
+
+// One whole number that counts down by 1 at each run-out of its timer.
+class NumberPanel : public Panel {
+public:
+    NumberPanel(int32_t value, int32_t stepMs);
+    int Update(int32_t elapsedMs, int32_t unused) override;
+
+    int32_t value = 0;
+    int32_t stepMs = 1000;
+    int32_t elapsedMs = 0;
+};
+
+// Holds a number panel (font "ylws01m", a 1000 ms step) and frees it.
+class CountdownPanel : public Panel {
+public:
+    CountdownPanel(int32_t seconds, int32_t x, int32_t y, int32_t alignment);
+    ~CountdownPanel() override;
+
+    NumberPanel* number = nullptr;
+};
+
+// The start countdown: one number per 2000 ms, announcer samples 158 + n, then the music.
+class MatchCountdown : public CountdownPanel {
+public:
+    using CountdownPanel::CountdownPanel;
+    int Update(int32_t elapsedMs, int32_t unused) override;
+};
+
+// A large centred text in font "blku03l" that runs out after the given time.
+class Banner : public TextPanel {
+public:
+    Banner(const char* text, int32_t milliseconds);
+};
+
+// A text panel alternating with a blank one.
+class BlinkPanel : public Panel {};
+
+// "PAUSED" (500 ms) alternating with a blank (200 ms).
+class PausedBanner : public BlinkPanel {
+public:
+    PausedBanner();
+};
+
+// The message box for pickup texts.
+class MessagePanel : public BlinkPanel {
+public:
+    explicit MessagePanel(const char* text);
+};
+
+// The timed score message under the HUD texts.
+class ScoreMessagePanel : public BlinkPanel {
+public:
+    ScoreMessagePanel(const char* text, int32_t milliseconds);
+};
+
+// An information box: text printed at a cursor.
+class InfoBox : public Panel {
+public:
+    void Printf(const char* format, ...);
+    void NewLine();
+
+    int32_t cursorY = 0;
+    int32_t cursorX = 0;
+    int32_t lineStartX = 0;
+};
+
+// An information box with a title line.
+class TitledBox : public InfoBox {};
+
+// The rules boxes shown before the start countdown; each runs out on its own timer.
+class RaceRulesBox : public TitledBox {
+public:
+    RaceRulesBox(int32_t gatesPerLap, int32_t laps, int32_t qualifyingTime);
+};
+class BallRulesBox : public TitledBox {
+public:
+    BallRulesBox(int32_t timeLimit, int32_t pointSpread, int32_t pointsToWin);
+};
+class WarRulesBox : public TitledBox {
+public:
+    WarRulesBox(int32_t timeShown, int32_t pointsToWin);
+};
+
+// The single-play race qualifying box.
+class RaceResultBox : public InfoBox {
+public:
+    explicit RaceResultBox(int32_t qualifyingTime);
+    // Adds a finisher line (at most 8); the finisher's place (1 the winner) or -1.
+    int32_t AddFinisher(int32_t isLocalRider, int32_t raceTicks);
+
+    int32_t finisherCount = 0;
+};
+
+// The ball end boxes: neither won nor lost, lost, won.
+class BallTryAgainBox : public TitledBox {
+public:
+    BallTryAgainBox(int32_t goals, int32_t pointSpread, int32_t pointsToWin);
+};
+class BallLoseBox : public TitledBox {
+public:
+    BallLoseBox(int32_t goals, int32_t pointSpread, int32_t pointsToWin);
+};
+class BallAdvanceBox : public TitledBox {
+public:
+    BallAdvanceBox(int32_t goals, int32_t pointsToWin);
+};
+
+// The results table's box.
+class ResultsBox : public InfoBox {
+public:
+    ResultsBox(int32_t width, int32_t height, int32_t milliseconds);
+};
+
+// A level's high-score table (loaded or the default one).
+class HighScoreBox : public InfoBox {
+public:
+    HighScoreBox(const char* levelFile, const char* title, const char* subtitle, int32_t unused,
+                 int32_t width, int32_t height);
+    // The index the score entered at (name entry opens), or below 0.
+    int32_t InsertScore(int32_t score);
+};
+
+// The list of panels drawn over the view; it owns them from Add on.
+class MessageList {
+public:
+    void Add(Panel* panel);
+    // Erases the panel's area and deletes it.
+    void Remove(Panel* panel);
+    void Clear();
+};
+extern MessageList* gMessageList;
+
+// The count of live transient panels becomes 0.
+void ResetPanelCount();
+// The screen line below the HUD texts where score messages appear.
+void SetScoreMessageTop(int32_t y);
+
+// The heads-up display; it shows the gauges of one rider.
+class Hud {
+public:
+    Rider* rider = nullptr;
+};
+extern Hud* gHud;
+
+// --- fonts
+
+// A reference to a font: a named GDI font owned by the reference, or a raster font owned by
+// it or shared from the font cache (a shared font lives while a reference holds it).
+class FontRef {
+public:
+    FontRef() = default;
+    FontRef(const FontRef&) = delete;
+    FontRef& operator=(const FontRef&) = delete;
+    ~FontRef() { Release(); }
+    // Holds the named font (height and width 0 keep the font's own); 1 when it holds one.
+    int Load(const char* name, int32_t height, int32_t width);
+    // Gives the held font back (deletes it unless it is shared); the reference is then empty.
+    void Release();
+
+    Font* font = nullptr;
+    int32_t isRaster = 0;
+    int32_t isShared = 0;
+
+private:
+    void DropFont();
+    std::shared_ptr<Font> share_;
+};
+
+// Deletes every raster font of the font cache.
+void FlushFontCache();
+// 1 during a match: loaded fonts stay in the cache.
+extern int32_t gFontCacheOn;

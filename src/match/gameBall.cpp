@@ -1,0 +1,8 @@
+#include "match/gameBall.h"
+
+#include "platform/core/notBuilt.h"
+
+void SpawnBalls() {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "SpawnBalls");
+}

@@ -1,0 +1,10 @@
+#include "world/animationLibrary.h"
+
+#include "platform/core/notBuilt.h"
+
+void PreloadAnimations(int32_t, int32_t) {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "PreloadAnimations");
+}
+
+void FreeAnimations() {}

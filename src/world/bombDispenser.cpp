@@ -1,0 +1,3 @@
+#include "world/bombDispenser.h"
+
+void PreloadDispenserModels() {}

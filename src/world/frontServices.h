@@ -1,0 +1,184 @@
+// What the game world calls of the front end: the screen machine and its posted commands,
+// the game view, the chase cameras, the game sound catalogue and the model manager. The
+// front end defines them (front/screens, front/view, front/sounder, front/models).
+#pragma once
+
+#include "platform/core/listNode.h"
+#include "platform/core/matrix.h"
+#include "platform/core/quaternion.h"
+#include "platform/core/vector.h"
+#include "platform/frontServices.h"
+#include "port/win32/gdi.h"
+
+#include <cstdint>
+#include <string>
+
+class GameObject;
+class PtrArray;
+class Scene3D;
+class SoundChannel;
+class SoundSample;
+class SoundVoice;
+class ViewCamera;
+class Voice;
+struct SoundEntry;
+struct WallSegment;
+namespace port::rwl {
+struct RwlClump;
+}
+
+// --- screens
+
+// The in-game menu.
+constexpr int32_t kScreenPauseMenu = 18;
+
+// Starts the front end; 1 when it is ready, 0 when an opening screen ended the program.
+int StartFrontEnd();
+// Runs screens until one asks to quit.
+void RunScreenMachine();
+// Frees what StartFrontEnd made.
+void ShutdownFrontEnd();
+// Keeps the command for the next PumpScreenMessages; a later post replaces it.
+void PostScreenCommand(int32_t command);
+// 1 with *command 0 when nothing was posted, else 0 with the posted command (taken).
+int PumpScreenMessages(int32_t* command);
+
+// --- game view
+
+// The size the 3D view is rendered at.
+extern int32_t gViewWidth;
+extern int32_t gViewHeight;
+
+// Draws one frame of play; the result is not used.
+int RenderGameFrame(port::win32::HWND window, const port::win32::RECT* rect);
+
+// Advances the animated model textures by one step.
+void AnimateModelTextures();
+
+// --- cameras
+
+// The camera controller that follows a game object.
+class ChaseCamera : public ListNode {
+public:
+    // No target, follow distance 15.0, zoom preset 1.
+    ChaseCamera();
+    ~ChaseCamera() override;
+    // One step of the camera for the tick's control word.
+    virtual void Update(uint32_t controlWord);
+    // Hands the camera's position and look-at point to its 3D camera.
+    virtual void SetupView();
+    // Follows the object from now on.
+    virtual void SetTarget(GameObject* object);
+    // Makes the view the one this controller drives.
+    void BindViewCamera(ViewCamera* view);
+
+    GameObject* target = nullptr;
+    ViewCamera* view = nullptr;
+    float followDistance = 15.0f;
+    int32_t zoomPreset = 1;
+    uint32_t lastControlWord = 0;
+
+    ChaseCamera(const ChaseCamera&) = delete;
+    ChaseCamera& operator=(const ChaseCamera&) = delete;
+};
+
+extern ChaseCamera* gChaseCamera;
+extern ChaseCamera* gSecondChaseCamera;
+
+// --- game sound catalogue (sounds are named by their index 0..161)
+
+// The entry of an index; an index outside the catalogue is reported once and gives null.
+SoundEntry* GetSoundEntry(int32_t index);
+// One sample of the entry (by the deterministic random number when it has several).
+SoundSample* PickSoundVariant(SoundEntry* entry);
+// Plays once at pitch 1.0, placed at the emitter when one is given; nothing is kept.
+void PlaySoundOnce(SoundSample* sample, GameObject* emitter, float volume);
+// Plays once; the caller keeps the voice and may stop it. Null when nothing started.
+Voice* StartSound(SoundSample* sample, GameObject* emitter, float volume, float pitch);
+// Plays looping; the caller keeps the voice and stops it (Voice::Stop).
+Voice* StartPausableSound(SoundSample* sample, GameObject* emitter, float volume, float pitch);
+// Plays once on a dedicated channel at full volume and pitch; the voice is kept.
+SoundVoice* PlaySoundOnChannel(SoundSample* sample, SoundChannel* channel);
+SoundChannel* RequestSoundChannel(uint32_t sampleRate, uint32_t bitsPerSample);
+void ClearSoundMarks();
+void MarkSound(SoundEntry* entry);
+void MarkSound(int32_t index); // the entry of an index
+void PreloadMarkedSounds();
+void UnloadSounds();
+// Places the 3D sound listener at the object (when one is given) and commits the voices
+// for this frame.
+void UpdateSoundListener(GameObject* object);
+
+// --- models
+
+// One placed use of a model.
+struct ModelInstance {
+    ModelInstance();
+    // Takes the instance out of the rendered scene, and puts it back.
+    virtual void Hide();
+    virtual void Show();
+    virtual ~ModelInstance();
+
+    // Translation, relative to the parent when attached.
+    void SetPosition(float x, float y, float z);
+    void ResetPosition();
+    // Makes another instance a sub-model that moves with this one (at most 10), or undoes it.
+    void AttachChild(ModelInstance* child);
+    void DetachChild(ModelInstance* child);
+    // Exchanges the two instances' models and kinds; the children stay.
+    void SwapModels(ModelInstance* other);
+    // The first child of that kind, or null.
+    ModelInstance* FindChildOfKind(int32_t kind);
+    // The clump of the detail level to draw now (null when too far), from a new camera
+    // distance or from the stored one.
+    port::rwl::RwlClump* UpdateDetail();
+    port::rwl::RwlClump* ChooseDetailClump();
+    // The ground quad for the depth sort, corners pulled towards the centre by the scale.
+    void SetFootprint(const WallSegment* sides, float footprintScale);
+
+    int32_t transformMode = 0; // 0 scale, angles and position; 1 matrix, quaternion, position
+    Vec3 scale{1.0f, 1.0f, 1.0f};
+    Vec3 angles{}; // degrees
+    Vec3 position{};
+    Mat3 rotation{{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+    Quat orientation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 sortPoints[2]{}; // the ends of a long structure for the depth sort
+    int32_t kind = 0;
+    int32_t variant = 0;
+    PtrArray* drawList = nullptr;
+    int32_t renderState = 0; // 2 hidden
+    ModelInstance* parent = nullptr;
+    static constexpr int32_t kMaxChildren = 10;
+    ModelInstance* children[kMaxChildren] = {};
+    int32_t childCount = 0;
+    std::string fileName; // models made from a named file
+    int32_t hasFootprint = 0;
+
+    ModelInstance(const ModelInstance&) = delete;
+    ModelInstance& operator=(const ModelInstance&) = delete;
+};
+
+// The scene into which model instances are made.
+extern Scene3D* gModelScene;
+// The model manager's draw lists: panel models, free-standing scene models and the
+// depth-sorted structure models (capacity 256).
+extern PtrArray* gPanelModels;
+extern PtrArray* gSceneModels;
+extern PtrArray* gWallModels;
+
+// An instance of a model kind (2..129) and variant on its kind's draw list; null when the
+// model cannot be made.
+ModelInstance* CreateModelInstance(Scene3D* scene, int32_t kind, int32_t variant);
+// An instance of a named model on no draw list; null on failure.
+ModelInstance* CreateModelInstanceFromFile(Scene3D* scene, const char* name);
+// As CreateModelInstanceFromFile, on the props draw list.
+ModelInstance* CreateListedModelInstanceFromFile(Scene3D* scene, const char* name);
+// Gives an instance back, detached from its draw list; null is ignored.
+void ReleaseModelInstance(ModelInstance* instance);
+// The model of a wall, fence, banner, ground strip or billboard between two ground points.
+ModelInstance* BuildWallModel(int32_t kind, float x0, float y0, float bottom, float x1, float y1,
+                              float top);
+// The 3D-library clump of a model file; null when it does not load.
+port::rwl::RwlClump* LoadModelClump(const char* name);
+// Makes and releases the model kinds every level needs, to fill the pools.
+void PreloadLevelModels();

@@ -1,0 +1,3 @@
+#include "world/painter.h"
+
+void PreloadSprayerModels() {}
