@@ -8,6 +8,7 @@
 #include "world/frontServices.h"
 
 #include <cstdint>
+#include <memory>
 
 class Font;
 class Pixmap;
@@ -23,20 +24,43 @@ using ScreenId = int32_t;
 // A state's run result: a screen id above 0 to go to, or a command of 0 or below.
 using ScreenResult = int32_t;
 
+constexpr ScreenId kScreenIntroMovie = 1;
 constexpr ScreenId kScreenTitle = 2;
+constexpr ScreenId kScreenHighScores = 3;
 constexpr ScreenId kScreenAttractDemo = 4;
 constexpr ScreenId kScreenOptions = 5;
+constexpr ScreenId kScreenModeSelect = 6;
 constexpr ScreenId kScreenCycleSelect = 7;
-constexpr ScreenId kScreenPlayState = 8;
-constexpr ScreenId kScreenPlayStateChooseFile = 9;
+constexpr ScreenId kScreenPlay = 8;
+constexpr ScreenId kScreenPlayChosenLevel = 9;
+constexpr ScreenId kScreenModeIntro = 10;
+constexpr ScreenId kScreenRoundSummary = 11;
+constexpr ScreenId kScreenGameOver = 12;
+constexpr ScreenId kScreenLoading = 13;
+constexpr ScreenId kScreenRiderSelect = 14;
 constexpr ScreenId kScreenLevelSelect = 15;
+constexpr ScreenId kScreenVictory = 16;
+constexpr ScreenId kScreenHelp = 17;
+constexpr ScreenId kScreenLegalNotice = 19;
+constexpr ScreenId kScreenControls = 20;
+constexpr ScreenId kScreenTitleAttract = 22;
 constexpr ScreenId kScreenPlayAgain = 23;
-
-constexpr ScreenResult kResultQuitChain = -1;
-constexpr ScreenResult kResultStartGame = -2;
-constexpr ScreenResult kResultStartGameChooseFile = -3;
-constexpr ScreenResult kResultBackToFrontEnd = -4;
-constexpr ScreenResult kResultReturnToStored = -9;
+constexpr ScreenId kScreenPublisherLogo = 666;
+constexpr ScreenResult kResultDone = 0;
+constexpr ScreenResult kResultQuit = -1;
+constexpr ScreenResult kResultLaunchGame = -2;
+constexpr ScreenResult kResultLaunchChosenLevel = -3;
+constexpr ScreenResult kResultNewSession = -4;
+constexpr ScreenResult kResultClose = -6;
+constexpr ScreenResult kResultBack = -9;
+// Earlier names of the same values.
+constexpr ScreenId kScreenPlayState = kScreenPlay;
+constexpr ScreenId kScreenPlayStateChooseFile = kScreenPlayChosenLevel;
+constexpr ScreenResult kResultQuitChain = kResultQuit;
+constexpr ScreenResult kResultStartGame = kResultLaunchGame;
+constexpr ScreenResult kResultStartGameChooseFile = kResultLaunchChosenLevel;
+constexpr ScreenResult kResultBackToFrontEnd = kResultNewSession;
+constexpr ScreenResult kResultReturnToStored = kResultBack;
 
 // Root of the front end's states (the screens and the play state), run by the screen
 // machine.
@@ -311,18 +335,26 @@ extern Hud* gHud;
 
 // --- fonts
 
-// A reference to a font, shared from the font cache or owned.
+// A reference to a font: a named GDI font owned by the reference, or a raster font owned by
+// it or shared from the font cache (a shared font lives while a reference holds it).
 class FontRef {
 public:
-    FontRef();
-    // Points at the named font, loading a raster font into the cache when needed.
-    int Load(const char* name, int32_t a, int32_t b);
-    // Deletes the font unless it is shared from the cache.
+    FontRef() = default;
+    FontRef(const FontRef&) = delete;
+    FontRef& operator=(const FontRef&) = delete;
+    ~FontRef() { Release(); }
+    // Holds the named font (height and width 0 keep the font's own); 1 when it holds one.
+    int Load(const char* name, int32_t height, int32_t width);
+    // Gives the held font back (deletes it unless it is shared); the reference is then empty.
     void Release();
 
     Font* font = nullptr;
-    int32_t isGdiFont = 0;
+    int32_t isRaster = 0;
     int32_t isShared = 0;
+
+private:
+    void DropFont();
+    std::shared_ptr<Font> share_;
 };
 
 // Deletes every raster font of the font cache.

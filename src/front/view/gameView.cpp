@@ -9,6 +9,7 @@ using namespace port::win32;
 int32_t gViewWidth = 640;
 int32_t gViewHeight = 480;
 int32_t gGameViewActive = 0;
+DisplayPalette* gGamePalette = nullptr;
 
 namespace {
 

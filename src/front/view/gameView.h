@@ -5,3 +5,7 @@
 #include "match/frontServices.h"
 #include "platform/frontServices.h"
 #include "world/frontServices.h"
+
+struct DisplayPalette;
+// The display palette of the game's 8-bit palette (made by the scene renderer; none yet).
+extern DisplayPalette* gGamePalette;
