@@ -238,7 +238,3 @@ void ApplyViewRenderFlags() {
     if (gFirstViewCamera) gFirstViewCamera->renderFlags = int32_t(flags);
     if (gSecondViewCamera) gSecondViewCamera->renderFlags = int32_t(flags);
 }
-
-// Nothing to start yet.
-void StartUpGameSystems() {}
-void ShutDownGameSystems() {}
