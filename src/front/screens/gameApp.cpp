@@ -3,6 +3,7 @@
 #include "front/controlSets.h"
 #include "front/screens/appState.h"
 #include "front/screens/fontRef.h"
+#include "front/screens/frontEndClock.h"
 #include "front/screens/frontEndPictures.h"
 #include "front/screens/frontEndSession.h"
 #include "front/sounder.h"
@@ -103,6 +104,7 @@ void FreeFrontEndPalette(DisplayPalette** palette) {
 
 // What StartFrontEnd started before its start-up screens, given back in reverse.
 void StopFrontEndServices() {
+    StopFrontEndClock();
     DestroySoundCatalogue();
     StopMusic();
     delete gInputManager;
@@ -121,6 +123,8 @@ int StartFrontEnd() {
     StartMusic();
     CreateSoundCatalogue();
     DetectInputKinds();
+    // A scripted run steps the clock from here on (the services above may wait on it).
+    StartFrontEndClock();
 
     for (int32_t id :
          {static_cast<int32_t>(kScreenPublisherLogo), static_cast<int32_t>(kScreenIntroMovie),
@@ -280,6 +284,7 @@ void ShutdownFrontEnd() {
         gCurrentScreen = nullptr;
     }
     ShutDownGameSystems();
+    StopFrontEndClock();
     for (DisplayPalette** palette :
          {&gCycleSelectPalette, &gModeSelectPalette, &gRiderSelectPalette, &gLevelSelectPalette,
           &gControlsPalette, &gTitlePalette, &gVictoryPalette})
