@@ -374,16 +374,17 @@ void LevelPictures(Writer& w) {
     const Palette p = LevelPalette();
     Canvas bg(640, 480);
     bg.VerticalGradient(0, 0, 640, 480, {0, 10, 50}, {0, 0, 10});
-    bg.Bevel(170, 150, 400, 320, {40, 60, 120}, {0, 10, 50}, 3);
+    bg.Bevel(170, 150, 400, 320, {215, 220, 235}, {150, 160, 190}, 3);
     bg.TextCentred(320, 20, "SELECT A LEVEL", 28, {140, 180, 255});
     w.Picture(kSelect, "levelsel", bg, p);
-    Canvas cross(20, 20, kYellow), empty(20, 20, kYellow), check(20, 20, kYellow);
-    cross.Line(3, 3, 17, 17, {40, 80, 255}, 3.0f);
-    cross.Line(17, 3, 3, 17, {40, 80, 255}, 3.0f);
-    empty.FrameRect(3, 3, 14, 14, {230, 230, 240}, 2);
-    check.FrameRect(3, 3, 14, 14, {230, 230, 240}, 2);
-    check.Line(5, 10, 9, 15, kRed, 3.0f);
-    check.Line(9, 15, 17, 3, kRed, 3.0f);
+    // 26 high: the level names are drawn 5 lines down into rows of this height.
+    Canvas cross(24, 26, kYellow), empty(24, 26, kYellow), check(24, 26, kYellow);
+    cross.Line(5, 6, 19, 20, {40, 80, 255}, 3.0f);
+    cross.Line(19, 6, 5, 20, {40, 80, 255}, 3.0f);
+    empty.FrameRect(5, 6, 14, 14, {230, 230, 240}, 2);
+    check.FrameRect(5, 6, 14, 14, {230, 230, 240}, 2);
+    check.Line(7, 13, 11, 18, kRed, 3.0f);
+    check.Line(11, 18, 19, 6, kRed, 3.0f);
     w.Picture(kButtons, "bluex", cross, p);
     w.Picture(kButtons, "empty", empty, p);
     w.Picture(kButtons, "redcheck", check, p);

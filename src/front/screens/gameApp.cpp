@@ -40,6 +40,7 @@ DisplayPalette* gRiderSelectPalette = nullptr;
 DisplayPalette* gModeSelectPalette = nullptr;
 DisplayPalette* gTitlePalette = nullptr;
 DisplayPalette* gVictoryPalette = nullptr;
+AppState* (*gScreenFactoryHook)(int32_t id) = nullptr;
 
 namespace {
 
@@ -72,7 +73,7 @@ void LeaveAndDelete(AppState* state) {
 
 // Steps 1 to 4 of running one state.
 int RunOneState(int32_t id) {
-    AppState* state = CreateScreen(id);
+    AppState* state = gScreenFactoryHook ? gScreenFactoryHook(id) : CreateScreen(id);
     Assert(state != nullptr, __LINE__);
     if (!state) return kResultQuit;
     gCurrentScreen = state;
@@ -165,7 +166,7 @@ void RunScreenMachine() {
             LeaveAndDelete(gCurrentScreen);
             gCurrentScreen = nullptr;
         }
-        gCurrentScreen = CreateScreen(gScreenId);
+        gCurrentScreen = gScreenFactoryHook ? gScreenFactoryHook(gScreenId) : CreateScreen(gScreenId);
         Assert(gCurrentScreen != nullptr, __LINE__);
         if (!gCurrentScreen) break;
         gCurrentScreen->Enter();
