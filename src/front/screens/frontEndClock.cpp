@@ -1,5 +1,7 @@
 #include "front/screens/frontEndClock.h"
 
+#include "world/frontServices.h"
+
 #include "port/win32/sync.h"
 #include "port/winmm/time.h"
 
@@ -24,9 +26,37 @@ void FrontEndSleep(uint32_t milliseconds) {
     port::win32::Sleep(milliseconds);
 }
 
+int32_t gFrontEndPasses = 0;
+
+int FrontEndMaxFrames() {
+    static const int maxFrames = [] {
+        const char* text = std::getenv("VESKER_MAX_FRAMES");
+        const long value = text && *text ? std::strtol(text, nullptr, 10) : 0;
+        return value > 0 ? static_cast<int>(value) : 0;
+    }();
+    return maxFrames;
+}
+
+void StartFrontEndClock() {
+    if (FrontEndFrameMs() <= 0 || port::winmm::UsingTestClock()) return;
+    port::winmm::SetTestClock(port::winmm::timeGetTime());
+    port::winmm::UseTestClock(true);
+}
+
+void StopFrontEndClock() {
+    if (FrontEndFrameMs() > 0 && port::winmm::UsingTestClock()) port::winmm::UseTestClock(false);
+}
+
 void FrontEndPass() {
-    if (FrontEndFrameMs() > 0 && port::winmm::UsingTestClock())
+    ++gFrontEndPasses;
+    if (FrontEndMaxFrames() > 0 && gFrontEndPasses == FrontEndMaxFrames())
+        PostScreenCommand(-1); // the frame limit of a scripted run ends the program
+    if (FrontEndFrameMs() > 0 && port::winmm::UsingTestClock()) {
         port::winmm::AdvanceTestClock(static_cast<uint32_t>(FrontEndFrameMs()));
+        return;
+    }
+    // The loops poll; a short sleep keeps them from taking a whole processor.
+    if (!port::winmm::UsingTestClock()) port::win32::Sleep(1);
 }
 
 void FrontEndWaitTick() {

@@ -10,7 +10,14 @@ extern int32_t gFrontEndStepMs;
 int FrontEndFrameMs();
 // Sleeps on the game thread, or moves the test clock on by that much.
 void FrontEndSleep(uint32_t milliseconds);
-// One pass of a screen loop: on the stepped clock the clock moves on by one frame.
+// Switches the test clock on (at the real time) when VESKER_FRAME_MS asks for a stepped clock.
+void StartFrontEndClock();
+// Back to the free-running clock, so that threads waiting on it can end (at shut-down).
+void StopFrontEndClock();
+// One pass of a screen loop: on the stepped clock the clock moves on by one frame. The
+// VESKER_MAX_FRAMES-th pass posts a quit.
 void FrontEndPass();
+// Passes of the screen loops so far.
+extern int32_t gFrontEndPasses;
 // Busy-waits until the millisecond clock has moved on (moves the test clock by 1 ms).
 void FrontEndWaitTick();

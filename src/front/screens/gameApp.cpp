@@ -4,6 +4,7 @@
 #include "front/screens/appState.h"
 #include "front/screens/directMatch.h"
 #include "front/screens/fontRef.h"
+#include "front/screens/frontEndClock.h"
 #include "front/screens/frontEndPictures.h"
 #include "front/screens/frontEndSession.h"
 #include "front/sounder.h"
@@ -40,6 +41,7 @@ DisplayPalette* gRiderSelectPalette = nullptr;
 DisplayPalette* gModeSelectPalette = nullptr;
 DisplayPalette* gTitlePalette = nullptr;
 DisplayPalette* gVictoryPalette = nullptr;
+AppState* (*gScreenFactoryHook)(int32_t id) = nullptr;
 
 namespace {
 
@@ -72,7 +74,7 @@ void LeaveAndDelete(AppState* state) {
 
 // Steps 1 to 4 of running one state.
 int RunOneState(int32_t id) {
-    AppState* state = CreateScreen(id);
+    AppState* state = gScreenFactoryHook ? gScreenFactoryHook(id) : CreateScreen(id);
     Assert(state != nullptr, __LINE__);
     if (!state) return kResultQuit;
     gCurrentScreen = state;
@@ -104,6 +106,7 @@ void FreeFrontEndPalette(DisplayPalette** palette) {
 
 // What StartFrontEnd started before its start-up screens, given back in reverse.
 void StopFrontEndServices() {
+    StopFrontEndClock();
     DestroySoundCatalogue();
     StopMusic();
     delete gInputManager;
@@ -123,6 +126,8 @@ int StartFrontEnd() {
     StartMusic();
     CreateSoundCatalogue();
     DetectInputKinds();
+    // A scripted run steps the clock from here on (the services above may wait on it).
+    StartFrontEndClock();
 
     for (int32_t id :
          {static_cast<int32_t>(kScreenPublisherLogo), static_cast<int32_t>(kScreenIntroMovie),
@@ -168,7 +173,7 @@ void RunScreenMachine() {
             LeaveAndDelete(gCurrentScreen);
             gCurrentScreen = nullptr;
         }
-        gCurrentScreen = CreateScreen(gScreenId);
+        gCurrentScreen = gScreenFactoryHook ? gScreenFactoryHook(gScreenId) : CreateScreen(gScreenId);
         Assert(gCurrentScreen != nullptr, __LINE__);
         if (!gCurrentScreen) break;
         gCurrentScreen->Enter();
@@ -287,6 +292,7 @@ void ShutdownFrontEnd() {
         gCurrentScreen = nullptr;
     }
     ShutDownGameSystems();
+    StopFrontEndClock();
     for (DisplayPalette** palette :
          {&gCycleSelectPalette, &gModeSelectPalette, &gRiderSelectPalette, &gLevelSelectPalette,
           &gControlsPalette, &gTitlePalette, &gVictoryPalette})

@@ -38,3 +38,5 @@ extern DisplayPalette* gVictoryPalette;
 
 // The screen factory: a new state for the id (a title screen for ids it does not know).
 AppState* CreateScreen(int32_t id);
+// When set, the screen machine makes its states with this function instead (tests).
+extern AppState* (*gScreenFactoryHook)(int32_t id);

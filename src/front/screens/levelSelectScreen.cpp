@@ -161,6 +161,32 @@ bool ParseLevelList(std::FILE* file, std::vector<CircuitEntry>* circuits) {
     return true;
 }
 
+int ApplyLevelWin(const std::vector<CircuitEntry>& circuits, int32_t* open,
+                  std::vector<uint32_t>* masks) {
+    const int n = static_cast<int>(circuits.size());
+    if (static_cast<int>(masks->size()) < n - 1) masks->resize(std::max(0, n - 1), 0);
+    auto complete = [&](int circuit) {
+        const int count = circuits[circuit].count;
+        const uint32_t all = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1u;
+        const uint32_t mask = circuit <= static_cast<int>(masks->size()) ? (*masks)[circuit - 1] : 0;
+        return (mask & all) == all;
+    };
+    int p = std::clamp(*open, 0, std::max(0, n - 1));
+    if (p == n - 1) {
+        for (int c = 1; c <= p; ++c)
+            if (!complete(c)) return 0;
+        for (int c = 0; c < p; ++c) (*masks)[c] = 0;
+        *open = p;
+        return 1; // the game is complete (a list of the training circuit alone counts)
+    }
+    if (p == 0 || complete(p)) {
+        ++p;
+        (*masks)[p - 1] = 0;
+    }
+    *open = p;
+    return 0;
+}
+
 int LevelSelectScreen::ReadLevelList() {
     FilePtr file(OpenDataFile(kInfoDirectory, FileName("lvls.rss").c_str(), nullptr, "rt"));
     if (file && ParseLevelList(file.get(), &circuits)) {
@@ -194,29 +220,14 @@ void LevelSelectScreen::Init() {
     if (n <= gOpenCircuits) gOpenCircuits = n - 1;
     if (gOptionFlags & 0x4000) gOpenCircuits = n - 1;
     EnsureCircuitMasks(std::max(gOpenCircuits, n - 1));
-    auto complete = [this](int circuit) {
-        const int count = circuits[circuit].count;
-        const uint32_t all = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1u;
-        return (CircuitMask(circuit) & all) == all;
-    };
     if (gLevelWon) {
         gLevelWon = 0;
         gStartedLevelBit = 0;
-        int p = gOpenCircuits;
-        if (p == n - 1) {
-            bool all = true;
-            for (int c = 1; c <= p; ++c) all = all && complete(c);
-            if (all) {
-                victory = 1;
-                for (int c = 0; c < p; ++c) gCircuitMasks[c] = 0;
-                SaveCircuitProgress();
-                return;
-            }
-        } else if (p == 0 || complete(p)) {
-            ++p;
-            gCircuitMasks[p - 1] = 0;
+        if (ApplyLevelWin(circuits, &gOpenCircuits, &gCircuitMasks)) {
+            victory = 1;
+            SaveCircuitProgress();
+            return;
         }
-        gOpenCircuits = p;
     }
     if (s) {
         background = s->levelBackground;

@@ -45,6 +45,11 @@ uint32_t CircuitMask(int circuit);
 // Makes sure masks exist for circuits 1..count (at most the list's limit).
 void EnsureCircuitMasks(int count);
 
+// Records a won level: opens the next circuit when the last open one is complete; 1 when
+// every circuit is complete (the masks are then cleared). open and masks are updated.
+int ApplyLevelWin(const std::vector<CircuitEntry>& circuits, int32_t* open,
+                  std::vector<uint32_t>* masks);
+
 // Parses a level list; false when it is malformed (the caller then falls back).
 bool ParseLevelList(std::FILE* file, std::vector<CircuitEntry>* circuits);
 

@@ -10,6 +10,7 @@
 #include "platform/input/rInput.h"
 #include "platform/shell/main.h"
 
+#include <cstdio>
 #include <cstring>
 
 int32_t gMenuJustEntered = 0;
