@@ -492,12 +492,66 @@ void ResetPanelCount();
 // The screen line below the HUD texts where score messages appear.
 void SetScoreMessageTop(int32_t y);
 
-// The heads-up display; it shows the gauges of one rider.
-class Hud {
+// The heads-up display: the band below the view with the health and heat gauges, the radar,
+// the match clock and the portrait area. It shows the state of one rider.
+struct Vec3;
+class HudPanel {
 public:
+    // Nothing is loaded until Load (the display must exist).
+    HudPanel() = default;
+    HudPanel(const HudPanel&) = delete;
+    HudPanel& operator=(const HudPanel&) = delete;
+    ~HudPanel();
+
+    // --- what the game view uses
+    // Loads the HUD pictures when they are not loaded yet; 1 when the HUD is created.
+    int Load();
+    void Unload();
+    // Draws the whole HUD onto the target at the HUD's corner (null: only takes the values).
+    void DrawAll(Pixmap* target);
+    // Redraws what changed, and the radar; 0 when the HUD was not created, else 1.
+    int Refresh(Pixmap* target, int repeat);
+
+    void DrawGauge(Pixmap* target, int32_t gx, int32_t gy, Pixmap* back, Pixmap* fill,
+                   Pixmap* overlay, float level);
+    void DrawClock(Pixmap* target);
+    void DrawRadar(Pixmap* target);
+    void ProjectToRadar(int32_t* out, const Vec3& position, int32_t cx, int32_t cy,
+                        const Vec3& reference, float heading);
+
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t radarCentreX = 0;
+    int32_t radarCentreY = 0;
+    int32_t radarHalfWidth = 0;
+    int32_t radarHalfHeight = 0;
+    int32_t radarRadius = 0;
+    float radarAspect = 1.0f;
+    Pixmap* background = nullptr; // "hud12", owned
+    Pixmap* healthFill = nullptr;
+    Pixmap* heatFill = nullptr;
+    Pixmap* radarBackground = nullptr;
+    Pixmap* gaugeOverlay = nullptr;
+    Pixmap* gaugeBackground = nullptr;
+    Pixmap* clockBackground = nullptr;
+    Pixmap* radarRaster = nullptr;
+    Pixmap* gaugeRaster = nullptr;
+    Pixmap* clockRaster = nullptr;
+    int32_t created = 0;
     Rider* rider = nullptr;
+    float shownHeat = -1.0f;
+    float shownHealth = 0.0f;
+    float changeThreshold = 1.0f;
+    int32_t shownSeconds = 0;
+    FontRef* digitFont = nullptr;
+    FontRef* nameFont = nullptr;
+    uint32_t colors[8] = {};
+    int32_t clockHeight = 18;
 };
-extern Hud* gHud;
+using Hud = HudPanel;
+extern HudPanel* gHud;
 
 // --- fonts
 
