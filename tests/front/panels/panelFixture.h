@@ -45,7 +45,7 @@ inline void WritePanelData(const std::string& root) {
     int32_t positions[257];
     for (int c = 0; c < 257; ++c)
         positions[c] = c < 32 ? 0 : (c <= 127 ? (c - 32) * kGlyphColumns : width);
-    for (const char* name : {"ylws01s", "ylws01m", "ylws02m", "blku03l"})
+    for (const char* name : {"ylws01s", "ylws01m", "ylws02m", "blku03l", "blku01s"})
         WriteRasterFontMetrics((root + "/data/fonts/" + name + ".rsf").c_str(), "mono.bmp",
                                positions);
     // The box picture: a border of colour 1 around colour 2, its corner colour 0.
@@ -60,15 +60,47 @@ inline void WritePanelData(const std::string& root) {
               boxColors, 3);
 }
 
+// The HUD's pictures: "hud12" 640 x 85 with a gradient and framed areas, 100 x 10 gauges
+// (the frame "pillmk2" black inside, its key) and a 200 x 70 radar.
+inline void WriteHudPictures(const std::string& root) {
+    auto write = [&](const char* name, int w, int h, auto colourOf) {
+        std::vector<uint8_t> pixels(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = colourOf(x, y, w, h);
+        uint8_t colors[8 * 3] = {0,   0,   0, 40,  40,  70,  70, 70, 110, 0,  200, 0,
+                                 200, 120, 0, 230, 230, 230, 0,  60, 0,   20, 20,  40};
+        WriteBmp8((root + "/data/hud/" + name + ".bmp").c_str(), w, h, pixels.data(), colors, 8);
+    };
+    write("hud12", 640, 85, [](int x, int y, int, int) -> uint8_t {
+        if ((x >= 51 && x < 151 && ((y >= 11 && y < 25) || (y >= 65 && y < 79))) ||
+            (x >= 228 && x < 432 && y >= 8 && y < 82))
+            return 7;
+        return uint8_t(1 + (x / 80 + y / 30) % 2);
+    });
+    write("health2", 100, 10, [](int, int, int, int) -> uint8_t { return 3; });
+    write("temp2", 100, 10, [](int, int, int, int) -> uint8_t { return 4; });
+    write("pillbk2", 100, 10, [](int, int, int, int) -> uint8_t { return 7; });
+    write("pillmk2", 100, 10, [](int x, int y, int w, int h) -> uint8_t {
+        return x == 0 || y == 0 || x == w - 1 || y == h - 1 ? 5 : 0;
+    });
+    write("face0", 40, 40, [](int x, int y, int, int) -> uint8_t {
+        const int dx = x - 20, dy = y - 20;
+        return dx * dx + dy * dy < 300 ? 4 : 7;
+    });
+    write("radar12", 200, 70,
+          [](int x, int y, int, int) -> uint8_t { return x % 20 == 0 || y % 20 == 5 ? 3 : 6; });
+}
+
 class PanelTest : public DisplayTest {
 protected:
+    virtual int Depth() const { return 16; }
     void SetUp() override {
         DisplayTest::SetUp();
         root = MakeTempDir("panels");
         gRootDirectory = root;
         gInstallationType = 0;
         WritePanelData(root);
-        Make(16);
+        Make(Depth());
         ResetPanelCount();
         ClearDirtyRects();
     }
