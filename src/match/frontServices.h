@@ -549,6 +549,8 @@ public:
     FontRef* nameFont = nullptr;
     uint32_t colors[8] = {};
     int32_t clockHeight = 18;
+    // Plays a catalogue sound (the gauges' warnings); tests listen in here.
+    void (*playCue)(int32_t soundIndex) = nullptr;
 };
 using Hud = HudPanel;
 extern HudPanel* gHud;

@@ -69,7 +69,7 @@ float CycleHeat(Rider* rider) {
     return rider && rider->rocket ? rider->rocket->engineHeat : -1.0f;
 }
 
-void PlayCue(int32_t index) {
+void PlayCatalogueSound(int32_t index) {
     if (SoundEntry* entry = GetSoundEntry(index))
         PlaySoundOnce(PickSoundVariant(entry), nullptr, 1.0f);
 }
@@ -278,7 +278,8 @@ int HudPanel::Refresh(Pixmap* target, int repeat) {
     Pixmap* d = gHudAccelerated ? gFrameRaster : target;
     const float heat = CycleHeat(rider);
     if (std::fabs(shownHeat - heat) >= changeThreshold || gHeatRedrawPending) {
-        if (heat >= 0.8f && shownHeat < 0.8f) PlayCue(kSoundEngineHot);
+        if (heat >= 0.8f && shownHeat < 0.8f)
+            (playCue ? playCue : PlayCatalogueSound)(kSoundEngineHot);
         shownHeat = heat;
         DrawGauge(d, x + kHeatX, y + kHeatY, gaugeBackground, heat == -1.0f ? nullptr : heatFill,
                   gaugeOverlay, heat);
@@ -293,7 +294,8 @@ int HudPanel::Refresh(Pixmap* target, int repeat) {
         }
         const float health = rider->health;
         if (std::fabs(shownHealth - health) >= changeThreshold || gHealthRedrawPending) {
-            if (health <= 0.2f && shownHealth > 0.2f) PlayCue(kSoundHealthLow);
+            if (health <= 0.2f && shownHealth > 0.2f)
+                (playCue ? playCue : PlayCatalogueSound)(kSoundHealthLow);
             shownHealth = health;
             DrawGauge(d, x + kHealthX, y + kHealthY, gaugeBackground, healthFill, gaugeOverlay,
                       health);
