@@ -217,3 +217,23 @@ TEST_F(HudRiderTest, ARiderWithoutACycleShowsNoHeatAndPlaysNoHeatSound) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HudRiderTest, TheAcceleratedDisplayComposesInACopyOfTheHudPicture) {
+    hud.Unload();
+    gDisplay->kind = kDisplayAccelerated;
+    ASSERT_EQ(hud.Load(), 1);
+    hud.rider = local;
+    local->health = 1.0f;
+    const uint32_t before = hud.background->GetPixel(60, 15);
+    hud.DrawAll(target);
+    EXPECT_EQ(hud.background->GetPixel(60, 15), before)
+        << "the picture under the gauges and the opponent area stays clean";
+    EXPECT_EQ(hud.y, 480 - hud.height);
+    hud.Unload();
+    gDisplay->kind = kDisplayWindowed;
+    gHudAccelerated = 0;
+}
+
+} // namespace
