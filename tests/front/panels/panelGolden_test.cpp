@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,27 @@ TEST_P(PanelGolden, HudCountdownRulesAndPaused) {
     PausedBanner paused;
     paused.Draw(back);
     EXPECT_TRUE(Matches("hud"));
+}
+
+TEST_P(PanelGolden, EveryRulesAndEndBox) {
+    struct Case {
+        const char* name;
+        std::function<InfoBox*()> make;
+    };
+    const Case cases[] = {
+        {"raceRules", [] { return new RaceRulesBox(4, 3, 7384); }},
+        {"ballRules", [] { return new BallRulesBox(7384, 0, 5); }},
+        {"warRules", [] { return new WarRulesBox(7384, 0); }},
+        {"tryAgain", [] { return new BallTryAgainBox(3, 2, 5); }},
+        {"lose", [] { return new BallLoseBox(1, 0, 5); }},
+        {"advance", [] { return new BallAdvanceBox(6, 5); }},
+    };
+    for (const Case& c : cases) {
+        back->FillRect(display->MakeColor(0, 0, 0), 0, 0, 0, 0);
+        std::unique_ptr<InfoBox> box(c.make());
+        box->Draw(back);
+        EXPECT_TRUE(Matches(c.name)) << c.name;
+    }
 }
 
 TEST_P(PanelGolden, RaceResultAndScoreMessage) {
