@@ -480,7 +480,7 @@ public:
     int32_t viewY = 0;
     int32_t viewWidth = 0;
     int32_t viewHeight = 0;
-    uint32_t fillColor = 0;
+    uint32_t fillColour = 0;
 
 private:
     void Erase(const Record& record);

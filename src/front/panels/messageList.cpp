@@ -83,7 +83,7 @@ void MessageList::Erase(const Record& record) {
         if (py >= viewY) return;
         h = viewY - py;
     }
-    if (w > 0 && h > 0) front->FillRect(fillColor, px, py, w, h);
+    if (w > 0 && h > 0) front->FillRect(fillColour, px, py, w, h);
 }
 
 void MessageList::EraseOutsideView(Pixmap*, int32_t force) {

@@ -57,7 +57,7 @@ TEST_F(MessageListTest, RemovingErasesOnlyWhatLiesOutsideTheView) {
     Pixmap* front = gDisplay->GetFrontRaster();
     ASSERT_NE(front, nullptr);
     MessageList list;
-    list.fillColor = gDisplay->MakeColor(64, 64, 64);
+    list.fillColour = gDisplay->MakeColor(64, 64, 64);
     list.SetViewRect(0, 100, 640, 200);
     const uint32_t black = gDisplay->MakeColor(0, 0, 0);
     struct Case {
@@ -71,7 +71,7 @@ TEST_F(MessageListTest, RemovingErasesOnlyWhatLiesOutsideTheView) {
         list.Add(box);
         list.Remove(box);
         for (int row = 0; row < 20; ++row)
-            EXPECT_EQ(front->GetPixel(60, c.y + row) == list.fillColor, row < c.erasedRows)
+            EXPECT_EQ(front->GetPixel(60, c.y + row) == list.fillColour, row < c.erasedRows)
                 << "panel at y " << c.y << ", row " << row;
     }
 }
