@@ -173,7 +173,8 @@ void RunScreenMachine() {
             LeaveAndDelete(gCurrentScreen);
             gCurrentScreen = nullptr;
         }
-        gCurrentScreen = gScreenFactoryHook ? gScreenFactoryHook(gScreenId) : CreateScreen(gScreenId);
+        gCurrentScreen =
+            gScreenFactoryHook ? gScreenFactoryHook(gScreenId) : CreateScreen(gScreenId);
         Assert(gCurrentScreen != nullptr, __LINE__);
         if (!gCurrentScreen) break;
         gCurrentScreen->Enter();
