@@ -1,5 +1,6 @@
 #include "world/replayRecorder.h"
 
+#include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/modelHandle.h"
 
@@ -184,11 +185,18 @@ void ReplayRecorder::HideUntilPlaybackEnds(ModelInstance* model) {
 
 void ResetReplayRecording() {
     if (!gReplayRecorder) return;
-    gReplayRecorder->Clear();
     gReplayRecorder->playing = 0;
     gReplayRecorder->playbackStartPending = 0;
     gReplayRecorder->stopRequest = 0;
     gReplayRecorder->matchOver = 0;
     gReplayRecorder->speedCarry = 0.0f;
     gReplayRecorder->recording = 1;
+}
+
+void ReplayRecorder::SetViewedObject(ModelInstance* model) {
+    viewedModel = model;
+}
+
+int ReplayRecorder::RecordsThisTick() const {
+    return recording && (gTickCount & 1) == 0;
 }
