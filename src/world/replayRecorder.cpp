@@ -185,6 +185,7 @@ void ReplayRecorder::HideUntilPlaybackEnds(ModelInstance* model) {
 
 void ResetReplayRecording() {
     if (!gReplayRecorder) return;
+    gReplayRecorder->Clear();
     gReplayRecorder->playing = 0;
     gReplayRecorder->playbackStartPending = 0;
     gReplayRecorder->stopRequest = 0;
