@@ -112,11 +112,8 @@ float InverseMassAlong(RigidBody* body, const Vec3& point, const Vec3& n) {
            Dot(n, Cross(InertiaTimes(Cross(r, n), body->inverseWorldInertia), r));
 }
 
-void SetUv(port::rwl::RwlClump* clump, const int* vertices, const float (*uv)[2], int count,
-           float u) {
-    for (int i = 0; i < count; ++i) {
-        port::rwl::RwlSetClumpVertexUv(clump, vertices[i], uv[i][0] * u, uv[i][1]);
-    }
+void SetUv(port::rwl::RwlClump* clump, const int* vertices, const float* v, int count, float u) {
+    for (int i = 0; i < count; ++i) port::rwl::RwlSetClumpVertexUv(clump, vertices[i], u, v[i]);
 }
 
 } // namespace
@@ -589,14 +586,9 @@ void PlaceCableModels(ModelInstance* model, ModelInstance* shadow, int32_t lineK
     }
     float u = FloatMin(lineLength + 1.0f, 32.0f);
     if (lineKind == kCableBarbed) {
-        static const int kVertices[8] = {2, 3, 6, 7, 10, 11, 14, 15};
-        static const float kUv[8][2] = {{1, 0}, {1, 1}, {1, 1}, {1, 0},
-                                        {1, 0}, {1, 1}, {1, 1}, {1, 0}};
-        SetUv(clump, kVertices, kUv, 8, u);
+        SetUv(clump, kBarbedWireUvVertices, kBarbedWireUvV, kBarbedWireUvVertexCount, u);
     } else {
-        static const int kVertices[5] = {4, 5, 6, 9, 10};
-        static const float kUv[5][2] = {{1, 0}, {1, 1}, {1, 0}, {1, 0}, {1, 1}};
-        SetUv(clump, kVertices, kUv, 5, u);
+        SetUv(clump, kBungeeUvVertices, kBungeeUvV, kBungeeUvVertexCount, u);
     }
 }
 

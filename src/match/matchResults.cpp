@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kCycleTypeCount = 10;
 constexpr int32_t kHighScoreBoxMs = 15000;
 
 // The stored mask: 4 bytes, little-endian (a 4-byte DWORD is taken as well). Any other

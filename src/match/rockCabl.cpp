@@ -15,6 +15,7 @@
 #include "platform/shell/main.h"
 #include "world/bomb.h"
 #include "world/cableEnd.h"
+#include "world/debris.h"
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/level.h"
@@ -93,11 +94,14 @@ void Rocket::UpdateCables() {
             first = false;
         }
     }
-    for (CableEnd* end = attachments.head; end; end = end->next) {
+    // A break moves the end onto the broken part: the next end is taken first.
+    for (CableEnd* end = attachments.head; end;) {
+        CableEnd* next = end->next;
         Cable* cable = end->cable;
         if (cable && !cable->killed && cable->taut && cable->launcher != this) {
             CheckCableStrain(cable);
         }
+        end = next;
     }
     if (newlyPressedBits & kControlJoinCable) Splice();
 

@@ -122,16 +122,13 @@ void RiderPassGate(Rider* rider, Gate* gate);
 
 // --- rocket cycles
 
-class Rocket : public RigidBody {
-public:
-    Rocket();
-    ~Rocket() override;
-
-    Rider* rider = nullptr;
-    uint32_t controlWord = 0;
-};
 
 extern IntrusiveList<ListNode> gRockets;
+
+// The object as a rocket cycle (tag "rock"), else null.
+Rocket* AsRocket(GameObject* object);
+// The rider on the cycle; null when riderless.
+Rider* GetRocketRider(const Rocket* rocket);
 
 // Rocket::CreateFromMarker, Rocket::CreateForPlayer: a cycle standing at the marker.
 Rocket* CreateRocketFromMarker(StartMarker* marker);
