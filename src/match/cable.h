@@ -50,6 +50,15 @@ constexpr float kCableTensionLimitPerMass = 1500.0f;
 // Shortest line after a catch.
 constexpr float kCableMinCatchLength = 2.0f;
 
+// The line vertices whose texture coordinate u repeats along the line (u = min(L + 1, 32)),
+// with the v each gets; the model generator builds lines with these vertex numbers.
+inline constexpr int kBarbedWireUvVertexCount = 8;
+inline constexpr int kBarbedWireUvVertices[kBarbedWireUvVertexCount] = {2, 3, 6, 7, 10, 11, 14, 15};
+inline constexpr float kBarbedWireUvV[kBarbedWireUvVertexCount] = {0, 1, 1, 0, 0, 1, 1, 0};
+inline constexpr int kBungeeUvVertexCount = 5;
+inline constexpr int kBungeeUvVertices[kBungeeUvVertexCount] = {4, 5, 6, 9, 10};
+inline constexpr float kBungeeUvV[kBungeeUvVertexCount] = {0, 1, 0, 0, 1};
+
 struct CableSpring {
     float stiffness;
     float damping;

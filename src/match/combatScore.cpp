@@ -12,13 +12,14 @@
 #include "platform/core/floatMath.h"
 #include "platform/display/displayDevice.h"
 #include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "world/bomb.h"
 #include "world/collision.h"
 #include "world/frameLoop.h"
 
 #include <cstdio>
 
-const char* const kComputerRiderNames[9] = {"Brakk", "Selvi", "Odrun", "Mirel", "Tascha",
+const char* const kComputerRiderNames[9] = {"Brakk", "Selvi",  "Odrun", "Mirel", "Tascha",
                                             "Quill", "Harven", "Zoll",  "Warden"};
 
 namespace {
@@ -104,8 +105,8 @@ float ScoreSpeedFactor(Rocket* rocket) {
     rocket->GetTopSpeeds(&low, &mid, &high);
     Vec3 velocity{};
     rocket->GetVelocity(&velocity);
-    const float speed = FloatSqrt(velocity.x * velocity.x + velocity.y * velocity.y +
-                                  velocity.z * velocity.z);
+    const float speed =
+        FloatSqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
     float factor = 1.0f;
     if (speed >= mid) {
         if (high > mid) factor = 1.0f + (speed - mid) / (high - mid);
@@ -172,8 +173,7 @@ void RecordRamScore(Rider* scorer, Rider* victim, int32_t basePoints) {
 }
 
 void RecordLineScore(Rider* scorer, Rider* victim, int32_t scoringFlag, int32_t basePoints) {
-    if (!scorer || !victim || !scoringFlag || SameTeam(scorer, victim) || victim->down)
-        return;
+    if (!scorer || !victim || !scoringFlag || SameTeam(scorer, victim) || victim->down) return;
     RecordScore(scorer, victim, FastPoints(scorer, basePoints),
                 basePoints == 500 ? "Clothesline" : "Tripline");
     PlayEventSound(scorer, victim);
@@ -223,8 +223,9 @@ void RecordSparePartsScore(Rider* scorer, Rider* victim) {
 }
 
 void RecordBlastScore(Bomb* bomb, Rider* victim, int32_t basePoints) {
-    if (!bomb || !victim || !bomb->owned || victim->down) return;
-    Rider* scorer = bomb->owner.Resolve();
+    if (!bomb || !victim || victim->down) return;
+    // Only a bomb that a rider has touched has an owner to credit.
+    Rider* scorer = bomb->ownerRef.Resolve();
     if (!scorer) return;
     if (SameTeam(scorer, victim)) return;
     RecordScore(scorer, victim, basePoints, basePoints == 1000 ? "Blow-Off" : "Blow-Down");

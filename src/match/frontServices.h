@@ -158,6 +158,8 @@ public:
               const char* format, ...);
     void Printf(const char* format, ...);
     void SetPicture(Pixmap* picture);
+
+    std::string text; // the last formatted text
 };
 
 // One whole number that counts down by 1 at each run-out of its timer.
@@ -194,7 +196,10 @@ public:
 };
 
 // A text panel alternating with a blank one.
-class BlinkPanel : public Panel {};
+class BlinkPanel : public Panel {
+public:
+    std::string text; // the shown panel's text
+};
 
 // "PAUSED" (500 ms) alternating with a blank (200 ms).
 class PausedBanner : public BlinkPanel {
@@ -223,6 +228,7 @@ public:
     int32_t cursorY = 0;
     int32_t cursorX = 0;
     int32_t lineStartX = 0;
+    std::string text; // everything printed, line breaks included
 };
 
 // An information box with a title line.
@@ -323,3 +329,9 @@ public:
 void FlushFontCache();
 // 1 during a match: loaded fonts stay in the cache.
 extern int32_t gFontCacheOn;
+
+// --- models
+
+// Make and destroy the model manager's draw lists and model cache, once per program run.
+void InitModelManager();
+void ShutdownModelManager();

@@ -11,6 +11,7 @@
 #include "match/team.h"
 #include "platform/core/deterministicRandom.h"
 #include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "platform/shell/main.h"
 #include "platform/sound/song.h"
 #include "world/bomb.h"
@@ -107,7 +108,7 @@ void EndSingleBallGame() {
         if (gLocalRider) QueueAnnouncement(kAnnounceRiderName + gLocalRider->riderType);
         gBallResult = 1;
     } else {
-        gMatchResult = "TRY AGAIN";
+        gMatchResult = "TRY_AGAIN";
         EndMatch(&gTryAgainMusic, 0);
         ShowEndBox(new BallTryAgainBox(home, gPointSpread, gPointsToWin));
         QueueAnnouncement(kAnnounceTryAgain);

@@ -23,6 +23,7 @@ const char* const kPortraitNames[kPortraitCount] = {"face0", "face1", "face2", "
 ViewCamera* gFirstViewCamera = nullptr;
 ViewCamera* gSecondViewCamera = nullptr;
 Scene3D* gScene = nullptr;
+port::rwl::RwlScene* gWorldScene = nullptr;
 
 namespace {
 
@@ -80,22 +81,24 @@ void LoadPortraits() {
 }
 
 void SetBackground(ViewCamera* view) {
-    if (view && view->camera) port::rwl::RwlSetCameraBackgroundColour(view->camera, 0.0f, 0.0f, 1.0f);
+    if (view && view->camera)
+        port::rwl::RwlSetCameraBackgroundColour(view->camera, 0.0f, 0.0f, 1.0f);
 }
 
 // The view over a program-owned pixmap on an 8-bit display; null (after the box) when the
 // pixmap, its raster or the camera cannot be made.
 ViewCamera* MakePixmapView() {
-    Pixmap* pixmap = gDisplay->CreatePixmap(kViewCameraWidth, kViewCameraHeight, 0, nullptr, 0,
-                                            nullptr);
+    Pixmap* pixmap =
+        gDisplay->CreatePixmap(kViewCameraWidth, kViewCameraHeight, 0, nullptr, 0, nullptr);
     ViewCamera* view = nullptr;
     if (pixmap && pixmap->valid) {
         uint8_t* pixels = pixmap->Lock();
         port::rwl::RwlRaster* raster =
             pixels ? port::rwl::RwlCreateRasterOnMemory(pixmap->width, pixmap->height,
-                                                         pixmap->pitch, pixels)
+                                                        pixmap->pitch, pixels)
                    : nullptr;
-        if (raster) view = new ViewCamera(gScene, kViewCameraWidth, kViewCameraHeight, raster, pixmap);
+        if (raster)
+            view = new ViewCamera(gScene, kViewCameraWidth, kViewCameraHeight, raster, pixmap);
         pixmap->Unlock();
         if (view && !view->camera) {
             delete view;
@@ -200,7 +203,8 @@ void SetUpCameras(int width, int height) {
     const bool noAux = port::rwl::RwlGetDeviceInfo(1001, &info, sizeof info) && info != 0;
     for (ViewCamera* view : {gFirstViewCamera, gSecondViewCamera}) {
         if (!view) continue;
-        view->auxiliary = noAux || !view->camera ? 0 : port::rwl::RwlGetCameraAuxValue(view->camera);
+        view->auxiliary =
+            noAux || !view->camera ? 0 : port::rwl::RwlGetCameraAuxValue(view->camera);
     }
 }
 

@@ -9,7 +9,8 @@ class Scene3D;
 class ViewCamera;
 namespace port::rwl {
 struct RwlCamera;
-}
+struct RwlScene;
+} // namespace port::rwl
 
 inline constexpr int32_t kPortraitCount = 8;
 inline constexpr int32_t kViewCameraWidth = 640;
@@ -18,6 +19,8 @@ inline constexpr float kViewFieldOfView = 60.0f;
 
 // The match's scene; null before the start-up.
 extern Scene3D* gScene;
+// The 3D-library scene into which models with children are put for drawing.
+extern port::rwl::RwlScene* gWorldScene;
 // Rider portraits by rider type (data\hud); every slot holds a raster after the start-up.
 extern Pixmap* gPortraits[kPortraitCount];
 // The raster names of the portraits, by rider type.

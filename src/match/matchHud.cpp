@@ -1,5 +1,6 @@
 #include "match/matchHud.h"
 
+#include "match/announcer.h"
 #include "match/gameBall.h"
 #include "match/gameSystems.h"
 #include "match/playState.h"
@@ -8,6 +9,7 @@
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 #include "platform/shell/main.h"
+#include "platform/sound/song.h"
 #include "world/level.h"
 
 #include <cstdio>
@@ -67,8 +69,7 @@ void SetUpScoreHud() {
     const bool ball = gGameMode == kModeBall;
     if ((!ball || gBallVariant != kBallVariantNoHomeScore) && !gHomeScoreItem)
         gHomeScoreItem = MakeScoreItem(kHomeScoreX, gHomeTeam);
-    const bool wantsAway =
-        ball ? gBallVariant != kBallVariantNoAway : IsNetworkGame() != 0;
+    const bool wantsAway = ball ? gBallVariant != kBallVariantNoAway : IsNetworkGame() != 0;
     if (wantsAway && gAwayTeam && !gAwayScoreItem) {
         gAwayScoreItem =
             MakeScoreItem(kAwayScoreRight - GetPortraitWidth(gAwayTeam->riderType), gAwayTeam);
@@ -103,6 +104,25 @@ void HudText::Draw(Pixmap* target) {
     if (!visible || !raster || !target) return;
     const int32_t left = alignment == 2 ? target->width - x - raster->width : x;
     raster->CopyTo(target, left, y, 0, 0, raster->width, raster->height);
+}
+
+// Half the panel time goes to the number, so each number stays 2000 ms; every step is
+// announced and the last one starts the match music.
+int MatchCountdown::Update(int32_t elapsedMs, int32_t) {
+    const int32_t before = number->value;
+    const int done = number->Update(elapsedMs / 2, 0);
+    if (!done && number->value == before) {
+        UpdateAnnouncer();
+        return 0;
+    }
+    if (number->value <= 0) {
+        QueueAnnouncement(kAnnounceCountdown);
+        gGameMusic.activeCount = gGameMusic.trackCount;
+        gGameMusic.PlayUnlessCurrent();
+        return 1;
+    }
+    QueueAnnouncement(kAnnounceCountdown + number->value);
+    return 0;
 }
 
 void AddToHudItem(HudText* item, int32_t amount) {
@@ -159,6 +179,29 @@ void ClearMatchPanels() {
     gResultsBox = nullptr;
     DrawViewSurround();
     RenderGameFrame(gMainWindow, nullptr);
+}
+
+void ShowPausedBanner() {
+    delete gMessageBox;
+    gMessageBox = new PausedBanner;
+}
+
+void RemovePausedBanner() {
+    delete gMessageBox;
+    gMessageBox = nullptr;
+}
+
+// Escape during the end of a match cuts the panel in the banner slot, else the results box,
+// else a high-score box whose timer runs, to 1 ms.
+int CloseEndOfMatchPanel() {
+    Panel* panel = gBanner ? gBanner : gResultsBox ? static_cast<Panel*>(gResultsBox) : nullptr;
+    if (!panel && gHighScoreBox) {
+        if (gHighScoreBox->timeLeftMs < 0) return 1;
+        panel = gHighScoreBox;
+    }
+    if (!panel) return 0;
+    panel->SetTimer(1);
+    return 1;
 }
 
 void ShowPickupMessage(const char* text) {

@@ -13,13 +13,16 @@
 #include "platform/core/settings.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
+#include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "world/level.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr int32_t kCycleTypeCount = 10;
+constexpr int32_t kUnlockCycleTypes = 10;
 constexpr int32_t kHighScoreBoxMs = 15000;
 
 // The stored mask: 4 bytes, little-endian (a 4-byte DWORD is taken as well). Any other
@@ -77,7 +80,7 @@ void UnlockRiddenCycle() {
     int32_t type = gLocalRider->rocket->cycleType;
     // The option bit only changes what is offered: the stored unlocks are kept.
     uint32_t mask = ReadRepairedMask();
-    if (type >= 0 && type < kCycleTypeCount && (1u << type) != kNeverUnlockedBit) {
+    if (type >= 0 && type < kUnlockCycleTypes && (1u << type) != kNeverUnlockedBit) {
         mask |= 1u << type;
         gCycleType = type;
     }
@@ -90,8 +93,8 @@ void ShowHighScoreBox(int noEntry) {
     delete gHighScoreBox;
     int32_t width = gDisplay ? gDisplay->width : 640;
     int32_t height = (gDisplay ? gDisplay->height : 480) - kHudHeight;
-    gHighScoreBox = new HighScoreBox(gLevelFileName, ModeTitle(gGameMode), gLevelDisplayName, 0,
-                                     width, height);
+    gHighScoreBox =
+        new HighScoreBox(gLevelFileName, ModeTitle(gGameMode), gLevelDisplayName, 0, width, height);
     if (!noEntry) {
         int32_t score = 0;
         if (gGameMode == kModeRace)
@@ -112,8 +115,7 @@ void RecordFinalScores() {
         auto* rider = static_cast<Rider*>(node);
         if (rider->riderType == kRiderTypeHeavy) continue;
         records.push_back(new FinisherRecord(rider->name, int32_t(int16_t(rider->teamId)),
-                                             rider->riderType, rider->score,
-                                             rider->ownGoals));
+                                             rider->riderType, rider->score, rider->ownGoals));
     }
     // Selection sort, highest first; equal results keep their order.
     for (size_t i = 0; i < records.size(); ++i) {
@@ -140,7 +142,7 @@ void ShowMatchResults() {
         if (IsNetworkGame()) {
             for (int32_t place = 0; gRacePlaces[place]; ++place) {
                 Rider* rider = gRacePlaces[place];
-                if (!RiderLeftGame(rider)) continue;
+                if (!rider->controller || !NetControllerHasLeft(rider->controller)) continue;
                 // A leaver who already finished is listed once, with its time.
                 bool listed = false;
                 for (FinisherNode* n = gFinishers.head; n && !listed; n = n->next)
@@ -148,8 +150,7 @@ void ShowMatchResults() {
                              n->record->teamId == int32_t(int16_t(rider->teamId)) &&
                              std::strcmp(n->record->name, rider->name) == 0;
                 if (listed) continue;
-                gFinishers.Append(new FinisherRecord(rider->name,
-                                                     int32_t(int16_t(rider->teamId)),
+                gFinishers.Append(new FinisherRecord(rider->name, int32_t(int16_t(rider->teamId)),
                                                      rider->riderType, -1, 0));
             }
         }
@@ -193,16 +194,14 @@ void ShowMatchResults() {
             if (teams && record->teamId != team) continue;
             Pixmap* portrait = GetPortrait(record->riderType);
             if (box->raster && portrait)
-                portrait->CopyTo(box->raster, columnX, y, 0, 0, portrait->width,
-                                 portrait->height);
+                portrait->CopyTo(box->raster, columnX, y, 0, 0, portrait->width, portrait->height);
             box->cursorX = box->lineStartX = columnX + portraitWidth + 10;
             box->cursorY = y;
             box->Printf("%s", record->name);
             box->SetAlign(2);
             if (gGameMode == kModeBall) {
                 if (teams)
-                    box->Printf("%d/%d", record->result - record->secondValue,
-                                record->secondValue);
+                    box->Printf("%d/%d", record->result - record->secondValue, record->secondValue);
                 else
                     box->Printf("%d", record->result);
                 accumulator += record->result;

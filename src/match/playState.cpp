@@ -13,6 +13,7 @@
 #include "platform/display/acceleratedDisplay.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
+#include "platform/display/font.h"
 #include "platform/input/forceFeedback.h"
 #include "platform/input/rInput.h"
 #include "platform/network/netSession.h"
@@ -22,6 +23,7 @@
 #include "platform/sound/song.h"
 #include "port/win32/window.h"
 #include "port/winmm/time.h"
+#include "world/animationLibrary.h"
 #include "world/controller.h"
 #include "world/demoScript.h"
 #include "world/frameLoop.h"
@@ -226,7 +228,7 @@ void CountPlayFrame() {
         port::winmm::AdvanceTestClockPaced(port::win32::DWORD(gFrameStepMs));
     ++gPlayFrames;
     if (gMaxFrames > 0 && gPlayFrames >= gMaxFrames) {
-        if (gInMatch) PrintMatchSummary("FRAME LIMIT");
+        if (gInMatch) PrintMatchSummary("FRAME_LIMIT");
         ExitProgram(0);
     }
 }
@@ -248,8 +250,8 @@ void PrintMatchSummary(const char* result) {
     bool first = true;
     for (ListNode* node = gRiders.head; node; node = node->next) {
         auto* rider = static_cast<Rider*>(node);
-        std::printf("%s%.*s:%d:%d:%d", first ? "" : ",", kRiderNameSize, rider->name,
-                    rider->score, rider->lapsDone, rider->state);
+        std::printf("%s%.*s:%d:%d:%d", first ? "" : ",", kRiderNameSize, rider->name, rider->score,
+                    rider->lapsDone, rider->state);
         first = false;
     }
     std::printf(" crc=%08x\n", MatchStateCrc());
@@ -333,14 +335,13 @@ ScreenResult PlayState::RunMatch(int32_t* result) {
     SetUpCameras(0, 0);
     if (!gActiveView) {
         // Without a view there is no match (SetUpCameras has shown its box).
-        *result = kResultBackToMenus;
+        *result = kResultBackToFrontEnd;
         return 1;
     }
     BindGameControls();
     SetUpMatchHud();
     if (gNetworkPlay) {
         if (!NetWaitForPlayersReady()) return 1;
-        if (gMainWindow) port::win32::SetFocus(gMainWindow);
     }
     ClearFrontRaster();
     RealizePalette();
@@ -378,7 +379,7 @@ ScreenResult PlayState::RunMatch(int32_t* result) {
                 if (!accelerated) ReleaseScreenSnapshot();
                 DrawViewSurround();
                 if (holdVoices) ResumeVoices(FirstActiveVoice());
-                if (*result != 0 && *result != kResultBackToStored) return 1;
+                if (*result != 0 && *result != kResultReturnToStored) return 1;
                 *result = 0;
                 RealizePalette();
                 BindGameControls();
@@ -489,7 +490,7 @@ ScreenResult PlayState::Run() {
         ClearFrontRaster();
     }
     if (gDisplay) gDisplay->AcquireScreen(1);
-    if (result == 0) result = kResultBackToMenus;
+    if (result == 0) result = kResultBackToFrontEnd;
     gPlayStarted = 1;
     return result;
 }
@@ -511,8 +512,8 @@ ScreenResult DemoState::Run() {
         SetCurrentPicture(kLoadingPicture);
         ShowPicture(kLoadingPicture);
         BindGameControls();
-        Voice* music = StartPausableSound(PickSoundVariant(GetSoundEntry(kDemoStartSound)),
-                                          nullptr, 1.0f, 1.0f);
+        Voice* music = StartPausableSound(PickSoundVariant(GetSoundEntry(kDemoStartSound)), nullptr,
+                                          1.0f, 1.0f);
         gCurrentPicture[0] = '\0';
         if (gHud) gHud->rider = gLocalRider;
         RealizePalette();
@@ -539,5 +540,5 @@ ScreenResult DemoState::Run() {
     if (gDisplay) gDisplay->AcquireScreen(1);
     Leave(1);
     if (gReplayRecorder) gReplayRecorder->Clear();
-    return kResultBackToMenus;
+    return kResultBackToFrontEnd;
 }

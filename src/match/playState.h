@@ -52,14 +52,8 @@ inline constexpr int32_t kModeBall = 0;
 inline constexpr int32_t kModeRace = 1;
 inline constexpr int32_t kModeWar = 2;
 
-// The screen ids that run the play state: the level of the circuit, or a level file chosen.
-inline constexpr int32_t kScreenPlayLevel = 8;
-inline constexpr int32_t kScreenPlayChosenFile = 9;
-// Front-end results the play state returns or answers.
-inline constexpr int32_t kResultBackToMenus = -4;
-inline constexpr int32_t kResultBackToStored = -9;
+// The posted command that opens the in-game menu.
 inline constexpr int32_t kCommandInGameMenu = 18;
-inline constexpr int32_t kScreenPlayAgain = 23;
 
 inline constexpr int32_t kCurrentPictureSize = 32;
 

@@ -9,6 +9,7 @@
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "platform/sound/song.h"
 #include "world/level.h"
 
@@ -114,8 +115,10 @@ void FinishRace(Rider* rider) {
         EndMatch(nullptr, 1);
         gPlayStarted = 0;
         if (elapsed > gQualifyingTime) {
+            gMatchResult = "NOT_QUALIFIED";
             gTryAgainMusic.Play();
         } else {
+            gMatchResult = "QUALIFIED";
             gWinMusic.Play();
             gLevelWon = 1;
         }
@@ -126,6 +129,7 @@ void FinishRace(Rider* rider) {
         new FinisherRecord(rider->name, int32_t(rider->teamId), rider->riderType, elapsed, 0));
     if (EveryRacerFinished()) {
         NetQuitGame();
+        gMatchResult = "OVER";
         EndMatch(&gWinMusic, 1);
         gPlayStarted = 0;
     }

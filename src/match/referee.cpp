@@ -12,6 +12,7 @@
 #include "platform/display/displayDevice.h"
 #include "platform/input/forceFeedback.h"
 #include "platform/network/netLockstep.h"
+#include "platform/network/netSession.h"
 #include "platform/sound/rAudio.h"
 #include "platform/sound/song.h"
 #include "world/level.h"
@@ -92,7 +93,7 @@ void DecideSingleWar() {
         gLevelWon = 1;
     } else if (timeUp) {
         gMatchDecided = 1;
-        gMatchResult = "TIME IS UP";
+        gMatchResult = "TIME_IS_UP";
         if (!gBanner) {
             EndMatch(&gLoseMusic, 0);
             ShowBanner("TIME IS UP");
@@ -137,7 +138,7 @@ void StartCountdown() {
 // The local rider is out in single play: the match ends with GAME OVER.
 void GameOver() {
     gMatchDecided = 1;
-    gMatchResult = "GAME OVER";
+    gMatchResult = "GAME_OVER";
     if (gBanner) return;
     PauseLoopingWorldVoices();
     StopMatchClock();

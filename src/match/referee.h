@@ -35,7 +35,7 @@ extern int32_t gMatchOverState;
 extern uint32_t gRefereeLastMs;
 // Panel milliseconds of ticks not yet handed to the panels (ticks x 1000 / 60 remainder).
 extern int32_t gPanelMsRemainder;
-// What decided the match ("WINNER", "TIME IS UP", ...), for the headless summary; empty
+// What decided the match ("WINNER", "TIME_IS_UP", ...), for the headless summary; empty
 // while undecided.
 extern const char* gMatchResult;
 

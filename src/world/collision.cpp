@@ -323,20 +323,21 @@ void CollideBoxesWithWorld(RigidBody* object, const CollisionBox& bounds, float 
     CollideBoxesWithCylinders(object, bounds, e);
 }
 
-void CollideRocketWithRockets(Rocket* rocket, const CollisionBox& bounds) {
+void CollideRocketWithRockets(RigidBody* rocket, const CollisionBox& bounds) {
     PairRule rule;
     rule.otherSpheres = OtherSpheres::kPrevious;
     CollideWithList(rocket, bounds, gRockets, rule, NoSkip);
 }
 
-void CollideRocketWithBombs(Rocket* rocket, const CollisionBox& bounds) {
+void CollideRocketWithBombs(RigidBody* rocket, const CollisionBox& bounds) {
     CollideWithList(rocket, bounds, gBombs, PairRule{}, NoSkip);
 }
 
-void CollideRocketWithRiders(Rocket* rocket, const CollisionBox& bounds) {
-    CollideWithList(rocket, bounds, gRiders, PairRule{}, [rocket](GameObject* object) {
+void CollideRocketWithRiders(RigidBody* rocket, const CollisionBox& bounds) {
+    Rocket* cycle = AsRocket(rocket);
+    CollideWithList(rocket, bounds, gRiders, PairRule{}, [cycle](GameObject* object) {
         Rider* rider = RiderOfObject(object);
-        if (rider && RiderRidesRocket(rider, rocket)) return true;
+        if (rider && cycle && RiderRidesRocket(rider, cycle)) return true;
         return TakeCycleState(object);
     });
 }
@@ -443,14 +444,17 @@ void PushBoxesOutOfCylinders(RigidBody* object, const CollisionBox& bounds) {
 
 Rocket* FindEmptyRocketTouched(Rider* rider, const CollisionBox& bounds) {
     for (ListNode* node = gRockets.head; node; node = node->next) {
-        Rocket* rocket = static_cast<Rocket*>(AsObject(node));
-        if (rocket->rider || !BoxesOverlap(rocket->previous.box, bounds)) continue;
-        const CollisionSphere* spheres = PreviousSpheres(rocket);
+        GameObject* object = AsObject(node);
+        Rocket* rocket = AsRocket(object);
+        if (!rocket || GetRocketRider(rocket) || !BoxesOverlap(object->previous.box, bounds)) {
+            continue;
+        }
+        const CollisionSphere* spheres = PreviousSpheres(object);
         if (!spheres) continue;
         RigidBody* body = RiderBody(rider);
         EnsureSweptSpheres(body);
         for (int32_t i = 0; i < body->sphereCount; ++i) {
-            for (int32_t j = 0; j < rocket->sphereCount; ++j) {
+            for (int32_t j = 0; j < object->sphereCount; ++j) {
                 float t;
                 Vec3 point, normal;
                 if (SweptSphereHitsSphere(body->sweptSpheres[i], spheres[j], &t, &point,

@@ -125,6 +125,8 @@ void BuildRecord(const LevelRecord& record) {
         Bomb::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<DispenserRecord>(&record)) {
         BombDispenser::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<HarpoonRecord>(&record)) {
+        CreateHarpoonTurret(*r);
     } else {
         gKeptLevelRecords.records.push_back(record);
     }
@@ -544,6 +546,7 @@ void UnloadLevel(int keepNetworkSession) {
                (gPlayerTwoRider && node == RiderBody(gPlayerTwoRider));
     };
     DeleteListed(gSceneryBoxes);
+    DeleteHooksAndCables();
     DeleteListed(gRockets);
     DeleteListed(gRiders, isLocalRider);
     DeleteListed(gPillars);
@@ -552,6 +555,7 @@ void UnloadLevel(int keepNetworkSession) {
     DeleteListed(gSceneryObjects);
     DeleteListed(gMarkers);
     DeleteListed(gDispensers);
+    DeleteHarpoonTurrets();
     DeleteListed(gGoals);
     DeleteListed(gGates);
     DeleteListed(gSceneryBoxes);

@@ -122,16 +122,13 @@ void RiderPassGate(Rider* rider, Gate* gate);
 
 // --- rocket cycles
 
-class Rocket : public RigidBody {
-public:
-    Rocket();
-    ~Rocket() override;
-
-    Rider* rider = nullptr;
-    uint32_t controlWord = 0;
-};
 
 extern IntrusiveList<ListNode> gRockets;
+
+// The object as a rocket cycle (tag "rock"), else null.
+Rocket* AsRocket(GameObject* object);
+// The rider on the cycle; null when riderless.
+Rider* GetRocketRider(const Rocket* rocket);
 
 // Rocket::CreateFromMarker, Rocket::CreateForPlayer: a cycle standing at the marker.
 Rocket* CreateRocketFromMarker(StartMarker* marker);
@@ -145,19 +142,6 @@ void GetCableEnd(Cable* cable, int index, GameObject** object, Vec3* worldPoint)
 const Vec3& GetCableContactPoint(Cable* cable);
 // The cable as a game object (to kill it).
 GameObject* CableObject(Cable* cable);
-// Cable::Create, Cable::Release, Cable::Remove, Cable::GetOwnerRider.
-Cable* CreateCable(int32_t kind, GameObject* owner, const CableEnd& endA, const CableEnd& endB);
-void ReleaseCable(Cable* cable);
-void RemoveCable(Cable* cable);
-Rider* GetCableOwnerRider(Cable* cable);
-// 1 while one of the cable's ends is on the object that launched it.
-int IsCableHeldByOwner(Cable* cable);
-int32_t GetCableKind(Cable* cable);
-// The launcher (a rocket, turret, flail, gate...).
-GameObject* GetCableOwner(Cable* cable);
-void SetCableOwnerObject(Cable* cable, GameObject* owner);
-// A winch pillar reels the cable in at 4 units per second.
-void StartCableWinding(Cable* cable);
 // Level unload: every hook, then every cable.
 void DeleteHooksAndCables();
 
@@ -167,10 +151,6 @@ class HarpoonTurret;
 struct HarpoonRecord;
 // HarpoonTurret::CreateFromRecord: the turret of a top-level "harp" record.
 HarpoonTurret* CreateHarpoonTurret(const HarpoonRecord& record);
-// A turret on a pillar's mount: owner the pillar, z the mount height; *heading gets the
-// turret's Z angle.
-HarpoonTurret* CreateMountedTurret(const HarpoonRecord& record, GameObject* pillar,
-                                   float mountHeight, float* heading);
 // Level unload: every turret.
 void DeleteHarpoonTurrets();
 

@@ -113,6 +113,10 @@ void ReplayRecorder::RecordModelReleased(ModelInstance* model) {
 }
 
 void ReplayRecorder::Clear() {
+    for (uint32_t handle : hiddenModels) {
+        if (ModelInstance* model = ResolveModelInstanceHandle(handle)) model->Show();
+    }
+    hiddenModels.clear();
     for (ModelInstance* model : releasedModels) {
         ForgetModelInstanceHandle(model);
         ReleaseModelInstance(model);
@@ -121,4 +125,70 @@ void ReplayRecorder::Clear() {
     words.clear();
     readIndex = 0;
     recording = 0;
+}
+
+void ReplayRecorder::RecordModelMounted(ModelInstance* parent, ModelInstance* child) {
+    if (!recording || !child) return;
+    WriteWord(kModelMountedRecord);
+    WriteWord(ModelInstanceHandle(child));
+    WriteWord(ModelInstanceHandle(parent));
+}
+
+void ReplayRecorder::RecordModelDismounted(ModelInstance*, ModelInstance* child) {
+    if (!recording || !child) return;
+    WriteWord(kModelDismountedRecord);
+    WriteWord(ModelInstanceHandle(child));
+}
+
+void ReplayRecorder::RecordPartAttached(ModelInstance* parent, ModelInstance* part) {
+    if (!recording || !part) return;
+    WriteWord(kPartAttachedRecord);
+    WriteWord(ModelInstanceHandle(part));
+    WriteWord(ModelInstanceHandle(parent));
+}
+
+void ReplayRecorder::RecordPartDetached(ModelInstance*, ModelInstance* part) {
+    if (!recording || !part) return;
+    WriteWord(kPartDetachedRecord);
+    WriteWord(ModelInstanceHandle(part));
+}
+
+void ReplayRecorder::RecordModelsSwapped(ModelInstance* a, ModelInstance* b) {
+    if (!recording || !a || !b) return;
+    WriteWord(kModelsSwappedRecord);
+    WriteWord(ModelInstanceHandle(a));
+    WriteWord(ModelInstanceHandle(b));
+}
+
+void ReplayRecorder::RecordModelRetired(ModelInstance* model) {
+    if (!model) return;
+    if (!recording) {
+        ForgetModelInstanceHandle(model);
+        ReleaseModelInstance(model);
+        return;
+    }
+    model->Hide();
+    if (releasedModels.size() >= kMaxKeptModels) {
+        ForgetModelInstanceHandle(releasedModels.front());
+        ReleaseModelInstance(releasedModels.front());
+        releasedModels.erase(releasedModels.begin());
+    }
+    releasedModels.push_back(model);
+}
+
+void ReplayRecorder::HideUntilPlaybackEnds(ModelInstance* model) {
+    if (!model || model->renderState == 2) return;
+    model->Hide();
+    hiddenModels.push_back(ModelInstanceHandle(model));
+}
+
+void ResetReplayRecording() {
+    if (!gReplayRecorder) return;
+    gReplayRecorder->Clear();
+    gReplayRecorder->playing = 0;
+    gReplayRecorder->playbackStartPending = 0;
+    gReplayRecorder->stopRequest = 0;
+    gReplayRecorder->matchOver = 0;
+    gReplayRecorder->speedCarry = 0.0f;
+    gReplayRecorder->recording = 1;
 }

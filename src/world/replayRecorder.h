@@ -45,16 +45,36 @@ public:
     void RecordModelReleased(ModelInstance* model);
     // Drops every word and releases the models kept for the window.
     void Clear();
+    // Part and mount events (data words as the tags give them, written while recording):
+    // [16, child, parent], [17, child], [19, part, parent], [18, part], [20, a, b].
+    void RecordModelMounted(ModelInstance* parent, ModelInstance* child);
+    void RecordModelDismounted(ModelInstance* parent, ModelInstance* child);
+    void RecordPartAttached(ModelInstance* parent, ModelInstance* part);
+    void RecordPartDetached(ModelInstance* parent, ModelInstance* part);
+    void RecordModelsSwapped(ModelInstance* a, ModelInstance* b);
+    // Released when the window drops it (here: at Clear); at once when not recording.
+    void RecordModelRetired(ModelInstance* model);
+    // Hidden until the playback ends (here: shown again at Clear, when still there).
+    void HideUntilPlaybackEnds(ModelInstance* model);
 
     std::vector<uint32_t> words;
     std::size_t readIndex = 0;
     std::vector<ModelInstance*> releasedModels;
+    std::vector<uint32_t> hiddenModels; // handles
 };
 
 // Event and record tags of the model events.
 constexpr uint32_t kModelReleasedRecord = 12;
 constexpr uint32_t kModelShownRecord = 13;
 constexpr uint32_t kModelHiddenRecord = 15;
+constexpr uint32_t kModelMountedRecord = 16;
+constexpr uint32_t kModelDismountedRecord = 17;
+constexpr uint32_t kPartDetachedRecord = 18;
+constexpr uint32_t kPartAttachedRecord = 19;
+constexpr uint32_t kModelsSwappedRecord = 20;
 
 // The recorder in use; null until the game system makes it.
 extern ReplayRecorder* gReplayRecorder;
+
+// At the start of every match and demo: the game's own recorder, not playing, recording.
+void ResetReplayRecording();

@@ -1,6 +1,7 @@
 #include "world/levelFixture.h"
 
 #include "match/rider.h"
+#include "match/rocket.h"
 
 #include "front/models/modelInstance.h"
 #include "front/view/chaseCamera.h"

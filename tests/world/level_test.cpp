@@ -283,7 +283,7 @@ TEST_F(LevelTest, DefaultLevelGivesAPlayerOneCycleOnly) {
     gLocalRider = rider;
     LoadLevel(0, 0, 1, 9, 0, 0);
     EXPECT_EQ(ListLength(gRockets), 1);
-    EXPECT_EQ(rider->rocket, static_cast<Rocket*>(gRockets.head));
+    EXPECT_EQ(rider->rocket, AsRocket(static_cast<GameObject*>(gRockets.head)));
     UnloadLevel(0);
     gPlayerOneRecord = nullptr;
     gLocalRider = nullptr;

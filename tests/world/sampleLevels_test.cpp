@@ -98,7 +98,7 @@ TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
         EXPECT_EQ(gKeptLevelRecords.Count(PopWallRecord::kTag),
                   expected[PopWallRecord::kTag] + gatePopWalls);
         for (uint32_t made : {GoalRecord::kTag, GateRecord::kTag, PillarRecord::kTag,
-                              BombRecord::kTag, DispenserRecord::kTag}) {
+                              BombRecord::kTag, DispenserRecord::kTag, HarpoonRecord::kTag}) {
             EXPECT_EQ(gKeptLevelRecords.Count(made), 0) << LevelTagText(made);
         }
         UnloadLevel(0);

@@ -18,7 +18,16 @@ int32_t gTeamPlay = 0;
 int32_t gPlayerTeams[kMaxNetPlayers] = {};
 int32_t gLocalPlayerIndex = -1;
 
-void NetRunLobby() {
+// Without a session there are no players to prepare, no one to wait for and no lobby.
+void NetPrepareGame() {}
+int NetWaitForPlayersReady() {
+    return 0;
+}
+int NetRunLobby() {
     static bool reported = false;
     ReportNotBuiltOnce(reported, "NetRunLobby");
+    return 0;
+}
+int NetIsQuitting() {
+    return 0;
 }

@@ -3,13 +3,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace port::winmm {
 namespace {
 
 std::atomic<bool> gTestClockOn{false};
+std::atomic<std::thread::id> gDriverThread{};
 std::atomic<std::uint64_t> gTestMicroseconds{0};
 
 struct TestClockWaiters {
@@ -35,6 +39,20 @@ Deadlines& GetDeadlines() {
     static Deadlines deadlines;
     return deadlines;
 }
+
+// A headless run with VESKER_FRAME_MS runs on the test clock from the start, driven by the
+// thread that starts the program (the game thread).
+struct SteppedRun {
+    SteppedRun() {
+        const char* headless = std::getenv("VESKER_HEADLESS");
+        const char* step = std::getenv("VESKER_FRAME_MS");
+        if (!headless || std::strcmp(headless, "1") != 0 || !step || std::atoi(step) <= 0) return;
+        gTestMicroseconds.store(0);
+        gDriverThread.store(std::this_thread::get_id());
+        gTestClockOn.store(true);
+    }
+};
+const SteppedRun gSteppedRun;
 
 void WakeWaiters() {
     TestClockWaiters& w = Waiters();
@@ -111,7 +129,39 @@ bool NextTestClockDeadline(DWORD* target) {
     return found;
 }
 
+void SetTestClockDriver(bool on) {
+    gDriverThread.store(on ? std::this_thread::get_id() : std::thread::id());
+}
+
+bool IsTestClockDriver() {
+    return gTestClockOn.load() && gDriverThread.load() == std::this_thread::get_id();
+}
+
+int CountFutureTestClockDeadlines() {
+    Deadlines& d = GetDeadlines();
+    std::lock_guard<std::mutex> hold(d.lock);
+    const DWORD now = TestMilliseconds();
+    int count = 0;
+    for (DWORD t : d.targets) {
+        if (static_cast<std::int32_t>(t - now) > 0) ++count;
+    }
+    return count;
+}
+
+void AdvanceTestClockPaced(DWORD milliseconds, DWORD realTimeoutMs) {
+    const int sleeping = CountFutureTestClockDeadlines();
+    AdvanceTestClock(milliseconds);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+    while (CountFutureTestClockDeadlines() < sleeping && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
+    if (IsTestClockDriver()) {
+        const std::int32_t ahead = static_cast<std::int32_t>(target - TestMilliseconds());
+        if (ahead > 0) AdvanceTestClockPaced(static_cast<DWORD>(ahead));
+        return true;
+    }
     TestClockDeadline registered(target);
     auto reached = [target] {
         // Signed distance modulo 2^32: reached when now is at or past the target.
