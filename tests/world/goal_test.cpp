@@ -114,9 +114,10 @@ TEST_F(GoalTest, TeamsCountOnlyInNetworkTeamPlay) {
     gTeamPlay = 1;
     gLocalPlayerIndex = 0;
     gPlayerTeams[0] = 1;
+    // Only the presence of a local rider counts here: a stand-in address, never used.
     Rider* local = gLocalRider;
-    Rider rider;
-    gLocalRider = &rider;
+    alignas(16) static unsigned char standIn[16];
+    gLocalRider = reinterpret_cast<Rider*>(standIn);
     Goal* theirs = MakeGoal(200, 100, 0, 1, 2);
     Goal* ours = MakeGoal(300, 100, 0, 1, 1);
     gLocalRider = local;
