@@ -181,29 +181,6 @@ void ClearMatchPanels() {
     RenderGameFrame(gMainWindow, nullptr);
 }
 
-void ShowPausedBanner() {
-    delete gMessageBox;
-    gMessageBox = new PausedBanner;
-}
-
-void RemovePausedBanner() {
-    delete gMessageBox;
-    gMessageBox = nullptr;
-}
-
-// Escape during the end of a match cuts the panel in the banner slot, else the results box,
-// else a high-score box whose timer runs, to 1 ms.
-int CloseEndOfMatchPanel() {
-    Panel* panel = gBanner ? gBanner : gResultsBox ? static_cast<Panel*>(gResultsBox) : nullptr;
-    if (!panel && gHighScoreBox) {
-        if (gHighScoreBox->timeLeftMs < 0) return 1;
-        panel = gHighScoreBox;
-    }
-    if (!panel) return 0;
-    panel->SetTimer(1);
-    return 1;
-}
-
 void ShowPickupMessage(const char* text) {
     delete gMessageBox;
     gMessageBox = new MessagePanel(text ? text : "");

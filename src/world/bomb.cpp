@@ -17,6 +17,7 @@
 #include "world/goal.h"
 #include "world/level.h"
 #include "world/matchServices.h"
+#include "world/modelHandle.h"
 #include "world/replayRecorder.h"
 #include "world/vecOps.h"
 
@@ -138,7 +139,10 @@ void Bomb::Init() {
     movedFlag = 1;
     cylinderTick = -1;
 
-    // SHOWN
+    if (gReplayRecorder) {
+        gReplayRecorder->RecordModelShown(model);
+        gReplayRecorder->RecordModelShown(shadow);
+    }
     PlaceModel();
 
     if (gPreloadOnCreate) {
@@ -158,9 +162,14 @@ Bomb::~Bomb() {
     --gBombCount;
     GAME_ASSERT_AT(gBombCount >= 0, "bomb", 275);
     // The recorder gives the models up itself (at once, or when its window drops them).
-    // RELEASED
-    ReleaseModelInstance(model);
-    ReleaseModelInstance(shadow);
+    // The recorder gives the models up (at once, or when its window no longer needs them).
+    if (gReplayRecorder) {
+        gReplayRecorder->RecordModelReleased(model);
+        gReplayRecorder->RecordModelReleased(shadow);
+    } else {
+        ReleaseModelInstance(model);
+        ReleaseModelInstance(shadow);
+    }
     if (humVoice) humVoice->Stop();
 }
 
@@ -295,7 +304,7 @@ void Bomb::CollideWithWorld() {
         CollideBoxesWithWorld(this, sweepBounds, kBombKinds[kind].restitution);
         PushBoxesOutOfWorld(this, sweepBounds);
         if (gGameMode == 0 && !killed && FindScoringGoal(this)) {
-            // VIEWED
+            if (gReplayRecorder) gReplayRecorder->SetViewedObject(model);
             Kill();
         }
     }
@@ -346,7 +355,7 @@ int Bomb::TakeOwnerFrom(GameObject* other) {
         return 1;
     }
     if (Rider* rider = RiderOfObject(other)) {
-        ownerRef = GetRiderRef(rider);
+        ownerRef.Set(rider);
         return 1;
     }
     return 0;
@@ -354,7 +363,7 @@ int Bomb::TakeOwnerFrom(GameObject* other) {
 
 void Bomb::SetOwnerFromCable(Cable* cable) {
     if (!cable) return;
-    if (Rider* rider = GetCableOwnerRider(cable)) ownerRef = GetRiderRef(rider);
+    if (Rider* rider = GetCableOwnerRider(cable)) ownerRef.Set(rider);
 }
 
 void Bomb::HandleContact(ContactRecord* contact) {
@@ -493,11 +502,31 @@ void Bomb::UpdateBounds() {
 }
 
 void Bomb::RecordFrame() {
-    // RECORD2
+    if (!gReplayRecorder || !gReplayRecorder->RecordsThisTick()) return;
+    gReplayRecorder->WriteWord(kBombFrameRecord);
+    gReplayRecorder->WritePose(ModelInstanceHandle(model), orientation, position);
+    gReplayRecorder->WriteWord(ModelInstanceHandle(shadow));
 }
 
 void Bomb::PlayFrame() {
-    // PLAY2
+    if (!gReplayRecorder) return;
+    // A word that names no model (gone, or never one) places nothing.
+    ModelInstance* shown = ResolveModelInstanceHandle(gReplayRecorder->ReadWord());
+    Quat pose = gReplayRecorder->ReadQuat();
+    Vec3 at = gReplayRecorder->ReadVector();
+    ModelInstance* shownShadow = ResolveModelInstanceHandle(gReplayRecorder->ReadWord());
+    if (shown) {
+        shown->transformMode = 1;
+        shown->orientation = pose;
+        shown->rotation.SetFromQuat(pose);
+        shown->position = at;
+    }
+    if (shownShadow) {
+        shownShadow->transformMode = 0;
+        shownShadow->scale = Vec3{1.0f, 1.0f, 1.0f};
+        shownShadow->angles = Vec3{0.0f, 0.0f, 0.0f};
+        shownShadow->position = Vec3{at.x, at.y, 0.0f};
+    }
 }
 
 void Bomb::PlaceModel() {

@@ -47,8 +47,9 @@ public:
     void UpdateBounds() override;
     void ComputeWorldBoxes(CollisionState* state) override;
 
-    // Replay playback of the bomb's frame record.
-    void PlayFrame();
+    // Replay playback of a bomb's frame record, after its tag word: places the models its
+    // words name (the bomb itself may be gone).
+    static void PlayFrame();
 
     int IsExplosive() const { return kind >= kFirstExplosiveKind; }
 

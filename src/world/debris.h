@@ -2,6 +2,7 @@
 // until they are built: none is made).
 #pragma once
 
+#include "platform/core/intrusiveList.h"
 #include "world/base.h"
 
 #include <cstdint>
@@ -21,3 +22,6 @@ public:
     // A random impulse and spin drawn with the salt.
     void Launch(int32_t salt);
 };
+
+// Every debris piece (none while not built).
+extern IntrusiveList<ListNode> gDebris;

@@ -159,22 +159,11 @@ void DeleteHarpoonTurrets();
 // AiController::Create: the computer controller of a personality.
 Controller* CreateAiController(int32_t personality);
 
-// --- arena objects (goal, gate, pillar, bomb, bomb dispenser, game commands)
+// --- arena objects (goal, gate, pillar, bomb) and game commands
 
 class Gate;
 class HarpoonTurret;
-class CableEnd;
 struct HarpoonRecord;
-
-// Bombs keep the rider who touched them last in a RiderRef (above).
-// The reference that names a rider (cleared for null or a rider in no team).
-RiderRef GetRiderRef(Rider* rider);
-// The rider an object stands for: a rider itself, a rocket's rider; null for others.
-Rider* RiderOfObject(GameObject* object);
-// Rider::PassGate: a race rider passed a gate.
-void RiderPassGate(Rider* rider, Gate* gate);
-// The ball game credits a goal's team with the ball of the scorer.
-void ScoreGoal(RiderRef scorer, int32_t goalTeam);
 
 // Cable::Release (with its sound) and Cable::Remove (without).
 void ReleaseCable(Cable* cable);
@@ -192,12 +181,14 @@ void StartCableWinding(Cable* cable);
 Cable* CreateCable(int32_t kind, GameObject* launcher, const CableEnd& endA, const CableEnd& endB);
 // Sets a cable's owner object (a gate for the cables strung between its pillars).
 void SetCableOwnerObject(Cable* cable, GameObject* owner);
-
 // A harpoon turret read from its record and mounted on a pillar at a height: its owner is
 // the pillar, its muzzle and model are placed; *heading takes the turret's heading. Null
 // when the record makes no turret.
 HarpoonTurret* CreateMountedTurret(const HarpoonRecord& record, GameObject* pillar,
                                    float mountHeight, float* heading);
+
+// The ball game credits a goal's team with the ball of the scorer (match/gameBall).
+void ScoreGoal(RiderRef scorer, int32_t goalTeam);
 
 // The match session as the game commands see it: 1 while the play state is entered.
 extern int32_t gInMatch;

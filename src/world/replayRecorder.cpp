@@ -1,5 +1,6 @@
 #include "world/replayRecorder.h"
 
+#include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/modelHandle.h"
 
@@ -191,4 +192,12 @@ void ResetReplayRecording() {
     gReplayRecorder->matchOver = 0;
     gReplayRecorder->speedCarry = 0.0f;
     gReplayRecorder->recording = 1;
+}
+
+void ReplayRecorder::SetViewedObject(ModelInstance* model) {
+    viewedModel = model;
+}
+
+int ReplayRecorder::RecordsThisTick() const {
+    return recording && (gTickCount & 1) == 0;
 }

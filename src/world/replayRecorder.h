@@ -61,6 +61,12 @@ public:
     std::size_t readIndex = 0;
     std::vector<ModelInstance*> releasedModels;
     std::vector<uint32_t> hiddenModels; // handles
+
+    // The model the playback's observation camera looks at (a ball that scored).
+    void SetViewedObject(ModelInstance* model);
+    ModelInstance* viewedModel = nullptr;
+    // 1 while the objects write their frame records: every second tick of a recording.
+    int RecordsThisTick() const;
 };
 
 // Event and record tags of the model events.
