@@ -15,6 +15,7 @@
 #include "platform/shell/main.h"
 #include "world/bomb.h"
 #include "world/cableEnd.h"
+#include "world/debris.h"
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/level.h"
