@@ -181,7 +181,6 @@ void ReplayRecorder::HideUntilPlaybackEnds(ModelInstance* model) {
     if (!model || model->renderState == 2) return;
     model->Hide();
     hiddenModels.push_back(ModelInstanceHandle(model));
-<<<<<<< HEAD
 }
 
 void ResetReplayRecording() {
@@ -201,6 +200,4 @@ void ReplayRecorder::SetViewedObject(ModelInstance* model) {
 
 int ReplayRecorder::RecordsThisTick() const {
     return recording && (gTickCount & 1) == 0;
-=======
->>>>>>> objects
 }
