@@ -556,7 +556,9 @@ void Rocket::OnHitBy(GameObject* striker, ContactRecord* contact) {
     const float dv = contact->impulseMagnitude * inverseMass;
     GameObject* other = world ? contact->other : striker;
     if (other == this) other = nullptr;
-    const bool arena = other && other->tag == MakeObjectTag("aren");
+    // The floor is the arena's even while a level has no arena object (a world contact with
+    // neither an object nor a volume).
+    const bool arena = other ? other->tag == MakeObjectTag("aren") : world && !contact->volume;
     const uint32_t otherTag = other ? other->tag : 0;
 
     if (other && otherTag == MakeObjectTag("rock") && GetHitZone(contact->point) == 0 && rider &&
