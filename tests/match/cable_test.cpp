@@ -1,5 +1,7 @@
 #include "match/cableContact.h"
 #include "match/cableFixture.h"
+#include "platform/core/floatMath.h"
+#include "world/replayRecorder.h"
 #include "world/wall.h"
 
 #include <cmath>
@@ -54,7 +56,8 @@ TEST_F(CableSpringTest, ASlackLineAndALineWithADepartedEndPullNothing) {
     auto* b = new RigidBody;
     b->SetMassAndInertia(20.0f, 1.0f, 1.0f, 1.0f);
     b->position = Vec3{100.0f, 100.0f, 1.0f};
-    Cable* cable = Cable::Create(kCablePlain, nullptr, EndAt(a, a->position), EndAt(b, b->position));
+    Cable* cable =
+        Cable::Create(kCablePlain, nullptr, EndAt(a, a->position), EndAt(b, b->position));
     cable->SetLength(5.0f);
     cable->ApplyForces(0);
     EXPECT_EQ(cable->taut, 0);
@@ -314,4 +317,49 @@ TEST_F(CableContactTest, ASweptLineIsCutByAPostUnlessTheEndObjectOwningItForbids
     MakePost(fence, Vec3{112.0f, 100.0f, 0.0f}, 0.25f, 3.0f);
     EXPECT_EQ(swing(fence, Vec3{120.0f, 100.0f, 1.0f}), 1);
     EXPECT_EQ(InternalErrorBoxes(), 0);
+}
+
+TEST_F(CableContactTest, CableAndHookFramesPlayBackOntoTheirModels) {
+    ReplayRecorder recorder;
+    ReplayRecorder* saved = gReplayRecorder;
+    gReplayRecorder = &recorder;
+    recorder.recording = 1;
+    GameObject* launcher = MakeAnchor(Vec3{100.0f, 100.0f, 1.0f});
+    Cable* cable = Fire(launcher, launcher->position, Vec3{103.0f, 104.0f, 1.0f});
+    Hook* hook = cable->GetHook();
+    recorder.BeginTick(); // a tick that records frames
+    cable->RecordFrame();
+    hook->RecordFrame();
+    recorder.BeginTick(); // one that does not
+    cable->RecordFrame();
+    hook->RecordFrame();
+    ASSERT_NE(cable->model, nullptr);
+    ASSERT_NE(hook->model, nullptr);
+    cable->model->position = Vec3{};
+    cable->model->scale = Vec3{};
+    hook->model->position = Vec3{};
+
+    // Skip the show events of the models, then play the two frames back.
+    recorder.RewindForPlayback();
+    uint32_t tag = recorder.ReadWord();
+    while (tag == kModelShownRecord) {
+        recorder.ReadWord();
+        tag = recorder.ReadWord();
+    }
+    ASSERT_EQ(tag, kCableFrameRecord);
+    PlayBackCableFrame(&recorder);
+    EXPECT_FLOAT_EQ(cable->model->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(cable->model->scale.y, 5.0f);
+    EXPECT_FLOAT_EQ(cable->model->angles.z, Atan2Degrees(-3.0f, 4.0f));
+    EXPECT_FLOAT_EQ(cable->shadowModel->position.z, 0.02f);
+    ASSERT_EQ(recorder.ReadWord(), kHookFrameRecord);
+    PlayBackHookFrame(&recorder);
+    EXPECT_FLOAT_EQ(hook->model->position.y, 104.0f);
+    EXPECT_EQ(recorder.ReadWord(), 0u); // nothing from the second tick
+
+    // A record cut short or naming gone models plays nothing and reads nothing beyond.
+    PlayBackCableFrame(&recorder);
+    PlayBackHookFrame(&recorder);
+    gReplayRecorder = saved;
+    recorder.recording = 0;
 }
