@@ -1,6 +1,7 @@
 #include "match/cableContact.h"
 #include "match/cableFixture.h"
 #include "platform/core/floatMath.h"
+#include "world/bomb.h"
 #include "world/replayRecorder.h"
 #include "world/wall.h"
 
@@ -362,4 +363,87 @@ TEST_F(CableContactTest, CableAndHookFramesPlayBackOntoTheirModels) {
     PlayBackHookFrame(&recorder);
     gReplayRecorder = saved;
     recorder.recording = 0;
+}
+
+TEST_F(CableFlightTest, ABombAndACycleOnTheRayTheNearerCatchesWhicheverListComesFirst) {
+    for (bool bombNearer : {true, false}) {
+        SCOPED_TRACE(bombNearer);
+        GameObject* launcher = MakeAnchor(Vec3{100.0f, 100.0f, 0.5f});
+        Vec3 nearPoint{106.0f, 100.0f, 0.5f};
+        Vec3 farPoint{114.0f, 100.0f, 0.5f};
+        Bomb* bomb = Bomb::Create(0, bombNearer ? nearPoint : farPoint);
+        Rocket* cycle = MakeRocket(bombNearer ? farPoint : nearPoint);
+        cycle->UpdateBounds();
+        bomb->UpdateBounds();
+        Cable* cable = Fire(launcher, launcher->position, Vec3{122.0f, 100.0f, 0.5f});
+        cable->Update();
+        GameObject* nearer = bombNearer ? static_cast<GameObject*>(bomb) : cycle;
+        EXPECT_EQ(cable->endB.object, nearer);
+        cable->Remove();
+        PurgeKilledObjects();
+        DeleteAllListed(gBombs);
+        DeleteAllListed(gRockets);
+    }
+}
+
+TEST_F(CableFlightTest, TheClawTakesTheRiderOffARiddenCycle) {
+    Rider* rider = MakeMountedRider(Vec3{110.0f, 100.0f, 0.0f});
+    rider->rocket->UpdateBounds();
+    GameObject* launcher = MakeAnchor(Vec3{100.0f, 100.0f, 0.5f});
+    Cable* cable =
+        Fire(launcher, launcher->position, Vec3{120.0f, 100.0f, 0.5f}, kCablePlain, kHookClaw);
+    cable->Update();
+    EXPECT_EQ(cable->endB.object, rider);
+    EXPECT_EQ(cable->endB.mark, kHookClaw);
+}
+
+TEST_F(CableSpringTest, ARiderHangingAloneIsPulledAndTheFarObjectFeelsNothing) {
+    RigidBody* far = MakeBody(Vec3{100.0f, 100.0f, 1.0f}, 10.0f);
+    Rider* rider = MakeRider(Vec3{110.0f, 100.0f, 0.0f});
+    Cable* cable = Cable::Create(kCablePlain, nullptr, EndAt(far, far->position),
+                                 EndAt(rider, rider->position));
+    cable->SetLength(1.0f);
+    rider->forceSum = Vec3{};
+    cable->ApplyForces(0);
+    EXPECT_EQ(cable->taut, 1);
+    EXPECT_FLOAT_EQ(far->forceSum.x, 0.0f);
+    EXPECT_LT(rider->forceSum.x, 0.0f); // towards the far end
+}
+
+TEST_F(CableContactTest, ASweptLineStrikesRidersInTheirStatesAndSparesItsOwnersRider) {
+    struct Case {
+        int32_t state;
+        int32_t ticksSinceSplice; // -1: still held by its cycle
+        int struck;
+    };
+    const Case cases[] = {
+        {kRiderOnFoot, 500, 1}, {kRiderJumping, 500, 1},   {kRiderTumbling, 500, 0},
+        {kRiderLying, 500, 0},  {kRiderGettingUp, 500, 0}, {kRiderOut, 500, 0},
+        {kRiderOnFoot, 119, 0}, {kRiderOnFoot, 120, 1},    {kRiderOnFoot, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.ticksSinceSplice);
+        gTickCount = 1000;
+        Rider* rider = MakeRider(Vec3{110.0f, 100.0f, 0.0f});
+        rider->state = c.state;
+        rider->UpdateBounds();
+        Rocket* cycle = MakeRocket(Vec3{60.0f, 60.0f, 0.0f});
+        cycle->rider = rider; // the line's launcher carries this rider
+        RigidBody* a = MakeBody(Vec3{100.0f, 95.0f, 1.0f}, 10.0f);
+        GameObject* b = c.ticksSinceSplice < 0 ? static_cast<GameObject*>(cycle)
+                                               : MakeAnchor(Vec3{120.0f, 100.0f, 1.0f});
+        Vec3 bPoint{120.0f, 100.0f, 1.0f};
+        Cable* cable = Cable::Create(kCablePlain, cycle, EndAt(a, a->position), EndAt(b, bPoint));
+        cable->endB.worldPoint = bPoint;
+        cable->endB.previousWorldPoint = bPoint;
+        if (c.ticksSinceSplice >= 0) cable->spliceTick = gTickCount - c.ticksSinceSplice;
+        a->position = Vec3{100.0f, 105.0f, 1.0f};
+        a->UpdateCableEnds();
+        cable->SweepAgainstWorld();
+        EXPECT_EQ(rider->health < 1.0f, c.struck == 1);
+        cycle->rider = nullptr;
+        cable->Remove();
+        PurgeKilledObjects();
+        DeleteAllListed(gRiders);
+        DeleteAllListed(gRockets);
+    }
 }
