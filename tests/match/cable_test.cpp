@@ -447,3 +447,45 @@ TEST_F(CableContactTest, ASweptLineStrikesRidersInTheirStatesAndSparesItsOwnersR
         DeleteAllListed(gRockets);
     }
 }
+
+TEST_F(CableSpringTest, KindsFromSixPickTheSecondSetAndUnknownKindsArePlain) {
+    struct Case {
+        int32_t given;
+        int32_t kind;
+        int32_t secondSet;
+        int errors;
+    };
+    const Case cases[] = {{5, 5, 0, 0}, {6, 0, 1, 0}, {11, 5, 1, 0}, {12, 0, 0, 1}, {-1, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        port::win32::ResetShownBoxes();
+        GameObject* a = MakeAnchor(Vec3{100.0f, 100.0f, 1.0f});
+        GameObject* b = MakeAnchor(Vec3{104.0f, 100.0f, 1.0f});
+        Cable* cable =
+            Cable::Create(c.given, nullptr, EndAt(a, a->position), EndAt(b, b->position));
+        EXPECT_EQ(cable->kind, c.kind);
+        EXPECT_EQ(cable->secondModelSet, c.secondSet);
+        EXPECT_FLOAT_EQ(cable->stiffness * cable->scale,
+                        c.kind == kCableBungee ? 1000.0f : 4000.0f);
+        EXPECT_EQ(InternalErrorBoxes(), c.errors);
+        EXPECT_FLOAT_EQ(cable->length, 4.0f);
+        cable->Remove();
+        PurgeKilledObjects();
+    }
+}
+
+TEST_F(CableFlightTest, AReelingLinePullsItsHookInAtMostTenUnitsPerSecondEachTick) {
+    GameObject* launcher = MakeAnchor(Vec3{100.0f, 100.0f, 1.0f});
+    Cable* cable = Fire(launcher, launcher->position, Vec3{124.0f, 100.0f, 1.0f});
+    cable->Update(); // turns back: length 24 - 50/60
+    Hook* hook = cable->GetHook();
+    ASSERT_EQ(cable->retracting, 1);
+    cable->ApplyConstraints();
+    EXPECT_FLOAT_EQ(hook->velocity.x, -10.0f); // clamped from the 50 the reel asks
+    cable->ApplyConstraints();
+    EXPECT_FLOAT_EQ(hook->velocity.x, -20.0f);
+    // Inside its length the line leaves the hook alone.
+    cable->SetLength(30.0f);
+    cable->ApplyConstraints();
+    EXPECT_FLOAT_EQ(hook->velocity.x, -20.0f);
+}
