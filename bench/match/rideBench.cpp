@@ -78,6 +78,14 @@ std::string WriteLevel(const std::string& root, int* circuit, int* levelNumber,
 }
 
 void BM_SixRidersWithCables(benchmark::State& state) {
+    // Headless: boxes are answered by script, nothing opens a window or a sound device.
+    setenv("VESKER_HEADLESS", "1", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string registry = (std::filesystem::temp_directory_path() /
+                            ("vesker-ridebench-" + std::to_string(getpid()) + ".reg"))
+                               .string();
+    setenv("VESKER_REGISTRY", registry.c_str(), 0);
     std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("vesker-ridebench-" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "levels");
@@ -142,23 +150,9 @@ void BM_SixRidersWithCables(benchmark::State& state) {
     gChaseCamera = nullptr;
     DestroyPhaseLists();
     std::filesystem::remove_all(root);
+    std::filesystem::remove(registry);
 }
 
 } // namespace
 
 BENCHMARK(BM_SixRidersWithCables)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    setenv("VESKER_HEADLESS", "1", 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::string registry = (std::filesystem::temp_directory_path() /
-                            ("vesker-ridebench-" + std::to_string(getpid()) + ".reg"))
-                               .string();
-    setenv("VESKER_REGISTRY", registry.c_str(), 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove(registry);
-    return 0;
-}

@@ -1,5 +1,5 @@
 // The ride check: a player's rider on a cycle in a generated war level, driven by a scripted
-// control word through the whole frame loop: thrust, lean, a cable fired at a fence, held,
+// control word through the whole frame loop: thrust, lean, a cable fired at a post, held,
 // released. The run must behave, and replay bit for bit after an unload and in a new process.
 #include "match/cable.h"
 #include "match/hook.h"
@@ -37,9 +37,9 @@ constexpr uint32_t kAccel = 0x200;
 constexpr uint32_t kFireRight = 0x2;
 constexpr uint32_t kJoinRelease = 0x100;
 constexpr int32_t kRideTicks = 600;
-constexpr int32_t kFireTick = 60;
+constexpr int32_t kFireTick = 40;
 constexpr int32_t kReleaseTick = 420;
-constexpr float kFenceOffset = 12.0f;
+constexpr float kPostOffset = 12.0f;
 
 // The scripted control word of a tick.
 uint32_t RideWord(int32_t tick) {
@@ -99,7 +99,7 @@ struct RideResult {
     Vec3 forward{};
     Vec3 afterThrust{};
     int32_t fullThrust = 0;
-    int32_t caughtWall = 0;
+    int32_t caughtPost = 0;
     int32_t taut = 0;
     float headingAtCatch = 0.0f;
     float headingTurned = 0.0f;
@@ -166,7 +166,7 @@ protected:
         gCdRomDirectory = savedCdRom;
     }
 
-    // The sample's first war level with a fence to the right of start 1, facing it.
+    // The sample's first war level with a row of posts to the right of start 1.
     void WriteLevel() {
         const mkdata::SampleLevel* sample = FirstWarLevel();
         ASSERT_NE(sample, nullptr);
@@ -176,14 +176,15 @@ protected:
                 if (marker->kind == 0 && marker->startSlot == 1) startPoint = marker->position;
             }
         }
-        WallRecord fence;
-        float x = startPoint.x + kFenceOffset;
-        fence.endA = Vec2{x, startPoint.y + 220.0f};
-        fence.endB = Vec2{x, startPoint.y - 10.0f};
-        fence.position = Vec3{x, startPoint.y + 105.0f, 0.0f};
-        fence.top = 6.0f;
-        fence.kind = 1;
-        file.records.push_back(fence);
+        // A row of posts right of the start. A hook in flight bounces off wall faces before
+        // its line can reach a fence's own posts, so the posts stand free.
+        float x = startPoint.x + kPostOffset;
+        for (int i = 0; i < 56; ++i) {
+            PillarRecord post;
+            post.position = Vec3{x, startPoint.y - 5.0f + 0.9f * static_cast<float>(i), 0.0f};
+            post.type = 0;
+            file.records.push_back(post);
+        }
         std::vector<uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(file.Encode(&bytes, &error)) << error;
@@ -233,9 +234,9 @@ protected:
             }
             Cable* cable = rocket->cables[1];
             if (cable && cable->attached && cable->endB.object &&
-                cable->endB.object->tag == MakeObjectTag("wall")) {
-                if (!result.caughtWall) result.headingAtCatch = Heading(rocket);
-                result.caughtWall = 1;
+                cable->endB.object->tag == MakeObjectTag("pill")) {
+                if (!result.caughtPost) result.headingAtCatch = Heading(rocket);
+                result.caughtPost = 1;
                 result.taut |= cable->taut;
                 float turned = FloatAbs(HeadingDifference(Heading(rocket), result.headingAtCatch));
                 if (turned > result.headingTurned) result.headingTurned = turned;
@@ -279,8 +280,8 @@ TEST_F(RideCheck, ThrustCableHoldAndReleaseReplayBitForBit) {
     float distance = FloatSqrt(Dot(moved, moved));
     EXPECT_GT(distance, 2.0f);
     EXPECT_GT(Dot(moved, first.forward), 0.9f * distance);
-    // The cable caught the fence and pulled: taut, and the path bent.
-    EXPECT_EQ(first.caughtWall, 1);
+    // The cable caught a post and pulled: taut, and the path bent.
+    EXPECT_EQ(first.caughtPost, 1);
     EXPECT_EQ(first.taut, 1);
     EXPECT_GT(first.headingTurned, 10.0f);
     // Released: nothing is left of it.
