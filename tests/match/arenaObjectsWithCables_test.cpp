@@ -1,6 +1,8 @@
 // Bombs, pillars and gates with real riders, cycles and cables.
 #include "match/riderFixture.h"
 
+#include "match/harpoon.h"
+
 #include "world/bomb.h"
 #include "world/cableEnd.h"
 #include "world/gate.h"
@@ -153,4 +155,25 @@ TEST_F(ArenaCablesTest, HookingASinglePillarGatePassesItOnlyWithTheRidersOwnCabl
     loose->ownerIsEnd = 0;
     loose->ReattachEnd(&loose->endB, onPillar);
     EXPECT_EQ(rider->gatesPassed, before + 1);
+}
+
+TEST_F(ArenaCablesTest, MountedTurretsStandOnThePillarAndTheLastSetsItsHeading) {
+    PillarRecord record;
+    record.position = Vec3{100, 100, 0};
+    record.mounts = 5; // mounts 0 and 2
+    record.turrets[0].position = Vec3{100, 100, 0};
+    record.turrets[0].heading = 10.0f;
+    record.turrets[2].position = Vec3{100, 100, 0};
+    record.turrets[2].heading = 70.0f;
+    Pillar* pillar = Pillar::CreateFromRecord(record, 0.0f);
+    ASSERT_NE(pillar->mountSlots[0].turret, nullptr);
+    EXPECT_EQ(pillar->mountSlots[1].turret, nullptr);
+    ASSERT_NE(pillar->mountSlots[2].turret, nullptr);
+    HarpoonTurret* low = pillar->mountSlots[0].turret;
+    HarpoonTurret* high = pillar->mountSlots[2].turret;
+    EXPECT_EQ(low->owner, pillar);
+    EXPECT_FLOAT_EQ(low->position.z, 1.41f);
+    EXPECT_FLOAT_EQ(high->position.z, 5.85f);
+    EXPECT_FLOAT_EQ(pillar->angles.z, 70.0f);
+    DeleteHarpoonTurrets();
 }
