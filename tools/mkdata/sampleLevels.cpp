@@ -201,8 +201,8 @@ HarpoonRecord MakeTurret(Vec3 at, float heading, int kind) {
     return h;
 }
 
-// Free-standing turrets of kinds 0, 1 and 2 on the far side of a war arena, facing away
-// from the start line: the kinds, flags and timings vary with the level so that every
+// Free-standing turrets of kinds 0, 1 and 2 just beyond the row of bombs, facing it and
+// away from the start line: the kinds, flags and timings vary with the level so that every
 // turret path runs somewhere (records with and without the extended fields, a random hold,
 // cable and hook kinds 0-5 and the right-hand cable set).
 void AddTurrets(LevelFile& f, const LevelPlan& p, const Frame& fr) {
@@ -210,8 +210,9 @@ void AddTurrets(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     static const int32_t kFlagSets[4] = {0x1 | 0x2 | 0x4, 0x1 | 0x10, 0x2 | 0x4 | 0x8 | 0x10, 0x8};
     for (int kind = 0; kind < 3; ++kind) {
         HarpoonRecord h;
-        h.position = fr.At(0.2f + 0.3f * float(kind), 0.8f);
-        h.heading = float(-20 + 20 * kind);
+        h.position = fr.At(0.3f + 0.2f * float(kind), 0.4f);
+        h.position.y += 20.0f;
+        h.heading = float(160 + 20 * kind);
         h.kind = kind;
         h.cableKind = (n + 2 * kind) % 6 + (kind == 1 && n % 2 ? 6 : 0);
         h.hookKind = (n + kind) % 6;
