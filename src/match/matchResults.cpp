@@ -22,6 +22,7 @@
 
 namespace {
 
+constexpr int32_t kUnlockCycleTypes = 10;
 constexpr int32_t kHighScoreBoxMs = 15000;
 
 // The stored mask: 4 bytes, little-endian (a 4-byte DWORD is taken as well). Any other
@@ -79,7 +80,7 @@ void UnlockRiddenCycle() {
     int32_t type = gLocalRider->rocket->cycleType;
     // The option bit only changes what is offered: the stored unlocks are kept.
     uint32_t mask = ReadRepairedMask();
-    if (type >= 0 && type < kCycleTypeCount && (1u << type) != kNeverUnlockedBit) {
+    if (type >= 0 && type < kUnlockCycleTypes && (1u << type) != kNeverUnlockedBit) {
         mask |= 1u << type;
         gCycleType = type;
     }

@@ -175,7 +175,7 @@ void Rider::SetControlWord(uint32_t word) {
 }
 
 void Rider::ShowShadowAgain() {
-    if (shownShadow) shownShadow->Show();
+    ShowRiderModel(shownShadow);
     hidden = 0;
 }
 
@@ -233,7 +233,7 @@ void Rider::MountRocket(Rocket* newRocket) {
         !IsNetworkGame() && this == gLocalRider && (gOptionFlags & kOptionHideLocalRider);
     if (localHidden) noHighScore = 1;
     hidden = ((newRocket->cycleType == 4 && riderType == kRiderTypeHeavy) || localHidden) ? 1 : 0;
-    if (shownShadow) shownShadow->Hide();
+    HideRiderModel(shownShadow);
 }
 
 void Rider::CopyRocketState() {

@@ -398,6 +398,9 @@ void RankRacers();
 void CelebrateTeamScore(int32_t teamId);
 // Puts waiting computer riders into play at free start markers.
 void ReleaseWaitingRiders();
+// Shows or hides a rider model, recorded as an event while the replay records.
+void ShowRiderModel(ModelInstance* model);
+void HideRiderModel(ModelInstance* model);
 // Replay playback of a rider frame (0 for tag 21, 1 for tag 22).
 void PlayBackRiderFrame(int32_t mounted);
 // Marks the level's rider sounds for loading.

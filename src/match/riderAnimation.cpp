@@ -15,6 +15,7 @@
 #include "platform/sound/devAudio.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
+#include "world/modelHandle.h"
 #include "world/replayRecorder.h"
 
 #include <cstdio>
@@ -163,14 +164,71 @@ int Rider::IsAnimationPlaying() {
     return standInFrames > 0 ? 1 : 0;
 }
 
-void Rider::RecordFrame() {
-    static int logged = 0;
-    if (gReplayRecorder && gReplayRecorder->recording) LogOnce(logged, "Rider::RecordFrame");
+void ShowRiderModel(ModelInstance* model) {
+    if (!model) return;
+    if (gReplayRecorder) {
+        gReplayRecorder->RecordModelShown(model);
+    } else {
+        model->Show();
+    }
 }
 
-void PlayBackRiderFrame(int32_t) {
-    static int logged = 0;
-    LogOnce(logged, "PlayBackRiderFrame");
+void HideRiderModel(ModelInstance* model) {
+    if (!model) return;
+    if (gReplayRecorder) {
+        gReplayRecorder->RecordModelHidden(model);
+    } else {
+        model->Hide();
+    }
+}
+
+// Frame records: [21, body, orientation (w x y z), position, mixer, shadow] on foot, [22, body,
+// mixer] mounted. Models are named by their 32-bit handles; the mixer word stays 0 until the
+// action mixer exists.
+void Rider::RecordFrame() {
+    if (!gReplayRecorder || !gReplayRecorder->recording) return;
+    ReplayRecorder* recorder = gReplayRecorder;
+    if (rocket) {
+        recorder->WriteWord(kRiderMountedRecord);
+        recorder->WriteWord(ModelInstanceHandle(bodyModel));
+        recorder->WriteWord(0);
+        return;
+    }
+    recorder->WriteWord(kRiderOnFootRecord);
+    recorder->WritePose(ModelInstanceHandle(bodyModel), orientation, position);
+    recorder->WriteWord(0);
+    recorder->WriteWord(ModelInstanceHandle(shownShadow));
+}
+
+void PlayBackRiderFrame(int32_t mounted) {
+    ReplayRecorder* recorder = gReplayRecorder;
+    if (!recorder) return;
+    // Every word is read whatever it names; a word that names no model moves nothing.
+    ModelInstance* body = ResolveModelInstanceHandle(recorder->ReadWord());
+    if (mounted) {
+        recorder->ReadWord();
+        return;
+    }
+    Quat turn = recorder->ReadQuat();
+    Vec3 at = recorder->ReadVector();
+    recorder->ReadWord();
+    ModelInstance* shadow = ResolveModelInstanceHandle(recorder->ReadWord());
+    Mat3 matrix;
+    matrix.SetFromQuat(turn);
+    if (body) {
+        body->transformMode = 1;
+        body->orientation = turn;
+        body->rotation = matrix;
+        body->position = at;
+    }
+    if (shadow) {
+        // The heading of the body's forward axis (row 1), no pending yaw.
+        float heading = FloatAtan2(-matrix.m[3], matrix.m[4]) * 57.29578f;
+        shadow->transformMode = 0;
+        shadow->scale = Vec3{1.0f, 1.0f, 1.0f};
+        shadow->angles = Vec3{0.0f, 0.0f, heading};
+        shadow->position = Vec3{at.x, at.y, 0.0f};
+    }
 }
 
 void Rider::UpdateShadow() {
@@ -185,9 +243,10 @@ void Rider::UpdateShadow() {
     if (standingShadow) standingShadow->Hide();
     if (runningShadow) runningShadow->Hide();
     if (tumblingShadow) tumblingShadow->Hide();
+    if (shownShadow) HideRiderModel(shownShadow);
     shownShadow = wanted;
     if (wanted) {
-        wanted->Show();
+        ShowRiderModel(wanted);
         wanted->renderState = oldRenderState;
     }
 }

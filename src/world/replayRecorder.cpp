@@ -128,24 +128,6 @@ void ReplayRecorder::Clear() {
     recording = 0;
 }
 
-void ResetReplayRecording() {
-    if (!gReplayRecorder) return;
-    gReplayRecorder->playing = 0;
-    gReplayRecorder->playbackStartPending = 0;
-    gReplayRecorder->stopRequest = 0;
-    gReplayRecorder->matchOver = 0;
-    gReplayRecorder->speedCarry = 0.0f;
-    gReplayRecorder->recording = 1;
-}
-
-void ReplayRecorder::SetViewedObject(ModelInstance* model) {
-    viewedModel = model;
-}
-
-int ReplayRecorder::RecordsThisTick() const {
-    return recording && (gTickCount & 1) == 0;
-}
-
 void ReplayRecorder::RecordModelMounted(ModelInstance* parent, ModelInstance* child) {
     if (!recording || !child) return;
     WriteWord(kModelMountedRecord);
@@ -199,4 +181,23 @@ void ReplayRecorder::HideUntilPlaybackEnds(ModelInstance* model) {
     if (!model || model->renderState == 2) return;
     model->Hide();
     hiddenModels.push_back(ModelInstanceHandle(model));
+}
+
+void ResetReplayRecording() {
+    if (!gReplayRecorder) return;
+    gReplayRecorder->Clear();
+    gReplayRecorder->playing = 0;
+    gReplayRecorder->playbackStartPending = 0;
+    gReplayRecorder->stopRequest = 0;
+    gReplayRecorder->matchOver = 0;
+    gReplayRecorder->speedCarry = 0.0f;
+    gReplayRecorder->recording = 1;
+}
+
+void ReplayRecorder::SetViewedObject(ModelInstance* model) {
+    viewedModel = model;
+}
+
+int ReplayRecorder::RecordsThisTick() const {
+    return recording && (gTickCount & 1) == 0;
 }

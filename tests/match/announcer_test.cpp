@@ -39,15 +39,18 @@ protected:
         port::winmm::UseTestClock(false);
     }
 
-    // An announcement playing since now.
-    void HoldPlayingVoice() {
+    // An announcement playing since now; kept off the voice chain (unlisted) when the
+    // mixer must not end it.
+    void HoldPlayingVoice(bool listed = true) {
+        voice.resource = &sample;
         voice.state = kVoiceActive;
-        gActiveVoices.Append(&voice);
+        if (listed) gActiveVoices.Append(&voice);
         gAnnouncerVoice = &voice;
         gAnnouncerDeadline = ElapsedMilliseconds() + kAnnouncementMaxMs;
     }
 
     int channelStandIn = 0;
+    SoundSample sample{2, 0, 1, 0, 1, 1.0f};
     SoundChannel* savedChannel = nullptr;
     SoundVoice voice;
 };
@@ -94,7 +97,7 @@ TEST_F(Announcer, FlushReturnsAtOnceWithNothingPlayingAndKeepsTheQueue) {
 }
 
 TEST_F(Announcer, FlushWaitsForTheAnnouncementPlayingUntilItsDeadline) {
-    HoldPlayingVoice();
+    HoldPlayingVoice(false);
     QueueAnnouncement(147);
     // Nothing ends the voice: the flush runs the clock to the deadline through its waits,
     // cuts it, starts the next one (no sample here, so no voice) and returns.

@@ -17,8 +17,9 @@ TEST(Quantize, RoundsToTensUpToAHundredAndToQuartersAbove) {
     struct Case {
         int32_t points, quantized;
     };
-    const Case cases[] = {{4, 0},     {5, 10},    {95, 100},  {100, 100}, {104, 100},
-                          {112, 100}, {113, 125}, {137, 125}, {138, 150}, {1500, 1500}};
+    // Above 100 a remainder of 12 or more goes up: (p + 13) - (p + 13) mod 25.
+    const Case cases[] = {{4, 0},     {5, 10},    {95, 100},  {100, 100}, {104, 100},  {111, 100},
+                          {112, 125}, {113, 125}, {136, 125}, {137, 150}, {1500, 1500}};
     for (const Case& c : cases) EXPECT_EQ(QuantizeScore(c.points), c.quantized) << c.points;
 }
 

@@ -43,7 +43,7 @@ TEST_F(BallGame, AGoalScoresForTheScorerAndAnOwnGoalForTheOtherSide) {
     ScoreGoal(RefOf(other), 3);
     EXPECT_EQ(other->score, -2) << "own goals go below 0";
     EXPECT_EQ(gAwayTeam->goals, -2);
-    EXPECT_EQ(gHomeScoreItem->value, 2);
+    EXPECT_EQ(gHomeScoreItem->value, 3) << "the away side's own goals raise the home line";
 }
 
 TEST_F(BallGame, AGoalOfARiderWhoLeftItsTeamCountsNothing) {

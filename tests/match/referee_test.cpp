@@ -42,10 +42,10 @@ TEST_F(Referee, RulesBoxThenTheCountdownStartThePlayAndTheClock) {
     ASSERT_NE(gCountdownPanel, nullptr);
     EXPECT_EQ(QueuedAnnouncements(), (std::vector<int32_t>{161}));
 
-    // 3, 2 and 1 for 2000 ms of panel time each.
-    for (int frame = 1; frame < 360; ++frame) RefereeStep(1);
+    // 3, 2 and 1 for 2000 ms of panel time each (frames of 50 ms, which halve exactly).
+    for (int frame = 1; frame < 120; ++frame) RefereeStep(3);
     EXPECT_EQ(gPlayStarted, 0);
-    RefereeStep(1);
+    RefereeStep(3);
     EXPECT_EQ(gPlayStarted, 1);
     EXPECT_EQ(gClockRunning, 1);
     EXPECT_EQ(gCountdownPanel, nullptr);
@@ -59,6 +59,7 @@ TEST_F(Referee, PausedFramesHoldThePanelsButNotTheMessageBox) {
     AddComputerRider();
     SetUpMatchHud();
     gMessageBox = new MessagePanel("Coolant!");
+    port::winmm::AdvanceTestClock(5);
     RefereeStep(0); // the first call takes the time as its start
     port::winmm::AdvanceTestClock(60000);
     RefereeStep(0);

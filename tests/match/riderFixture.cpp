@@ -51,7 +51,7 @@ Rider* RiderTest::MakeMountedRider(const Vec3& at, int32_t cycleType) {
 }
 
 void RiderTest::Tick(Rider* rider, uint32_t word) {
-    if (gTickCount % 2 == 0) rider->SetControlWord(word);
+    rider->SetControlWord(word);
     rider->Update();
     ++gTickCount;
 }

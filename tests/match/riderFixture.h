@@ -27,8 +27,7 @@ protected:
     Rocket* MakeRocket(const Vec3& at, int32_t cycleType = 0);
     // A rider mounted on a new cycle at the point.
     Rider* MakeMountedRider(const Vec3& at, int32_t cycleType = 0);
-    // One tick of the rider's own step: the word (on even ticks as the controllers hand it),
-    // the update, then the tick count moves on.
+    // One tick of the rider's own step: the word, the update, then the tick count moves on.
     void Tick(Rider* rider, uint32_t word);
     // Boxes titled "Internal error" shown since the test began.
     int InternalErrorBoxes() const;

@@ -1,5 +1,6 @@
 #include "world/objectsFixture.h"
 
+#include "match/rider.h"
 #include "platform/network/netSession.h"
 #include "world/bomb.h"
 #include "world/collision.h"
@@ -114,10 +115,9 @@ TEST_F(GoalTest, TeamsCountOnlyInNetworkTeamPlay) {
     gTeamPlay = 1;
     gLocalPlayerIndex = 0;
     gPlayerTeams[0] = 1;
-    // Only the presence of a local rider counts here: a stand-in address, never used.
     Rider* local = gLocalRider;
-    alignas(16) static unsigned char standIn[16];
-    gLocalRider = reinterpret_cast<Rider*>(standIn);
+    Rider rider(0, Vec3{10, 10, 0}, 0.0f, 1);
+    gLocalRider = &rider;
     Goal* theirs = MakeGoal(200, 100, 0, 1, 2);
     Goal* ours = MakeGoal(300, 100, 0, 1, 1);
     gLocalRider = local;

@@ -337,7 +337,8 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
 
 void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     f.header.timeLimit = p.minutes * 3600;
-    f.header.warPointsToWin = 10;
+    // Takedowns score hundreds of points: a target of a few takedowns, none in training.
+    f.header.warPointsToWin = p.circuitIndex == 0 ? 0 : 2000 * p.circuitIndex;
 
     static const int kBombKinds[3] = {7, 8, 9};
     for (int i = 0; i < 4 + p.variant; ++i) {
