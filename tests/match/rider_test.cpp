@@ -138,6 +138,39 @@ TEST_F(RiderObjectTest, HeavyRiderOnCycleFourIsHiddenFromCables) {
     EXPECT_EQ(local->noHighScore, 1);
 }
 
+TEST_F(RiderObjectTest, CableSegmentsHitTheBodyButNotFromTheOwnCycle) {
+    Rider* rider = MakeMountedRider({20, 20, 0});
+    Rocket* other = MakeRocket({60, 60, 0});
+    Cable line;
+    line.owner = other;
+    struct Case {
+        Vec3 origin, direction;
+        float reach;
+        int hit;
+    };
+    const Case cases[] = {
+        {{20, 10, 1}, {0, 1, 0}, 20.0f, 1}, // through the body
+        {{20, 10, 1}, {0, 1, 0}, 5.0f, 0},  // stops short
+        {{20, 10, 5}, {0, 1, 0}, 20.0f, 0}, // above the head
+        {{10, 10, 1}, {1, 0, 0}, 20.0f, 0}, // passes beside
+    };
+    for (const Case& c : cases) {
+        CableSegment segment{};
+        segment.cable = &line;
+        segment.ray.Set(c.origin, c.direction);
+        segment.nearestDistance = c.reach;
+        rider->current.spheresValid = 0;
+        EXPECT_EQ(rider->IntersectCableSegment(&segment), c.hit) << c.origin.z << " " << c.reach;
+    }
+    line.owner = rider->rocket;
+    CableSegment own{};
+    own.cable = &line;
+    own.ray.Set({20, 10, 1}, {0, 1, 0});
+    own.nearestDistance = 20.0f;
+    EXPECT_EQ(rider->IntersectCableSegment(&own), 0);
+    line.owner = nullptr;
+}
+
 TEST_F(RiderObjectTest, TumblingSpheresShrinkWithoutACable) {
     Rider* rider = MakeRider({10, 10, 0});
     struct Case {
