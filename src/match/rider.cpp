@@ -392,7 +392,7 @@ int Rider::IntersectCableSegment(CableSegment* segment) {
     if (rocket && segment->cable->owner == rocket) return 0;
     if (hidden) return 0;
     if (!current.spheresValid) ComputeWorldBoxes(&current);
-    return FindNearestSphereHit(segment, current.spheres, sphereCount) >= 0 ? 1 : 0;
+    return FindNearestSphereHit(segment, current.spheres, sphereCount) > 0 ? 1 : 0;
 }
 
 // ---- the world core's reach into riders (world/matchServices.h)

@@ -1,0 +1,158 @@
+// Cost of one simulation tick of six riders on cycles with their cables out, in a generated
+// war level, against the 16 ms tick budget (the goal is under 0.2 ms: a fraction of 0.0125).
+// Each rider accelerates and fires a cable at a fence to its right; the ticks are measured
+// once every cable has caught and the cycles circle on them.
+#include "match/cable.h"
+#include "match/playState.h"
+#include "match/rider.h"
+#include "match/rocket.h"
+#include "platform/core/deterministicRandom.h"
+#include "platform/core/devFile.h"
+#include "platform/core/settings.h"
+#include "platform/network/netSession.h"
+#include "sampleLevels.h"
+#include "world/controller.h"
+#include "world/frameLoop.h"
+#include "world/frontServices.h"
+#include "world/level.h"
+#include "world/marker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double kTickBudgetSeconds = 0.016;
+constexpr int kRiders = 6;
+
+// Accelerates throughout; fires the right cable shortly after the start.
+class RideController : public Controller {
+public:
+    void SetControlWord(uint32_t) override {
+        controlWord = 0x200;
+        if (gTickCount >= 20 && gTickCount < 28) controlWord |= 0x2;
+        if (enabled && rider) SetRiderControlWord(rider, controlWord);
+    }
+};
+
+// The first war level with six computer-free start slots and a fence right of each.
+std::string WriteLevel(const std::string& root, int* circuit, int* levelNumber,
+                       std::vector<Vec3>* starts) {
+    for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
+        if (sample.plan.mode != mkdata::LevelMode::kWar || sample.plan.network) continue;
+        LevelFile file = sample.file;
+        for (LevelRecord& record : file.records) {
+            auto* marker = std::get_if<MarkerRecord>(&record);
+            if (!marker || marker->kind != 0) continue;
+            marker->riderType = -1; // the riders here are the benchmark's own
+            starts->push_back(marker->position);
+        }
+        for (const Vec3& at : *starts) {
+            WallRecord fence;
+            float x = at.x + 12.0f;
+            fence.endA = Vec2{x, at.y + 220.0f};
+            fence.endB = Vec2{x, at.y - 10.0f};
+            fence.position = Vec3{x, at.y + 105.0f, 0.0f};
+            fence.top = 6.0f;
+            fence.kind = 1;
+            file.records.push_back(fence);
+        }
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!file.Encode(&bytes, &error)) return {};
+        std::ofstream(root + "/levels/" + sample.fileName, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        *circuit = sample.plan.circuitIndex + 1;
+        *levelNumber = sample.plan.levelNumber;
+        return sample.fileName;
+    }
+    return {};
+}
+
+void BM_SixRidersWithCables(benchmark::State& state) {
+    // Headless: boxes are answered by script, nothing opens a window or a sound device.
+    setenv("VESKER_HEADLESS", "1", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string registry = (std::filesystem::temp_directory_path() /
+                            ("vesker-ridebench-" + std::to_string(getpid()) + ".reg"))
+                               .string();
+    setenv("VESKER_REGISTRY", registry.c_str(), 0);
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("vesker-ridebench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "levels");
+    gRootDirectory = root.string();
+    gCdRomDirectory = root.string();
+    gInstallationType = 0;
+    gNetworkPlay = 0;
+    gOptionFlags = 40;
+    int circuit = 1, levelNumber = 1;
+    std::vector<Vec3> starts;
+    if (WriteLevel(root.string(), &circuit, &levelNumber, &starts).empty() ||
+        starts.size() < static_cast<size_t>(kRiders)) {
+        state.SkipWithError("no war level");
+        return;
+    }
+    CreatePhaseLists();
+    PlayerRecord record;
+    record.riderType = 1;
+    Rider* player = Rider::CreateForPlayer(&record);
+    auto* playerControl = new RideController;
+    playerControl->Attach(player);
+    gPlayerOneRecord = &record;
+    gLocalRider = player;
+    gGameMode = kModeWar;
+    gRandomSeed = 99;
+    LoadLevel(0, kModeWar, circuit, levelNumber, 0, 0);
+    std::vector<Rider*> others; // deleted with the level, with their controllers
+    for (int i = 1; i < kRiders; ++i) {
+        StartMarker place(starts[static_cast<size_t>(i)]);
+        Rider* rider = new Rider(i % 8, starts[static_cast<size_t>(i)], 0.0f, 0);
+        rider->PlaceOnRocket(new Rocket(i % 10, &place));
+        auto* control = new RideController;
+        control->Attach(rider);
+        others.push_back(rider);
+    }
+    ResetSimulationClock();
+    gPlayStarted = 1;
+    StepWorld(120); // the cables fly and catch
+
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        StepWorld(1);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    double perTick = seconds / static_cast<double>(state.iterations());
+    state.counters["us_per_tick"] = perTick * 1e6;
+    state.counters["tick_budget_fraction"] = perTick / kTickBudgetSeconds;
+    state.counters["cables"] = static_cast<double>([] {
+        int n = 0;
+        for (ListNode* node = gCables.head; node; node = node->next) ++n;
+        return n;
+    }());
+
+    gPlayStarted = 0;
+    UnloadLevel(0);
+    delete playerControl;
+    delete player;
+    gLocalRider = nullptr;
+    gPlayerOneRecord = nullptr;
+    delete gChaseCamera;
+    gChaseCamera = nullptr;
+    DestroyPhaseLists();
+    std::filesystem::remove_all(root);
+    std::filesystem::remove(registry);
+}
+
+} // namespace
+
+BENCHMARK(BM_SixRidersWithCables)->Unit(benchmark::kMicrosecond);
