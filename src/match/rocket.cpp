@@ -330,9 +330,7 @@ void Rocket::SetRider(Rider* newRider) {
 
 void Rocket::StopEngine() {
     engineState = kEngineOff;
-    for (Cable* cable : cables) {
-        if (cable) cable->Kill();
-    }
+    ReleaseBothCables();
 }
 
 int Rocket::HasAttachments() {

@@ -51,17 +51,21 @@ TEST_F(CableSpringTest, TensionFollowsStretchAndClosingSpeedWithinThePerBodyLimi
 
 TEST_F(CableSpringTest, ASlackLineAndALineWithADepartedEndPullNothing) {
     RigidBody* a = MakeBody(Vec3{104.0f, 100.0f, 1.0f}, 20.0f);
-    RigidBody* b = MakeBody(Vec3{100.0f, 100.0f, 1.0f}, 20.0f);
-    Cable* cable =
-        Cable::Create(kCablePlain, nullptr, EndAt(a, a->position), EndAt(b, b->position));
+    auto* b = new RigidBody;
+    b->SetMassAndInertia(20.0f, 1.0f, 1.0f, 1.0f);
+    b->position = Vec3{100.0f, 100.0f, 1.0f};
+    Cable* cable = Cable::Create(kCablePlain, nullptr, EndAt(a, a->position), EndAt(b, b->position));
     cable->SetLength(5.0f);
     cable->ApplyForces(0);
     EXPECT_EQ(cable->taut, 0);
     EXPECT_FLOAT_EQ(a->forceSum.x, 0.0f);
 
     cable->SetLength(1.0f);
-    cable->endB.object = nullptr; // its object was deleted
+    delete b; // its end stays on the line without an object
+    EXPECT_EQ(cable->endB.object, nullptr);
     cable->ApplyForces(0);
+    cable->ApplyConstraints();
+    cable->Update();
     EXPECT_FLOAT_EQ(a->forceSum.x, 0.0f);
 }
 

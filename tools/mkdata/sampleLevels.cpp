@@ -100,9 +100,30 @@ void AddStarts(LevelFile& f, const LevelPlan& p, const Vec3 (&at)[6], float head
             m.personality = (opponent + p.variant) % 4;
             m.cycleType = kCycleTypes[(slot + p.variant) % 8];
             m.flags = 0;
+            // Default hook and cable kinds of the cycle: left hook, right hook, left cable,
+            // right cable.
+            m.options = 1;
+            m.optionWords[0] = (slot + p.variant) % 6;
+            m.optionWords[1] = (slot + 2 * p.variant) % 6;
+            m.optionWords[2] = slot % 6;
+            m.optionWords[3] = (slot + p.variant + 3) % 6;
         }
         f.records.push_back(m);
     }
+    // A parked cycle of type 4 one place past the last start: with zero kinds (it then takes
+    // The Claw! and Barbed Wire!) in even variants, with kinds of its own in odd ones.
+    MarkerRecord parked =
+        StartMarkerAt(Vec3{2.0f * at[5].x - at[4].x, 2.0f * at[5].y - at[4].y, 0.0f}, heading, 0);
+    parked.cycleType = 4;
+    parked.flags = 0;
+    parked.options = 1;
+    if (p.variant % 2 == 1) {
+        parked.optionWords[0] = 1;
+        parked.optionWords[1] = 3;
+        parked.optionWords[2] = 2;
+        parked.optionWords[3] = 5;
+    }
+    f.records.push_back(parked);
 }
 
 void AddPlainMarkers(LevelFile& f, const Frame& fr) {
