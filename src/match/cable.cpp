@@ -144,7 +144,7 @@ void Cable::Init(int32_t newKind, GameObject* newOwner, const CableEnd& newEndA,
     }
     // Kinds index the tables: anything else is reported and plain.
     if (newKind < 0 || newKind >= kCableKindCount) {
-        AssertionFailed("cable", 400);
+        AssertionFailed("cable", __LINE__);
         newKind = kCablePlain;
     }
     kind = newKind;

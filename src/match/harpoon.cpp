@@ -78,12 +78,12 @@ HarpoonTurret::HarpoonTurret(const HarpoonRecord& record) {
     // checked again here.
     kind = record.kind;
     if (kind < 0 || kind >= kHarpoonKindCount) {
-        AssertionFailed("harpoon", 100);
+        AssertionFailed("harpoon", __LINE__);
         kind = 1;
     }
     cableKind = record.cableKind;
     if (cableKind < 0 || cableKind >= kCableSecondSetOffset + kCableKindCount) {
-        AssertionFailed("harpoon", 106);
+        AssertionFailed("harpoon", __LINE__);
         cableKind = kCablePlain;
     }
     hookKind =

@@ -266,3 +266,19 @@ TEST(CheatWordTest, AWordCountsOnlyFromAFreshBufferWithinHalfASecondPerKey) {
     gOptionFlags = 0;
     UseTestClock(false);
 }
+
+TEST_F(CycleCableTest, ASplicedLineScoresByWhatItJoins) {
+    // A rider strung up on a post: "String Up" for the splicing rider; the same rider joined
+    // to itself scores nothing.
+    Step(L);
+    Step(0);
+    Rider* victim = MakeRider(Vec3{90.0f, 100.0f, 0.0f});
+    rocket->cables[0]->Attach(EndAt(victim, victim->position));
+    Step(R);
+    Step(0);
+    Catch(1);
+    int32_t before = rider->score;
+    Step(J);
+    EXPECT_GT(rider->score, before);
+    EXPECT_EQ(CountListed(gCables), 1);
+}
