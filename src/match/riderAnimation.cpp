@@ -13,6 +13,8 @@
 #include "match/rocket.h"
 #include "platform/core/floatMath.h"
 #include "platform/sound/devAudio.h"
+#include "world/bomb.h"
+#include "world/bombDispenser.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
 #include "world/modelHandle.h"
@@ -312,8 +314,8 @@ void Rider::PlaySound(int32_t n) {
 void PreloadRiderSounds() {
     if (!gPreloadOnCreate || gDemoLevel) return;
     int hasPopUpWalls = gKeptLevelRecords.Count(MakeObjectTag("popw")) > 0;
-    int hasBombs = gKeptLevelRecords.Count(MakeObjectTag("bomb")) > 0 ||
-                   gKeptLevelRecords.Count(MakeObjectTag("disp")) > 0;
+    int hasBombs = gBombs.head != nullptr || gDispensers.head != nullptr ||
+                   gKeptLevelRecords.Count(MakeObjectTag("bomb")) > 0;
     int hasSprayers = gKeptLevelRecords.Count(MakeObjectTag("pain")) > 0;
     for (ListNode* node = gRiders.head; node; node = node->next) {
         Rider* rider = static_cast<Rider*>(node);

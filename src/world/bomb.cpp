@@ -332,8 +332,15 @@ void Bomb::Explode() {
         for (CableEnd* end = attachments.head; end; end = end->next) {
             if (end->cable) RemoveCable(end->cable);
         }
-        if (model) model->Hide();
-        if (shadow) shadow->Hide();
+        for (ModelInstance* shown : {model, shadow}) {
+            if (!shown) continue;
+            // A recording replay hides them at this point of its playback too.
+            if (gReplayRecorder) {
+                gReplayRecorder->RecordModelHidden(shown);
+            } else {
+                shown->Hide();
+            }
+        }
         return;
     }
     if (now < blastTick) return;

@@ -279,7 +279,7 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
             ReportError(0, "Internal error",
                         "Level file %s: unknown record tag \"%s\" at offset %d; the rest of "
                         "the level is ignored.\n",
-                        name, LevelTagText(tag).c_str(), at);
+                        name, FourCharTagText(tag).c_str(), at);
             break;
         }
         LevelRecord record = RecordOfIndex(size_t(index));
@@ -289,7 +289,7 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
             ReportError(0, "Internal error",
                         "Level file %s: the \"%s\" record at offset %d is refused: %s; the rest "
                         "of the level is ignored.\n",
-                        name, LevelTagText(tag).c_str(), at, reader.RefusalReason().c_str());
+                        name, FourCharTagText(tag).c_str(), at, reader.RefusalReason().c_str());
             break;
         }
         ++report.records;
@@ -300,7 +300,7 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
             report.stopOffset = at;
             ReportError(0, "Internal error",
                         "Level file %s ends inside the \"%s\" record at offset %d.\n", name,
-                        LevelTagText(tag).c_str(), at);
+                        FourCharTagText(tag).c_str(), at);
             break;
         }
     }

@@ -122,7 +122,6 @@ void RiderPassGate(Rider* rider, Gate* gate);
 
 // --- rocket cycles
 
-
 extern IntrusiveList<ListNode> gRockets;
 
 // The object as a rocket cycle (tag "rock"), else null.

@@ -10,6 +10,7 @@
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/matchServices.h"
+#include "world/replayRecorder.h"
 
 using BombTest = ObjectsTest;
 
@@ -172,4 +173,38 @@ TEST_F(BombTest, CableRayHitsLandOnTheSurface) {
     ball->Trigger();
     copy = record;
     EXPECT_EQ(ball->IntersectCableSegment(&copy), 0);
+}
+
+TEST_F(BombTest, FrameRecordPlaysBackOntoTheModels) {
+    ReplayRecorder recorder;
+    ReplayRecorder* saved = gReplayRecorder;
+    gReplayRecorder = &recorder;
+    recorder.recording = 1;
+    gTickCount = 10; // frame records go on even ticks
+    Bomb* bomb = Bomb::Create(0, Vec3{100, 120, 3});
+    bomb->RotateBy(Vec3{1, 0, 0}, 30.0f);
+    recorder.words.clear();
+    bomb->RecordFrame();
+    gTickCount = 11;
+    bomb->RecordFrame();
+    // Somewhere else meanwhile; the playback puts the models back.
+    bomb->model->position = Vec3{0, 0, 0};
+    bomb->shadow->position = Vec3{0, 0, 0};
+    recorder.RewindForPlayback();
+    ASSERT_EQ(recorder.ReadWord(), uint32_t(kBombFrameRecord));
+    Bomb::PlayFrame();
+    EXPECT_EQ(recorder.readIndex, recorder.words.size()); // one record only
+    EXPECT_EQ(bomb->model->transformMode, 1);
+    EXPECT_FLOAT_EQ(bomb->model->position.y, 120.0f);
+    EXPECT_FLOAT_EQ(bomb->model->orientation.x, bomb->orientation.x);
+    EXPECT_FLOAT_EQ(bomb->shadow->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(bomb->shadow->position.z, 0.0f);
+    // Words that name no model place nothing and read no further than the record.
+    recorder.words = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    recorder.RewindForPlayback();
+    Bomb::PlayFrame();
+    EXPECT_EQ(recorder.readIndex, 9u);
+    delete bomb;
+    recorder.Clear();
+    gReplayRecorder = saved;
 }
