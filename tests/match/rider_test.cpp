@@ -4,6 +4,8 @@
 #include "platform/core/settings.h"
 #include "world/cableEnd.h"
 #include "world/cableSegment.h"
+#include "world/modelHandle.h"
+#include "world/replayRecorder.h"
 
 #include <cstring>
 
@@ -257,4 +259,62 @@ TEST_F(RiderObjectTest, ResetPreparesThePlayersRiderForTheNextLevel) {
     EXPECT_EQ(rider->team, nullptr);
     EXPECT_EQ(FindTeam(1)->members->count, 0);
     EXPECT_EQ(InternalErrorBoxes(), 0);
+}
+
+TEST_F(RiderObjectTest, FrameRecordsNameModelsByHandleAndPlayBack) {
+    ReplayRecorder recorder;
+    gReplayRecorder = &recorder;
+    Rider* rider = new Rider(0, {30, 40, 0}, 90.0f, 0);
+    Rider* mounted = MakeMountedRider({60, 40, 0});
+    recorder.recording = 1;
+    rider->RecordFrame();
+    mounted->RecordFrame();
+    ASSERT_EQ(recorder.words.size(), 11u + 3u);
+    EXPECT_EQ(recorder.words[0], kRiderOnFootRecord);
+    EXPECT_EQ(recorder.words[1], ModelInstanceHandle(rider->bodyModel));
+    EXPECT_NE(recorder.words[1], 0u);
+    EXPECT_EQ(recorder.words[10], ModelInstanceHandle(rider->shownShadow));
+    EXPECT_EQ(recorder.words[11], kRiderMountedRecord);
+    EXPECT_EQ(recorder.words[12], ModelInstanceHandle(mounted->bodyModel));
+
+    // Played back, the frame places the body and its shadow where the rider was.
+    rider->bodyModel->position = {};
+    rider->shownShadow->position = {};
+    recorder.recording = 0;
+    recorder.RewindForPlayback();
+    ASSERT_EQ(recorder.ReadWord(), kRiderOnFootRecord);
+    PlayBackRiderFrame(0);
+    EXPECT_EQ(rider->bodyModel->position.x, 30.0f);
+    EXPECT_EQ(rider->bodyModel->position.y, 40.0f);
+    EXPECT_EQ(rider->shownShadow->position.x, 30.0f);
+    EXPECT_NEAR(rider->shownShadow->angles.z, 90.0f, 1e-3f);
+    ASSERT_EQ(recorder.ReadWord(), kRiderMountedRecord);
+    PlayBackRiderFrame(1);
+    EXPECT_EQ(recorder.readIndex, recorder.words.size());
+
+    // A shadow change while recording is an event naming the shadow by its handle.
+    recorder.Clear();
+    recorder.recording = 1;
+    ASSERT_EQ(rider->shownShadow, rider->tumblingShadow); // as made
+    rider->UpdateShadow(); // standing: the standing shadow takes over
+    ASSERT_EQ(recorder.words.size(), 4u);
+    EXPECT_EQ(recorder.words[0], kModelHiddenRecord);
+    EXPECT_EQ(recorder.words[1], ModelInstanceHandle(rider->tumblingShadow));
+    EXPECT_EQ(recorder.words[2], kModelShownRecord);
+    EXPECT_EQ(recorder.words[3], ModelInstanceHandle(rider->standingShadow));
+    EXPECT_EQ(rider->shownShadow, rider->standingShadow);
+    recorder.recording = 0;
+
+    // Words that name nothing (a stale handle, a foreign word) move nothing.
+    recorder.Clear();
+    recorder.WriteWord(0xDEADBEEFu);
+    recorder.WritePose(0x12345u, rider->orientation, {1, 2, 3});
+    recorder.WriteWord(0);
+    recorder.WriteWord(0xFFFFFFFFu);
+    recorder.RewindForPlayback();
+    PlayBackRiderFrame(0);
+    EXPECT_EQ(rider->bodyModel->position.x, 30.0f);
+    // A short record reads zeros past its end instead of beyond the words.
+    PlayBackRiderFrame(0);
+    gReplayRecorder = nullptr;
 }

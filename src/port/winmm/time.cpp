@@ -14,6 +14,17 @@ namespace {
 
 std::atomic<bool> gTestClockOn{false};
 std::atomic<std::thread::id> gDriverThread{};
+// Steady-clock nanoseconds of the last move of the test clock.
+std::atomic<std::int64_t> gLastMoveNs{0};
+// A driver that has not moved the clock for this long waits for a thread that waits on the
+// clock (it holds a lock the driver needs): that thread then moves the clock to its own end.
+constexpr std::int64_t kStalledDriverNs = 1000000000;
+
+std::int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 std::atomic<std::uint64_t> gTestMicroseconds{0};
 
 struct TestClockWaiters {
@@ -21,9 +32,11 @@ struct TestClockWaiters {
     std::condition_variable moved;
 };
 
+// Never destroyed: threads may still wait on the clock while the program's exit routine and
+// the static destructors run.
 TestClockWaiters& Waiters() {
-    static TestClockWaiters waiters;
-    return waiters;
+    static TestClockWaiters* waiters = new TestClockWaiters;
+    return *waiters;
 }
 
 DWORD TestMilliseconds() {
@@ -36,8 +49,8 @@ struct Deadlines {
 };
 
 Deadlines& GetDeadlines() {
-    static Deadlines deadlines;
-    return deadlines;
+    static Deadlines* deadlines = new Deadlines;
+    return *deadlines;
 }
 
 // A headless run with VESKER_FRAME_MS runs on the test clock from the start, driven by the
@@ -89,6 +102,7 @@ void AdvanceTestClock(DWORD milliseconds) {
 
 void AdvanceTestClockMicroseconds(std::uint64_t microseconds) {
     gTestMicroseconds.fetch_add(microseconds);
+    gLastMoveNs.store(SteadyNs());
     WakeWaiters();
 }
 
@@ -171,6 +185,12 @@ bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
     std::unique_lock<std::mutex> hold(w.lock);
     w.moved.wait_for(hold, std::chrono::milliseconds(realTimeoutMs),
                      [&] { return !gTestClockOn.load() || reached(); });
+    if (gTestClockOn.load() && !reached() && gDriverThread.load() != std::thread::id() &&
+        SteadyNs() - gLastMoveNs.load() > kStalledDriverNs) {
+        hold.unlock();
+        const std::int32_t ahead = static_cast<std::int32_t>(target - TestMilliseconds());
+        if (ahead > 0) AdvanceTestClock(static_cast<DWORD>(ahead));
+    }
     return gTestClockOn.load() && reached();
 }
 
