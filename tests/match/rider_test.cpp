@@ -318,3 +318,25 @@ TEST_F(RiderObjectTest, FrameRecordsNameModelsByHandleAndPlayBack) {
     PlayBackRiderFrame(0);
     gReplayRecorder = nullptr;
 }
+
+TEST_F(RiderObjectTest, FocusPointByState) {
+    Rider* rider = MakeRider({30, 40, 2});
+    struct Case {
+        int32_t state;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {kRiderOnFoot, {30, 40, 3}},     // a unit above, along the up axis
+        {kRiderTumbling, {30, 40, 2}},   // the position
+        {kRiderGettingUp, {-1, -1, -1}}, // no posed body model: the caller's point stays
+    };
+    for (const Case& c : cases) {
+        rider->state = c.state;
+        Vec3 out{-1, -1, -1};
+        rider->GetFocusPoint(&out);
+        EXPECT_FLOAT_EQ(out.x, c.expected.x) << c.state;
+        EXPECT_FLOAT_EQ(out.y, c.expected.y) << c.state;
+        EXPECT_FLOAT_EQ(out.z, c.expected.z) << c.state;
+    }
+    rider->state = kRiderOnFoot;
+}
