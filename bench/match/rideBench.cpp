@@ -1,6 +1,6 @@
 // Cost of one simulation tick of six riders on cycles with their cables out, in a generated
 // war level, against the 16 ms tick budget (the goal is under 0.2 ms: a fraction of 0.0125).
-// Each rider accelerates and fires a cable at a fence to its right; the ticks are measured
+// Each rider accelerates and fires a cable at a row of posts to its right; the ticks are measured
 // once every cable has caught and the cycles circle on them.
 #include "match/cable.h"
 #include "match/playState.h"
@@ -24,25 +24,34 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr double kTickBudgetSeconds = 0.016;
 constexpr int kRiders = 6;
+// The cables are fired at tick 40 and have caught by tick 60; they tear after tick 90.
+constexpr int32_t kCaughtTick = 60;
+constexpr int32_t kRestartTick = 90;
+
+// A name part of this run for its temporary files.
+std::string RunTag() {
+    static const std::string tag =
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    return tag;
+}
 
 // Accelerates throughout; fires the right cable shortly after the start.
 class RideController : public Controller {
 public:
     void SetControlWord(uint32_t) override {
         controlWord = 0x200;
-        if (gTickCount >= 20 && gTickCount < 28) controlWord |= 0x2;
+        if (gTickCount >= 40 && gTickCount < 48) controlWord |= 0x2;
         if (enabled && rider) SetRiderControlWord(rider, controlWord);
     }
 };
 
-// The first war level with six computer-free start slots and a fence right of each.
+// The first war level with six computer-free start slots and posts right of each.
 std::string WriteLevel(const std::string& root, int* circuit, int* levelNumber,
                        std::vector<Vec3>* starts) {
     for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
@@ -52,17 +61,17 @@ std::string WriteLevel(const std::string& root, int* circuit, int* levelNumber,
             auto* marker = std::get_if<MarkerRecord>(&record);
             if (!marker || marker->kind != 0) continue;
             marker->riderType = -1; // the riders here are the benchmark's own
+            if (marker->startSlot != 1) marker->cycleType = -1;
             starts->push_back(marker->position);
         }
+        // A row of free-standing posts right of each start (flying hooks catch cylinders).
         for (const Vec3& at : *starts) {
-            WallRecord fence;
-            float x = at.x + 12.0f;
-            fence.endA = Vec2{x, at.y + 220.0f};
-            fence.endB = Vec2{x, at.y - 10.0f};
-            fence.position = Vec3{x, at.y + 105.0f, 0.0f};
-            fence.top = 6.0f;
-            fence.kind = 1;
-            file.records.push_back(fence);
+            for (int i = 0; i < 56; ++i) {
+                PillarRecord post;
+                post.position =
+                    Vec3{at.x + 12.0f, at.y - 5.0f + 0.9f * static_cast<float>(i), 0.0f};
+                file.records.push_back(post);
+            }
         }
         std::vector<uint8_t> bytes;
         std::string error;
@@ -82,12 +91,12 @@ void BM_SixRidersWithCables(benchmark::State& state) {
     setenv("VESKER_HEADLESS", "1", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::string registry = (std::filesystem::temp_directory_path() /
-                            ("vesker-ridebench-" + std::to_string(getpid()) + ".reg"))
-                               .string();
+    std::string registry =
+        (std::filesystem::temp_directory_path() / ("vesker-ridebench-" + RunTag() + ".reg"))
+            .string();
     setenv("VESKER_REGISTRY", registry.c_str(), 0);
     std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("vesker-ridebench-" + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() / ("vesker-ridebench-" + RunTag());
     std::filesystem::create_directories(root / "levels");
     gRootDirectory = root.string();
     gCdRomDirectory = root.string();
@@ -109,24 +118,38 @@ void BM_SixRidersWithCables(benchmark::State& state) {
     playerControl->Attach(player);
     gPlayerOneRecord = &record;
     gLocalRider = player;
-    gGameMode = kModeWar;
-    gRandomSeed = 99;
-    LoadLevel(0, kModeWar, circuit, levelNumber, 0, 0);
-    std::vector<Rider*> others; // deleted with the level, with their controllers
-    for (int i = 1; i < kRiders; ++i) {
-        StartMarker place(starts[static_cast<size_t>(i)]);
-        Rider* rider = new Rider(i % 8, starts[static_cast<size_t>(i)], 0.0f, 0);
-        rider->PlaceOnRocket(new Rocket(i % 10, &place));
-        auto* control = new RideController;
-        control->Attach(rider);
-        others.push_back(rider);
-    }
-    ResetSimulationClock();
-    gPlayStarted = 1;
-    StepWorld(120); // the cables fly and catch
 
+    // From the load to the tick at which every cable has caught; the lines tear after some
+    // seconds of pulling, so the ride starts again before that.
+    auto startRide = [&] {
+        gGameMode = kModeWar;
+        gRandomSeed = 99;
+        LoadLevel(0, kModeWar, circuit, levelNumber, 0, 0);
+        for (int i = 1; i < kRiders; ++i) {
+            StartMarker place(starts[static_cast<size_t>(i)]);
+            // Deleted with the level, with its controller.
+            Rider* rider = new Rider(i % 8, starts[static_cast<size_t>(i)], 0.0f, 0);
+            rider->PlaceOnRocket(new Rocket(i % 10, &place));
+            (new RideController)->Attach(rider);
+        }
+        ResetSimulationClock();
+        gPlayStarted = 1;
+        StepWorld(kCaughtTick);
+    };
+    auto endRide = [&] {
+        gPlayStarted = 0;
+        UnloadLevel(0);
+    };
+
+    startRide();
+    int cablesOut = 0;
+    for (ListNode* node = gCables.head; node; node = node->next) ++cablesOut;
     double seconds = 0.0;
     for (auto _ : state) {
+        if (gTickCount >= kRestartTick) {
+            endRide();
+            startRide();
+        }
         auto start = std::chrono::steady_clock::now();
         StepWorld(1);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -134,14 +157,9 @@ void BM_SixRidersWithCables(benchmark::State& state) {
     double perTick = seconds / static_cast<double>(state.iterations());
     state.counters["us_per_tick"] = perTick * 1e6;
     state.counters["tick_budget_fraction"] = perTick / kTickBudgetSeconds;
-    state.counters["cables"] = static_cast<double>([] {
-        int n = 0;
-        for (ListNode* node = gCables.head; node; node = node->next) ++n;
-        return n;
-    }());
+    state.counters["cables"] = cablesOut;
 
-    gPlayStarted = 0;
-    UnloadLevel(0);
+    endRide();
     delete playerControl;
     delete player;
     gLocalRider = nullptr;

@@ -579,11 +579,10 @@ void PlaceCableModels(ModelInstance* model, ModelInstance* shadow, int32_t lineK
     }
     if (!model || (lineKind != kCableBarbed && lineKind != kCableBungee)) return;
     // The texture repeats along the line: one repeat per unit, at most 32.
+    // A model too far away (or not loaded) has no clump to draw: nothing to texture. (A box
+    // here would come up on every frame.)
     port::rwl::RwlClump* clump = model->ChooseDetailClump();
-    if (!clump) {
-        AssertionFailed("RwDebug.h", 149);
-        return;
-    }
+    if (!clump) return;
     float u = FloatMin(lineLength + 1.0f, 32.0f);
     if (lineKind == kCableBarbed) {
         SetUv(clump, kBarbedWireUvVertices, kBarbedWireUvV, kBarbedWireUvVertexCount, u);

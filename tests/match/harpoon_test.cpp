@@ -160,6 +160,21 @@ TEST_F(HarpoonTest, ARandomHoldLetsGoAfterSixToOneHundredTwentyFiveTicks) {
         delete turret;
     }
     EXPECT_GT(holds.size(), 5u);
+
+    // Counts from a file that would run past the last tick hold and reload until then.
+    HarpoonRecord record = Turret(1, kTargetBombs | kHarpoonExtendedFields);
+    record.holdTicks = INT32_MAX;
+    record.reloadTicks = INT32_MAX;
+    HarpoonTurret* turret = HarpoonTurret::CreateFromRecord(record);
+    GameObject* post = MakeAnchor(Vec3{195.0f, 200.0f, 1.0f});
+    turret->Fire();
+    turret->cable->Attach(EndAt(post, post->position));
+    turret->Update();
+    EXPECT_EQ(turret->releaseTick, INT32_MAX);
+    turret->cable->Remove();
+    PurgeKilledObjects();
+    EXPECT_EQ(turret->nextFireTick, INT32_MAX);
+    delete turret;
 }
 
 TEST_F(HarpoonTest, TargetsByFlagsWithinTheFixedHeading) {

@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -262,11 +261,9 @@ protected:
 };
 
 std::string SelfPath() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    path[n] = '\0';
-    return path;
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
 }
 
 } // namespace
@@ -312,4 +309,54 @@ TEST_F(RideCheck, DigestForAnotherProcess) {
     if (!out) GTEST_SKIP() << "run by the ride check in a new process";
     RideResult result = Ride();
     std::ofstream(out) << result.digest << "\n";
+}
+
+namespace {
+
+// A generated war level that holds the heavy rider and riders that wait for it.
+const mkdata::SampleLevel* WarLevelWithWaitingRiders() {
+    for (const mkdata::SampleLevel& level : mkdata::SampleLevels()) {
+        if (level.plan.mode != mkdata::LevelMode::kWar || level.plan.network) continue;
+        for (const LevelRecord& record : level.file.records) {
+            const auto* marker = std::get_if<MarkerRecord>(&record);
+            if (marker && marker->riderType == kRiderTypeHeavy) return &level;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(RideCheck, TheHeavyRiderGoingDownReleasesTheWaitingRiders) {
+    const mkdata::SampleLevel* sample = WarLevelWithWaitingRiders();
+    ASSERT_NE(sample, nullptr);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(sample->file.Encode(&bytes, &error)) << error;
+    std::ofstream(root + "/levels/" + sample->fileName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    gGameMode = kModeWar;
+    LoadLevel(0, kModeWar, sample->plan.circuitIndex + 1, sample->plan.levelNumber, 0, 0);
+
+    Rider* heavy = nullptr;
+    std::vector<Controller*> waiting;
+    for (ListNode* node = gRiders.head; node; node = node->next) {
+        auto* rider = static_cast<Rider*>(node);
+        if (rider->riderType == kRiderTypeHeavy) heavy = rider;
+        if (rider->controller && !rider->controller->enabled) waiting.push_back(rider->controller);
+    }
+    ASSERT_NE(heavy, nullptr);
+    EXPECT_EQ(heavy->teamId, 0);
+    ASSERT_NE(heavy->rocket, nullptr);
+    EXPECT_EQ(heavy->hidden, 1); // the heavy rider is not drawn on cycle type 4
+    ASSERT_EQ(waiting.size(), 2u);
+    Vec3 before = waiting[0]->rider->rocket->position;
+
+    EXPECT_EQ(heavy->Damage(2.0f), 1);
+    EXPECT_EQ(waiting[0]->enabled, 1);
+    EXPECT_EQ(waiting[1]->enabled, 1);
+    Vec3 after = waiting[0]->rider->rocket->position;
+    EXPECT_TRUE(after.x != before.x || after.y != before.y);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0);
 }

@@ -263,3 +263,27 @@ TEST_F(FeedbackTest, TheStickNeverChangesTheRide) {
     ASSERT_EQ(with.size(), without.size());
     EXPECT_EQ(std::memcmp(with.data(), without.data(), with.size() * sizeof(float)), 0);
 }
+
+// Kicked nose points jolt the stick by the turn they give the cycle (a strength of 1 per 66).
+TEST_F(FeedbackTest, FloorScrapeJoltsByTheKicks) {
+    struct Case {
+        float left, right;
+        int32_t strength; // x 100; 0: no jolt
+    };
+    const Case cases[] = {{100.0f, 100.0f, 229}, {5.0f, 5.0f, 0}, {100.0f, 0.0f, 247}};
+    rocket->UpdateBounds();
+    rocket->ComputeWorldPoints(&rocket->current);
+    const Vec3 nose[2] = {rocket->current.points[0], rocket->current.points[1]};
+    for (const Case& c : cases) {
+        const float kicks[2] = {c.left, c.right};
+        rocket->PlayScrapeJolt(nose, kicks);
+        std::vector<port::iforce::StickCall> jolts = Jolts();
+        if (c.strength == 0) {
+            EXPECT_TRUE(jolts.empty());
+            continue;
+        }
+        ASSERT_EQ(jolts.size(), 1u);
+        EXPECT_NEAR(jolts[0].args[0], c.strength, 1);
+        EXPECT_EQ(jolts[0].args[2], 100);
+    }
+}

@@ -12,6 +12,11 @@
 #include "world/frontServices.h"
 #include "world/level.h"
 #include "world/marker.h"
+#include "world/modelHandle.h"
+#include "world/replayRecorder.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <string>
 
@@ -278,4 +283,54 @@ TEST_F(RocketObjectTest, OptionBitsGiveTheLocalCycleACoatAndHooks) {
     EXPECT_EQ(rider->noHighScore, 1);
     EXPECT_EQ(gOptionFlags, 0x8000); // the hook and coat bits are consumed, the others stay
     gOptionFlags = 0;
+}
+
+TEST_F(RocketObjectTest, AnchoredBothSidesOnTwoFixedObjectsOnly) {
+    GameObject wall, pillar;
+    wall.tag = MakeObjectTag("wall");
+    pillar.tag = MakeObjectTag("pill");
+    Rocket* other = MakeRocket(0, {520, 520, 0});
+    struct Case {
+        GameObject* left;
+        GameObject* right;
+        int anchored;
+    };
+    const Case cases[] = {
+        {&wall, &pillar, 1}, {&wall, &wall, 0}, {&wall, other, 0}, {&wall, nullptr, 0}};
+    for (const Case& c : cases) {
+        Rocket* rocket = MakeRocket(0);
+        GameObject* far[2] = {c.left, c.right};
+        for (int side = 0; side < 2; ++side) {
+            if (!far[side]) continue;
+            rocket->cables[side] = Cable::Create(0, rocket, EndAt(rocket, rocket->position),
+                                                 EndAt(far[side], far[side]->position));
+        }
+        EXPECT_EQ(rocket->IsAnchoredBothSides(), c.anchored);
+        EXPECT_EQ(rocket->HasAttachments(), 1);
+        for (Cable* cable : rocket->cables) delete cable;
+        delete rocket;
+    }
+}
+
+// Mounting and leaving go to the replay words as events 16 and 17 with model handles.
+TEST_F(RocketObjectTest, MountAndDismountAreRecorded) {
+    ReplayRecorder recorder;
+    ReplayRecorder* saved = gReplayRecorder;
+    gReplayRecorder = &recorder;
+    recorder.recording = 1;
+    Rocket* rocket = MakeRocket(0);
+    Rider* rider = Mount(rocket, 0);
+    ASSERT_NE(rider->bodyModel, nullptr);
+    EXPECT_EQ(rider->bodyModel->parent, rocket->bodyModel);
+    const uint32_t child = ModelInstanceHandle(rider->bodyModel);
+    const uint32_t parent = ModelInstanceHandle(rocket->bodyModel);
+    auto has = [&](std::vector<uint32_t> words) {
+        return std::search(recorder.words.begin(), recorder.words.end(), words.begin(),
+                           words.end()) != recorder.words.end();
+    };
+    EXPECT_TRUE(has({kModelMountedRecord, child, parent}));
+    rider->PlaceOnRocket(nullptr);
+    EXPECT_EQ(rider->bodyModel->parent, nullptr);
+    EXPECT_TRUE(has({kModelDismountedRecord, child}));
+    gReplayRecorder = saved;
 }
