@@ -335,3 +335,10 @@ extern int32_t gFontCacheOn;
 // Make and destroy the model manager's draw lists and model cache, once per program run.
 void InitModelManager();
 void ShutdownModelManager();
+
+// --- sound
+
+class SoundChannel;
+// The announcer's dedicated channel, null until it asks for one; the sound catalogue drops it
+// when the sounds are unloaded.
+extern SoundChannel* gAnnouncerChannel;

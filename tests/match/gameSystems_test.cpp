@@ -1,11 +1,13 @@
 #include "../platform/displayFixture.h"
 #include "match/frontServices.h"
 #include "match/gameSystems.h"
+#include "match/matchHud.h"
 #include "platform/core/settings.h"
 #include "port/win32/messageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -71,6 +73,45 @@ TEST_F(GameSystems, TheFirstViewIsTheActiveOneAndLowResolutionHalvesIt) {
         gModelDetail = c.detail;
         gFloorTextures = c.floor;
         EXPECT_EQ(ViewRenderFlags(), c.flags) << c.detail << " " << c.floor;
+    }
+}
+
+} // namespace
+
+namespace {
+
+using HudTextDraw = testsupport::DisplayTest;
+
+TEST_F(HudTextDraw, ANegativeXDrawsFromTheRightEdge) {
+    Make(16);
+    HudText right(FontSpec{kHudFont, 0, 0, 0}, -20, 8, 0, "Gate %d", 1);
+    HudText left(FontSpec{kHudFont, 0, 0, 0}, 12, 8, 0, "Lap %d", 1);
+    EXPECT_EQ(right.alignment, 2);
+    EXPECT_EQ(right.x, 20);
+    EXPECT_EQ(right.redraw, 1);
+    EXPECT_EQ(left.alignment, 0);
+    std::unique_ptr<Pixmap> target(display->CreatePixmap(640, 480, 0, nullptr, 0, nullptr));
+    ASSERT_NE(target, nullptr);
+    const uint32_t ink = display->MakeColor(255, 255, 255);
+    for (HudText* item : {&right, &left}) {
+        item->raster = display->CreatePixmap(10, 5, 0, nullptr, 0, nullptr);
+        ASSERT_NE(item->raster, nullptr);
+        item->raster->FillRect(ink, 0, 0, 10, 5);
+        item->Draw(target.get());
+    }
+    EXPECT_EQ(target->GetPixel(640 - 20 - 10, 8), ink)
+        << "the raster ends 20 pixels from the right";
+    EXPECT_EQ(target->GetPixel(640 - 20 - 1, 12), ink);
+    EXPECT_NE(target->GetPixel(640 - 20, 8), ink);
+    EXPECT_EQ(target->GetPixel(12, 8), ink);
+    EXPECT_NE(target->GetPixel(11, 8), ink);
+    right.visible = 0;
+    target->FillRect(0, 0, 0, 640, 480);
+    right.Draw(target.get());
+    EXPECT_NE(target->GetPixel(640 - 20 - 10, 8), ink) << "a hidden item draws nothing";
+    for (HudText* item : {&right, &left}) {
+        delete item->raster;
+        item->raster = nullptr;
     }
 }
 

@@ -35,6 +35,15 @@ TEST(PlayState, EnterMakesTheLocalPlayerWithAValidCycleAndLeaveFreesIt) {
     gCycleType = savedCycle;
 }
 
+TEST(DemoState, WithoutADemoScriptTheDemoEndsAtOnce) {
+    DemoState demo;
+    EXPECT_EQ(demo.script, nullptr);
+    ASSERT_EQ(demo.Enter(), 0);
+    EXPECT_EQ(demo.Run(), -4);
+    EXPECT_EQ(gInMatch, 0);
+    EXPECT_EQ(gLocalRider, nullptr);
+}
+
 TEST(PlayState, EffectsAreMadeNearTheViewedObjectOrDuringAReplay) {
     ChaseCamera camera;
     Rider target(0, Vec3{100.0f, 100.0f, 0.0f}, 0.0f, 0);

@@ -334,3 +334,16 @@ TEST_F(RocketObjectTest, MountAndDismountAreRecorded) {
     EXPECT_TRUE(has({kModelDismountedRecord, child}));
     gReplayRecorder = saved;
 }
+
+// A probe's strike blasts around the struck cycle with the cycle as the striker: it is pushed
+// and damaged like any blow, and hands nothing back to itself.
+TEST_F(RocketObjectTest, ABlastStruckByItselfIsAPlainBlow) {
+    Rocket* rocket = MakeRocket(0, {500, 500, 0});
+    rocket->SaveState();
+    const Vec3 centre = {499.9f, 500.0f, rocket->position.z}; // a speed change of 6.67
+    ApplyBlastToList(rocket, centre, gRockets.head, 200.0f, 9.0f);
+    EXPECT_GT(rocket->velocity.x, 0.0f);
+    float damage = 0.0f;
+    for (float zone : rocket->zoneDamage) damage += zone;
+    EXPECT_GT(damage, 0.0f);
+}
