@@ -43,10 +43,11 @@ TEST_F(Referee, RulesBoxThenTheCountdownStartThePlayAndTheClock) {
     ASSERT_NE(gCountdownPanel, nullptr);
     EXPECT_EQ(QueuedAnnouncements(), (std::vector<int32_t>{161}));
 
-    // 3, 2 and 1 for 2000 ms of panel time each (frames of 50 ms, which halve exactly).
-    for (int frame = 1; frame < 120; ++frame) RefereeStep(3);
+    // 3, 2 and 1 for 2000 ms of panel time each, also in frames of one tick; the countdown
+    // already had the 17 ms of the frame that made it.
+    for (int frame = 1; frame < 359; ++frame) RefereeStep(1);
     EXPECT_EQ(gPlayStarted, 0);
-    RefereeStep(3);
+    RefereeStep(1);
     EXPECT_EQ(gPlayStarted, 1);
     EXPECT_EQ(gClockRunning, 1);
     EXPECT_EQ(gCountdownPanel, nullptr);
