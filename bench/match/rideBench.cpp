@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,6 +33,13 @@ constexpr int kRiders = 6;
 // The cables are fired at tick 40 and have caught by tick 60; they tear after tick 90.
 constexpr int32_t kCaughtTick = 60;
 constexpr int32_t kRestartTick = 90;
+
+// A name part of this run for its temporary files.
+std::string RunTag() {
+    static const std::string tag =
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    return tag;
+}
 
 // Accelerates throughout; fires the right cable shortly after the start.
 class RideController : public Controller {
@@ -85,12 +91,12 @@ void BM_SixRidersWithCables(benchmark::State& state) {
     setenv("VESKER_HEADLESS", "1", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::string registry = (std::filesystem::temp_directory_path() /
-                            ("vesker-ridebench-" + std::to_string(getpid()) + ".reg"))
-                               .string();
+    std::string registry =
+        (std::filesystem::temp_directory_path() / ("vesker-ridebench-" + RunTag() + ".reg"))
+            .string();
     setenv("VESKER_REGISTRY", registry.c_str(), 0);
     std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("vesker-ridebench-" + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() / ("vesker-ridebench-" + RunTag());
     std::filesystem::create_directories(root / "levels");
     gRootDirectory = root.string();
     gCdRomDirectory = root.string();

@@ -187,6 +187,9 @@ class MatchCountdown : public CountdownPanel {
 public:
     using CountdownPanel::CountdownPanel;
     int Update(int32_t elapsedMs, int32_t unused) override;
+
+    // The odd millisecond of a halved update, handed on with the next one.
+    int32_t halfMsCarry = 0;
 };
 
 // A large centred text in font "blku03l" that runs out after the given time.

@@ -110,7 +110,10 @@ void HudText::Draw(Pixmap* target) {
 // announced and the last one starts the match music.
 int MatchCountdown::Update(int32_t elapsedMs, int32_t) {
     const int32_t before = number->value;
-    const int done = number->Update(elapsedMs / 2, 0);
+    // The odd millisecond is carried, so the numbers step on the same tick at any frame rate.
+    const int32_t total = elapsedMs + halfMsCarry;
+    halfMsCarry = total % 2;
+    const int done = number->Update(total / 2, 0);
     if (!done && number->value == before) {
         UpdateAnnouncer();
         return 0;

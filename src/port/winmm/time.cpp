@@ -19,6 +19,8 @@ std::atomic<std::int64_t> gLastMoveNs{0};
 // A driver that has not moved the clock for this long waits for a thread that waits on the
 // clock (it holds a lock the driver needs): that thread then moves the clock to its own end.
 constexpr std::int64_t kStalledDriverNs = 1000000000;
+// The least real time a paced thread waits at once while the clock is stepped.
+constexpr DWORD kSteppedWaitMs = 200;
 
 std::int64_t SteadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -183,9 +185,13 @@ bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
     };
     TestClockWaiters& w = Waiters();
     std::unique_lock<std::mutex> hold(w.lock);
+    // While a driver steps the clock, a paced thread stays registered between steps (a short
+    // real time-out would leave a gap in which a step cannot see it sleeping).
+    const bool stepped = gDriverThread.load() != std::thread::id();
+    if (stepped && realTimeoutMs < kSteppedWaitMs) realTimeoutMs = kSteppedWaitMs;
     w.moved.wait_for(hold, std::chrono::milliseconds(realTimeoutMs),
                      [&] { return !gTestClockOn.load() || reached(); });
-    if (gTestClockOn.load() && !reached() && gDriverThread.load() != std::thread::id() &&
+    if (gTestClockOn.load() && !reached() && stepped &&
         SteadyNs() - gLastMoveNs.load() > kStalledDriverNs) {
         hold.unlock();
         const std::int32_t ahead = static_cast<std::int32_t>(target - TestMilliseconds());
