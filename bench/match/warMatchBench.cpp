@@ -105,9 +105,9 @@ void BM_WarMatchTick(benchmark::State& state) {
         ClearMatchPanels();
         UnloadLevel(0);
     }
-    delete controller;
-    delete gLocalRider;
+    delete gLocalRider; // before its controller, which the rider lets go of
     gLocalRider = nullptr;
+    delete controller;
     gPlayerOneRecord = nullptr;
     DestroyPhaseLists();
 }

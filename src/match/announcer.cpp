@@ -1,6 +1,6 @@
 #include "match/announcer.h"
+#include "match/frontServices.h"
 
-#include "front/sounder.h"
 #include "platform/core/clock.h"
 #include "platform/sound/devAudio.h"
 #include "port/win32/sync.h"

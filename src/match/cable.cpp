@@ -144,7 +144,7 @@ void Cable::Init(int32_t newKind, GameObject* newOwner, const CableEnd& newEndA,
     }
     // Kinds index the tables: anything else is reported and plain.
     if (newKind < 0 || newKind >= kCableKindCount) {
-        AssertionFailed("cable", 400);
+        AssertionFailed("cable", __LINE__);
         newKind = kCablePlain;
     }
     kind = newKind;
@@ -207,6 +207,8 @@ void Cable::BeginFlight(float reach, float rate) {
 }
 
 void Cable::Release() {
+    // A line already let go this tick makes no second sound.
+    if (killed) return;
     PlayEntry(0, endA.object);
     Kill();
 }
@@ -579,11 +581,10 @@ void PlaceCableModels(ModelInstance* model, ModelInstance* shadow, int32_t lineK
     }
     if (!model || (lineKind != kCableBarbed && lineKind != kCableBungee)) return;
     // The texture repeats along the line: one repeat per unit, at most 32.
+    // A model too far away (or not loaded) has no clump to draw: nothing to texture. (A box
+    // here would come up on every frame.)
     port::rwl::RwlClump* clump = model->ChooseDetailClump();
-    if (!clump) {
-        AssertionFailed("RwDebug.h", 149);
-        return;
-    }
+    if (!clump) return;
     float u = FloatMin(lineLength + 1.0f, 32.0f);
     if (lineKind == kCableBarbed) {
         SetUv(clump, kBarbedWireUvVertices, kBarbedWireUvV, kBarbedWireUvVertexCount, u);

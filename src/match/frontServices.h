@@ -250,6 +250,9 @@ class MatchCountdown : public CountdownPanel {
 public:
     using CountdownPanel::CountdownPanel;
     int Update(int32_t elapsedMs, int32_t* changed) override;
+
+    // The odd millisecond of a halved update, handed on with the next one.
+    int32_t halfMsCarry = 0;
 };
 
 // A large text in font "blku03l" above the screen's centre that runs out after the time.
@@ -589,3 +592,10 @@ extern int32_t gFontCacheOn;
 // Make and destroy the model manager's draw lists and model cache, once per program run.
 void InitModelManager();
 void ShutdownModelManager();
+
+// --- sound
+
+class SoundChannel;
+// The announcer's dedicated channel, null until it asks for one; the sound catalogue drops it
+// when the sounds are unloaded.
+extern SoundChannel* gAnnouncerChannel;

@@ -15,6 +15,7 @@
 #include "world/replayRecorder.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 Pixmap* gPortraits[kPortraitCount] = {};
@@ -53,15 +54,21 @@ Pixmap* MakeBlankPortrait() {
     return blank;
 }
 
-void LoadPortraits() {
+} // namespace
+
+void LoadRiderPortraits() {
     if (!gDisplay) return;
     DisplayPalette* remembered = gDisplay->currentPalette;
     bool warned = false;
     for (int32_t type = 0; type < kPortraitCount; ++type) {
         delete gPortraits[type];
         gPortraits[type] = nullptr;
+        // The lookup gives back the bare name when the picture is not there: no load (and
+        // no error box of the loader) is tried then.
         const char* path = GetFrontEndFilePath(3, kPortraitNames[type]);
-        Pixmap* picture = gDisplay->LoadPixmap(path, 1, 0);
+        Pixmap* picture = std::strcmp(path, kPortraitNames[type]) != 0
+                              ? gDisplay->LoadPixmap(path, 1, 0)
+                              : nullptr;
         if (picture && !picture->valid) {
             delete picture;
             picture = nullptr;
@@ -79,6 +86,8 @@ void LoadPortraits() {
     }
     if (remembered) gDisplay->SetPalette(remembered);
 }
+
+namespace {
 
 void SetBackground(ViewCamera* view) {
     if (view && view->camera)
@@ -146,7 +155,7 @@ void StartUpGameSystems() {
     PumpBetweenSteps();
     BindGameControls();
     PumpBetweenSteps();
-    LoadPortraits();
+    LoadRiderPortraits();
     PumpBetweenSteps();
     gGameViewActive = 0;
     gLoadedMode = -1;

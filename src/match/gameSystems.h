@@ -36,6 +36,9 @@ void ShutDownGameSystems();
 void SetUpCameras(int width, int height);
 // The 3D-library camera of the first view; null without one.
 port::rwl::RwlCamera* GetFirstViewCamera();
+// Loads the 8 portraits from the HUD picture directory; a missing one is a keyed blank (one
+// warning for all).
+void LoadRiderPortraits();
 // The portrait of a rider type; a type outside 0..7 gives portrait 0 (null before start-up).
 Pixmap* GetPortrait(int32_t riderType);
 // Width and height of a rider type's portrait; 0 without one.

@@ -17,6 +17,8 @@
 #include "world/matchServices.h"
 #include "world/vecOps.h"
 
+#include <cstdint>
+
 IntrusiveList<ListNode> gHarpoonTurrets;
 
 namespace {
@@ -28,6 +30,15 @@ constexpr int32_t kStealthCycleType = 8;
 constexpr int32_t kRandomHold = -1;
 constexpr int32_t kRandomHoldRange = 120;
 constexpr int32_t kRandomHoldMinimum = 6;
+
+// The tick that many ticks from now; the counts come from level files, so the sum saturates
+// instead of overflowing.
+int32_t TicksFromNow(int32_t ticks) {
+    int64_t tick = int64_t(gTickCount) + ticks;
+    if (tick > INT32_MAX) return INT32_MAX;
+    if (tick < INT32_MIN) return INT32_MIN;
+    return int32_t(tick);
+}
 
 void ShowModel(ModelInstance* model) {
     if (model) model->Show();
@@ -78,12 +89,12 @@ HarpoonTurret::HarpoonTurret(const HarpoonRecord& record) {
     // checked again here.
     kind = record.kind;
     if (kind < 0 || kind >= kHarpoonKindCount) {
-        AssertionFailed("harpoon", 100);
+        AssertionFailed("harpoon", __LINE__);
         kind = 1;
     }
     cableKind = record.cableKind;
     if (cableKind < 0 || cableKind >= kCableSecondSetOffset + kCableKindCount) {
-        AssertionFailed("harpoon", 106);
+        AssertionFailed("harpoon", __LINE__);
         cableKind = kCablePlain;
     }
     hookKind =
@@ -194,7 +205,7 @@ void HarpoonTurret::Update() {
             if (holdTicks == kRandomHold) {
                 hold = int32_t(DeterministicRandom(0) % kRandomHoldRange) + kRandomHoldMinimum;
             }
-            releaseTick = gTickCount + hold;
+            releaseTick = TicksFromNow(hold);
         }
         if (gTickCount < releaseTick) return;
         GameObject* held = cable->endB.object;
@@ -303,7 +314,7 @@ int HarpoonTurret::ChainBomb() {
 void HarpoonTurret::RemoveAttachment(CableEnd* end) {
     if (end->cable == cable && cable) {
         cable = nullptr;
-        nextFireTick = gTickCount + reloadTicks;
+        nextFireTick = TicksFromNow(reloadTicks);
         ShowModel(hookModel);
     } else {
         AssertionFailed("harpoon", 412);

@@ -297,6 +297,11 @@ int PlayState::Enter() {
 int PlayState::Leave(int) {
     if (gInMatch == 1) {
         UnloadLevel(gMatchRestart);
+        // The rider forgets its controller before the controller goes.
+        if (gLocalRider && gLocalRider->controller == gPlayerOneController)
+            gLocalRider->controller = nullptr;
+        if (gPlayerTwoRider && gPlayerTwoRider->controller == gPlayerTwoController)
+            gPlayerTwoRider->controller = nullptr;
         delete gPlayerOneController;
         gPlayerOneController = nullptr;
         delete gPlayerOneRecord;

@@ -274,7 +274,7 @@ void Rocket::SwapPartModel(ModelInstance*& model, int32_t damagedKind, const flo
     }
 }
 
-Debris* Rocket::BreakOffSidePart(int32_t side) {
+GameObject* Rocket::BreakOffSidePart(int32_t side) {
     if (side == (kSideLeft | kSideRight)) {
         GAME_ASSERT_AT(side != (kSideLeft | kSideRight), "rockHit", 685);
         side = kSideRight;
@@ -308,10 +308,12 @@ Debris* Rocket::BreakOffSidePart(int32_t side) {
 
 void Rocket::BreakOffSideParts(int32_t mask) {
     if (mask & kSideLeft) {
-        if (Debris* piece = BreakOffSidePart(kSideLeft)) piece->Launch(17);
+        if (GameObject* piece = BreakOffSidePart(kSideLeft))
+            static_cast<Debris*>(piece)->Launch(17);
     }
     if (mask & kSideRight) {
-        if (Debris* piece = BreakOffSidePart(kSideRight)) piece->Launch(37);
+        if (GameObject* piece = BreakOffSidePart(kSideRight))
+            static_cast<Debris*>(piece)->Launch(37);
     }
 }
 

@@ -330,9 +330,7 @@ void Rocket::SetRider(Rider* newRider) {
 
 void Rocket::StopEngine() {
     engineState = kEngineOff;
-    for (Cable* cable : cables) {
-        if (cable) cable->Kill();
-    }
+    ReleaseBothCables();
 }
 
 int Rocket::HasAttachments() {
@@ -551,10 +549,16 @@ void Rocket::Translate(const Vec3& offset) {
 
 void Rocket::OnHitBy(GameObject* striker, ContactRecord* contact) {
     if (!contact) return;
-    const bool world = striker == this;
+    // A blast names its struck object as the contact's other object; one whose striker is this
+    // cycle itself (a probe's strike on it) is taken as a blow with no other object, never as a
+    // world contact to hand back to itself.
+    const bool world = striker == this && contact->other != this;
     const float dv = contact->impulseMagnitude * inverseMass;
     GameObject* other = world ? contact->other : striker;
-    const bool arena = other && other->tag == MakeObjectTag("aren");
+    if (other == this) other = nullptr;
+    // The floor is the arena's even while a level has no arena object (a world contact with
+    // neither an object nor a volume).
+    const bool arena = other ? other->tag == MakeObjectTag("aren") : world && !contact->volume;
     const uint32_t otherTag = other ? other->tag : 0;
 
     if (other && otherTag == MakeObjectTag("rock") && GetHitZone(contact->point) == 0 && rider &&

@@ -210,7 +210,7 @@ public:
     void DamageSideParts(int32_t mask);
     void DamageExhaustParts(int32_t mask);
     // Side 1 left, 2 right; returns the debris piece or null.
-    Debris* BreakOffSidePart(int32_t side);
+    GameObject* BreakOffSidePart(int32_t side);
     void BreakOffSideParts(int32_t mask);
     void DamageBody();
     // Swaps the damaged body in when the body state and the shown body state differ.

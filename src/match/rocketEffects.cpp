@@ -238,7 +238,7 @@ void Rocket::ApplyCoat(int32_t newCoat) {
 void Rocket::RecordFrame() {
     if (smokeEmitter) smokeEmitter->Update();
     ReplayRecorder* recorder = gReplayRecorder;
-    if (!recorder || !recorder->recording || !recorder->recordParity) return;
+    if (!recorder || !recorder->RecordsThisTick()) return;
     recorder->WriteWord(kRocketFrameRecord);
     recorder->WriteWord(ModelInstanceHandle(bodyModel));
     recorder->WriteWord(FloatWord(orientation.w));

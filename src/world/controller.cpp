@@ -9,6 +9,8 @@ Controller::Controller() {
 }
 
 Controller::~Controller() {
+    // The rider must not keep a controller that is gone.
+    if (rider && RiderController(rider) == this) SetRiderController(rider, nullptr);
     gControllers.Remove(this);
 }
 

@@ -1,6 +1,7 @@
 #include "world/gate.h"
 
 #include "platform/core/stream.h"
+#include "platform/core/twnew.h"
 #include "world/cableEnd.h"
 #include "world/frontServices.h"
 #include "world/level.h"
@@ -8,6 +9,11 @@
 #include "world/pillar.h"
 
 #include <bit>
+
+namespace {
+// Gates share the exact-size pool of the arena pieces.
+const PooledClassRegistration kGatePool(kPoolArenaPiece, sizeof(Gate));
+} // namespace
 
 IntrusiveList<ListNode> gGates;
 

@@ -1,6 +1,7 @@
 #include "world/pillar.h"
 
 #include "platform/core/stream.h"
+#include "platform/core/twnew.h"
 #include "world/arena.h"
 #include "world/cableEnd.h"
 #include "world/cableSegment.h"
@@ -8,6 +9,11 @@
 #include "world/frontServices.h"
 #include "world/gate.h"
 #include "world/matchServices.h"
+
+namespace {
+// Pillars share the exact-size pool of the arena pieces.
+const PooledClassRegistration kPillarPool(kPoolArenaPiece, sizeof(Pillar));
+} // namespace
 
 IntrusiveList<ListNode> gPillars;
 

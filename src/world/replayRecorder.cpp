@@ -17,7 +17,11 @@ constexpr std::size_t kMaxKeptModels = 256;
 
 } // namespace
 
-void ReplayRecorder::BeginTick() {}
+void ReplayRecorder::BeginTick() {
+    // Objects write their frame records every second tick, from the first one on.
+    ++ticksOpened;
+    recordParity = int32_t(ticksOpened & 1u);
+}
 
 void ReplayRecorder::PlayTicks(int) {}
 
@@ -125,6 +129,8 @@ void ReplayRecorder::Clear() {
     releasedModels.clear();
     words.clear();
     readIndex = 0;
+    ticksOpened = 0;
+    recordParity = 0;
     recording = 0;
 }
 

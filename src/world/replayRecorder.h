@@ -60,6 +60,8 @@ public:
     std::vector<uint32_t> words;
     std::size_t readIndex = 0;
     std::vector<ModelInstance*> releasedModels;
+    // Ticks opened so far (the tick queue's write index, without the ring yet).
+    uint32_t ticksOpened = 0;
     std::vector<uint32_t> hiddenModels; // handles
 
     // The model the playback's observation camera looks at (a ball that scored).

@@ -184,6 +184,7 @@ TEST_F(MatchProgram, AWarWithoutOpponentsIsWonAndUnlocksTheRiddenCycle) {
     const std::string line = RunTwice({"VESKER_MATCH=war file", "VESKER_ANSWERS=file:e2ewar.dat",
                                        "VESKER_FRAME_MS=48", "VESKER_MAX_FRAMES=5000"},
                                       &registry);
+    // WINNER, then the banner and the high-score box ran out and ended the loop.
     EXPECT_EQ(Field(line, "mode"), "war") << line;
     EXPECT_EQ(Field(line, "result"), "WINNER") << line;
     // The win stored the ridden cycle (type 2) with the defaults.
@@ -219,7 +220,7 @@ TEST_F(MatchProgram, ARaceThroughThreeGatesIsFinished) {
         level.records.push_back(gate);
     }
     MarkerRecord start = PlayerStart(Vec3{150.0f, 40.0f, 0.0f}, 0.0f);
-    start.startGate = 0;
+    start.startGate = 1; // a gate number
     start.direction = 1;
     level.records.push_back(start);
     WriteLevel("e2erace.dat", level);
@@ -228,9 +229,10 @@ TEST_F(MatchProgram, ARaceThroughThreeGatesIsFinished) {
     const std::string line = RunTwice({"VESKER_MATCH=race file", "VESKER_ANSWERS=file:e2erace.dat",
                                        "VESKER_INPUT_SCRIPT=" + script.string(),
                                        "VESKER_FRAME_MS=32", "VESKER_MAX_FRAMES=6000"});
+    // The loop ended by itself: the qualifying box, then the high-score box ran out.
     EXPECT_EQ(Field(line, "mode"), "race") << line;
-    EXPECT_TRUE(Field(line, "result") == "QUALIFIED" || Field(line, "result") == "NOT_QUALIFIED")
-        << line;
+    EXPECT_EQ(Field(line, "result"), "QUALIFIED") << line;
+    EXPECT_NE(line.find(":0:1:"), std::string::npos) << "one lap done: " << line;
 }
 
 TEST_F(MatchProgram, ABallPushedThroughTheGoalMouthWinsAtTimeUp) {
@@ -251,7 +253,7 @@ TEST_F(MatchProgram, ABallPushedThroughTheGoalMouthWinsAtTimeUp) {
     level.records.push_back(PlayerStart(Vec3{150.0f, 130.0f, 0.0f}, 180.0f));
     WriteLevel("e2eball.dat", level);
     const fs::path script = fs::path(testsupport::MakeTempDir("vesker-ball")) / "input.txt";
-    std::ofstream(script) << "8000 key down W\n9500 key up W\n";
+    std::ofstream(script) << "0 key down W\n";
     const std::string line = RunTwice({"VESKER_MATCH=ball file", "VESKER_ANSWERS=file:e2eball.dat",
                                        "VESKER_INPUT_SCRIPT=" + script.string(),
                                        "VESKER_FRAME_MS=32", "VESKER_MAX_FRAMES=8000"});

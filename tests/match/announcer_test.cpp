@@ -1,5 +1,5 @@
-#include "front/sounder.h"
 #include "match/announcer.h"
+#include "match/frontServices.h"
 #include "platform/core/clock.h"
 #include "platform/sound/devAudio.h"
 #include "platform/sound/rAudio.h"

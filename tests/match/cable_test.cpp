@@ -1,5 +1,8 @@
 #include "match/cableContact.h"
 #include "match/cableFixture.h"
+#include "platform/core/floatMath.h"
+#include "world/bomb.h"
+#include "world/replayRecorder.h"
 #include "world/wall.h"
 
 #include <cmath>
@@ -51,7 +54,9 @@ TEST_F(CableSpringTest, TensionFollowsStretchAndClosingSpeedWithinThePerBodyLimi
 
 TEST_F(CableSpringTest, ASlackLineAndALineWithADepartedEndPullNothing) {
     RigidBody* a = MakeBody(Vec3{104.0f, 100.0f, 1.0f}, 20.0f);
-    RigidBody* b = MakeBody(Vec3{100.0f, 100.0f, 1.0f}, 20.0f);
+    auto* b = new RigidBody;
+    b->SetMassAndInertia(20.0f, 1.0f, 1.0f, 1.0f);
+    b->position = Vec3{100.0f, 100.0f, 1.0f};
     Cable* cable =
         Cable::Create(kCablePlain, nullptr, EndAt(a, a->position), EndAt(b, b->position));
     cable->SetLength(5.0f);
@@ -60,8 +65,11 @@ TEST_F(CableSpringTest, ASlackLineAndALineWithADepartedEndPullNothing) {
     EXPECT_FLOAT_EQ(a->forceSum.x, 0.0f);
 
     cable->SetLength(1.0f);
-    cable->endB.object = nullptr; // its object was deleted
+    delete b; // its end stays on the line without an object
+    EXPECT_EQ(cable->endB.object, nullptr);
     cable->ApplyForces(0);
+    cable->ApplyConstraints();
+    cable->Update();
     EXPECT_FLOAT_EQ(a->forceSum.x, 0.0f);
 }
 
@@ -247,9 +255,9 @@ TEST_F(CableContactTest, TheWedgeHitsSpheresOnItsFaceButNotAtThePivotOrTheTip) {
         if (!c.hit) continue;
         EXPECT_FLOAT_EQ(wedge.angularSpeed, 10.0f); // a quarter turn in a tick is capped
         EXPECT_NEAR(point.z, 0.0f, 1e-6f);
-        // The line moves from its previous edge towards its current one.
-        EXPECT_LT(normal.x, 0.0f);
-        EXPECT_GT(normal.y, 0.0f);
+        // The line has swept past the sphere: the normal points back to its previous side.
+        EXPECT_GT(normal.x, 0.0f);
+        EXPECT_LT(normal.y, 0.0f);
         EXPECT_GT(Dot(speed, normal), 0.0f);
     }
     // An end moving along the line spans no plane: nothing is hit, nothing divides by 0.
@@ -310,4 +318,192 @@ TEST_F(CableContactTest, ASweptLineIsCutByAPostUnlessTheEndObjectOwningItForbids
     MakePost(fence, Vec3{112.0f, 100.0f, 0.0f}, 0.25f, 3.0f);
     EXPECT_EQ(swing(fence, Vec3{120.0f, 100.0f, 1.0f}), 1);
     EXPECT_EQ(InternalErrorBoxes(), 0);
+}
+
+TEST_F(CableContactTest, CableAndHookFramesPlayBackOntoTheirModels) {
+    ReplayRecorder recorder;
+    ReplayRecorder* saved = gReplayRecorder;
+    gReplayRecorder = &recorder;
+    recorder.recording = 1;
+    GameObject* launcher = MakeAnchor(Vec3{100.0f, 100.0f, 1.0f});
+    Cable* cable = Fire(launcher, launcher->position, Vec3{103.0f, 104.0f, 1.0f});
+    Hook* hook = cable->GetHook();
+    recorder.BeginTick(); // a tick that records frames
+    cable->RecordFrame();
+    hook->RecordFrame();
+    recorder.BeginTick(); // one that does not
+    cable->RecordFrame();
+    hook->RecordFrame();
+    ASSERT_NE(cable->model, nullptr);
+    ASSERT_NE(hook->model, nullptr);
+    cable->model->position = Vec3{};
+    cable->model->scale = Vec3{};
+    hook->model->position = Vec3{};
+
+    // Skip the show events of the models, then play the two frames back.
+    recorder.RewindForPlayback();
+    uint32_t tag = recorder.ReadWord();
+    while (tag == kModelShownRecord) {
+        recorder.ReadWord();
+        tag = recorder.ReadWord();
+    }
+    ASSERT_EQ(tag, kCableFrameRecord);
+    PlayBackCableFrame(&recorder);
+    EXPECT_FLOAT_EQ(cable->model->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(cable->model->scale.y, 5.0f);
+    EXPECT_FLOAT_EQ(cable->model->angles.z, Atan2Degrees(-3.0f, 4.0f));
+    EXPECT_FLOAT_EQ(cable->shadowModel->position.z, 0.02f);
+    ASSERT_EQ(recorder.ReadWord(), kHookFrameRecord);
+    PlayBackHookFrame(&recorder);
+    EXPECT_FLOAT_EQ(hook->model->position.y, 104.0f);
+    EXPECT_EQ(recorder.ReadWord(), 0u); // nothing from the second tick
+
+    // A record cut short or naming gone models plays nothing and reads nothing beyond.
+    PlayBackCableFrame(&recorder);
+    PlayBackHookFrame(&recorder);
+    gReplayRecorder = saved;
+    recorder.recording = 0;
+}
+
+TEST_F(CableFlightTest, ABombAndACycleOnTheRayTheNearerCatchesWhicheverListComesFirst) {
+    for (bool bombNearer : {true, false}) {
+        SCOPED_TRACE(bombNearer);
+        GameObject* launcher = MakeAnchor(Vec3{100.0f, 100.0f, 0.5f});
+        Vec3 nearPoint{106.0f, 100.0f, 0.5f};
+        Vec3 farPoint{114.0f, 100.0f, 0.5f};
+        Bomb* bomb = Bomb::Create(0, bombNearer ? nearPoint : farPoint);
+        Rocket* cycle = MakeRocket(bombNearer ? farPoint : nearPoint);
+        cycle->UpdateBounds();
+        bomb->UpdateBounds();
+        Cable* cable = Fire(launcher, launcher->position, Vec3{122.0f, 100.0f, 0.5f});
+        cable->Update();
+        GameObject* nearer = bombNearer ? static_cast<GameObject*>(bomb) : cycle;
+        EXPECT_EQ(cable->endB.object, nearer);
+        cable->Remove();
+        PurgeKilledObjects();
+        DeleteAllListed(gBombs);
+        DeleteAllListed(gRockets);
+    }
+}
+
+TEST_F(CableFlightTest, TheClawTakesTheRiderOffARiddenCycle) {
+    Rider* rider = MakeMountedRider(Vec3{110.0f, 100.0f, 0.0f});
+    rider->rocket->UpdateBounds();
+    GameObject* launcher = MakeAnchor(Vec3{100.0f, 100.0f, 0.5f});
+    Cable* cable =
+        Fire(launcher, launcher->position, Vec3{120.0f, 100.0f, 0.5f}, kCablePlain, kHookClaw);
+    cable->Update();
+    EXPECT_EQ(cable->endB.object, rider);
+    EXPECT_EQ(cable->endB.mark, kHookClaw);
+}
+
+TEST_F(CableSpringTest, ARiderHangingAloneIsPulledAndTheFarObjectFeelsNothing) {
+    RigidBody* far = MakeBody(Vec3{100.0f, 100.0f, 1.0f}, 10.0f);
+    Rider* rider = MakeRider(Vec3{110.0f, 100.0f, 0.0f});
+    Cable* cable = Cable::Create(kCablePlain, nullptr, EndAt(far, far->position),
+                                 EndAt(rider, rider->position));
+    cable->SetLength(1.0f);
+    rider->forceSum = Vec3{};
+    cable->ApplyForces(0);
+    EXPECT_EQ(cable->taut, 1);
+    EXPECT_FLOAT_EQ(far->forceSum.x, 0.0f);
+    EXPECT_LT(rider->forceSum.x, 0.0f); // towards the far end
+}
+
+TEST_F(CableContactTest, ASweptLineStrikesRidersInTheirStatesAndSparesItsOwnersRider) {
+    struct Case {
+        int32_t state;
+        int32_t ticksSinceSplice; // -1: still held by its cycle
+        int struck;
+    };
+    const Case cases[] = {
+        {kRiderOnFoot, 500, 1}, {kRiderJumping, 500, 1},   {kRiderTumbling, 500, 0},
+        {kRiderLying, 500, 0},  {kRiderGettingUp, 500, 0}, {kRiderOut, 500, 0},
+        {kRiderOnFoot, 119, 0}, {kRiderOnFoot, 120, 1},    {kRiderOnFoot, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.ticksSinceSplice);
+        gTickCount = 1000;
+        Rider* rider = MakeRider(Vec3{110.0f, 100.0f, 0.0f});
+        rider->state = c.state;
+        rider->UpdateBounds();
+        Rocket* cycle = MakeRocket(Vec3{60.0f, 60.0f, 0.0f});
+        cycle->rider = rider; // the line's launcher carries this rider
+        RigidBody* a = MakeBody(Vec3{100.0f, 95.0f, 1.0f}, 10.0f);
+        GameObject* b = c.ticksSinceSplice < 0 ? static_cast<GameObject*>(cycle)
+                                               : MakeAnchor(Vec3{120.0f, 100.0f, 1.0f});
+        Vec3 bPoint{120.0f, 100.0f, 1.0f};
+        Cable* cable = Cable::Create(kCablePlain, cycle, EndAt(a, a->position), EndAt(b, bPoint));
+        cable->endB.worldPoint = bPoint;
+        cable->endB.previousWorldPoint = bPoint;
+        if (c.ticksSinceSplice >= 0) cable->spliceTick = gTickCount - c.ticksSinceSplice;
+        a->position = Vec3{100.0f, 105.0f, 1.0f};
+        a->UpdateCableEnds();
+        cable->SweepAgainstWorld();
+        EXPECT_EQ(rider->health < 1.0f, c.struck == 1);
+        cycle->rider = nullptr;
+        cable->Remove();
+        PurgeKilledObjects();
+        DeleteAllListed(gRiders);
+        DeleteAllListed(gRockets);
+    }
+}
+
+TEST_F(CableSpringTest, KindsFromSixPickTheSecondSetAndUnknownKindsArePlain) {
+    struct Case {
+        int32_t given;
+        int32_t kind;
+        int32_t secondSet;
+        int errors;
+    };
+    const Case cases[] = {{5, 5, 0, 0}, {6, 0, 1, 0}, {11, 5, 1, 0}, {12, 0, 0, 1}, {-1, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        port::win32::ResetShownBoxes();
+        GameObject* a = MakeAnchor(Vec3{100.0f, 100.0f, 1.0f});
+        GameObject* b = MakeAnchor(Vec3{104.0f, 100.0f, 1.0f});
+        Cable* cable =
+            Cable::Create(c.given, nullptr, EndAt(a, a->position), EndAt(b, b->position));
+        EXPECT_EQ(cable->kind, c.kind);
+        EXPECT_EQ(cable->secondModelSet, c.secondSet);
+        EXPECT_FLOAT_EQ(cable->stiffness * cable->scale,
+                        c.kind == kCableBungee ? 1000.0f : 4000.0f);
+        EXPECT_EQ(InternalErrorBoxes(), c.errors);
+        EXPECT_FLOAT_EQ(cable->length, 4.0f);
+        cable->Remove();
+        PurgeKilledObjects();
+    }
+}
+
+TEST_F(CableFlightTest, AReelingLinePullsItsHookInAtMostTenUnitsPerSecondEachTick) {
+    GameObject* launcher = MakeAnchor(Vec3{100.0f, 100.0f, 1.0f});
+    Cable* cable = Fire(launcher, launcher->position, Vec3{124.0f, 100.0f, 1.0f});
+    cable->Update(); // turns back: length 24 - 50/60
+    Hook* hook = cable->GetHook();
+    ASSERT_EQ(cable->retracting, 1);
+    cable->ApplyConstraints();
+    EXPECT_FLOAT_EQ(hook->velocity.x, -10.0f); // clamped from the 50 the reel asks
+    cable->ApplyConstraints();
+    EXPECT_FLOAT_EQ(hook->velocity.x, -20.0f);
+    // Inside its length the line leaves the hook alone.
+    cable->SetLength(30.0f);
+    cable->ApplyConstraints();
+    EXPECT_FLOAT_EQ(hook->velocity.x, -20.0f);
+}
+
+TEST_F(CableContactTest, ASweptLineKnocksBombsButNotTheOneItHolds) {
+    Bomb* loose = Bomb::Create(0, Vec3{110.0f, 100.0f, 1.0f});
+    Bomb* held = Bomb::Create(0, Vec3{120.0f, 100.0f, 1.0f});
+    loose->UpdateBounds();
+    held->UpdateBounds();
+    RigidBody* a = MakeBody(Vec3{100.0f, 95.0f, 1.0f}, 10.0f);
+    Cable* cable =
+        Cable::Create(kCablePlain, nullptr, EndAt(a, a->position), EndAt(held, held->position));
+    a->position = Vec3{100.0f, 105.0f, 1.0f};
+    a->UpdateCableEnds();
+    cable->SweepAgainstWorld();
+    EXPECT_GT(loose->velocity.y, 0.0f); // knocked on the way the line sweeps
+    EXPECT_FLOAT_EQ(held->velocity.y, 0.0f);
+    cable->Remove();
+    PurgeKilledObjects();
+    DeleteAllListed(gBombs);
 }

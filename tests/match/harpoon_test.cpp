@@ -160,6 +160,21 @@ TEST_F(HarpoonTest, ARandomHoldLetsGoAfterSixToOneHundredTwentyFiveTicks) {
         delete turret;
     }
     EXPECT_GT(holds.size(), 5u);
+
+    // Counts from a file that would run past the last tick hold and reload until then.
+    HarpoonRecord record = Turret(1, kTargetBombs | kHarpoonExtendedFields);
+    record.holdTicks = INT32_MAX;
+    record.reloadTicks = INT32_MAX;
+    HarpoonTurret* turret = HarpoonTurret::CreateFromRecord(record);
+    GameObject* post = MakeAnchor(Vec3{195.0f, 200.0f, 1.0f});
+    turret->Fire();
+    turret->cable->Attach(EndAt(post, post->position));
+    turret->Update();
+    EXPECT_EQ(turret->releaseTick, INT32_MAX);
+    turret->cable->Remove();
+    PurgeKilledObjects();
+    EXPECT_EQ(turret->nextFireTick, INT32_MAX);
+    delete turret;
 }
 
 TEST_F(HarpoonTest, TargetsByFlagsWithinTheFixedHeading) {
@@ -206,4 +221,53 @@ TEST_F(HarpoonTest, TargetsByFlagsWithinTheFixedHeading) {
     EXPECT_EQ(turret->FindTarget(gRockets.head), nullptr);
     delete turret;
     (void)empty;
+}
+
+TEST_F(HarpoonTest, TheGunSweepsToItsHalfAngleAndBack) {
+    HarpoonTurret* turret = HarpoonTurret::CreateFromRecord(Turret(1, 0));
+    for (int i = 0; i < 15; ++i) turret->Update();
+    EXPECT_FLOAT_EQ(turret->yawOffset, 45.0f);
+    EXPECT_FLOAT_EQ(turret->sweepDirection, -1.0f);
+    turret->Update();
+    EXPECT_FLOAT_EQ(turret->yawOffset, 42.0f);
+    for (int i = 0; i < 29; ++i) turret->Update();
+    EXPECT_FLOAT_EQ(turret->yawOffset, -45.0f);
+    EXPECT_FLOAT_EQ(turret->sweepDirection, 1.0f);
+    // The line's near end turns with the gun.
+    Vec3 world;
+    turret->LocalToWorld(&world, Vec3{0.0f, 1.0f, 0.0f});
+    Vec3 back;
+    turret->WorldToLocal(&back, world);
+    EXPECT_NEAR(back.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(back.x, 0.0f, 1e-5f);
+    HarpoonTurret* still = HarpoonTurret::CreateFromRecord(Turret(0, 0));
+    still->Update();
+    EXPECT_FLOAT_EQ(still->yawOffset, 0.0f);
+    EXPECT_EQ(still->gunModel, nullptr);
+    EXPECT_FLOAT_EQ(still->position.z, 0.0f); // no gun: stays on the floor
+}
+
+TEST_F(HarpoonTest, AKindTwoTurretChainsADispensedBombToACaughtCycleAndReloads) {
+    HarpoonRecord record = Turret(2, kTargetRockets);
+    record.dispenser.position = Vec3{200.0f, 210.0f, 0.0f};
+    record.dispenser.bombKind = 7;
+    record.dispenser.count = 5;
+    HarpoonTurret* turret = HarpoonTurret::CreateFromRecord(record);
+    ASSERT_NE(turret->dispenser, nullptr);
+    Rocket* cycle = MakeRocket(Vec3{180.0f, 200.0f, 0.0f});
+    gTickCount = 400;
+    turret->Fire();
+    Cable* cable = turret->cable;
+    ASSERT_NE(cable, nullptr);
+    cable->Attach(EndAt(cycle, cycle->position));
+    turret->Update();
+    EXPECT_EQ(turret->cable, nullptr);
+    EXPECT_EQ(turret->nextFireTick, 400 + 120);
+    ASSERT_NE(cable->endA.object, nullptr);
+    EXPECT_EQ(cable->endA.object->tag, MakeObjectTag("bomb"));
+    auto* bomb = static_cast<Bomb*>(cable->endA.object);
+    EXPECT_EQ(bomb->armed, 1);
+    EXPECT_GE(cable->length, 4.0f);
+    EXPECT_EQ(cable->endB.object, cycle);
+    EXPECT_EQ(InternalErrorBoxes(), 0);
 }

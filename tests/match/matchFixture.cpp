@@ -32,6 +32,8 @@ void MatchFixture::SetUp() {
 }
 
 void MatchFixture::TearDown() {
+    gNetworkPlay = 0;
+    gTeamPlay = 0;
     ClearMatchPanels();
     PurgeKilledObjects();
     for (IntrusiveList<ListNode>* list : {&gBombs, &gDispensers}) {

@@ -172,3 +172,42 @@ TEST_F(FinalScores, RaceTableShowsTimesAndDnfAndATeamWithoutATimeHasNoBestTime) 
 }
 
 } // namespace
+
+namespace {
+
+using LeaderLine = MatchFixture;
+
+// Network play without teams: the away line follows the opposing team with the most points.
+TEST_F(LeaderLine, FollowsTheLeadingOpponentAndLeavesWhenNoneHasScored) {
+    gGameMode = kModeWar;
+    AddLocalRider();
+    Rider* b = AddComputerRider(1, 2);
+    Rider* c = AddComputerRider(4, 3);
+    gAwayTeam = nullptr;
+    gNetworkPlay = 1;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayScoreItem, nullptr) << "no opponent has scored";
+    c->team->goals = 300;
+    UpdateLeaderScoreItem();
+    ASSERT_NE(gAwayScoreItem, nullptr);
+    EXPECT_EQ(gAwayTeam, c->team);
+    EXPECT_EQ(gAwayScoreItem->value, 300);
+    b->team->goals = 300;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayTeam, b->team) << "equal teams: the first one in the registry leads";
+    b->team->goals = 350;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayScoreItem->value, 300) << "the leader's own scores raise the line themselves";
+    c->team->goals = 400;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayTeam, c->team);
+    EXPECT_EQ(gAwayScoreItem->value, 400);
+    b->team->goals = 0;
+    c->team->goals = 0;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayTeam, nullptr);
+    EXPECT_EQ(gAwayScoreItem, nullptr);
+    gNetworkPlay = 0;
+}
+
+} // namespace

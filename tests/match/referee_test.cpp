@@ -2,6 +2,7 @@
 #include "match/gameBall.h"
 #include "match/referee.h"
 #include "matchFixture.h"
+#include "platform/network/netSession.h"
 #include "port/winmm/time.h"
 #include "world/level.h"
 #include "world/replayRecorder.h"
@@ -42,10 +43,11 @@ TEST_F(Referee, RulesBoxThenTheCountdownStartThePlayAndTheClock) {
     ASSERT_NE(gCountdownPanel, nullptr);
     EXPECT_EQ(QueuedAnnouncements(), (std::vector<int32_t>{161}));
 
-    // 3, 2 and 1 for 2000 ms of panel time each (frames of 50 ms, which halve exactly).
-    for (int frame = 1; frame < 120; ++frame) RefereeStep(3);
+    // 3, 2 and 1 for 2000 ms of panel time each, also in frames of one tick; the countdown
+    // already had the 17 ms of the frame that made it.
+    for (int frame = 1; frame < 359; ++frame) RefereeStep(1);
     EXPECT_EQ(gPlayStarted, 0);
-    RefereeStep(3);
+    RefereeStep(1);
     EXPECT_EQ(gPlayStarted, 1);
     EXPECT_EQ(gClockRunning, 1);
     EXPECT_EQ(gCountdownPanel, nullptr);
@@ -195,6 +197,68 @@ TEST_F(Referee, MatchClockValues) {
     EXPECT_EQ(GetElapsedMatchTime(), 150);
     EXPECT_EQ(GetRemainingMatchTime(), 450);
     EXPECT_EQ(GetDisplayedMatchTime(), 450);
+}
+
+} // namespace
+
+namespace {
+
+class NetworkEnds : public MatchFixture {
+protected:
+    void SetUp() override {
+        MatchFixture::SetUp();
+        gNetworkPlay = 1;
+    }
+    // The clock runs on the wall ticks in network play.
+    static void AdvanceTicks(int ticks) {
+        port::winmm::AdvanceTestClock(port::winmm::DWORD(ticks * 1000 / 60 + 1));
+    }
+};
+
+TEST_F(NetworkEnds, AWarEndsOnTimeWithTheResultsTable) {
+    gGameMode = kModeWar;
+    gTimeLimit = 600;
+    AddLocalRider();
+    AddComputerRider();
+    SetUpMatchHud();
+    StartMatchClock();
+    AdvanceTicks(300);
+    RefereeStep(0);
+    EXPECT_EQ(gMatchDecided, 0);
+    EXPECT_GT(GetRemainingMatchTime(), 0);
+    AdvanceTicks(301);
+    RefereeStep(0);
+    EXPECT_EQ(GetRemainingMatchTime(), 0);
+    EXPECT_EQ(gMatchDecided, 1);
+    ASSERT_NE(gResultsBox, nullptr) << "the final scores are shown";
+    EXPECT_EQ(gBanner, nullptr);
+    // The results table stays 30 s, then the loop ends.
+    EXPECT_EQ(RunUntilOver(15, 200), 120);
+    EXPECT_EQ(gMatchOverState, 1);
+}
+
+TEST_F(NetworkEnds, ATiedBallGameGoesToSuddenDeathOnceAndTheNextLeadEndsIt) {
+    gGameMode = kModeBall;
+    gTimeLimit = 60;
+    AddLocalRider();
+    AddComputerRider(1, 2);
+    SetUpMatchHud();
+    StartMatchClock();
+    gHomeTeam->goals = 2;
+    gAwayTeam->goals = 2;
+    AdvanceTicks(61);
+    RefereeStep(0);
+    ASSERT_NE(gMessageBox, nullptr);
+    EXPECT_EQ(static_cast<TextPanel*>(gMessageBox)->text, "SUDDEN DEATH!");
+    Panel* shown = gMessageBox;
+    RefereeStep(0);
+    EXPECT_EQ(gMessageBox, shown) << "the banner is shown once";
+    EXPECT_EQ(gMatchDecided, 0) << "play goes on";
+    gAwayTeam->goals = 3;
+    RefereeStep(0);
+    EXPECT_EQ(gMatchDecided, 1);
+    EXPECT_EQ(gBallResult, -1);
+    EXPECT_NE(gResultsBox, nullptr);
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
+#include "platform/network/netSession.h"
 #include "world/cableEnd.h"
 #include "world/cableSegment.h"
+#include "world/frontServices.h"
+#include "world/modelHandle.h"
+#include "world/replayRecorder.h"
 
 #include <cstring>
 
@@ -138,6 +142,39 @@ TEST_F(RiderObjectTest, HeavyRiderOnCycleFourIsHiddenFromCables) {
     EXPECT_EQ(local->noHighScore, 1);
 }
 
+TEST_F(RiderObjectTest, CableSegmentsHitTheBodyButNotFromTheOwnCycle) {
+    Rider* rider = MakeMountedRider({20, 20, 0});
+    Rocket* other = MakeRocket({60, 60, 0});
+    Cable line;
+    line.owner = other;
+    struct Case {
+        Vec3 origin, direction;
+        float reach;
+        int hit;
+    };
+    const Case cases[] = {
+        {{20, 10, 1}, {0, 1, 0}, 20.0f, 1}, // through the body
+        {{20, 10, 1}, {0, 1, 0}, 5.0f, 0},  // stops short
+        {{20, 10, 5}, {0, 1, 0}, 20.0f, 0}, // above the head
+        {{10, 10, 1}, {1, 0, 0}, 20.0f, 0}, // passes beside
+    };
+    for (const Case& c : cases) {
+        CableSegment segment{};
+        segment.cable = &line;
+        segment.ray.Set(c.origin, c.direction);
+        segment.nearestDistance = c.reach;
+        rider->current.spheresValid = 0;
+        EXPECT_EQ(rider->IntersectCableSegment(&segment), c.hit) << c.origin.z << " " << c.reach;
+    }
+    line.owner = rider->rocket;
+    CableSegment own{};
+    own.cable = &line;
+    own.ray.Set({20, 10, 1}, {0, 1, 0});
+    own.nearestDistance = 20.0f;
+    EXPECT_EQ(rider->IntersectCableSegment(&own), 0);
+    line.owner = nullptr;
+}
+
 TEST_F(RiderObjectTest, TumblingSpheresShrinkWithoutACable) {
     Rider* rider = MakeRider({10, 10, 0});
     struct Case {
@@ -224,4 +261,131 @@ TEST_F(RiderObjectTest, ResetPreparesThePlayersRiderForTheNextLevel) {
     EXPECT_EQ(rider->team, nullptr);
     EXPECT_EQ(FindTeam(1)->members->count, 0);
     EXPECT_EQ(InternalErrorBoxes(), 0);
+}
+
+TEST_F(RiderObjectTest, FrameRecordsNameModelsByHandleAndPlayBack) {
+    ReplayRecorder recorder;
+    gReplayRecorder = &recorder;
+    Rider* rider = new Rider(0, {30, 40, 0}, 90.0f, 0);
+    Rider* mounted = MakeMountedRider({60, 40, 0});
+    recorder.recording = 1;
+    rider->RecordFrame();
+    mounted->RecordFrame();
+    ASSERT_EQ(recorder.words.size(), 11u + 3u);
+    EXPECT_EQ(recorder.words[0], kRiderOnFootRecord);
+    EXPECT_EQ(recorder.words[1], ModelInstanceHandle(rider->bodyModel));
+    EXPECT_NE(recorder.words[1], 0u);
+    EXPECT_EQ(recorder.words[10], ModelInstanceHandle(rider->shownShadow));
+    EXPECT_EQ(recorder.words[11], kRiderMountedRecord);
+    EXPECT_EQ(recorder.words[12], ModelInstanceHandle(mounted->bodyModel));
+
+    // Played back, the frame places the body and its shadow where the rider was.
+    rider->bodyModel->position = {};
+    rider->shownShadow->position = {};
+    recorder.recording = 0;
+    recorder.RewindForPlayback();
+    ASSERT_EQ(recorder.ReadWord(), kRiderOnFootRecord);
+    PlayBackRiderFrame(0);
+    EXPECT_EQ(rider->bodyModel->position.x, 30.0f);
+    EXPECT_EQ(rider->bodyModel->position.y, 40.0f);
+    EXPECT_EQ(rider->shownShadow->position.x, 30.0f);
+    EXPECT_NEAR(rider->shownShadow->angles.z, 90.0f, 1e-3f);
+    ASSERT_EQ(recorder.ReadWord(), kRiderMountedRecord);
+    PlayBackRiderFrame(1);
+    EXPECT_EQ(recorder.readIndex, recorder.words.size());
+
+    // A shadow change while recording is an event naming the shadow by its handle.
+    recorder.Clear();
+    recorder.recording = 1;
+    ASSERT_EQ(rider->shownShadow, rider->tumblingShadow); // as made
+    rider->UpdateShadow(); // standing: the standing shadow takes over
+    ASSERT_EQ(recorder.words.size(), 4u);
+    EXPECT_EQ(recorder.words[0], kModelHiddenRecord);
+    EXPECT_EQ(recorder.words[1], ModelInstanceHandle(rider->tumblingShadow));
+    EXPECT_EQ(recorder.words[2], kModelShownRecord);
+    EXPECT_EQ(recorder.words[3], ModelInstanceHandle(rider->standingShadow));
+    EXPECT_EQ(rider->shownShadow, rider->standingShadow);
+    recorder.recording = 0;
+
+    // Words that name nothing (a stale handle, a foreign word) move nothing.
+    recorder.Clear();
+    recorder.WriteWord(0xDEADBEEFu);
+    recorder.WritePose(0x12345u, rider->orientation, {1, 2, 3});
+    recorder.WriteWord(0);
+    recorder.WriteWord(0xFFFFFFFFu);
+    recorder.RewindForPlayback();
+    PlayBackRiderFrame(0);
+    EXPECT_EQ(rider->bodyModel->position.x, 30.0f);
+    // A short record reads zeros past its end instead of beyond the words.
+    PlayBackRiderFrame(0);
+    gReplayRecorder = nullptr;
+}
+
+TEST_F(RiderObjectTest, FocusPointByState) {
+    Rider* rider = MakeRider({30, 40, 2});
+    struct Case {
+        int32_t state;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {kRiderOnFoot, {30, 40, 3}},     // a unit above, along the up axis
+        {kRiderTumbling, {30, 40, 2}},   // the position
+        {kRiderGettingUp, {-1, -1, -1}}, // no posed body model: the caller's point stays
+    };
+    for (const Case& c : cases) {
+        rider->state = c.state;
+        Vec3 out{-1, -1, -1};
+        rider->GetFocusPoint(&out);
+        EXPECT_FLOAT_EQ(out.x, c.expected.x) << c.state;
+        EXPECT_FLOAT_EQ(out.y, c.expected.y) << c.state;
+        EXPECT_FLOAT_EQ(out.z, c.expected.z) << c.state;
+    }
+    rider->state = kRiderOnFoot;
+}
+
+namespace {
+
+// A chase camera standing at a fixed point.
+class StandingCamera : public ChaseCamera {
+public:
+    int GetPosition(Vec3* out) override {
+        *out = at;
+        return 1;
+    }
+    Vec3 at{};
+};
+
+} // namespace
+
+TEST_F(RiderObjectTest, TeamMatesCarryAMarkerSizedByTheCameraDistance) {
+    gTeamPlay = 1;
+    Rider* local = MakeRider({100, 100, 0}, 1, 1);
+    Rider* mate = MakeRider({200, 100, 0});
+    Rider* rival = MakeRider({300, 100, 0});
+    gLocalRider = local;
+    JoinTeam(local, 1);
+    JoinTeam(mate, 1);
+    JoinTeam(rival, 2);
+    StandingCamera camera;
+    camera.at = {100, 100, 0}; // 100 units from the team-mate
+    ChaseCamera* saved = gChaseCamera;
+    gChaseCamera = &camera;
+    for (Rider* rider : {local, mate, rival}) rider->PlaceModel();
+    EXPECT_EQ(local->markerModel, nullptr);
+    EXPECT_EQ(rival->markerModel, nullptr);
+    ASSERT_NE(mate->markerModel, nullptr);
+    EXPECT_EQ(mate->markerModel->kind, kModelRiderMarker);
+    EXPECT_FLOAT_EQ(mate->markerModel->scale.x, 2.0f);
+    EXPECT_FLOAT_EQ(mate->markerModel->position.z, 8.25f);
+    // Once the game is no longer played in teams, the marker stays as it is; leaving the
+    // local rider's team takes it away.
+    gTeamPlay = 0;
+    mate->PlaceModel();
+    EXPECT_NE(mate->markerModel, nullptr);
+    gTeamPlay = 1;
+    JoinTeam(mate, 2);
+    mate->PlaceModel();
+    EXPECT_EQ(mate->markerModel, nullptr);
+    gChaseCamera = saved;
+    gTeamPlay = 0;
 }

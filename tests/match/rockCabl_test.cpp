@@ -5,6 +5,8 @@
 #include "platform/shell/main.h"
 #include "port/win32/messages.h"
 #include "port/winmm/time.h"
+#include "world/bomb.h"
+#include "world/spool.h"
 
 #include <cmath>
 #include <cstring>
@@ -265,4 +267,50 @@ TEST(CheatWordTest, AWordCountsOnlyFromAFreshBufferWithinHalfASecondPerKey) {
     EXPECT_EQ(gOptionFlags, 0x2000);
     gOptionFlags = 0;
     UseTestClock(false);
+}
+
+TEST_F(CycleCableTest, ASplicedLineScoresByWhatItJoins) {
+    // A rider strung up on a post: "String Up" for the splicing rider; the same rider joined
+    // to itself scores nothing.
+    Step(L);
+    Step(0);
+    Rider* victim = MakeRider(Vec3{90.0f, 100.0f, 0.0f});
+    rocket->cables[0]->Attach(EndAt(victim, victim->position));
+    Step(R);
+    Step(0);
+    Catch(1);
+    int32_t before = rider->score;
+    Step(J);
+    EXPECT_GT(rider->score, before);
+    EXPECT_EQ(CountListed(gCables), 1);
+}
+
+TEST_F(CycleCableTest, LettingGoOfAProbeStrikesOnceAndUsesItUpAndASpoolHandsItsKindsOver) {
+    rocket->hookKinds[0] = kHookProbe;
+    rocket->usesLeft[0] = 1;
+    Step(L);
+    Step(0);
+    Bomb* bomb = Bomb::Create(7, Vec3{90.0f, 100.0f, 0.5f});
+    rocket->cables[0]->Attach(EndAt(bomb, bomb->position));
+    rocket->ReleaseCable(0);
+    rocket->ReleaseCable(0); // again in the same tick: no second strike, no second use
+    EXPECT_EQ(bomb->triggered, 1);
+    EXPECT_EQ(rocket->hookKinds[0], rocket->defaultHookKinds[0]);
+    EXPECT_EQ(rocket->usesLeft[0], kUnlimitedCableUses);
+    PurgeKilledObjects();
+    EXPECT_EQ(rocket->cables[0], nullptr);
+
+    Spool spool(Vec3{90.0f, 100.0f, 0.5f}, kCableShrinker, kHookNoEffect);
+    Spool claw(Vec3{90.0f, 104.0f, 0.5f}, kCableShrinker, kHookClaw);
+    Step(0);
+    Step(L);
+    rocket->cables[0]->Attach(EndAt(&claw, claw.position));
+    Step(0);
+    Step(L); // let go: the spool's kinds come over
+    EXPECT_EQ(claw.taken, 1);
+    EXPECT_EQ(rocket->cableKinds[0], kCableShrinker);
+    EXPECT_EQ(rocket->hookKinds[0], kHookClaw);
+    EXPECT_EQ(rocket->usesLeft[0], 1);
+    EXPECT_EQ(spool.hookKind, kHookPlain); // kind 3 on a spool is none
+    DeleteAllListed(gBombs);
 }

@@ -23,8 +23,8 @@ void RocketTest::SetUp() {
 }
 
 void RocketTest::TearDown() {
-    while (gRockets.head) delete static_cast<GameObject*>(gRockets.head);
     while (gRiders.head) delete static_cast<GameObject*>(gRiders.head);
+    while (gRockets.head) delete static_cast<GameObject*>(gRockets.head);
     for (StartMarker* marker : markers) delete marker;
     markers.clear();
     delete gArena;

@@ -1,6 +1,7 @@
 #include "world/objectsFixture.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "world/arena.h"
 #include "world/bomb.h"
@@ -10,6 +11,7 @@
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/matchServices.h"
+#include "world/replayRecorder.h"
 
 using BombTest = ObjectsTest;
 
@@ -70,6 +72,11 @@ TEST_F(BombTest, BallsAndUnhookedMinesAreNeverArmed) {
     Bomb* ball = Bomb::Create(0, Vec3{100, 100, 0});
     ball->Arm(10);
     EXPECT_EQ(ball->armed, 0);
+    // A fuse too long for the tick counter (a dispenser record) waits to its end.
+    Bomb* patient = Bomb::Create(7, Vec3{300, 300, 0});
+    patient->Arm(INT32_MAX);
+    EXPECT_EQ(patient->fuseDeadline, INT32_MAX);
+    delete patient;
     // A mine from the level file waits, however near something comes.
     Bomb* mine = Bomb::Create(8, Vec3{200, 100, 0});
     Bomb::Create(0, Vec3{201, 100, 0});
@@ -172,4 +179,38 @@ TEST_F(BombTest, CableRayHitsLandOnTheSurface) {
     ball->Trigger();
     copy = record;
     EXPECT_EQ(ball->IntersectCableSegment(&copy), 0);
+}
+
+TEST_F(BombTest, FrameRecordPlaysBackOntoTheModels) {
+    ReplayRecorder recorder;
+    ReplayRecorder* saved = gReplayRecorder;
+    gReplayRecorder = &recorder;
+    recorder.recording = 1;
+    gTickCount = 10; // frame records go on even ticks
+    Bomb* bomb = Bomb::Create(0, Vec3{100, 120, 3});
+    bomb->RotateBy(Vec3{1, 0, 0}, 30.0f);
+    recorder.words.clear();
+    bomb->RecordFrame();
+    gTickCount = 11;
+    bomb->RecordFrame();
+    // Somewhere else meanwhile; the playback puts the models back.
+    bomb->model->position = Vec3{0, 0, 0};
+    bomb->shadow->position = Vec3{0, 0, 0};
+    recorder.RewindForPlayback();
+    ASSERT_EQ(recorder.ReadWord(), uint32_t(kBombFrameRecord));
+    Bomb::PlayFrame();
+    EXPECT_EQ(recorder.readIndex, recorder.words.size()); // one record only
+    EXPECT_EQ(bomb->model->transformMode, 1);
+    EXPECT_FLOAT_EQ(bomb->model->position.y, 120.0f);
+    EXPECT_FLOAT_EQ(bomb->model->orientation.x, bomb->orientation.x);
+    EXPECT_FLOAT_EQ(bomb->shadow->position.x, 100.0f);
+    EXPECT_FLOAT_EQ(bomb->shadow->position.z, 0.0f);
+    // Words that name no model place nothing and read no further than the record.
+    recorder.words = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    recorder.RewindForPlayback();
+    Bomb::PlayFrame();
+    EXPECT_EQ(recorder.readIndex, 9u);
+    delete bomb;
+    recorder.Clear();
+    gReplayRecorder = saved;
 }

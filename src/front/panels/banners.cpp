@@ -90,9 +90,12 @@ int32_t CountdownPanel::GetHeight() {
 }
 
 // Half the panel time goes to the number, so each number stays 2000 ms; each step is
-// announced and the last one starts the match music.
+// announced and the last one starts the match music. The odd millisecond is carried, so the
+// numbers step on the same tick at any frame rate.
 int MatchCountdown::Update(int32_t elapsedMs, int32_t*) {
-    if (!number->Update(elapsedMs / 2, nullptr)) {
+    const int32_t total = elapsedMs + halfMsCarry;
+    halfMsCarry = total % 2;
+    if (!number->Update(total / 2, nullptr)) {
         UpdateAnnouncer();
         return 0;
     }
