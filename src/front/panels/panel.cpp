@@ -1,6 +1,7 @@
 #include "front/panels/panel.h"
 
 #include "front/screens/fontRef.h"
+#include "platform/core/devFile.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 #include "platform/display/font.h"
@@ -14,11 +15,19 @@ namespace {
 
 constexpr FontStyle kDefaultPanelFont = {"ylws01s", 0, 0, 0, 0, 0};
 
-// Without a display nothing can be drawn, and a raster font could not even load its sheet,
-// so the font is only looked up once a display exists.
+// A font a panel can use: a named system font, or a raster font whose file is there. Without
+// a display nothing can be drawn (a raster font could not even load its sheet), and a missing
+// raster font leaves the panel's text undrawn rather than ending the program.
+bool FontAvailable(const char* name) {
+    if (!gDisplay || !name) return false;
+    if (FindNamedLogFont(name)) return true;
+    char path[kPathBufferSize];
+    return DataFileExists(path, "data\\fonts", name, "rsf") != 0;
+}
+
 FontRef* MakeFont(const FontStyle* style) {
     auto* ref = new FontRef;
-    if (gDisplay && style && style->name) {
+    if (style && FontAvailable(style->name)) {
         ref->Load(style->name, style->height, style->width);
         if (ref->font) {
             ref->font->SetColor(style->red, style->green, style->blue);
@@ -122,7 +131,7 @@ void Panel::SetColorKey(uint32_t key) {
 
 void Panel::SetFont(const FontStyle* style) {
     if (!font || !style) return;
-    if (gDisplay) font->Load(style->name, style->height, style->width);
+    if (FontAvailable(style->name)) font->Load(style->name, style->height, style->width);
     if (font->font) font->font->SetColor(style->red, style->green, style->blue);
     SetColorKey(font->font ? font->font->GetColorKey() : 0);
 }

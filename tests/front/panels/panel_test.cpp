@@ -177,6 +177,17 @@ TEST_F(PanelTest, CaretBlinksEvery500Ms) {
     EXPECT_EQ(caret.on, 1);
 }
 
+TEST_F(PanelTest, AMissingRasterFontLeavesTheTextUndrawn) {
+    const FontStyle missing = {"nosuch", 0, 0, 0, 0, 0};
+    TextPanel panel(missing, 0, 0, 0, 0, "%s", "text");
+    EXPECT_EQ(panel.GetFont(), nullptr);
+    EXPECT_EQ(panel.GetWidth(), 0);
+    EXPECT_EQ(panel.text, "text");
+    panel.SetFont(&kFont);
+    panel.Printf("%s", "text");
+    EXPECT_EQ(panel.GetWidth(), TextWidth("text")) << "a later available font is taken";
+}
+
 TEST(PanelCount, ResetGivesZero) {
     gPanelCount = 3;
     ResetPanelCount();
