@@ -196,6 +196,8 @@ TEST_F(GameCommandsTest, FogAndFloorTextures) {
 
 TEST_F(GameCommandsTest, HelpRunsItsChainAndPutsTheViewBack) {
     gGameViewActive = 1;
+    // The help screen's chain runs until a command ends it: the command is waiting.
+    PostScreenCommand(-1);
     HandleGameCommand(nullptr, kCommandHelp);
     EXPECT_EQ(gHelpShowing, 0);
     EXPECT_EQ(gGameViewActive, 1);
