@@ -207,6 +207,8 @@ void Cable::BeginFlight(float reach, float rate) {
 }
 
 void Cable::Release() {
+    // A line already let go this tick makes no second sound.
+    if (killed) return;
     PlayEntry(0, endA.object);
     Kill();
 }

@@ -114,8 +114,9 @@ int CableWedge::HitSphere(const CollisionSphere& sphere, Vec3* point, Vec3* cont
     float reach = Vec3Normalize(toward);
     Vec3 offset = Sub(onPlane, Scale(toward, rr));
     *point = Add(pivot, offset);
-    // The line moves from the previous edge towards the current one.
-    Vec3 n = Cross(normal, offset);
+    // From the line, which has swept past the centre by the end of the tick, towards it: the
+    // side of the previous edge. (Bombs take the impulse reversed and grown, Cable::SweepBombs.)
+    Vec3 n = Cross(offset, normal);
     Vec3Normalize(n);
     *contactNormal = n;
     *contactVelocity = Scale(n, angularSpeed * (reach - rr));

@@ -11,6 +11,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/twnew.h"
 #include "platform/shell/main.h"
+#include "port/rwl/rwl.h"
 #include "world/cableEnd.h"
 #include "world/cableSegment.h"
 #include "world/collision.h"
@@ -247,9 +248,18 @@ void Rider::GetFocusPoint(Vec3* out) {
     case kRiderJostling:
         *out = position;
         return;
-    case kRiderGettingUp:
-        // The head part of the posed body model; without a posed model the caller's point.
+    case kRiderGettingUp: {
+        // The head part (tag 14) of the posed body model; without one the caller's point.
+        port::rwl::RwlClump* clump = bodyModel ? bodyModel->ChooseDetailClump() : nullptr;
+        port::rwl::RwlClump* head = clump ? port::rwl::RwlFindTaggedClump(clump, 14) : nullptr;
+        if (!head) return;
+        port::rwl::RwlMatrix* matrix = port::rwl::RwlGetScratchMatrix();
+        if (!port::rwl::RwlGetClumpWorldMatrix(head, matrix)) return;
+        *out = MakeVec3(port::rwl::RwlGetMatrixElement(matrix, 3, 0),
+                        port::rwl::RwlGetMatrixElement(matrix, 3, 1),
+                        port::rwl::RwlGetMatrixElement(matrix, 3, 2));
         return;
+    }
     default: {
         Vec3 up;
         GetUpAxis(&up);

@@ -248,6 +248,8 @@ public:
     // 1 while the current animation still plays (has not ended and left the mixer).
     int IsAnimationPlaying();
     void UpdateShadow();
+    // The marker above a team-mate or the network race's leader.
+    void PlaceMarker();
     void PlaySound(int32_t n);
     void SetLoopingSound(int32_t flag);
     // Stops the running loop when it is on.

@@ -12,6 +12,7 @@
 #include "match/playState.h"
 #include "match/rocket.h"
 #include "platform/core/floatMath.h"
+#include "platform/network/netSession.h"
 #include "platform/sound/devAudio.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
@@ -275,6 +276,36 @@ void Rider::PlaceModel() {
         shownShadow->angles = Vec3{0.0f, 0.0f, heading};
         shownShadow->position = Vec3{position.x, position.y, 0.0f};
     }
+    PlaceMarker();
+}
+
+void Rider::PlaceMarker() {
+    // Network races mark the leader of those still racing; team games mark the local rider's
+    // team-mates; elsewhere the marker stays as it is.
+    int wanted = -1;
+    if (IsNetworkGame() && gGameMode == kModeRace) {
+        wanted = this != gLocalRider && place == gFinisherCount;
+    } else if ((gGameMode == kModeBall || gGameMode == kModeWar) && gTeamPlay) {
+        wanted = this != gLocalRider && gLocalRider && team && team == gLocalRider->team;
+    }
+    if (wanted == 1 && !markerModel) {
+        markerModel = CreateModelInstance(gModelScene, kModelRiderMarker, 0);
+    } else if (wanted == 0 && markerModel) {
+        ReleaseModelInstance(markerModel);
+        markerModel = nullptr;
+    }
+    if (!markerModel) return;
+    // A far marker is larger (up to 2) and floats higher; the height uses the size before
+    // its limit.
+    Vec3 camera = position;
+    if (gChaseCamera && !gChaseCamera->GetPosition(&camera)) camera = position;
+    Vec3 d = Vec3{camera.x - position.x, camera.y - position.y, camera.z - position.z};
+    float s = FloatSqrt(d.x * d.x + d.y * d.y + d.z * d.z) * 0.025f;
+    float c = FloatClamp(s, 0.5f, 2.0f);
+    markerModel->transformMode = 0;
+    markerModel->scale = Vec3{c, c, c};
+    markerModel->angles = Vec3{0.0f, 0.0f, 0.0f};
+    markerModel->position = Vec3{position.x, position.y, position.z + s * s + 2.0f};
 }
 
 void Rider::StopRunningLoop() {

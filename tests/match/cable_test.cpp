@@ -255,9 +255,9 @@ TEST_F(CableContactTest, TheWedgeHitsSpheresOnItsFaceButNotAtThePivotOrTheTip) {
         if (!c.hit) continue;
         EXPECT_FLOAT_EQ(wedge.angularSpeed, 10.0f); // a quarter turn in a tick is capped
         EXPECT_NEAR(point.z, 0.0f, 1e-6f);
-        // The line moves from its previous edge towards its current one.
-        EXPECT_LT(normal.x, 0.0f);
-        EXPECT_GT(normal.y, 0.0f);
+        // The line has swept past the sphere: the normal points back to its previous side.
+        EXPECT_GT(normal.x, 0.0f);
+        EXPECT_LT(normal.y, 0.0f);
         EXPECT_GT(Dot(speed, normal), 0.0f);
     }
     // An end moving along the line spans no plane: nothing is hit, nothing divides by 0.
@@ -488,4 +488,22 @@ TEST_F(CableFlightTest, AReelingLinePullsItsHookInAtMostTenUnitsPerSecondEachTic
     cable->SetLength(30.0f);
     cable->ApplyConstraints();
     EXPECT_FLOAT_EQ(hook->velocity.x, -20.0f);
+}
+
+TEST_F(CableContactTest, ASweptLineKnocksBombsButNotTheOneItHolds) {
+    Bomb* loose = Bomb::Create(0, Vec3{110.0f, 100.0f, 1.0f});
+    Bomb* held = Bomb::Create(0, Vec3{120.0f, 100.0f, 1.0f});
+    loose->UpdateBounds();
+    held->UpdateBounds();
+    RigidBody* a = MakeBody(Vec3{100.0f, 95.0f, 1.0f}, 10.0f);
+    Cable* cable =
+        Cable::Create(kCablePlain, nullptr, EndAt(a, a->position), EndAt(held, held->position));
+    a->position = Vec3{100.0f, 105.0f, 1.0f};
+    a->UpdateCableEnds();
+    cable->SweepAgainstWorld();
+    EXPECT_GT(loose->velocity.y, 0.0f); // knocked on the way the line sweeps
+    EXPECT_FLOAT_EQ(held->velocity.y, 0.0f);
+    cable->Remove();
+    PurgeKilledObjects();
+    DeleteAllListed(gBombs);
 }

@@ -4,6 +4,7 @@
 #include "world/cableEnd.h"
 #include "world/collision.h"
 #include "world/controller.h"
+#include "world/level.h"
 
 #include <vector>
 
@@ -328,4 +329,40 @@ TEST_F(RiderHitsTest, WaitingRidersTakeFreeStartMarkersOnly) {
     EXPECT_EQ(controller.enabled, 0);
     controller.rider = nullptr;
     waiting->controller = nullptr;
+}
+
+TEST_F(RiderHitsTest, DraggedLongEnoughTheRiderJerksAndRollsToBreakFree) {
+    Rocket* dragger = MakeRocket({100, 80, 0});
+    dragger->engineState = kEngineCruise;
+    Rider* rider = MakeRider({100, 100, 3});
+    Cable* cable =
+        Cable::Create(0, dragger, EndAt(dragger, dragger->position), EndAt(rider, {100, 100, 4}));
+    ASSERT_EQ(rider->state, kRiderTumbling);
+    for (int i = 0; i < 240; ++i) Tick(rider, 0);
+    EXPECT_NE(rider->currentAnimation, kAnimJerkLoop);
+    Tick(rider, 0);
+    EXPECT_EQ(rider->currentAnimation, kAnimJerkLoop); // past 240 ticks of dragging
+    EXPECT_EQ(rider->followedHook->localPoint.z, 0.75f);
+
+    // A circuit index from outside 0-5 uses the last row of the odds (one in two).
+    gCircuitIndex = 99;
+    int rolls = 0;
+    for (int i = 0; i < 40 && !cable->killed; ++i) {
+        Tick(rider, i % 2 ? kControlRunForward : 0); // each press starts a jerk
+        if (rider->currentAnimation != kAnimJerk) continue;
+        // Without a jerk script the roll comes at the next tick.
+        bool success = DeterministicRandom(0) % 2 == 1;
+        bool sheds = DeterministicRandom(1) % 100 < 25;
+        Tick(rider, 0);
+        ++rolls;
+        if (success && !sheds) {
+            EXPECT_EQ(cable->killed, 1);
+        } else if (!success) {
+            EXPECT_EQ(rider->currentAnimation, kAnimJerkLoop);
+        }
+    }
+    EXPECT_GT(rolls, 0);
+    EXPECT_EQ(cable->killed, 1);
+    gCircuitIndex = 0;
+    PurgeKilledObjects();
 }

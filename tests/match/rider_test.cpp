@@ -2,8 +2,10 @@
 
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
+#include "platform/network/netSession.h"
 #include "world/cableEnd.h"
 #include "world/cableSegment.h"
+#include "world/frontServices.h"
 #include "world/modelHandle.h"
 #include "world/replayRecorder.h"
 
@@ -317,4 +319,73 @@ TEST_F(RiderObjectTest, FrameRecordsNameModelsByHandleAndPlayBack) {
     // A short record reads zeros past its end instead of beyond the words.
     PlayBackRiderFrame(0);
     gReplayRecorder = nullptr;
+}
+
+TEST_F(RiderObjectTest, FocusPointByState) {
+    Rider* rider = MakeRider({30, 40, 2});
+    struct Case {
+        int32_t state;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {kRiderOnFoot, {30, 40, 3}},     // a unit above, along the up axis
+        {kRiderTumbling, {30, 40, 2}},   // the position
+        {kRiderGettingUp, {-1, -1, -1}}, // no posed body model: the caller's point stays
+    };
+    for (const Case& c : cases) {
+        rider->state = c.state;
+        Vec3 out{-1, -1, -1};
+        rider->GetFocusPoint(&out);
+        EXPECT_FLOAT_EQ(out.x, c.expected.x) << c.state;
+        EXPECT_FLOAT_EQ(out.y, c.expected.y) << c.state;
+        EXPECT_FLOAT_EQ(out.z, c.expected.z) << c.state;
+    }
+    rider->state = kRiderOnFoot;
+}
+
+namespace {
+
+// A chase camera standing at a fixed point.
+class StandingCamera : public ChaseCamera {
+public:
+    int GetPosition(Vec3* out) override {
+        *out = at;
+        return 1;
+    }
+    Vec3 at{};
+};
+
+} // namespace
+
+TEST_F(RiderObjectTest, TeamMatesCarryAMarkerSizedByTheCameraDistance) {
+    gTeamPlay = 1;
+    Rider* local = MakeRider({100, 100, 0}, 1, 1);
+    Rider* mate = MakeRider({200, 100, 0});
+    Rider* rival = MakeRider({300, 100, 0});
+    gLocalRider = local;
+    JoinTeam(local, 1);
+    JoinTeam(mate, 1);
+    JoinTeam(rival, 2);
+    StandingCamera camera;
+    camera.at = {100, 100, 0}; // 100 units from the team-mate
+    ChaseCamera* saved = gChaseCamera;
+    gChaseCamera = &camera;
+    for (Rider* rider : {local, mate, rival}) rider->PlaceModel();
+    EXPECT_EQ(local->markerModel, nullptr);
+    EXPECT_EQ(rival->markerModel, nullptr);
+    ASSERT_NE(mate->markerModel, nullptr);
+    EXPECT_EQ(mate->markerModel->kind, kModelRiderMarker);
+    EXPECT_FLOAT_EQ(mate->markerModel->scale.x, 2.0f);
+    EXPECT_FLOAT_EQ(mate->markerModel->position.z, 8.25f);
+    // Once the game is no longer played in teams, the marker stays as it is; leaving the
+    // local rider's team takes it away.
+    gTeamPlay = 0;
+    mate->PlaceModel();
+    EXPECT_NE(mate->markerModel, nullptr);
+    gTeamPlay = 1;
+    JoinTeam(mate, 2);
+    mate->PlaceModel();
+    EXPECT_EQ(mate->markerModel, nullptr);
+    gChaseCamera = saved;
+    gTeamPlay = 0;
 }
