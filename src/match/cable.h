@@ -102,8 +102,6 @@ public:
     void AttachAt(GameObject* object, const Vec3& worldPoint);
     void PlayHitSound(int32_t hookKind);
 
-    // 1 when the end's object is a live object (ends of departed objects are skipped).
-    static int HasObject(const CableEnd& end) { return end.object != nullptr; }
     // End B's hook while the hook flies or reels back; null otherwise.
     Hook* GetHook();
 

@@ -12,6 +12,8 @@
 #include "world/level.h"
 #include "world/vecOps.h"
 
+#include <string>
+
 const CycleHandlingRow kCycleHandlingRows[kCycleTypeCount] = {
     {3, 3, 3, 2, 2, 3}, {2, 3, 4, 3, 3, 3}, {2, 2, 3, 2, 4, 3}, {5, 4, 4, 4, 2, 4},
     {5, 4, 5, 5, 4, 4}, {2, 4, 5, 3, 4, 3}, {2, 4, 3, 2, 4, 2}, {1, 1, 1, 1, 1, 1},
@@ -303,21 +305,27 @@ void SetFlameLength(port::rwl::RwlClump* clump, float length, int32_t flameSize)
     port::rwl::RwlSetClumpVertex(clump, kFlameTipVertex, &vertex);
 }
 
+namespace {
+
+// One frame on the named texture when it is loaded (held under its name, or under the file
+// name a model's material loaded it by); the reference the search hands out goes back at once.
+void AdvanceNamedTexture(const char* name) {
+    port::rwl::RwlTexture* texture = port::rwl::RwlFindNamedTexture(name);
+    if (!texture) texture = port::rwl::RwlFindNamedTexture((std::string(name) + ".bmp").c_str());
+    if (!texture) return;
+    port::rwl::RwlAdvanceTextureFrame(texture);
+    port::rwl::RwlDestroyTexture(texture);
+}
+
+} // namespace
+
 void StepAnimatedTextures() {
     static const char* const kFast[] = {"flame",   "flameb",  "flamer",
                                         "sprayer", "shRn-st", "shDr-st"};
     static const char* const kPillarMarkers[] = {"pylmkra0", "pylmkrb0", "pylmkrc0"};
-    for (const char* name : kFast) {
-        if (port::rwl::RwlTexture* texture = port::rwl::RwlFindNamedTexture(name)) {
-            port::rwl::RwlAdvanceTextureFrame(texture);
-        }
-    }
+    for (const char* name : kFast) AdvanceNamedTexture(name);
     if (++gAnimatedTextureCalls >= 6) {
         gAnimatedTextureCalls = 0;
-        for (const char* name : kPillarMarkers) {
-            if (port::rwl::RwlTexture* texture = port::rwl::RwlFindNamedTexture(name)) {
-                port::rwl::RwlAdvanceTextureFrame(texture);
-            }
-        }
+        for (const char* name : kPillarMarkers) AdvanceNamedTexture(name);
     }
 }

@@ -189,16 +189,24 @@ void Bomb::MarkSounds(int32_t bombKind) {
     }
 }
 
+namespace {
+// now + ticks; a fuse from a level file too long for the tick counter waits for its end.
+int32_t DeadlineAfter(int32_t now, int32_t ticks) {
+    int64_t deadline = int64_t(now) + int64_t(ticks);
+    return deadline > INT32_MAX ? INT32_MAX : int32_t(deadline);
+}
+} // namespace
+
 void Bomb::Arm(int32_t fuseTicks) {
     if (!IsExplosive() || armed) return;
     const int32_t now = gTickCount;
     if (kind == kMineKind) {
         if (gExtraSounds) humVoice = StartLoopingSound(87, this);
-        if (fuseTicks >= 1) fuseDeadline = now + fuseTicks;
+        if (fuseTicks >= 1) fuseDeadline = DeadlineAfter(now, fuseTicks);
     } else {
         const bool longFuse = kind == kLongTimedKind;
         if (gExtraSounds) humVoice = StartLoopingSound(longFuse ? 88 : 86, this);
-        fuseDeadline = now + (fuseTicks < 1 ? (longFuse ? 600 : 300) : fuseTicks);
+        fuseDeadline = DeadlineAfter(now, fuseTicks < 1 ? (longFuse ? 600 : 300) : fuseTicks);
     }
     armed = 1;
 }

@@ -88,7 +88,9 @@ BombDispenser::~BombDispenser() {
 
 void BombDispenser::Update() {
     if (!gPlayStarted || remaining <= 0) return;
-    --countdown;
+    // A countdown that ran out keeps running down while a bomb is held; it stops at the
+    // counter's end (a negative delay from a record starts it there).
+    if (countdown > INT32_MIN) --countdown;
     if (countdown > 0 || heldBomb) return;
     if (Dispense(0)) {
         countdown = interval;

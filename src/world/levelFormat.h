@@ -507,6 +507,14 @@ struct GateRecord {
         }
         if (type == 2) {
             for (int32_t& kind : cableKinds) io.Int(kind);
+            if (io.Failed()) return;
+            // A negative kind strings no cable; others index the cable tables.
+            for (int32_t kind : cableKinds) {
+                if (kind > 11) {
+                    io.Refuse("gate cable kind " + std::to_string(kind) + " is not 0-11");
+                    return;
+                }
+            }
         } else if (HasPopWall()) {
             io.ExpectTag(PopWallRecord::kTag, "gate", 215);
             popWall.Transfer(io);

@@ -2,8 +2,10 @@
 
 #include "match/rider.h"
 #include "platform/core/vector.h"
+#include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
 #include "port/win32/messageBox.h"
+#include "support/golden.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
 
@@ -326,4 +328,34 @@ TEST_F(HandlingTest, EngineOffCoastsUnderLinearDragAndSpinsDown) {
     rocket->ApplyDragForces();
     EXPECT_FLOAT_EQ(Along(rocket->forceSum, Forward(*rocket)),
                     -0.75f * rocket->mass * 8.0f - k * 64.0f);
+}
+
+// The fast textures step on every call, the pillar markers on every sixth; the textures that
+// are found are handed back, so stepping holds no reference.
+TEST_F(HandlingTest, AnimatedTexturesStepFastAndPillarMarkersEverySixth) {
+    using namespace port::rwl;
+    RwlOpenLibrary("MSWindows", 0);
+    std::string dir = testsupport::MakeTempDir("rocket-textures");
+    RwlAddSearchPath(dir.c_str(), kRwlSearchReplace);
+    Image frames;
+    frames.width = 4;
+    frames.height = 4 * 8; // eight frames of 4 x 4
+    frames.palette = {{0, 0, 0}, {255, 255, 255}};
+    frames.pixels.assign(std::size_t(frames.width * frames.height), 1);
+    for (const char* name : {"flame", "pylmkra0"}) {
+        ASSERT_TRUE(WriteBmp(dir + "/" + name + ".bmp", frames, nullptr));
+    }
+    RwlTexture* flame = RwlReadTexture("flame.bmp");
+    RwlTexture* marker = RwlReadTexture("pylmkra0.bmp");
+    ASSERT_EQ(RwlGetTextureFrameCount(flame), 8);
+    gAnimatedTextureCalls = 0;
+    for (int call = 1; call <= 7; ++call) {
+        StepAnimatedTextures();
+        EXPECT_EQ(RwlGetTextureFrame(flame), call % 8);
+        EXPECT_EQ(RwlGetTextureFrame(marker), call >= 6 ? 1 : 0);
+    }
+    RwlDestroyTexture(flame);
+    RwlDestroyTexture(marker);
+    EXPECT_EQ(RwlFindNamedTexture("flame.bmp"), nullptr); // no reference was kept
+    RwlCloseLibrary();
 }

@@ -1,12 +1,14 @@
 #include "match/rocketFixture.h"
 
 #include "match/cable.h"
+#include "match/hook.h"
 #include "match/playState.h"
 #include "match/rider.h"
 #include "platform/core/settings.h"
 #include "port/win32/messageBox.h"
 #include "world/arena.h"
 #include "world/cableEnd.h"
+#include "world/cableSegment.h"
 #include "world/collision.h"
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
@@ -346,4 +348,42 @@ TEST_F(RocketObjectTest, ABlastStruckByItselfIsAPlainBlow) {
     float damage = 0.0f;
     for (float zone : rocket->zoneDamage) damage += zone;
     EXPECT_GT(damage, 0.0f);
+}
+
+// A cable segment across the cycle: never its own cable's; a Claw catches the rider instead.
+TEST_F(RocketObjectTest, CableSegmentsHitTheCycleAndTheClawTakesItsRider) {
+    Rocket* rocket = MakeRocket(0, {500, 500, 0});
+    Rider* rider = Mount(rocket, 0);
+    Rocket* launcher = MakeRocket(0, {490, 500, 0});
+    struct Case {
+        Rocket* owner;
+        int32_t hookKind;
+        int hit;
+        GameObject* caught;
+    };
+    const Case cases[] = {
+        {launcher, 0, 1, rocket}, {launcher, 2, 1, rider}, {rocket, 0, 0, nullptr}};
+    for (const Case& c : cases) {
+        Hook* hook = Hook::Create(c.hookKind, {495, 500, 0.3f}, {0, 0, 0});
+        Cable* cable = Cable::Create(0, c.owner, EndAt(c.owner, c.owner->position),
+                                     EndAt(hook, hook->position));
+        CableSegment segment;
+        segment.cable = cable;
+        const Vec3 from = {495.0f, 500.0f, rocket->position.z};
+        segment.ray.Set(from, {1.0f, 0.0f, 0.0f});
+        segment.bounds.SetFromPoints(from, {505.0f, 500.0f, rocket->position.z});
+        segment.nearestDistance = 10.0f;
+        segment.hitObject = rocket;
+        rocket->UpdateBounds();
+        EXPECT_EQ(rocket->IntersectCableSegment(&segment), c.hit) << c.hookKind;
+        if (c.hit) {
+            EXPECT_EQ(segment.hitObject, c.caught);
+            EXPECT_LT(segment.nearestDistance, 10.0f);
+        }
+        if (c.caught == rider) {
+            EXPECT_FLOAT_EQ(segment.hitPoint.x, rider->position.x);
+        }
+        delete cable;
+        delete hook;
+    }
 }

@@ -1,5 +1,7 @@
 #include "world/objectsFixture.h"
 
+#include <cstdint>
+
 #include "front/models/modelInstance.h"
 #include "platform/core/floatMath.h"
 #include "world/bomb.h"
@@ -148,4 +150,12 @@ TEST_F(DispenserTest, FirstDelayAndPreloading) {
     EXPECT_EQ(LiveModelInstanceCount(), live);
     record.bombKind = 10;
     EXPECT_EQ(BombDispenser::CreateFromRecord(record), nullptr);
+    // A first delay at the counter's end makes a bomb at once and does not wrap.
+    record.bombKind = 0;
+    record.firstDelay = INT32_MIN;
+    gPlayStarted = 1;
+    BombDispenser* eager = BombDispenser::CreateFromRecord(record);
+    eager->Update();
+    EXPECT_EQ(gBombCount, 1);
+    EXPECT_EQ(eager->countdown, eager->interval);
 }

@@ -1,6 +1,7 @@
 #include "world/objectsFixture.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "world/arena.h"
 #include "world/bomb.h"
@@ -71,6 +72,11 @@ TEST_F(BombTest, BallsAndUnhookedMinesAreNeverArmed) {
     Bomb* ball = Bomb::Create(0, Vec3{100, 100, 0});
     ball->Arm(10);
     EXPECT_EQ(ball->armed, 0);
+    // A fuse too long for the tick counter (a dispenser record) waits to its end.
+    Bomb* patient = Bomb::Create(7, Vec3{300, 300, 0});
+    patient->Arm(INT32_MAX);
+    EXPECT_EQ(patient->fuseDeadline, INT32_MAX);
+    delete patient;
     // A mine from the level file waits, however near something comes.
     Bomb* mine = Bomb::Create(8, Vec3{200, 100, 0});
     Bomb::Create(0, Vec3{201, 100, 0});

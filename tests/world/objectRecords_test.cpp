@@ -33,6 +33,8 @@ TEST_F(ObjectRecordsTest, KindsOutsideTheirTablesRefuseTheRecord) {
     dispenser.bombKind = 3;
     GateRecord gate;
     gate.type = 10;
+    GateRecord cables;
+    cables.type = 2;
     HarpoonRecord turretOnDispenser;
     turretOnDispenser.kind = 2;
     PillarRecord mounted;
@@ -54,6 +56,8 @@ TEST_F(ObjectRecordsTest, KindsOutsideTheirTablesRefuseTheRecord) {
          &gDispensers},
         // The pillar of a one-pillar gate: type, then mounts end the file.
         {"gate pillar type", gate, 8, -3, "pillar type -3 is not 0-6", &gGates},
+        // The last of a cable gate's three cable kinds.
+        {"gate cable kind", cables, 4, 12, "gate cable kind 12 is not 0-11", &gGates},
         // The dispenser under a turret on a pillar mount.
         {"turret's dispenser kind", mounted, 16, 40, "dispenser bomb kind 40", &gPillars},
     };
