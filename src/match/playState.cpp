@@ -1,5 +1,6 @@
 #include "match/playState.h"
 
+#include "match/combatScore.h"
 #include "match/gameSystems.h"
 #include "match/matchHud.h"
 #include "match/raceFinish.h"
@@ -250,7 +251,14 @@ void PrintMatchSummary(const char* result) {
     bool first = true;
     for (ListNode* node = gRiders.head; node; node = node->next) {
         auto* rider = static_cast<Rider*>(node);
-        std::printf("%s%.*s:%d:%d:%d", first ? "" : ",", kRiderNameSize, rider->name, rider->score,
+        // A rider without a name of its own: a computer rider's display name, else "player".
+        const char* name = rider->name;
+        if (!name[0]) {
+            const bool computer = rider->playerKind == kPlayerKindComputer &&
+                                  rider->riderType >= 0 && rider->riderType < 9;
+            name = computer ? kComputerRiderNames[rider->riderType] : "player";
+        }
+        std::printf("%s%.*s:%d:%d:%d", first ? "" : ",", kRiderNameSize, name, rider->score,
                     rider->lapsDone, rider->state);
         first = false;
     }

@@ -14,19 +14,9 @@ namespace {
 
 std::atomic<bool> gTestClockOn{false};
 std::atomic<std::thread::id> gDriverThread{};
-// Steady-clock nanoseconds of the last move of the test clock.
-std::atomic<std::int64_t> gLastMoveNs{0};
-// A driver that has not moved the clock for this long waits for a thread that waits on the
-// clock (it holds a lock the driver needs): that thread then moves the clock to its own end.
-constexpr std::int64_t kStalledDriverNs = 1000000000;
 // The least real time a paced thread waits at once while the clock is stepped.
 constexpr DWORD kSteppedWaitMs = 200;
 
-std::int64_t SteadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 std::atomic<std::uint64_t> gTestMicroseconds{0};
 
 struct TestClockWaiters {
@@ -104,7 +94,6 @@ void AdvanceTestClock(DWORD milliseconds) {
 
 void AdvanceTestClockMicroseconds(std::uint64_t microseconds) {
     gTestMicroseconds.fetch_add(microseconds);
-    gLastMoveNs.store(SteadyNs());
     WakeWaiters();
 }
 
@@ -191,12 +180,6 @@ bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
     if (stepped && realTimeoutMs < kSteppedWaitMs) realTimeoutMs = kSteppedWaitMs;
     w.moved.wait_for(hold, std::chrono::milliseconds(realTimeoutMs),
                      [&] { return !gTestClockOn.load() || reached(); });
-    if (gTestClockOn.load() && !reached() && stepped &&
-        SteadyNs() - gLastMoveNs.load() > kStalledDriverNs) {
-        hold.unlock();
-        const std::int32_t ahead = static_cast<std::int32_t>(target - TestMilliseconds());
-        if (ahead > 0) AdvanceTestClock(static_cast<DWORD>(ahead));
-    }
     return gTestClockOn.load() && reached();
 }
 
