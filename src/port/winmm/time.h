@@ -63,7 +63,7 @@ bool IsTestClockDriver();
 // Moves the test clock forward and then waits (up to realTimeoutMs of real time) until every
 // thread that was waiting on it for a later time waits again, so that paced threads have
 // caught up with the new time before the driver goes on.
-void AdvanceTestClockPaced(DWORD milliseconds, DWORD realTimeoutMs = 200);
+void AdvanceTestClockPaced(DWORD milliseconds, DWORD realTimeoutMs = 1000);
 // The number of threads waiting on the test clock for a time still to come.
 int CountFutureTestClockDeadlines();
 
