@@ -49,15 +49,33 @@ Deadlines& GetDeadlines() {
 // thread that starts the program (the game thread).
 struct SteppedRun {
     SteppedRun() {
+        const char* frames = std::getenv("VESKER_MAX_FRAMES");
+        maxFrames = frames ? std::atoi(frames) : 0;
+        if (maxFrames < 0) maxFrames = 0;
         const char* headless = std::getenv("VESKER_HEADLESS");
         const char* step = std::getenv("VESKER_FRAME_MS");
         if (!headless || std::strcmp(headless, "1") != 0 || !step || std::atoi(step) <= 0) return;
+        stepMs = static_cast<DWORD>(std::atoi(step));
         gTestMicroseconds.store(0);
         gDriverThread.store(std::this_thread::get_id());
         gTestClockOn.store(true);
     }
+    DWORD stepMs = 0;
+    int maxFrames = 0;
 };
 const SteppedRun gSteppedRun;
+std::atomic<int> gCountedFrames{0};
+std::atomic<bool> gLoopFramePending{false};
+
+std::atomic<bool> gFrameLimitReported{false};
+
+// The limit is reported once: the exit routine that follows may pump messages itself.
+bool CountFrame() {
+    if (gSteppedRun.stepMs && gTestClockOn.load()) AdvanceTestClockPaced(gSteppedRun.stepMs);
+    const int frames = ++gCountedFrames;
+    if (gSteppedRun.maxFrames <= 0 || frames < gSteppedRun.maxFrames) return false;
+    return !gFrameLimitReported.exchange(true);
+}
 
 void WakeWaiters() {
     TestClockWaiters& w = Waiters();
@@ -159,6 +177,24 @@ void AdvanceTestClockPaced(DWORD milliseconds, DWORD realTimeoutMs) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
     while (CountFutureTestClockDeadlines() < sleeping && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+DWORD SteppedFrameMs() {
+    return gSteppedRun.stepMs;
+}
+
+bool CountLoopFrame() {
+    gLoopFramePending.store(true);
+    return CountFrame();
+}
+
+bool CountPumpFrame() {
+    if (gLoopFramePending.exchange(false)) return false;
+    return CountFrame();
+}
+
+int CountedFrames() {
+    return gCountedFrames.load();
 }
 
 bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
