@@ -57,7 +57,7 @@ TEST(Flyer, NoFlightIsDrawnAtTimeZero) {
     EXPECT_EQ(FlightStarts(1, 100), 1);   // 1 % 100 = 1: bit 0
     EXPECT_EQ(FlightStarts(16, 100), 1);  // bit 4
     EXPECT_EQ(FlightStarts(2, 100), 0);   // bit 1 only
-    EXPECT_EQ(FlightStarts(250, 100), 0); // 50 = 0b110010
+    EXPECT_EQ(FlightStarts(234, 100), 0); // 34 = 0b100010
 }
 
 TEST(ControlCapture, RowsAdvanceAndWrapBySet) {
