@@ -8,6 +8,7 @@
 #include "front/screens/frontEndSession.h"
 #include "front/sounder.h"
 #include "match/gameSystems.h"
+#include "platform/core/clock.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 #include "platform/input/forceFeedback.h"
@@ -166,7 +167,8 @@ void RunScreenMachine() {
             LeaveAndDelete(gCurrentScreen);
             gCurrentScreen = nullptr;
         }
-        gCurrentScreen = gScreenFactoryHook ? gScreenFactoryHook(gScreenId) : CreateScreen(gScreenId);
+        gCurrentScreen =
+            gScreenFactoryHook ? gScreenFactoryHook(gScreenId) : CreateScreen(gScreenId);
         Assert(gCurrentScreen != nullptr, __LINE__);
         if (!gCurrentScreen) break;
         gCurrentScreen->Enter();

@@ -167,7 +167,8 @@ int ApplyLevelWin(const std::vector<CircuitEntry>& circuits, int32_t* open,
     auto complete = [&](int circuit) {
         const int count = circuits[circuit].count;
         const uint32_t all = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1u;
-        const uint32_t mask = circuit <= static_cast<int>(masks->size()) ? (*masks)[circuit - 1] : 0;
+        const uint32_t mask =
+            circuit <= static_cast<int>(masks->size()) ? (*masks)[circuit - 1] : 0;
         return (mask & all) == all;
     };
     int p = std::clamp(*open, 0, std::max(0, n - 1));

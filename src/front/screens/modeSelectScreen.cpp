@@ -6,13 +6,13 @@
 #include "front/screens/screenSounds.h"
 #include "front/sounder.h"
 #include "match/playState.h"
-#include "platform/network/netSession.h"
-#include "world/level.h"
 #include "platform/core/clock.h"
 #include "platform/core/deterministicRandom.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 #include "platform/display/rleAnimation.h"
+#include "platform/network/netSession.h"
+#include "world/level.h"
 
 const int32_t kModeButtonModes[3] = {2, 1, 0};
 uint32_t gFlyingCheckTime = 0;
