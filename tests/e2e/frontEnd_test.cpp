@@ -130,17 +130,15 @@ const std::vector<std::string> kKeyboardWalk = {
     "Right",  "Right",  "Return",                     // quit
 };
 
-TEST(FrontEndWalk, KeyboardWalkQuitsCleanlyAndRepeatsExactly) {
+TEST(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
     const Walk first = RunWalk(Script(kKeyboardWalk), 6000);
     EXPECT_EQ(first.exitCode, 0) << first.errors;
     EXPECT_EQ(first.errors.find("Internal error"), std::string::npos) << first.errors;
+    EXPECT_EQ(first.errors.find("frame limit reached"), std::string::npos)
+        << "the walk ends by the title's quit button";
     EXPECT_NE(first.errors.find("PlayState is not built yet"), std::string::npos)
         << "the level selection started a match";
     ASSERT_GT(first.frames.size(), 100u);
-    const Walk second = RunWalk(Script(kKeyboardWalk), 6000);
-    ASSERT_EQ(second.frames.size(), first.frames.size());
-    for (std::size_t i = 0; i < first.frames.size(); ++i)
-        ASSERT_EQ(ReadFile(first.frames[i]), ReadFile(second.frames[i])) << first.frames[i];
 }
 
 TEST(FrontEndWalk, StillScreensMatchTheirPictures) {

@@ -7,6 +7,7 @@
 #include "port/winmm/time.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -88,8 +89,10 @@ void StopFrontEndClock() {
 
 void FrontEndPass() {
     ++gFrontEndPasses;
-    if (FrontEndMaxFrames() > 0 && gFrontEndPasses == FrontEndMaxFrames())
+    if (FrontEndMaxFrames() > 0 && gFrontEndPasses == FrontEndMaxFrames()) {
+        std::fprintf(stderr, "vesker: frame limit reached\n");
         PostScreenCommand(-1); // the frame limit of a scripted run ends the program
+    }
     if (FrontEndFrameMs() > 0 && port::winmm::UsingTestClock()) {
         StepTestClock(static_cast<uint32_t>(FrontEndFrameMs()));
         return;
