@@ -1,3 +1,5 @@
+// platform/network: network play: sessions, the lobby, the lockstep and its messages.
+//
 // Network play's lockstep exchange of control words (a stand-in until network play is built:
 // it only runs while gNetworkPlay is set, which it never is yet).
 #pragma once

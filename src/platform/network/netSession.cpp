@@ -1,4 +1,3 @@
-// The network folder holds network play: sessions, the lobby, the lockstep and messages.
 #include "platform/network/netSession.h"
 
 #include "platform/core/notBuilt.h"

@@ -3,10 +3,10 @@
 // of it. Voices come from a fixed pool and move between the free, active and ended lists.
 #pragma once
 
-#include "platform/core/listNode.h"
-#include "platform/core/vector.h"
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/intrusiveList.h"
+#include "platform/core/listNode.h"
+#include "platform/core/vector.h"
 
 #include <cstdint>
 
@@ -40,6 +40,7 @@ public:
     uint32_t soundNumber;
     uint8_t priority;
     uint8_t flags;
+    uint8_t givenFlags; // the flags it was made with; a load gives them back
     uint8_t voiceLimit;
     uint8_t playingCount = 0;
     float baseVolume;
