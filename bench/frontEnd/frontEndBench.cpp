@@ -5,20 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -58,26 +52,16 @@ double SecondsToTitle() {
         for (int t = 20; t < 4000; t += 40)
             script << t << " key down space\n" << t + 10 << " key up space\n";
     }
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("VESKER_", 0) != 0) env.push_back(*e);
-    env.push_back("VESKER_HEADLESS=1");
-    env.push_back("VESKER_REGISTRY=" + Registry());
-    env.push_back("VESKER_SCREENSHOT_DIR=" + dir + "/shots");
-    env.push_back("VESKER_INPUT_SCRIPT=" + dir + "/script.txt");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = BuildDir() + "/vesker";
-    std::vector<char*> argv = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The program runs in the background through the shell; its process id comes back in a
+    // file so that it can be ended once the title shows.
+    const std::string pidFile = dir + "/pid";
+    const std::string command =
+        "env VESKER_HEADLESS=1 VESKER_REGISTRY='" + Registry() + "' VESKER_SCREENSHOT_DIR='" + dir +
+        "/shots' VESKER_INPUT_SCRIPT='" + dir + "/script.txt' '" + BuildDir() +
+        "/vesker' > /dev/null 2>&1 & echo $! > '" + pidFile + "'";
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
     double seconds = -1.0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (std::system(command.c_str()) == 0) {
         std::size_t seen = 0;
         while (seconds < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
             std::vector<std::string> frames;
@@ -94,10 +78,10 @@ double SecondsToTitle() {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        std::ifstream in(pidFile);
+        long pid = 0;
+        if (in >> pid && pid > 0) std::system(("kill -9 " + std::to_string(pid)).c_str());
     }
-    posix_spawn_file_actions_destroy(&actions);
     return seconds;
 }
 
