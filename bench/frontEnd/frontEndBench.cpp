@@ -39,7 +39,7 @@ bool IsTitle(const std::string& png) {
     if (!port::image::ReadPng(png, &image) || image.width != 640) return false;
     const std::uint8_t* p = &image.rgb[(455 * 640 + 170) * 3];
     const std::uint8_t* q = &image.rgb[(5 * 640 + 5) * 3];
-    return p[2] > 100 && p[0] < 100 && q[2] < 60; // a blue button under a dark sky
+    return p[2] > p[0] + 40 && p[2] > 80 && q[2] < 80; // a blue button under a dark sky
 }
 
 double SecondsToTitle() {
