@@ -145,16 +145,19 @@ TEST(FrontEndWalk, StillScreensMatchTheirPictures) {
     struct Stop {
         const char* golden;
         std::vector<std::string> presses;
+        const char* depth;
     };
     const Stop stops[] = {
-        {"frontend_rider.png", {"Return"}},
-        {"frontend_level.png", {"Return", "Return", "Return", "Return"}},
+        {"frontend_rider.png", {"Return"}, "16"},
+        {"frontend_level.png", {"Return", "Return", "Return", "Return"}, "16"},
+        {"frontend_level8.png", {"Return", "Return", "Return", "Return"}, "8"},
     };
     for (const Stop& stop : stops) {
         // The walk stops 2.5 s after its last press, on a screen with nothing moving.
         const int frames =
             (kFirstPress + kPressGap * static_cast<int>(stop.presses.size()) - 500) / 16;
-        const Walk walk = RunWalk(Script(stop.presses), frames);
+        const Walk walk = RunWalk(Script(stop.presses), frames,
+                                  {std::string("VESKER_DESKTOP_DEPTH=") + stop.depth});
         ASSERT_FALSE(walk.frames.empty()) << stop.golden;
         port::image::RgbImage image;
         std::string error;
