@@ -301,4 +301,12 @@ Canvas TitleBackground() {
     return c;
 }
 
+Canvas ExplosionStill() {
+    Canvas still = TitleBackground().Crop(113, 76, 414, 250);
+    for (int r = 110; r > 10; r -= 10)
+        still.FillEllipse(207, 125, r * 1.6f, static_cast<float>(r),
+                          Mix({255, 220, 80}, {90, 20, 0}, r / 110.0f));
+    return still;
+}
+
 } // namespace mkdata::front
