@@ -2,6 +2,7 @@
 #include "front/screens/frontEndClock.h"
 #include "front/screens/gameApp.h"
 #include "front/screens/screen.h"
+#include "platform/input/rInput.h"
 #include "platform/network/netSession.h"
 #include "platform/shell/main.h"
 #include "port/winmm/time.h"
@@ -207,6 +208,18 @@ TEST_F(ScreenRun, NoTimeoutNeverFires) {
     TimedScreen screen(0);
     screen.Enter();
     EXPECT_EQ(screen.deadline, 0xFFFFFFFFu);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenMachine, ANegativeStartUpResultUndoesTheStartUp) {
+    gResults = {{666, {-1}}};
+    EXPECT_EQ(StartFrontEnd(), 0);
+    EXPECT_EQ(gRan, (std::vector<int32_t>{666})) << "the later start-up screens do not run";
+    EXPECT_EQ(gFrontEndStarted, 0);
+    EXPECT_EQ(gInputManager, nullptr) << "what the start-up made is given back";
 }
 
 } // namespace
