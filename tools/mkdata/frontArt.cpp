@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
-#include <unordered_map>
 
 namespace mkdata::front {
 
@@ -206,15 +205,35 @@ Canvas Canvas::Crop(int x, int y, int w, int h) const {
 }
 
 std::vector<uint8_t> Canvas::Reduce(const Palette& palette) const {
+    // Pictures hold few distinct colours: a small open-addressed table of those seen.
+    constexpr std::size_t kSlots = 1u << 14;
+    std::vector<int> keys(kSlots, -1);
+    std::vector<uint8_t> values(kSlots, 0);
     std::vector<uint8_t> out(pixels_.size());
-    std::unordered_map<int, uint8_t> cache;
+    int lastKey = -1;
+    uint8_t lastValue = 0;
     for (std::size_t i = 0; i < pixels_.size(); ++i) {
         const Rgb& c = pixels_[i];
         const int key = (c.r << 16) | (c.g << 8) | c.b;
-        auto it = cache.find(key);
-        if (it == cache.end())
-            it = cache.emplace(key, static_cast<uint8_t>(palette.Nearest(c))).first;
-        out[i] = it->second;
+        if (key != lastKey) {
+            std::size_t slot = (static_cast<std::size_t>(key) * 2654435761u) & (kSlots - 1);
+            std::size_t probes = 0;
+            while (keys[slot] != -1 && keys[slot] != key && probes < kSlots) {
+                slot = (slot + 1) & (kSlots - 1);
+                ++probes;
+            }
+            if (keys[slot] == key) {
+                lastValue = values[slot];
+            } else {
+                lastValue = static_cast<uint8_t>(palette.Nearest(c));
+                if (probes < kSlots) {
+                    keys[slot] = key;
+                    values[slot] = lastValue;
+                }
+            }
+            lastKey = key;
+        }
+        out[i] = lastValue;
     }
     return out;
 }
@@ -280,6 +299,14 @@ Canvas TitleBackground() {
     c.VerticalGradient(0, 440, 640, 40, {20, 22, 30}, {0, 0, 0});
     c.TextCentred(320, 8, "VESKER", 30, {220, 225, 235});
     return c;
+}
+
+Canvas ExplosionStill() {
+    Canvas still = TitleBackground().Crop(113, 76, 414, 250);
+    for (int r = 110; r > 10; r -= 10)
+        still.FillEllipse(207, 125, r * 1.6f, static_cast<float>(r),
+                          Mix({255, 220, 80}, {90, 20, 0}, r / 110.0f));
+    return still;
 }
 
 } // namespace mkdata::front

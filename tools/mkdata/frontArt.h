@@ -81,5 +81,7 @@ bool MakeDirectories(const std::string& dir, std::string* error);
 // The title screen's picture: a starry sky over a lit arena bowl (the intro movies are drawn
 // over parts of it).
 Canvas TitleBackground();
+// The still after the title's explosion (414 x 250 at (113, 76)): a cloud of embers.
+Canvas ExplosionStill();
 
 } // namespace mkdata::front

@@ -103,6 +103,7 @@ void TitleMovies(Writer& w) {
     const Palette p = TitleMoviePalette();
     const Rgb sky{12, 16, 50};
     const Canvas title = front::TitleBackground();
+    const Canvas still = front::ExplosionStill();
     // Step 0: a cycle crosses the sky from left to right with its flame.
     w.Movie("rocket",
             Frames(14,
@@ -147,7 +148,8 @@ void TitleMovies(Writer& w) {
         p);
     // Steps 3 and 4: flames licking up.
     auto flame = [&](int i, float length) {
-        Canvas c = title.Crop(186, 124, 268, 150);
+        // The flames burn over the still of the explosion.
+        Canvas c = still.Crop(186 - 113, 124 - 76, 268, 150);
         for (int k = 0; k < 7; ++k) {
             const float x = 20.0f + k * 38.0f;
             const float h = length * (60.0f + 40.0f * std::sin(i * 0.9f + k * 1.7f));

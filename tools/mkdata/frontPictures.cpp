@@ -188,13 +188,7 @@ void TitlePictures(Writer& w) {
     const Palette p = TitlePalette();
     const Canvas bg = front::TitleBackground();
     w.Picture(kSelect, "title4bk", bg, p);
-    // The still after the explosion: a cloud of embers.
-    Canvas still(414, 250, {0, 0, 0});
-    still.Paste(bg.Crop(113, 76, 414, 250), 0, 0);
-    for (int r = 110; r > 10; r -= 10)
-        still.FillEllipse(207, 125, r * 1.6f, static_cast<float>(r),
-                          Mix({255, 220, 80}, {90, 20, 0}, r / 110.0f));
-    w.Picture(kSelect, "exp004", still, p);
+    w.Picture(kSelect, "exp004", front::ExplosionStill(), p);
     const struct {
         const char* stem;
         const char* label;

@@ -9,6 +9,7 @@
 #include "front/screens/frontEndSession.h"
 #include "front/sounder.h"
 #include "match/gameSystems.h"
+#include "platform/core/clock.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 #include "platform/input/forceFeedback.h"

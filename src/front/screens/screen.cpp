@@ -126,6 +126,13 @@ int Screen::Run() {
 int Screen::Leave(int) {
     UnbindControls();
     FreeResources();
+    if (voice && FrontEndFrameMs() > 0) {
+        // A stepped run cannot look at the mixer's progress and repeat exactly: the click
+        // is given its whole time.
+        FrontEndSleep(2000);
+        voice->Stop();
+        voice = nullptr;
+    }
     if (voice) {
         auto* sound = static_cast<SoundVoice*>(voice);
         const uint32_t start = ElapsedMilliseconds();
