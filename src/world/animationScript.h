@@ -1,0 +1,90 @@
+// Keyframe animation scripts of jointed models: per part three key lists (scale, rotation,
+// translation) over time, read from the compiled binary form (single ".bas" files or entries
+// of the script archive). Labels collect across every script loaded since start-up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// One key: a value held from start to end (rotation: quaternion x, y, z, w).
+struct AnimationKey {
+    AnimationKey* next = nullptr;
+    AnimationKey* previous = nullptr;
+    float value[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float start = 0.0f;
+    float end = 0.0f;
+    float inverseLength = 0.0f;
+};
+
+struct KeyList {
+    AnimationKey* head = nullptr;
+    AnimationKey* tail = nullptr;
+};
+
+inline constexpr float kNoLoop = -9999999.0f;
+inline constexpr int32_t kMaxScriptParts = 256;
+inline constexpr size_t kScriptLabelNameSize = 64; // 63 characters and the terminator
+
+class AnimationScript {
+public:
+    // Loads the script (".bas": binary; from the archive while one is open). An unreadable,
+    // hostile or empty script has frame count 0.
+    AnimationScript(const char* name, float forcedRate);
+    // Reads a binary script from memory (stem names its labels).
+    AnimationScript(const uint8_t* data, size_t size, const char* stem, float forcedRate);
+    ~AnimationScript();
+    AnimationScript(const AnimationScript&) = delete;
+    AnimationScript& operator=(const AnimationScript&) = delete;
+
+    int32_t* partNumbers = nullptr;
+    int32_t partCount = 0;
+    float rate = 20.0f;
+    float startTime = 0.0f;
+    int32_t frameCount = 0;
+    float duration = 0.0f;
+    float inverseDuration = 9999999.0f;
+    float stride = 0.0f;
+    float velocity = 0.0f;
+    int32_t tweenable = 0;
+    KeyList* scaleKeys = nullptr;
+    KeyList* rotationKeys = nullptr;
+    KeyList* translationKeys = nullptr;
+    float loopTime = kNoLoop;
+
+private:
+    void Initialise(float forcedRate);
+    void ReadBinary(const uint8_t* data, size_t size, const char* stem);
+    void MakeEmpty();
+
+    float forcedRate_ = 0.0f;
+    float frameTime_ = 0.05f;
+};
+
+struct ScriptLabel {
+    ScriptLabel* next = nullptr;
+    char name[kScriptLabelNameSize] = {};
+    float time = 0.0f;
+};
+
+struct ScriptLabelList {
+    ScriptLabel* head = nullptr;
+    ScriptLabel* tail = nullptr;
+};
+
+extern ScriptLabelList* gScriptLabels;
+
+void CreateScriptLabels();
+void FreeScriptLabels();
+// The label's time, or null when the list does not hold it.
+const ScriptLabel* FindScriptLabel(const char* name);
+
+// The archive the binary reader searches while it is open (the animation library opens it).
+extern std::FILE* gScriptArchive;
+
+// Longest binary script or archive entry read (a longer one is refused as hostile).
+inline constexpr size_t kMaxScriptBytes = 1u << 20;
+
+// Positions the archive at the entry of stem (upper-cased compare, 8 characters at most) and
+// returns its length; -1 when it is not there or the archive is malformed.
+int32_t FindArchiveEntry(std::FILE* archive, const char* stem);
