@@ -1,7 +1,6 @@
 #include "world/animationLibrary.h"
 
 #include "platform/core/devFile.h"
-#include "platform/shell/main.h"
 #include "world/animationScript.h"
 
 #include <cstdio>
@@ -106,8 +105,6 @@ void PreloadAnimations(int32_t first, int32_t last) {
         if (last >= kAnimationCount) last = kAnimationCount - 1;
         for (int32_t id = first; id <= last; ++id) {
             if (!gAnimationSlots[id]) GetAnimation(id);
-            int exitCode = 0;
-            PumpMessages(&exitCode); // a quit request ends the program here
         }
     }
     if (gScriptArchive) std::fclose(gScriptArchive);
