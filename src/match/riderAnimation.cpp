@@ -42,9 +42,6 @@ std::vector<PooledMixer>& MixerPool() {
     return pool;
 }
 
-// Bumped whenever library scripts are freed: mixers of an older generation are emptied.
-uint32_t gScriptGeneration = 1;
-
 bool HeldByLiveRider(const AnimationMixer* mixer, const Rider* asking) {
     for (ListNode* node = gRiders.head; node; node = node->next) {
         const Rider* rider = static_cast<const Rider*>(node);
@@ -72,17 +69,17 @@ AnimationMixer* RiderMixer(Rider* rider) {
         }
         if (!entry) {
             MixerPool().push_back(
-                {std::make_unique<AnimationMixer>(kRiderMixerCapacity), gScriptGeneration});
+                {std::make_unique<AnimationMixer>(kRiderMixerCapacity), gAnimationGeneration});
             entry = &MixerPool().back();
         }
         entry->mixer->Clear();
-        entry->generation = gScriptGeneration;
+        entry->generation = gAnimationGeneration;
         rider->mixer = entry->mixer.get();
         rider->currentScript = nullptr;
     }
-    if (entry->generation != gScriptGeneration) {
+    if (entry->generation != gAnimationGeneration) {
         entry->mixer->Clear();
-        entry->generation = gScriptGeneration;
+        entry->generation = gAnimationGeneration;
         rider->currentScript = nullptr;
         rider->standInFrames = 0;
     }
@@ -97,7 +94,7 @@ void LoadRiderAnimationScript(int32_t libraryId, int32_t frameCount) {
     if (libraryId < 0 || libraryId >= kAnimationLibrarySize) return;
     delete gAnimationSlots[libraryId];
     gAnimationSlots[libraryId] = nullptr;
-    ++gScriptGeneration;
+    ++gAnimationGeneration;
     if (frameCount <= 0) return;
     // A script of that many empty poses, looping as the library's table says.
     std::vector<uint8_t> bytes = {0, 0};
@@ -109,7 +106,6 @@ void LoadRiderAnimationScript(int32_t libraryId, int32_t frameCount) {
 
 void ClearRiderAnimationScripts() {
     FreeAnimations();
-    ++gScriptGeneration;
 }
 
 int32_t RiderAnimationFrameCount(int32_t libraryId) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 AnimationScript* gAnimationSlots[kAnimationCount] = {};
+uint32_t gAnimationGeneration = 1;
 
 namespace {
 
@@ -112,6 +113,7 @@ void PreloadAnimations(int32_t first, int32_t last) {
 }
 
 void FreeAnimations() {
+    ++gAnimationGeneration;
     for (AnimationScript*& slot : gAnimationSlots) {
         delete slot;
         slot = nullptr;

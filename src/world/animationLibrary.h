@@ -18,6 +18,9 @@ struct AnimationName {
 // File names and loop flags by id: 0-38 on foot, then three mounted sets of 26 (digit 1-3).
 extern const AnimationName (&kAnimationNames)[kAnimationCount];
 extern AnimationScript* gAnimationSlots[kAnimationCount];
+// Counts the times loaded scripts were freed: a player holding an older count holds freed
+// scripts and must forget them.
+extern uint32_t gAnimationGeneration;
 
 // The script of id (loaded at 30 frames per second on first use; a script without frames is
 // replaced by a separate copy of "stand.bas"), or null when neither loads.
