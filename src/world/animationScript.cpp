@@ -1,7 +1,9 @@
 #include "world/animationScript.h"
 
 #include "platform/core/devFile.h"
+#include "platform/core/floatMath.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -201,7 +203,13 @@ AnimationScript::AnimationScript(const char* name, float forcedRate) {
     UpperCaseCopy(upper, sizeof(upper), name ? name : "");
     bool binary = EndsWith(upper, ".BAS");
     if (binary || EndsWith(upper, ".SCR")) upper[std::strlen(upper) - 4] = 0;
-    if (!binary) return; // only the compiled form is read
+    if (!binary) {
+        std::FILE* file = OpenDataFile("data\\scripts", upper, "scr", "r");
+        if (!file) return;
+        ReadText(file, upper);
+        std::fclose(file);
+        return;
+    }
     std::vector<uint8_t> bytes;
     if (gScriptArchive) {
         int32_t length = FindArchiveEntry(gScriptArchive, upper);
@@ -426,4 +434,280 @@ const ScriptLabel* FindScriptLabel(const char* name) {
         if (std::strcmp(label->name, name) == 0) return label;
     }
     return nullptr;
+}
+
+// ---- text scripts
+
+const char kScriptKeywords[16][16] = {
+    "",     "RATE",  "STRIDE", "TWEENABLE", "VELOCITY", "POSE",   "SYNC",      "LOOP",
+    "GOTO", "LABEL", "BRANCH", "SIGNAL",    "SCALE",    "ROTATE", "TRANSLATE", "SOUND"};
+
+int ReadScriptToken(std::FILE* file, int* keyword, char* buffer, size_t bufferSize, int lookUp) {
+    if (keyword) *keyword = 0;
+    if (!buffer || bufferSize == 0) return 0;
+    buffer[0] = 0;
+    int c = std::fgetc(file);
+    for (;;) {
+        while (c != EOF && c <= 32) c = std::fgetc(file);
+        if (c != '#') break;
+        while (c != EOF && c >= 32) c = std::fgetc(file);
+    }
+    if (c == EOF) return 0;
+    size_t n = 0;
+    while (c != EOF && c > 32) {
+        if (n + 1 >= bufferSize) {
+            buffer[0] = 0;
+            return 0; // an overlong token ends the script
+        }
+        buffer[n++] = static_cast<char>(c);
+        c = std::fgetc(file);
+    }
+    buffer[n] = 0;
+    if (lookUp) {
+        UpperCase(buffer);
+        for (int k = 1; k < 16; ++k) {
+            if (std::strcmp(buffer, kScriptKeywords[k]) == 0) {
+                if (keyword) *keyword = k;
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+int ReadScriptString(std::FILE* file, char* buffer, size_t bufferSize) {
+    if (!buffer || bufferSize == 0) return 0;
+    buffer[0] = 0;
+    int c = std::fgetc(file);
+    while (c == ' ') c = std::fgetc(file);
+    bool quoted = c == '"';
+    if (quoted) c = std::fgetc(file);
+    size_t n = 0;
+    while (c != EOF && c >= 32 && (quoted ? c != '"' : c != ' ')) {
+        if (n + 1 < bufferSize) buffer[n++] = static_cast<char>(c);
+        c = std::fgetc(file);
+    }
+    buffer[n] = 0;
+    if (c != EOF && c < 32) std::ungetc(c, file); // the line end stays for the tokenizer
+    return n > 0 || quoted ? 1 : 0;
+}
+
+int FindPartName(const char* name, int32_t* index, int32_t count, const char (*names)[64]) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (std::strncmp(name, names[i], 64) == 0) {
+            *index = i;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t CountChar(char c, const char* s, int32_t* length) {
+    int32_t count = 0;
+    int32_t n = 0;
+    for (; s[n]; ++n) count += s[n] == c;
+    if (length) *length = n;
+    return count;
+}
+
+void StripSuffix(char* s, const char* suffix) {
+    if (EndsWith(s, suffix)) s[std::strlen(s) - std::strlen(suffix)] = 0;
+}
+
+void UpperCase(char* s) {
+    for (; *s; ++s) {
+        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 32);
+    }
+}
+
+void AnimationScript::Pose() {
+    if (frameCount == 0) {
+        int32_t n = partCount > 0 ? partCount : 1;
+        scaleKeys = new KeyList[n];
+        rotationKeys = new KeyList[n];
+        translationKeys = new KeyList[n];
+        poseTime_ = 0.0f;
+        startTime = 0.0f;
+    } else {
+        poseTime_ += frameTime_;
+    }
+    ++frameCount;
+}
+
+void AnimationScript::AddKey(int channel, const float* value) {
+    KeyList* lists = channel == 0 ? scaleKeys : channel == 1 ? rotationKeys : translationKeys;
+    AppendKey(lists[part_], poseTime_, value, channel == 1 ? 4 : 3);
+}
+
+void AnimationScript::Label(const char* stem, const char* text, bool jump) {
+    char name[kScriptLabelNameSize];
+    bool named = FullLabelName(name, stem, text);
+    if (jump) {
+        const ScriptLabel* label = named ? FindScriptLabel(name) : nullptr;
+        loopTime = label ? label->time : kNoLoop;
+        return;
+    }
+    if (!named || !gScriptLabels || FindScriptLabel(name)) return;
+    ScriptLabel* label = new ScriptLabel;
+    std::memcpy(label->name, name, sizeof(label->name));
+    label->time = poseTime_;
+    if (gScriptLabels->tail)
+        gScriptLabels->tail->next = label;
+    else
+        gScriptLabels->head = label;
+    gScriptLabels->tail = label;
+}
+
+AnimationScript::AnimationScript(std::FILE* text, const char* stem, float forcedRate) {
+    Initialise(forcedRate);
+    char upper[kScriptLabelNameSize];
+    UpperCaseCopy(upper, sizeof(upper), stem ? stem : "");
+    if (text) ReadText(text, upper);
+}
+
+namespace {
+
+// A finite number token.
+bool NumberToken(std::FILE* file, float* out) {
+    char token[kScriptTokenSize];
+    int keyword = 0;
+    if (!ReadScriptToken(file, &keyword, token, sizeof(token), 1) || keyword) return false;
+    char* end = nullptr;
+    float v = std::strtof(token, &end);
+    if (end == token || *end || !(v == v) || v > 3.0e38f || v < -3.0e38f) return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+void AnimationScript::ReadText(std::FILE* file, const char* stem) {
+    static char names[kMaxScriptParts][64];
+    int32_t numbers[kMaxScriptParts];
+    char token[kScriptTokenSize];
+    int keyword = 0;
+    int32_t count = 0;
+    // Header: part name, part number pairs up to the first keyword.
+    for (;;) {
+        if (!ReadScriptToken(file, &keyword, token, sizeof(token), 1)) return;
+        if (keyword) break;
+        if (count >= kMaxScriptParts) return;
+        std::memcpy(names[count], token, sizeof(token));
+        float number = 0.0f;
+        if (!NumberToken(file, &number) || number < 0.0f || number >= kMaxScriptParts) return;
+        numbers[count++] = static_cast<int32_t>(number);
+    }
+    partNumbers = new int32_t[count > 0 ? count : 1];
+    for (int32_t i = 0; i < count; ++i) partNumbers[i] = numbers[i];
+    partCount = count;
+    char line[kMaxLabelLine + 1];
+    bool ended = false;
+    bool hostile = false;
+    bool first = true;
+    while (!ended) {
+        if (!first && !ReadScriptToken(file, &keyword, token, sizeof(token), 1)) break;
+        first = false;
+        float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        switch (keyword) {
+        case 0: { // a part name selects the part
+            int32_t index = -1;
+            if (frameCount == 0 || !FindPartName(token, &index, partCount, names)) ended = true;
+            part_ = index;
+            break;
+        }
+        case kCodeRate:
+        case kCodeStride:
+        case kCodeVelocity:
+            if (!NumberToken(file, &v[0])) {
+                ended = hostile = true;
+                break;
+            }
+            if (keyword == kCodeRate) {
+                if (forcedRate_ != 0.0f) {
+                    rate = forcedRate_;
+                } else if (v[0] > 0.0f) {
+                    rate = v[0];
+                    frameTime_ = 1.0f / rate;
+                } else {
+                    ended = hostile = true;
+                }
+            } else if (keyword == kCodeStride) {
+                stride = v[0];
+            } else {
+                velocity = v[0];
+            }
+            break;
+        case kCodeTweenable:
+            tweenable = 1;
+            break;
+        case kCodePose:
+            Pose();
+            break;
+        case kCodeSync:
+            break;
+        case kCodeLoop:
+            loopTime = poseTime_;
+            break;
+        case kCodeGoto:
+        case kCodeLabel:
+            if (!ReadScriptString(file, line, sizeof(line))) {
+                ended = true;
+                break;
+            }
+            UpperCase(line);
+            Label(stem, line, keyword == kCodeGoto);
+            if (keyword == kCodeGoto) ended = true;
+            break;
+        case kCodeBranch:
+            if (!NumberToken(file, &v[0]) || !ReadScriptString(file, line, sizeof(line)))
+                ended = true;
+            break;
+        case kCodeSignal:
+        case kCodeSound:
+            if (!NumberToken(file, &v[0])) ended = true;
+            break;
+        case kCodeScale:
+        case kCodeTranslate:
+        case kCodeRotate: {
+            int n = keyword == kCodeRotate ? 4 : 3;
+            for (int i = 0; i < n; ++i) {
+                if (!NumberToken(file, &v[i])) {
+                    ended = hostile = true;
+                    break;
+                }
+            }
+            if (ended || part_ < 0) {
+                ended = true;
+                break;
+            }
+            if (keyword == kCodeRotate) {
+                // Axis and degrees to a quaternion.
+                float length = FloatSqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                float half = length > 0.0f ? v[3] * 0.5f * 0.017453292f : 0.0f;
+                float s = FloatSin(half);
+                float q[4] = {0.0f, 0.0f, 0.0f, FloatCos(half)};
+                if (length > 0.0f) {
+                    for (int i = 0; i < 3; ++i) q[i] = v[i] / length * s;
+                }
+                AddKey(1, q);
+            } else {
+                AddKey(keyword == kCodeScale ? 0 : 2, v);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (hostile || frameCount == 0) {
+        MakeEmpty();
+        return;
+    }
+    duration = poseTime_ + frameTime_;
+    inverseDuration = 1.0f / duration;
+    for (int32_t i = 0; i < partCount; ++i) {
+        CloseList(scaleKeys[i], duration);
+        CloseList(rotationKeys[i], duration);
+        CloseList(translationKeys[i], duration);
+    }
 }

@@ -31,6 +31,8 @@ public:
     // Loads the script (".bas": binary; from the archive while one is open). An unreadable,
     // hostile or empty script has frame count 0.
     AnimationScript(const char* name, float forcedRate);
+    // Reads a text script from an open file (stem names its labels).
+    AnimationScript(std::FILE* text, const char* stem, float forcedRate);
     // Reads a binary script from memory (stem names its labels).
     AnimationScript(const uint8_t* data, size_t size, const char* stem, float forcedRate);
     ~AnimationScript();
@@ -55,10 +57,17 @@ public:
 private:
     void Initialise(float forcedRate);
     void ReadBinary(const uint8_t* data, size_t size, const char* stem);
+    void ReadText(std::FILE* file, const char* stem);
+    // The shared command steps of both forms.
+    void Pose();
+    void AddKey(int channel, const float* value);
+    void Label(const char* stem, const char* text, bool jump);
     void MakeEmpty();
 
     float forcedRate_ = 0.0f;
     float frameTime_ = 0.05f;
+    float poseTime_ = 0.0f;
+    int32_t part_ = -1;
 };
 
 struct ScriptLabel {
@@ -88,3 +97,23 @@ inline constexpr size_t kMaxScriptBytes = 1u << 20;
 // Positions the archive at the entry of stem (upper-cased compare, 8 characters at most) and
 // returns its length; -1 when it is not there or the archive is malformed.
 int32_t FindArchiveEntry(std::FILE* archive, const char* stem);
+
+// ---- text script tokens
+inline constexpr size_t kScriptTokenSize = 64; // longest token, terminator included
+
+// Command names by number (0: no keyword).
+extern const char kScriptKeywords[16][16];
+
+// Reads one token into buffer (bufferSize bytes; "#" after white space starts a comment to the
+// line end). With lookUp the token is upper-cased and *keyword is its keyword number (0 for
+// none). Returns 1 when a token was read; 0 at the end of the file or for a token too long for
+// the buffer.
+int ReadScriptToken(std::FILE* file, int* keyword, char* buffer, size_t bufferSize, int lookUp);
+// Reads a word or a double-quoted string on the current line; 0 when the line ended first.
+int ReadScriptString(std::FILE* file, char* buffer, size_t bufferSize);
+// 1 and the index when name is one of the count names.
+int FindPartName(const char* name, int32_t* index, int32_t count, const char (*names)[64]);
+// Occurrences of c in s; *length (when given) gets the length of s.
+int32_t CountChar(char c, const char* s, int32_t* length = nullptr);
+void StripSuffix(char* s, const char* suffix);
+void UpperCase(char* s);

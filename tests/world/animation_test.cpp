@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -177,6 +178,51 @@ TEST_F(AnimationTest, ArchiveSearchStopsAtBadLengthsAndLongStems) {
         EXPECT_EQ(FindArchiveEntry(f, "jog"), -1) << length;
         std::fclose(f);
     }
+}
+
+std::FILE* TextFile(const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    std::fputs(text.c_str(), f);
+    std::rewind(f);
+    return f;
+}
+
+TEST_F(AnimationTest, TextScriptRotatesByAxisAndDegrees) {
+    std::FILE* f = TextFile("# a comment\nbody 3 arm 4\nrate 10 pose arm rotate 0 0 2 90\n"
+                            "translate 1 2 3 pose body scale 2 2 2\n");
+    AnimationScript s(f, "t", 0.0f);
+    std::fclose(f);
+    ASSERT_EQ(s.frameCount, 2);
+    EXPECT_EQ(s.partCount, 2);
+    EXPECT_EQ(s.partNumbers[1], 4);
+    EXPECT_FLOAT_EQ(s.duration, 0.2f);
+    const float* q = s.rotationKeys[1].head->value;
+    EXPECT_NEAR(q[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(q[2], 0.70710677f, 1e-6f);
+    EXPECT_NEAR(q[3], 0.70710677f, 1e-6f);
+    EXPECT_EQ(s.translationKeys[1].head->value[2], 3.0f);
+    EXPECT_FLOAT_EQ(s.scaleKeys[0].head->start, 0.1f);
+}
+
+TEST_F(AnimationTest, TextScriptEndsAtAnUnknownPartOrAnOverlongToken) {
+    struct Case {
+        const char* text;
+        int frames;
+    } cases[] = {
+        {"body 0 pose pose leg rotate 1 0 0 5 pose", 2},
+        {"body 0 pose body# pose", 1}, // "body#" is one token, not a part name
+        {"body 0 pose # pose\npose", 2},
+    };
+    for (const Case& c : cases) {
+        std::FILE* f = TextFile(c.text);
+        AnimationScript s(f, "t", 30.0f);
+        std::fclose(f);
+        EXPECT_EQ(s.frameCount, c.frames) << c.text;
+    }
+    std::FILE* f = TextFile("body 0 pose " + std::string(200, 'x') + " pose");
+    AnimationScript s(f, "t", 30.0f);
+    std::fclose(f);
+    EXPECT_EQ(s.frameCount, 1);
 }
 
 TEST(AnimationNamesTest, TableFollowsTheNamingRule) {
