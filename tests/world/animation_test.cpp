@@ -2,11 +2,16 @@
 #include "world/animationScript.h"
 #include "world/asAction.h"
 
+#include "platform/core/devFile.h"
+#include "support/golden.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -244,6 +249,61 @@ TEST(AnimationNamesTest, TableFollowsTheNamingRule) {
     EXPECT_EQ(loops, 12 + 3 * 4);
     EXPECT_EQ(GetAnimation(-1), nullptr);
     EXPECT_EQ(GetAnimation(kAnimationCount), nullptr);
+}
+
+class LibraryTest : public AnimationTest {
+protected:
+    void SetUp() override {
+        AnimationTest::SetUp();
+        root = testsupport::MakeTempDir("animations");
+        std::filesystem::create_directories(std::filesystem::path(root) / "data/scripts/binary");
+        savedRoot = gRootDirectory;
+        savedType = gInstallationType;
+        gRootDirectory = root;
+        gInstallationType = 0;
+        FreeAnimations();
+    }
+    void TearDown() override {
+        FreeAnimations();
+        gRootDirectory = savedRoot;
+        gInstallationType = savedType;
+        AnimationTest::TearDown();
+    }
+    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(std::filesystem::path(root) / relative, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string root;
+    decltype(gRootDirectory) savedRoot;
+    decltype(gInstallationType) savedType;
+};
+
+TEST_F(LibraryTest, MissingScriptsFallBackToASeparateStandOrNothing) {
+    EXPECT_EQ(GetAnimation(28), nullptr); // neither "dive.bas" nor "stand.bas"
+    Write("data/scripts/stand.bas", Moving(3, 1.0f).bytes);
+    AnimationScript* dive = GetAnimation(28);
+    ASSERT_NE(dive, nullptr);
+    EXPECT_EQ(dive->frameCount, 3);
+    EXPECT_EQ(dive->loopTime, kNoLoop); // "dive.bas" does not loop, whatever it stands in for
+    AnimationScript* stand = GetAnimation(0);
+    EXPECT_NE(stand, dive);
+    EXPECT_EQ(stand->loopTime, 0.0f);
+    EXPECT_EQ(GetAnimation(28), dive);
+}
+
+TEST_F(LibraryTest, PreloadReadsTheArchiveOnly) {
+    Write("data/scripts/stand.bas", Moving(3, 1.0f).bytes);
+    std::vector<uint8_t> jog = Moving(5, 1.0f).bytes;
+    std::vector<uint8_t> bag = {'J', 'O', 'G', 0, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) bag.push_back(static_cast<uint8_t>(jog.size() >> (8 * i)));
+    bag.insert(bag.end(), jog.begin(), jog.end());
+    Write("data/scripts/binary/scripts.bag", bag);
+    PreloadAnimations(7, 8); // hobble is not in the archive and there is no stand there either
+    EXPECT_EQ(gScriptArchive, nullptr);
+    ASSERT_NE(gAnimationSlots[8], nullptr);
+    EXPECT_EQ(gAnimationSlots[8]->frameCount, 5);
+    EXPECT_EQ(gAnimationSlots[7], nullptr);
+    EXPECT_EQ(GetAnimation(7)->frameCount, 3); // later, from the file tree: the stand fallback
 }
 
 class MixerTest : public AnimationTest {};
