@@ -366,3 +366,76 @@ TEST_F(AiRideTest, ComputerRidersRideTowardTheirTargetsInEveryMode) {
         gLocalRider = nullptr;
     }
 }
+
+TEST_F(AiRiderTest, ThinkByRiderState) {
+    gLocalRider = MakeMountedRider(Vec3{100.0f, 400.0f, 0.0f});
+    // A bail-out personality on its cycle presses bail out only when bit 0 of r is clear.
+    {
+        AiController c(14);
+        Mounted(&c, 10.0f);
+        for (gTickCount = 0; gTickCount < 16; gTickCount += 4) {
+            const uint32_t expected = (DeterministicRandomZero() & 1) ? 0u : 0x4000u;
+            EXPECT_EQ(c.Think(), expected);
+        }
+    }
+    // Lying: run forward on odd draws; getting up: nothing.
+    {
+        AiController c(5);
+        Rider* rider = MakeRider(Vec3{300.0f, 300.0f, 0.0f});
+        c.Attach(rider);
+        rider->state = kRiderLying;
+        for (gTickCount = 0; gTickCount < 16; gTickCount += 4) {
+            const uint32_t expected = (DeterministicRandomZero() & 1) ? 0x2000u : 0u;
+            EXPECT_EQ(c.Think(), expected);
+        }
+        rider->state = kRiderGettingUp;
+        EXPECT_EQ(c.Think(), 0u);
+        // A change of state drops the whole plan.
+        c.head->kind = kMove;
+        c.last->kind = kGet;
+        rider->state = kRiderLying;
+        c.Think();
+        EXPECT_EQ(c.head->kind, kUninitialized);
+        EXPECT_EQ(c.last->kind, kUninitialized);
+    }
+    // On foot with the idle personality: stand still for 300 ticks after every plan.
+    {
+        AiController c(14);
+        Rider* rider = MakeRider(Vec3{300.0f, 300.0f, 0.0f});
+        c.Attach(rider);
+        rider->state = kRiderOnFoot;
+        c.lastRiderState = kRiderOnFoot;
+        gTickCount = 1000;
+        EXPECT_EQ(c.Think(), 0u);
+        EXPECT_EQ(c.last->kind, kDontDoAnything);
+        EXPECT_EQ(c.idleUntilTick, 1300);
+        gTickCount = 1296;
+        EXPECT_EQ(c.Think(), 0u);
+        EXPECT_EQ(c.last->kind, kDontDoAnything);
+    }
+}
+
+TEST_F(AiRiderTest, ARacePlanOnAPassedGateIsReplacedAtOnce) {
+    gGameMode = kModeRace;
+    AiController c(5);
+    Rider* rider = Mounted(&c, 20.0f);
+    GateRecord record;
+    record.position = Vec3{100.0f, 80.0f, 0.0f};
+    record.pillarA.position = Vec3{90.0f, 80.0f, 0.0f};
+    record.pillarB.position = Vec3{110.0f, 80.0f, 0.0f};
+    Gate* passed = Gate::CreateFromRecord(record);
+    record.number = 2;
+    record.position = Vec3{100.0f, 300.0f, 0.0f};
+    record.pillarA.position = Vec3{90.0f, 300.0f, 0.0f};
+    record.pillarB.position = Vec3{110.0f, 300.0f, 0.0f};
+    Gate* current = Gate::CreateFromRecord(record);
+    ASSERT_NE(passed, nullptr);
+    ASSERT_NE(current, nullptr);
+    rider->currentGate = current;
+    gTickCount = 0;
+    c.lastRiderState = rider->state;
+    c.SetCommand(c.last, passed, kMove);
+    c.last->kind = kMove;
+    c.Think();
+    EXPECT_EQ(c.last->Object(), current);
+}
