@@ -151,3 +151,39 @@ TEST_F(AiCableTest, ALowCableIsJumpedAHighOneDuckedAndTheOwnCableIgnored) {
     c.SetCommand(&step, Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f}), kMove);
     EXPECT_EQ(c.ScanObstacle(&step), 0);
 }
+
+TEST_F(AiCableTest, GoingAroundALineEndTurnsTwentyDegreesAtOnePointThreeTimesTheEnd) {
+    const struct {
+        float halfWidth;
+        bool detour;
+    } cases[] = {{40.0f, true}, {8.0f, false}};
+    for (const auto& k : cases) {
+        AiController c(5);
+        Rider* rider = MakeRider(Vec3{100.0f, 100.0f, 0.0f});
+        c.Attach(rider);
+        c.ownPosition = rider->position;
+        c.ownGround = Ground(rider->position);
+        Cable* line = Line(Vec3{100.0f - k.halfWidth, 100.0f + 0.75f * k.halfWidth, 1.0f},
+                           Vec3{100.0f + k.halfWidth, 100.0f + 0.75f * k.halfWidth, 1.0f});
+        c.Perceive();
+        NearbyEntry entry{line, line->tag, 0.0f};
+        c.obstacle = &entry;
+        c.obstacleSide = 1;
+        AiCommand* step = c.PlanLineAvoid(c.last);
+        const Vec2 e1{-k.halfWidth, 0.75f * k.halfWidth};
+        if (!k.detour) {
+            // 1.3 x 10 units is within 15: no detour point, the rider turns along the line.
+            EXPECT_EQ(step->kind, kRotation) << k.halfWidth;
+            continue;
+        }
+        EXPECT_EQ(step->kind, kMove);
+        const Vec2 e = step->direction;
+        EXPECT_NEAR(step->distance, 1.69f * Vec2LengthSquared(e1), 1.0f);
+        // Turned 20 degrees away from the line (toward -y from the end at upper left).
+        const float cosine = Vec2Dot(e, e1) / (Vec2Length(e) * Vec2Length(e1));
+        EXPECT_NEAR(cosine, 0.9397f, 1e-3f);
+        EXPECT_LT(e.y / Vec2Length(e), e1.y / Vec2Length(e1));
+        EXPECT_FLOAT_EQ(step->targetPoint.x, c.ownGround.x + e.x);
+        DeleteAllListed(gCables);
+    }
+}
