@@ -439,3 +439,28 @@ TEST_F(AiRiderTest, ARacePlanOnAPassedGateIsReplacedAtOnce) {
     c.Think();
     EXPECT_EQ(c.last->Object(), current);
 }
+
+TEST_F(AiRiderTest, RacingAtAGateWithBothPillarsToOneSideMakesTheNearerOneTheObstacle) {
+    gGameMode = kModeRace;
+    AiController c(5);
+    Mounted(&c, 20.0f);
+    GateRecord record;
+    record.position = Vec3{113.0f, 108.0f, 0.0f};
+    record.pillarA.position = Vec3{108.0f, 108.0f, 0.0f};
+    record.pillarB.position = Vec3{118.0f, 108.0f, 0.0f};
+    Gate* gate = Gate::CreateFromRecord(record);
+    ASSERT_NE(gate, nullptr);
+    c.Perceive();
+    AiCommand step;
+    c.SetCommand(&step, gate, kMove);
+    ASSERT_LT(step.distance, 400.0f);
+    EXPECT_EQ(c.CheckGatePillars(&step), 1);
+    ASSERT_NE(c.obstacle, nullptr);
+    EXPECT_EQ(c.obstacle->object, gate->pillarA);
+    // Outside race mode, or heading between the pillars, there is no such obstacle.
+    gGameMode = kModeWar;
+    EXPECT_EQ(c.CheckGatePillars(&step), 0);
+    gGameMode = kModeRace;
+    c.OwnRocket()->velocity = Vec3{13.0f, 8.0f, 0.0f};
+    EXPECT_EQ(c.CheckGatePillars(&step), 0);
+}
