@@ -10,6 +10,8 @@
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
 #include "world/controller.h"
+#include "world/debris.h"
+#include "world/explosion.h"
 #include "world/frontServices.h"
 #include "world/gate.h"
 #include "world/goal.h"
@@ -559,6 +561,8 @@ void UnloadLevel(int keepNetworkSession) {
     DeleteListed(gGoals);
     DeleteListed(gGates);
     DeleteListed(gSceneryBoxes);
+    DeleteListed(gExplosions);
+    DeleteListed(gDebris);
     delete gArena;
     gKeptLevelRecords.records.clear();
 
