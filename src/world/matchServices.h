@@ -135,6 +135,12 @@ Rider* GetRocketRider(const Rocket* rocket);
 int32_t GetRocketCycleType(const Rocket* rocket);
 // The cycle's engine state (0 off); 0 for null.
 int32_t GetRocketEngineState(const Rocket* rocket);
+// Rocket::GetTopSpeeds: idle, cruise and full-thrust top speeds.
+void GetRocketTopSpeeds(const Rocket* rocket, float* idle, float* cruise, float* full);
+// The rider's player kind (0 computer, 1 local player, 3 remote); -1 for null.
+int32_t GetRiderPlayerKind(const Rider* rider);
+// The HUD's pickup message (a spool's hook or cable name).
+void ShowPickupMessage(const char* text);
 
 // Rocket::CreateFromMarker, Rocket::CreateForPlayer: a cycle standing at the marker.
 Rocket* CreateRocketFromMarker(StartMarker* marker);
