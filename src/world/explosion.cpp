@@ -1,9 +1,127 @@
 #include "world/explosion.h"
 
-#include "platform/core/notBuilt.h"
+#include "platform/core/twnew.h"
+#include "platform/shell/main.h"
+#include "port/rwl/rwl.h"
+#include "world/frontServices.h"
+#include "world/modelHandle.h"
+#include "world/replayRecorder.h"
+#include "world/vecOps.h"
 
-Explosion* Explosion::Create(GameObject*, int32_t) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "Explosion");
-    return nullptr;
+namespace {
+const PooledClassRegistration kExplosionPool(kPoolExplosionSmoke, sizeof(Explosion));
+
+// Gives every polygon of the model's clump that frame's material (nothing when the set or frame
+// has none, or the model no clump).
+void ShowFrame(ModelInstance* model, int32_t set, int32_t frame) {
+    if (!model || set < 0 || set >= Explosion::kSetCount || frame < 0 || frame >= 8) return;
+    port::rwl::RwlMaterial* material = gExplosionFrames[set][frame];
+    port::rwl::RwlClump* clump = model->ChooseDetailClump();
+    if (!material || !clump) return;
+    port::rwl::RwlForAllClumpPolygons(clump, port::rwl::RwlSetPolygonMaterial, material);
+}
+
+void PlaceFlat(ModelInstance* model, const Vec3& at) {
+    if (!model) return;
+    model->transformMode = 0;
+    model->scale = Vec3{1.0f, 1.0f, 1.0f};
+    model->angles = Vec3{0.0f, 0.0f, 0.0f};
+    model->position = at;
+}
+} // namespace
+
+IntrusiveList<ListNode> gExplosions;
+
+Explosion* Explosion::Create(GameObject* source, int32_t type) {
+    if (type < 0 || type >= kSetCount) {
+        GAME_ASSERT_AT(false, "explosion", 40);
+        return nullptr;
+    }
+    auto* explosion = new Explosion;
+    if (source) {
+        explosion->position = source->position;
+        if (type != 1) explosion->followed = source;
+    }
+    explosion->Init(type);
+    return explosion;
+}
+
+void Explosion::Init(int32_t type) {
+    gExplosions.Append(this);
+    tag = FourCharTag("expl");
+    SetPhaseFlags(0x300);
+    frame = 0;
+    set = type;
+    frameTimer = kTicksPerFrame;
+    int32_t frames = gExplosionFrameCounts[type];
+    frames = frames < 0 ? 0 : frames > 8 ? 8 : frames;
+    life = frames * kTicksPerFrame;
+    model = CreateModelInstance(gModelScene, Explosion::kModelKind, type);
+    if (model) {
+        ShowFrame(model, set, 0);
+        PlaceFlat(model, position);
+    }
+    if (gReplayRecorder) gReplayRecorder->RecordModelShown(model);
+}
+
+Explosion::~Explosion() {
+    gExplosions.Remove(this);
+    followed = nullptr;
+    if (gReplayRecorder) {
+        gReplayRecorder->RecordModelReleased(model);
+    } else {
+        ReleaseModelInstance(model);
+    }
+}
+
+void Explosion::Follow() {
+    if (!followed) return;
+    position = followed->position;
+    Vec3 eye{};
+    if (!GetChaseCameraEye(&eye)) return;
+    Vec3 towards = Sub(eye, position);
+    if (Vec3LengthSquared(towards) > 0.0f) {
+        Vec3Normalize(towards);
+        position = Add(position, towards);
+    }
+}
+
+void Explosion::RecordFrame() {
+    if (--life <= 0) {
+        Kill();
+        return;
+    }
+    if (--frameTimer <= 0) {
+        ++frame;
+        int32_t frames = gExplosionFrameCounts[set];
+        if (frame >= frames) {
+            Kill();
+            return;
+        }
+        ShowFrame(model, set, frame);
+        frameTimer = kTicksPerFrame;
+    }
+    if (!gReplayRecorder || !gReplayRecorder->RecordsThisTick()) return;
+    Follow();
+    gReplayRecorder->WriteWord(Explosion::kFrameRecord);
+    gReplayRecorder->WriteWord(ModelInstanceHandle(model));
+    gReplayRecorder->WriteVector(position);
+    gReplayRecorder->WriteWord(uint32_t(set));
+    gReplayRecorder->WriteWord(uint32_t(frame));
+}
+
+void Explosion::PlaceModel() {
+    Follow();
+    PlaceFlat(model, position);
+}
+
+void Explosion::PlayFrame() {
+    if (!gReplayRecorder) return;
+    ModelInstance* shown = ResolveModelInstanceHandle(gReplayRecorder->ReadWord());
+    Vec3 at = gReplayRecorder->ReadVector();
+    int32_t shownSet = int32_t(gReplayRecorder->ReadWord());
+    int32_t shownFrame = int32_t(gReplayRecorder->ReadWord());
+    if (!shown) return;
+    ShowFrame(shown, shownSet, shownFrame);
+    PlaceFlat(shown, at);
 }

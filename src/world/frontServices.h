@@ -25,7 +25,8 @@ struct SoundEntry;
 struct WallSegment;
 namespace port::rwl {
 struct RwlClump;
-}
+struct RwlMaterial;
+} // namespace port::rwl
 
 // --- screens
 
@@ -196,3 +197,14 @@ void ShrinkView();
 void GrowView();
 void RaiseRenderResolution();
 void LowerRenderResolution();
+
+// --- effect materials of the model manager (filled when it loads its textures; a set with 0
+// frames loaded makes explosions that end at once)
+
+// Eight frame materials for each of the two explosion sets, and how many of them are loaded.
+extern port::rwl::RwlMaterial* gExplosionFrames[2][8];
+extern int32_t gExplosionFrameCounts[2];
+// The smoke materials, slots 1-7 (slot 0 unused).
+extern port::rwl::RwlMaterial* gSmokeTextures[8];
+// The position of the main chase camera's eye; 0 (and nothing written) while it has none.
+int GetChaseCameraEye(Vec3* out);

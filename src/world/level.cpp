@@ -10,6 +10,8 @@
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
 #include "world/controller.h"
+#include "world/debris.h"
+#include "world/explosion.h"
 #include "world/frontServices.h"
 #include "world/gate.h"
 #include "world/goal.h"
@@ -17,8 +19,10 @@
 #include "world/matchServices.h"
 #include "world/painter.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
+#include "world/spool.h"
 #include "world/wall.h"
 
 #include <algorithm>
@@ -118,9 +122,16 @@ void BuildRecord(const LevelRecord& record) {
     } else if (auto* r = std::get_if<PillarRecord>(&record)) {
         Pillar::CreateFromRecord(*r, 0.0f);
     } else if (auto* r = std::get_if<GateRecord>(&record)) {
-        Gate::CreateFromRecord(*r);
-        // The pop-up wall of a gate is kept for its own class.
-        if (r->HasPopWall()) gKeptLevelRecords.records.push_back(r->popWall);
+        Gate* gate = Gate::CreateFromRecord(*r);
+        // A gate of types 3-5 holds a pop-up wall between its pillars.
+        if (r->HasPopWall()) {
+            PopWall* wall = PopWall::CreateFromRecord(r->popWall);
+            if (gate) gate->popWall = wall;
+        }
+    } else if (auto* r = std::get_if<PopWallRecord>(&record)) {
+        PopWall::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<SpoolRecord>(&record)) {
+        Spool::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<BombRecord>(&record)) {
         Bomb::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<DispenserRecord>(&record)) {
@@ -559,6 +570,10 @@ void UnloadLevel(int keepNetworkSession) {
     DeleteListed(gGoals);
     DeleteListed(gGates);
     DeleteListed(gSceneryBoxes);
+    DeleteListed(gPopWalls);
+    DeleteListed(gSpools);
+    DeleteListed(gExplosions);
+    DeleteListed(gDebris);
     delete gArena;
     gKeptLevelRecords.records.clear();
 

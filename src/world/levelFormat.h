@@ -466,6 +466,10 @@ struct PopWallRecord {
         io.Vector(position);
         io.Real(heading);
         io.Int(type);
+        if (type < 0 || type > 4) {
+            io.Refuse("pop wall type " + std::to_string(type) + " is not 0-4");
+            return;
+        }
         io.Int(mode);
         io.Int(startOffset);
         io.Real(triggerSpeed);

@@ -45,6 +45,9 @@ extern Rider* gPlayerTwoRider;
 
 // 1 while a network match is played.
 int IsNetworkGame();
+// 1 while the object is within 80 units of the object the main chase camera follows (always
+// while a replay plays).
+int IsNearViewedObject(GameObject* object);
 
 // --- game systems
 
@@ -128,6 +131,16 @@ extern IntrusiveList<ListNode> gRockets;
 Rocket* AsRocket(GameObject* object);
 // The rider on the cycle; null when riderless.
 Rider* GetRocketRider(const Rocket* rocket);
+// The cycle's type (0-9); 0 for null.
+int32_t GetRocketCycleType(const Rocket* rocket);
+// The cycle's engine state (0 off); 0 for null.
+int32_t GetRocketEngineState(const Rocket* rocket);
+// Rocket::GetTopSpeeds: idle, cruise and full-thrust top speeds.
+void GetRocketTopSpeeds(const Rocket* rocket, float* idle, float* cruise, float* full);
+// The rider's player kind (0 computer, 1 local player, 3 remote); -1 for null.
+int32_t GetRiderPlayerKind(const Rider* rider);
+// The HUD's pickup message (a spool's hook or cable name).
+void ShowPickupMessage(const char* text);
 
 // Rocket::CreateFromMarker, Rocket::CreateForPlayer: a cycle standing at the marker.
 Rocket* CreateRocketFromMarker(StartMarker* marker);

@@ -3,6 +3,7 @@
 #include "match/rider.h"
 #include "world/gate.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 
 #include "platform/core/settings.h"
 #include "platform/network/netLockstep.h"
@@ -350,11 +351,13 @@ TEST_F(LevelTest, GatesAreBuiltWithTheirPillarsAndKeepTheirPopWall) {
     EXPECT_NE(Gate::FindByNumber(4)->pillarB, nullptr);
     EXPECT_EQ(Gate::FindByNumber(5)->pillarB, nullptr);
     EXPECT_EQ(Gate::FindByNumber(4)->pillarA->owner, Gate::FindByNumber(4));
-    // The pop-up wall of a type 3-5 gate waits for its own class, in full.
+    // A type 3-5 gate holds the pop-up wall of its record, with the record's own timings.
     EXPECT_EQ(gKeptLevelRecords.Count(GateRecord::kTag), 0);
-    ASSERT_EQ(gKeptLevelRecords.Count(PopWallRecord::kTag), 1);
-    const auto& kept = std::get<PopWallRecord>(gKeptLevelRecords.records[0]);
-    EXPECT_EQ(kept.fallRate, -0.25f);
+    EXPECT_EQ(gKeptLevelRecords.Count(PopWallRecord::kTag), 0);
+    ASSERT_EQ(ListLength(gPopWalls), 1);
+    ASSERT_NE(Gate::FindByNumber(4)->popWall, nullptr);
+    EXPECT_EQ(Gate::FindByNumber(4)->popWall->fallRate, -0.25f);
+    EXPECT_EQ(Gate::FindByNumber(5)->popWall, nullptr);
 }
 
 TEST_F(LevelTest, NestedTagMismatchIsAnAssertionAndTheRecordIsReadAnyway) {

@@ -7,6 +7,7 @@
 #include "world/gate.h"
 #include "world/goal.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 #include "world/wall.h"
 
 #include <functional>
@@ -60,6 +61,10 @@ TEST_F(ObjectRecordsTest, KindsOutsideTheirTablesRefuseTheRecord) {
         {"gate cable kind", cables, 4, 12, "gate cable kind 12 is not 0-11", &gGates},
         // The dispenser under a turret on a pillar mount.
         {"turret's dispenser kind", mounted, 16, 40, "dispenser bomb kind 40", &gPillars},
+        // A pop-up wall's type; mode, start offset and trigger speed follow it.
+        {"pop wall type", PopWallRecord{}, 16, 5, "pop wall type 5 is not 0-4", &gPopWalls},
+        {"negative pop wall type", PopWallRecord{}, 16, -1, "pop wall type -1 is not 0-4",
+         &gPopWalls},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,8 @@
 #include "platform/network/netSession.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
+#include "world/debris.h"
+#include "world/explosion.h"
 #include "world/frameLoop.h"
 #include "world/gate.h"
 #include "world/goal.h"
@@ -27,7 +29,8 @@ void ObjectsTest::SetUp() {
 
 void ObjectsTest::TearDown() {
     PurgeKilledObjects();
-    for (IntrusiveList<ListNode>* list : {&gPillars, &gBombs, &gDispensers, &gGoals, &gGates}) {
+    for (IntrusiveList<ListNode>* list :
+         {&gPillars, &gBombs, &gDispensers, &gGoals, &gGates, &gExplosions, &gDebris}) {
         DeleteAll(*list);
     }
     gGameMode = 0;

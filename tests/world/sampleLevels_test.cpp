@@ -12,6 +12,7 @@
 #include "world/marker.h"
 #include "world/matchServices.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
 #include "world/wall.h"
@@ -82,7 +83,7 @@ TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
             break;
         }
         // Goals, pillars (also those of gates), gates, bombs and dispensers are made; the
-        // records of classes not built yet are kept, a gate's pop-up wall among them.
+        // pop-up walls (also those of gates) are made too.
         int gatePillars = 0;
         int gatePopWalls = 0;
         for (const LevelRecord& record : level.file.records) {
@@ -96,10 +97,10 @@ TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
         EXPECT_EQ(ListLength(gPillars), expected[PillarRecord::kTag] + gatePillars);
         EXPECT_EQ(ListLength(gBombs), expected[BombRecord::kTag]);
         EXPECT_GE(ListLength(gDispensers), expected[DispenserRecord::kTag]);
-        EXPECT_EQ(gKeptLevelRecords.Count(PopWallRecord::kTag),
-                  expected[PopWallRecord::kTag] + gatePopWalls);
-        for (uint32_t made : {GoalRecord::kTag, GateRecord::kTag, PillarRecord::kTag,
-                              BombRecord::kTag, DispenserRecord::kTag, HarpoonRecord::kTag}) {
+        EXPECT_EQ(ListLength(gPopWalls), expected[PopWallRecord::kTag] + gatePopWalls);
+        for (uint32_t made :
+             {GoalRecord::kTag, GateRecord::kTag, PillarRecord::kTag, BombRecord::kTag,
+              DispenserRecord::kTag, HarpoonRecord::kTag, PopWallRecord::kTag}) {
             EXPECT_EQ(gKeptLevelRecords.Count(made), 0) << LevelTagText(made);
         }
         UnloadLevel(0);

@@ -19,3 +19,8 @@ void ReleaseModelInstance(ModelInstance* instance) {
 }
 
 void PreloadLevelModels() {}
+
+// Filled by the model manager as it loads the effect textures (none loaded yet).
+port::rwl::RwlMaterial* gExplosionFrames[2][8] = {};
+int32_t gExplosionFrameCounts[2] = {};
+port::rwl::RwlMaterial* gSmokeTextures[8] = {};

@@ -1,0 +1,165 @@
+#include "world/objectsFixture.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "world/bomb.h"
+#include "world/frameLoop.h"
+#include "world/frontServices.h"
+#include "world/levelFixture.h"
+#include "world/matchServices.h"
+#include "world/modelHandle.h"
+#include "world/popwall.h"
+#include "world/replayRecorder.h"
+
+namespace {
+
+class PopWallTest : public ObjectsTest {
+protected:
+    void TearDown() override {
+        while (ListNode* node = gPopWalls.head) delete node;
+        ObjectsTest::TearDown();
+    }
+    static PopWall* Make(int32_t type, int32_t mode = 0, int32_t startOffset = 0) {
+        PopWallRecord record;
+        record.position = Vec3{100.0f, 100.0f, 0.0f};
+        record.type = type;
+        record.mode = mode;
+        record.startOffset = startOffset;
+        record.triggerSpeed = 5.0f;
+        return PopWall::CreateFromRecord(record);
+    }
+};
+
+TEST_F(PopWallTest, FractionsGiveStepsAndTheFirstStepComesPastAThreeHundredth) {
+    PopWall* wall = Make(1);
+    const struct {
+        float fraction;
+        int32_t step;
+    } cases[] = {{0.0f, 0}, {0.1f, 1},          {0.5f, 2},
+                 {1.0f, 3}, {1.0f / 300.0f, 0}, {1.0f / 300.0f + 0.0001f, 1}};
+    for (const auto& c : cases) {
+        wall->fraction = c.fraction;
+        wall->Move(0.0f);
+        EXPECT_EQ(wall->step, c.step) << c.fraction;
+    }
+    wall->fraction = 0.99f;
+    EXPECT_EQ(wall->Move(0.05f), 1);
+    EXPECT_EQ(wall->fraction, 1.0f);
+    wall->fraction = 0.01f;
+    EXPECT_EQ(wall->Move(-0.05f), 1);
+    EXPECT_EQ(wall->fraction, 0.0f);
+    EXPECT_EQ(wall->Move(0.01f), 0);
+}
+
+TEST_F(PopWallTest, TypesOutsideTheTableMakeNoWall) {
+    EXPECT_EQ(Make(5), nullptr);
+    EXPECT_EQ(Make(-1), nullptr);
+    EXPECT_EQ(ListLength(gPopWalls), 0);
+}
+
+TEST_F(PopWallTest, SlowWallDropsForASlowBallStaysSunkThenRisesAndHoldsAgain) {
+    PopWall* wall = Make(3);
+    EXPECT_EQ(wall->state, 4);
+    EXPECT_EQ(wall->step, 3);
+    Bomb* ball = Bomb::Create(0, Vec3{100.0f, 103.0f, 0.0f});
+    ball->velocity = Vec3{20.0f, 0.0f, 0.0f}; // faster than the trigger speed: no drop
+    wall->Update();
+    EXPECT_EQ(wall->state, 4);
+    ball->velocity = Vec3{1.0f, 0.0f, 0.0f};
+    wall->Update(); // triggered, sinks at 0.25 a tick
+    ball->position = Vec3{300.0f, 300.0f, 0.0f};
+    int32_t sinkTicks = 1;
+    while (wall->step > 0 && sinkTicks < 10) {
+        wall->Update();
+        ++sinkTicks;
+    }
+    EXPECT_EQ(sinkTicks, 4);
+    wall->Update(); // the next move finds the bottom
+    EXPECT_EQ(wall->state, 1);
+    wall->Update(); // and the wait of 120 ticks starts
+    EXPECT_EQ(wall->state, 2);
+    const int32_t sunkAt = gTickCount;
+    int32_t ticks = 0;
+    while (wall->state != 4 && ticks < 400) {
+        ++gTickCount;
+        wall->Update();
+        ++ticks;
+    }
+    EXPECT_EQ(wall->state, 4);
+    EXPECT_EQ(wall->step, 3);
+    // Sunk for the 120 ticks of its wait, then 60 rising moves, the first in the tick the wait
+    // ends and the last reaching the hold.
+    EXPECT_EQ(gTickCount - sunkAt, 120 + 59);
+}
+
+TEST_F(PopWallTest, ModeBitZeroLetsOnlyBombsTrigger) {
+    PopWall* slow = Make(3, 1);
+    GameObject other;
+    other.position = Vec3{100.0f, 101.0f, 0.0f};
+    IntrusiveList<ListNode> list;
+    list.Append(&other);
+    EXPECT_EQ(slow->IsTriggered(list.head), 0);
+    list.Remove(&other);
+    Bomb* bomb = Bomb::Create(7, Vec3{100.0f, 101.0f, 0.0f});
+    EXPECT_EQ(slow->IsTriggered(gBombs.head), 1);
+    PopWall* any = Make(3, 0);
+    list.Append(&other);
+    EXPECT_EQ(any->IsTriggered(list.head), 1);
+    // Beyond the wall's ends or 8 units in front of it nothing triggers.
+    for (Vec3 at : {Vec3{106.0f, 100.0f, 0.0f}, Vec3{100.0f, 108.5f, 0.0f}}) {
+        other.position = at;
+        EXPECT_EQ(any->IsTriggered(list.head), 0);
+    }
+    list.Remove(&other);
+    delete bomb;
+}
+
+TEST_F(PopWallTest, FastWallDropsOnlyAtTheTriggerSpeed) {
+    PopWall* fast = Make(4);
+    Bomb* ball = Bomb::Create(0, Vec3{100.0f, 103.0f, 0.0f});
+    for (auto [speed, fires] : {std::pair{4.9f, 0}, {5.0f, 1}, {9.0f, 1}}) {
+        ball->velocity = Vec3{speed, 0.0f, 0.0f};
+        EXPECT_EQ(fast->IsTriggered(gBombs.head), fires) << speed;
+    }
+}
+
+TEST_F(PopWallTest, TimedWallsWaitTheirFirstWaitPlusTheOffset) {
+    gTickCount = 1000;
+    EXPECT_EQ(Make(1, 0, 30)->deadline, 1000 + 240 + 30);
+    EXPECT_EQ(Make(2, 0, 0)->deadline, 1000 + 240);
+    PopWall* drawn = Make(1, 0, -1);
+    EXPECT_GE(drawn->deadline, 1000 + 240);
+    EXPECT_LT(drawn->deadline, 1000 + 480);
+    // Record timings with a first wait of 0 draw no offset.
+    PopWallRecord record;
+    record.type = 1;
+    record.mode = -1;
+    record.startOffset = -5;
+    record.timeUp = 0;
+    EXPECT_EQ(PopWall::CreateFromRecord(record)->deadline, 1000);
+}
+
+TEST_F(PopWallTest, EachNewStepIsRecordedWithItsModelAndEnds) {
+    ReplayRecorder recorder;
+    ReplayRecorder* saved = gReplayRecorder;
+    gReplayRecorder = &recorder;
+    recorder.recording = 1;
+    PopWall* wall = Make(2);
+    recorder.RewindForPlayback();
+    // The model's shown event comes first, then the step record.
+    while (recorder.readIndex < recorder.words.size() && recorder.ReadWord() != 8u) {
+    }
+    ModelInstance* shown = ResolveModelInstanceHandle(recorder.ReadWord());
+    EXPECT_EQ(shown, wall->model);
+    EXPECT_EQ(shown->kind, 76);
+    recorder.ReadVector(); // angles
+    EXPECT_EQ(recorder.ReadVector().x, 100.0f);
+    EXPECT_NEAR(recorder.ReadVector().x, wall->endACentre.x, 1e-6f);
+    EXPECT_NEAR(recorder.ReadVector().x, wall->endBCentre.x, 1e-6f);
+    delete wall;
+    recorder.Clear();
+    gReplayRecorder = saved;
+}
+
+} // namespace
