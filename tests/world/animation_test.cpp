@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -160,8 +161,9 @@ TEST_F(AnimationTest, LabelsAndGoto) {
 TEST_F(AnimationTest, ArchiveSearchStopsAtBadLengthsAndLongStems) {
     auto entry = [](std::FILE* f, const char* name, int32_t length,
                     const std::vector<uint8_t>& body) {
+        // An 8-byte field, zero-padded and not terminated when the name fills it.
         char n[8] = {};
-        std::strncpy(n, name, 8);
+        std::memcpy(n, name, std::min<std::size_t>(std::strlen(name), sizeof n));
         std::fwrite(n, 1, 8, f);
         std::fwrite(&length, 4, 1, f); // the test host is little-endian
         if (!body.empty()) std::fwrite(body.data(), 1, body.size(), f);
