@@ -14,3 +14,7 @@ PtrArray* gWallModels = &gWallModelArray;
 
 // No model textures are loaded yet, so there is nothing to advance.
 void AnimateModelTextures() {}
+
+// The draw lists and the model cache are made with the manager; nothing more to do yet.
+void InitModelManager() {}
+void ShutdownModelManager() {}

@@ -5,6 +5,7 @@
 #include "front/screens/screenSounds.h"
 #include "front/sounder.h"
 #include "match/detailPresets.h"
+#include "match/matchResults.h"
 #include "match/playState.h"
 #include "platform/core/clock.h"
 #include "platform/core/settings.h"

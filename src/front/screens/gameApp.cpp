@@ -2,6 +2,7 @@
 
 #include "front/controlSets.h"
 #include "front/screens/appState.h"
+#include "front/screens/directMatch.h"
 #include "front/screens/fontRef.h"
 #include "front/screens/frontEndClock.h"
 #include "front/screens/frontEndPictures.h"
@@ -118,6 +119,7 @@ void StopFrontEndServices() {
 } // namespace
 
 int StartFrontEnd() {
+    if (DirectMatchRequested()) return StartDirectMatchServices();
     InitInputDevices();
     gInputManager = new InputManager();
     Assert(gInputManager != nullptr, __LINE__);
@@ -158,6 +160,11 @@ int StartFrontEnd() {
 }
 
 void RunScreenMachine() {
+    if (DirectMatchRequested()) {
+        const int code = RunDirectMatch();
+        if (code != 0) ExitProgram(code);
+        return;
+    }
     gScreenId = kScreenTitle;
     gFrontEndSession = new FrontEndSession();
     Assert(gFrontEndSession != nullptr, __LINE__);

@@ -6,6 +6,7 @@
 #include "front/screens/screenSounds.h"
 #include "front/sounder.h"
 #include "match/playState.h"
+#include "match/referee.h"
 #include "platform/core/devFile.h"
 #include "platform/core/filePtr.h"
 #include "platform/core/settings.h"

@@ -4,6 +4,7 @@
 #include "front/screens/gameApp.h"
 #include "front/screens/screenSounds.h"
 #include "front/view/gameView.h"
+#include "match/matchResults.h"
 #include "match/playState.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"

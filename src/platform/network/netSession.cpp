@@ -14,10 +14,19 @@ void NetCloseSession() {}
 void NetFreePlayers() {}
 
 int32_t gTeamPlay = 0;
+int32_t gPlayerTeams[kMaxNetPlayers] = {};
+int32_t gLocalPlayerIndex = -1;
 
-// No network play yet: the set-up is cancelled at once.
+// Without a session there are no players to prepare, no one to wait for and no lobby.
+void NetPrepareGame() {}
+int NetWaitForPlayersReady() {
+    return 0;
+}
 int NetRunLobby() {
     static bool reported = false;
     ReportNotBuiltOnce(reported, "NetRunLobby");
+    return 0;
+}
+int NetIsQuitting() {
     return 0;
 }
