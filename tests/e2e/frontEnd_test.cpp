@@ -23,6 +23,7 @@ namespace {
 struct Walk {
     int exitCode = -1;
     std::string errors;
+    std::string output;
     std::vector<std::string> frames; // the saved frames, in order
 };
 
@@ -74,7 +75,9 @@ Walk RunWalk(const std::string& script, int maxFrames, const std::vector<std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string outputPath = dir + "/stdout.txt";
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     Walk walk;
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -84,6 +87,7 @@ Walk RunWalk(const std::string& script, int maxFrames, const std::vector<std::st
     }
     posix_spawn_file_actions_destroy(&actions);
     walk.errors = ReadFile(errorsPath);
+    walk.output = ReadFile(outputPath);
     for (const auto& entry : std::filesystem::directory_iterator(shots))
         walk.frames.push_back(entry.path().string());
     std::sort(walk.frames.begin(), walk.frames.end());
@@ -119,26 +123,36 @@ std::string Script(const std::vector<std::string>& presses) {
     return text;
 }
 
-// Title, rider, cycle, mode, level selection, the match, the level selection again; back
-// to the mode selection, the pits and the lounge, the refund to the title; quit.
+// Title, rider, cycle, mode and level selection; back to the mode selection, the pits and
+// the lounge, the refund to the title; quit.
 const std::vector<std::string> kKeyboardWalk = {
-    "Return", "Return", "Return", "Return", "Return", // to the match
-    "Left",   "Return",                               // back: mode selection
-    "Left",   "Return",                               // pits: cycle selection
-    "Down",   "Return",                               // lounge: rider selection
-    "Left",   "Return",                               // refund: the title
-    "Right",  "Right",  "Return",                     // quit
+    "Return", "Return", "Return", "Return", // to the level selection
+    "Left",   "Return",                     // back: mode selection
+    "Left",   "Return",                     // pits: cycle selection
+    "Down",   "Return",                     // lounge: rider selection
+    "Left",   "Return",                     // refund: the title
+    "Right",  "Right",  "Return",           // quit
 };
 
+// The headless match prints its summary line when it ends or the frame limit stops it.
+bool MatchStarted(const Walk& walk) {
+    return walk.output.find("match mode=ball") != std::string::npos;
+}
+
 TEST(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
-    const Walk first = RunWalk(Script(kKeyboardWalk), 6000);
-    EXPECT_EQ(first.exitCode, 0) << first.errors;
-    EXPECT_EQ(first.errors.find("Internal error"), std::string::npos) << first.errors;
-    EXPECT_EQ(first.errors.find("frame limit reached"), std::string::npos)
+    const Walk walk = RunWalk(Script(kKeyboardWalk), 6000);
+    EXPECT_EQ(walk.exitCode, 0) << walk.errors;
+    EXPECT_EQ(walk.errors.find("Internal error"), std::string::npos) << walk.errors;
+    EXPECT_EQ(walk.errors.find("frame limit reached"), std::string::npos)
         << "the walk ends by the title's quit button";
-    EXPECT_NE(first.errors.find("PlayState is not built yet"), std::string::npos)
-        << "the level selection started a match";
-    ASSERT_GT(first.frames.size(), 100u);
+    EXPECT_FALSE(MatchStarted(walk));
+    EXPECT_GT(walk.frames.size(), 100u);
+}
+
+TEST(FrontEndWalk, GoOnTheLevelSelectionStartsTheMatch) {
+    const Walk walk = RunWalk(Script({"Return", "Return", "Return", "Return", "Return"}),
+                              (kFirstPress + 6 * kPressGap) / 16);
+    EXPECT_TRUE(MatchStarted(walk)) << walk.output << walk.errors;
 }
 
 TEST(FrontEndWalk, StillScreensMatchTheirPictures) {
@@ -170,14 +184,13 @@ TEST(FrontEndWalk, MouseAndJoystickAloneReachTheMatch) {
     // Single player, pits, arena, start, go: each clicked at its button.
     const Walk mouse = RunWalk(Script({"mouse 213 464", "mouse 464 369", "mouse 583 140",
                                        "mouse 592 371", "mouse 603 429"}),
-                               (kFirstPress + 5 * kPressGap) / 16);
-    EXPECT_NE(mouse.errors.find("PlayState is not built yet"), std::string::npos) << mouse.errors;
+                               (kFirstPress + 6 * kPressGap) / 16);
+    EXPECT_TRUE(MatchStarted(mouse)) << mouse.errors;
     const Walk joystick =
         RunWalk("0 joystick attach 2 12\n" +
                     Script({"button 0", "button 0", "button 0", "button 0", "button 0"}),
-                (kFirstPress + 5 * kPressGap) / 16);
-    EXPECT_NE(joystick.errors.find("PlayState is not built yet"), std::string::npos)
-        << joystick.errors;
+                (kFirstPress + 6 * kPressGap) / 16);
+    EXPECT_TRUE(MatchStarted(joystick)) << joystick.errors;
 }
 
 } // namespace

@@ -196,7 +196,7 @@ TEST_F(GameCommandsTest, FogAndFloorTextures) {
 
 TEST_F(GameCommandsTest, HelpRunsItsChainAndPutsTheViewBack) {
     gGameViewActive = 1;
-    // The help screen's chain runs until a command ends it: the command is waiting.
+    // The help screen waits for input; a posted quit closes it at its first pass.
     PostScreenCommand(-1);
     HandleGameCommand(nullptr, kCommandHelp);
     EXPECT_EQ(gHelpShowing, 0);
