@@ -88,7 +88,36 @@ void LoadSkyPalette(int32_t sky);
 
 // The game view camera over a 3D camera; with a pixmap it renders into that pixmap and
 // copies it to the display.
-class ViewCamera : public SceneCamera {
+// The camera that draws a match: the sky backdrop with its horizon, the floor, the flat
+// models on it, then every wall and placed model back to front (front/view/sceneRenderer).
+class SceneRenderer : public SceneCamera {
+public:
+    SceneRenderer(Scene3D* scene, int32_t width, int32_t height, port::rwl::RwlRaster* raster);
+    ~SceneRenderer() override;
+
+    void Render(int32_t flags, void* target) override;
+    // Keeps the sky raster and the palette in step with the level, backdrop and resolution.
+    void LoadSky();
+    // Places the backdrop and clears below the horizon; 1.
+    int DrawSky(int clear);
+    // The object pass: camera-space points, detail distances and render states.
+    void CullModels(const Vec3& eyePoint, const Vec3& forwardAxis, const Vec3& upAxis,
+                    const Vec3& rightAxis);
+
+    // 4 for model detail 0, 8 for 1, 0 for 2; plus 2 without floor textures.
+    int32_t renderFlags = 0;
+    Vec3 eye{};
+    Vec3 forward{0.0f, 1.0f, 0.0f};
+    Vec3 up{0.0f, 0.0f, 1.0f};
+    Vec3 right{1.0f, 0.0f, 0.0f};
+    port::rwl::RwlRaster* skyRaster = nullptr; // owned
+    int32_t skyResolution = -1;
+    int32_t skyNumber = -1;
+};
+
+// The game view camera over a 3D camera; with a pixmap it renders into that pixmap (through
+// the raster over its memory) and copies or stretches it onto the screen raster.
+class ViewCamera : public SceneRenderer {
 public:
     ViewCamera(Scene3D* scene, int32_t width, int32_t height, port::rwl::RwlRaster* raster,
                Pixmap* pixmap);
@@ -96,9 +125,21 @@ public:
     void SetDisplayOffset(int32_t x, int32_t y);
     void SetViewSize(int32_t width, int32_t height, float fieldOfView);
 
-    // 4 for model detail 0, 8 for 1, 0 for 2; plus 2 without floor textures.
-    int32_t renderFlags = 0;
     int32_t auxiliary = 0;
+
+    // --- the view's side (front/view/viewCamera.h)
+    // The size the picture is shown at: stored only for an off-screen view.
+    void SetDisplaySize(int32_t width, int32_t height);
+    void Render(int32_t flags, void* target) override;
+    // Shows the picture: target is a Pixmap for an off-screen view, else a device context.
+    void PresentTo(void* target);
+    void Present(port::win32::HDC deviceContext) override;
+    bool OffScreen() const { return pixmap && raster; }
+
+    Pixmap* pixmap = nullptr;               // owned
+    port::rwl::RwlRaster* raster = nullptr; // owned
+    int32_t displayX = 0;
+    int32_t displayY = 0;
 };
 
 // The view camera rendered now.
@@ -288,11 +329,22 @@ public:
     // Erases the panel's area and deletes it.
     void Remove(Panel* panel);
     void Clear();
+
+    // --- what the game view uses
+    // Lays the list out against the view rectangle; 1 when a message overlaps the view.
+    int SetViewRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Draws the changed messages (every one with force) into the target.
+    void Draw(Pixmap* target, int force);
+    // Erases the changed messages outside the view from the target.
+    void EraseOutsideView(Pixmap* target, int force);
+    uint32_t fillColour = 0; // the grey of the view's border
 };
 extern MessageList* gMessageList;
 
 // The count of live transient panels becomes 0.
 void ResetPanelCount();
+// The number of live transient panels.
+int32_t GetPanelCount();
 // The screen line below the HUD texts where score messages appear.
 void SetScoreMessageTop(int32_t y);
 
@@ -300,6 +352,20 @@ void SetScoreMessageTop(int32_t y);
 class Hud {
 public:
     Rider* rider = nullptr;
+
+    // --- what the game view uses (front/panels/hudPanel.h)
+    // Loads the HUD picture when it is not loaded yet; 1 when it is.
+    int Load();
+    void Unload();
+    // Draws the whole HUD onto the target at the HUD's corner.
+    void DrawAll(Pixmap* target);
+    // Redraws what changed; 0 when the HUD was not created, else 1.
+    int Refresh(Pixmap* target, int repeat);
+    Pixmap* background = nullptr; // "hud12", owned
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 extern Hud* gHud;
 

@@ -3,6 +3,7 @@
 #include "platform/core/notBuilt.h"
 
 Scene3D* gScene = nullptr;
+port::rwl::RwlScene* gWorldScene = nullptr;
 
 void SetUpCameras(int width, int height) {
     if (width == 0 && height == 0) return;

@@ -4,3 +4,9 @@
 
 #include "platform/matchServices.h"
 #include "world/matchServices.h"
+
+namespace port::rwl {
+struct RwlScene;
+}
+// The 3D-library scene that models with children are drawn through.
+extern port::rwl::RwlScene* gWorldScene;

@@ -7,6 +7,7 @@
 #include "platform/core/matrix.h"
 #include "platform/core/quaternion.h"
 #include "platform/core/vector.h"
+#include "platform/display/scene3D.h"
 #include "platform/frontServices.h"
 #include "port/win32/gdi.h"
 
@@ -111,13 +112,17 @@ void UpdateSoundListener(GameObject* object);
 
 // --- models
 
-// One placed use of a model.
-struct ModelInstance {
+// One placed use of a model: its own duplicates of the model's high, medium and low clumps,
+// a placement, the kind and variant it was made for, its cache entry (for recycling), a
+// parent and children, its draw list and the values the scene renderer computes each frame.
+// It joins its scene's clump list without a library clump of its own.
+struct ModelInstance : public SceneClump {
+    // An instance in no scene and without clumps.
     ModelInstance();
     // Takes the instance out of the rendered scene, and puts it back.
-    virtual void Hide();
-    virtual void Show();
-    virtual ~ModelInstance();
+    void Hide() override;
+    void Show() override;
+    ~ModelInstance() override;
 
     // Translation, relative to the parent when attached.
     void SetPosition(float x, float y, float z);
@@ -153,6 +158,41 @@ struct ModelInstance {
     int32_t childCount = 0;
     std::string fileName; // models made from a named file
     int32_t hasFootprint = 0;
+
+    // --- the model manager's side (front/models/modelInstance.h)
+    ModelInstance(Scene3D* scene, port::rwl::RwlClump* high, port::rwl::RwlClump* medium,
+                  port::rwl::RwlClump* low);
+    // The defaults of a new or recycled instance (modelIndex is the caller's).
+    void Reset();
+    // Leaves the draw list and forgets children and parent, without detaching from the parent.
+    void Unlink();
+    void SetDistanceToPoint(float x0, float y0, float x1, float y1);
+    void SetDistanceToSegment(float ax, float ay, float bx, float by, float px, float py);
+    // 1 hidden, 0 visible, for camera-space points (y along the view).
+    int IsOutsideView(const Vec3& point) const;
+    int IsSegmentOutsideView(const Vec3& a, const Vec3& b) const;
+    void BuildTransform();
+    // Chooses the clump and applies the transform to it; the caller renders it.
+    port::rwl::RwlClump* PrepareClump();
+    // As PrepareClump, then into the world scene; and back out.
+    void AddDrawnClump();
+    void RemoveDrawnClump();
+
+    port::rwl::RwlMatrix* matrix = nullptr; // owned
+    float detailDistance = 0.0f;
+    float depthKey = 0.0f;
+    float bottom = -9999999.0f;
+    float top = 9999999.0f;
+    float (*footprint)[2] = nullptr; // four ground corners, owned
+    float sideA = 0.0f;
+    float sideB = 0.0f;
+    Vec3 viewPoints[2]{};
+    int32_t modelIndex = -1;
+    int32_t drawFar = 1;
+    port::rwl::RwlClump* high = nullptr; // owned duplicates; medium and low may be null
+    port::rwl::RwlClump* medium = nullptr;
+    port::rwl::RwlClump* low = nullptr;
+    int32_t pooled = 0; // 1 while kept in its cache entry's pool
 
     ModelInstance(const ModelInstance&) = delete;
     ModelInstance& operator=(const ModelInstance&) = delete;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+class Scene3D;
+
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ protected:
 
     std::string root;
     std::string savedRoot, savedCdRom; // the directories before the test
+    Scene3D* modelScene = nullptr;       // the scene model instances join
 };
 
 // The number of objects in a list.

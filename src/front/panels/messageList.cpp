@@ -31,3 +31,12 @@ void MessageList::Clear() {
 int32_t MessageListCount() {
     return static_cast<int32_t>(gListed.size());
 }
+
+// The list draws nothing yet, so no message overlaps the view and nothing needs erasing.
+int MessageList::SetViewRect(int32_t, int32_t, int32_t, int32_t) {
+    return 0;
+}
+
+void MessageList::Draw(Pixmap*, int) {}
+
+void MessageList::EraseOutsideView(Pixmap*, int) {}

@@ -59,3 +59,7 @@ int32_t Panel::GetHeight() {
 void ResetPanelCount() {
     gTransientPanels = 0;
 }
+
+int32_t GetPanelCount() {
+    return gTransientPanels;
+}

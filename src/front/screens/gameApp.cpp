@@ -16,12 +16,6 @@ int32_t gPlayAgain = 0;
 namespace {
 int32_t gPostedCommand = 0;
 bool gCommandPosted = false;
-
-void CopyScreenRect() {
-    if (!gDisplay) return;
-    int32_t l = 0, t = 0, r = 0, b = 0;
-    if (gDisplay->GetScreenRect(&l, &t, &r, &b)) gClientRect = gViewRect = RECT{l, t, r, b};
-}
 } // namespace
 
 // No screens exist yet, so the front end cannot start and the program ends.
@@ -48,20 +42,6 @@ int PumpScreenMessages(int32_t* command) {
     gPostedCommand = 0;
     gCommandPosted = false;
     return 0;
-}
-
-void OnWindowMove(HWND, int, int) {
-    if (gDisplay) {
-        gDisplay->UpdateScreenRect();
-        CopyScreenRect();
-    }
-    UpdateMouseCapture();
-}
-
-void OnActivateApp(HWND, int active, uint32_t) {
-    if (active && gDisplay && gDisplay->IsFullScreen()) gDisplay->RestoreMode();
-    gAppActive = active ? 1 : 0;
-    UpdateMouseCapture();
 }
 
 // No screen draws yet.
