@@ -153,6 +153,13 @@ public:
 
     ModelInstance* viewedRiderModel = nullptr;
     float slowMotion = 2.0f;
+
+    // --- the view's side (front/view/observationCamera.h)
+    ~ObservationCamera() override;
+    void Update(uint32_t controlWord) override;
+    void SetTarget(GameObject* object) override;
+    int32_t updateCount = 0;
+    int32_t snapFlag = 0; // not 0: the look-at point jumps to the model every update
 };
 
 // --- panels

@@ -79,6 +79,31 @@ public:
     int32_t zoomPreset = 1;
     uint32_t lastControlWord = 0;
 
+    // --- the view's side (front/view/chaseCamera.h)
+    // The eye point; 1.
+    int GetPosition(Vec3* out) override;
+    Vec3 eye{0.0f, 0.0f, 0.0f};
+    Vec3 lookAt{1.0f, 0.0f, 0.0f};
+    float currentElevation = 15.0f; // degrees
+    float yaw = 0.0f;               // degrees
+    float elevationRate = 0.0f;     // per tick
+    float distanceRate = 0.0f;
+    float headingRate = 0.0f;
+    float elevation = 15.0f; // the smoothed values
+    float distance = 15.0f;
+    float heading = 0.0f;
+    float elevationGoal = 15.0f;
+    float distanceGoal = 15.0f;
+    float headingGoal = 0.0f;
+    Vec3 previousVelocity{};
+    float previousHeadingRate = 0.0f;
+    Vec3 lookAtStep{};
+    float lookAroundAngle = 0.0f; // degrees
+    float lookAroundRate = 0.0f;  // degrees per tick
+    int32_t previousRiderState = 0;
+    float followFactor = 0.0f; // the observation camera's
+    float heightGoal = 0.0f;
+
     ChaseCamera(const ChaseCamera&) = delete;
     ChaseCamera& operator=(const ChaseCamera&) = delete;
 };

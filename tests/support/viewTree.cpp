@@ -8,7 +8,8 @@
 namespace mkdata {
 bool WriteModels(const std::string& dataDir, std::string* error);
 bool WriteTextures(const std::string& dataDir, std::string* error);
-bool WriteSkies(const std::string& dataDir, std::string* error);
+bool WriteSky(const std::string& dataDir, int n, std::string* error);
+bool WriteHud(const std::string& dataDir, std::string* error);
 } // namespace mkdata
 
 namespace testsupport {
@@ -24,7 +25,10 @@ const std::string& ViewDataTree(bool withSkies) {
     }
     if (withSkies && !skies) {
         skies = true;
-        if (!mkdata::WriteSkies(dir, &error)) ADD_FAILURE() << error;
+        // The skies the tests' levels choose (1 for an override, 7 for the first circuit).
+        if (!mkdata::WriteSky(dir, 1, &error) || !mkdata::WriteSky(dir, 7, &error) ||
+            !mkdata::WriteHud(dir, &error))
+            ADD_FAILURE() << error;
     }
     return dir;
 }

@@ -1,5 +1,5 @@
-// The 3D view's generated data (models, textures and rasters, optionally the skies and the
-// HUD picture), written once per test program by the data generator's own writers and
+// The 3D view's generated data (models, textures and rasters, optionally skies 1 and 7 and
+// the HUD picture), written once per test program by the data generator's own writers and
 // linked into a test's data tree. Only test programs that build in the generator's view
 // writers (world, front) may call these.
 #pragma once

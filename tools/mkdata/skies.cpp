@@ -224,21 +224,28 @@ Image HudImage() {
 
 } // namespace
 
-bool WriteSkies(const std::string& dataDir, std::string* error) {
+bool WriteSky(const std::string& dataDir, int n, std::string* error) {
+    if (n < 1 || n > 19) return true;
     const std::string rasters = dataDir + "/data/rasters/";
-    for (int n = 1; n <= 19; ++n) {
-        const SkyLook& look = kSkies[n - 1];
-        const std::vector<Rgb> palette = SkyPalette(look);
-        Canvas sky = Sky(look);
-        const std::string base = rasters + "sky" + std::to_string(n);
-        Canvas swatch(kSkyColours, 1);
-        for (int i = 0; i < kSkyColours; ++i) swatch.Set(i, 0, palette[std::size_t(i)]);
-        if (!WritePicture(base + ".bmp", WithPalette(sky, palette, 1), error) ||
-            !WritePicture(base + "_5.bmp", WithPalette(sky, palette, 2), error) ||
-            !WritePicture(base + "pal.bmp", WithPalette(swatch, palette, 1), error))
-            return false;
-    }
+    const SkyLook& look = kSkies[n - 1];
+    const std::vector<Rgb> palette = SkyPalette(look);
+    Canvas sky = Sky(look);
+    const std::string base = rasters + "sky" + std::to_string(n);
+    Canvas swatch(kSkyColours, 1);
+    for (int i = 0; i < kSkyColours; ++i) swatch.Set(i, 0, palette[std::size_t(i)]);
+    return WritePicture(base + ".bmp", WithPalette(sky, palette, 1), error) &&
+           WritePicture(base + "_5.bmp", WithPalette(sky, palette, 2), error) &&
+           WritePicture(base + "pal.bmp", WithPalette(swatch, palette, 1), error);
+}
+
+bool WriteHud(const std::string& dataDir, std::string* error) {
     return WritePicture(dataDir + "/data/hud/hud12.bmp", HudImage(), error);
+}
+
+bool WriteSkies(const std::string& dataDir, std::string* error) {
+    for (int n = 1; n <= 19; ++n)
+        if (!WriteSky(dataDir, n, error)) return false;
+    return WriteHud(dataDir, error);
 }
 
 } // namespace mkdata

@@ -10,5 +10,8 @@ namespace mkdata {
 bool WriteModels(const std::string& dataDir, std::string* error);
 bool WriteTextures(const std::string& dataDir, std::string* error);
 bool WriteSkies(const std::string& dataDir, std::string* error);
+// One sky (1-19) with its half-size raster and palette, and the HUD picture.
+bool WriteSky(const std::string& dataDir, int n, std::string* error);
+bool WriteHud(const std::string& dataDir, std::string* error);
 
 } // namespace mkdata
