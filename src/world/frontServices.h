@@ -137,6 +137,59 @@ void UpdateSoundListener(GameObject* object);
 
 // --- models
 
+// The model kinds that game objects ask the model manager for (variants by kind).
+enum ModelKind : int32_t {
+    kModelBombShadow = 2,
+    kModelCableShadow = 3,
+    kModelRider = 4,
+    kModelCycleBody = 5,
+    kModelCyclePartRu = 6,
+    kModelCyclePartLu = 7,
+    kModelCyclePartElu = 8,
+    kModelCyclePartEru = 9,
+    kModelCycleBodyDown = 10,
+    kModelCyclePartRd = 11,
+    kModelCyclePartErd = 12,
+    kModelCyclePartLd = 13,
+    kModelCyclePartEld = 14,
+    kModelCycleShadow = 15, // 15-18
+    kModelArenaFloor = 19,
+    kModelExplosion = 20,
+    kModelSurfaceTile = 21,
+    kModelSpark = 22,
+    kModelCoatSpray = 23,
+    kModelSmokePuff = 24,
+    kModelFlailPost = 25,
+    kModelFlailArm = 26,
+    kModelCycleScrap = 27, // 27-36
+    kModelDebris = 37,     // 37-53
+    kModelFlame = 54,
+    kModelFlameRed = 55,
+    kModelFlameBlue = 56,
+    kModelBomb = 57,        // 57-66
+    kModelHook = 67,        // 67-72
+    kModelPopWall = 73,     // 73-84
+    kModelRiderShadow = 85, // 85-87
+    kModelCableLeft = 88,   // 88-93
+    kModelCableRight = 94,  // 94-99
+    kModelRiderMarker = 100,
+    kModelPylon = 101, // 101-106
+    kModelMarkerPylon = 107,
+    kModelMarkerPylonLit = 108,
+    kModelPylonBase = 109, // 109-112
+    kModelSpoolEmpty = 113,
+    kModelSpool = 114, // 114-119
+    kModelPopWallBase = 120,
+    kModelHarpoonMount = 121,
+    kModelHarpoonGun = 122,
+    kModelSprayerHoop = 123, // 123-126
+    kModelDispenser = 127,
+    kModelGoalNet = 128,
+    kModelGoalFrame = 129,
+};
+inline constexpr int32_t kFirstModelKind = 2;
+inline constexpr int32_t kLastModelKind = 129;
+
 // One placed use of a model: its own duplicates of the model's high, medium and low clumps,
 // a placement, the kind and variant it was made for, its cache entry (for recycling), a
 // parent and children, its draw list and the values the scene renderer computes each frame.
