@@ -141,14 +141,16 @@ void ApplyViewSize() {
     if (!gDisplay || !gActiveView) return;
     if (Accelerated()) gViewCropPreset = gRenderResolution = 0;
     const float* factors = kViewCropFactors[gViewCropPreset];
-    const int32_t W = int32_t(float(gClientWidth) * factors[0]);
-    const int32_t H = int32_t(float(gClientHeight) * factors[1]);
+    // The product of the single-precision factor is truncated before it is rounded to single
+    // precision (a 640-wide area at 0.7 is 447 wide).
+    const int32_t W = int32_t(double(gClientWidth) * double(factors[0]));
+    const int32_t H = int32_t(double(gClientHeight) * double(factors[1]));
     const int32_t X = gClientWidth / 2 - W / 2;
     const int32_t Y = gClientHeight / 2 - H / 2;
     gActiveView->SetDisplayOffset(X, Y);
     const float resolution = kRenderResolutionFactors[gRenderResolution];
-    gViewWidth = int32_t(float(W) * resolution);
-    gViewHeight = int32_t(float(H) * resolution);
+    gViewWidth = int32_t(double(W) * double(resolution));
+    gViewHeight = int32_t(double(H) * double(resolution));
     gActiveView->SetViewSize(gViewWidth, gViewHeight, 60.0f);
     gActiveView->SetDisplaySize(W, H);
     RemoveDirtyRect(gViewScreenRect.x, gViewScreenRect.y, gViewScreenRect.width,

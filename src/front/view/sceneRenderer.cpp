@@ -185,12 +185,8 @@ int SceneRenderer::DrawSky(int clear) {
     LoadSky();
     RwlV3d f{0, 1, 0};
     RwlGetCameraLookAt(camera, &f);
-    float z = FloatClamp(f.z, -0.76f, 0.76f);
     const int32_t H = viewportHeight, W = viewportWidth;
-    const int32_t halfH = H / 2;
-    float r = FastRecipSqrt(1.0f - z * z);
-    int32_t horizon = FloatToNearestInt(float(halfH) + 1.75f * float(halfH) * z * r);
-    horizon += H > 240 ? 30 : 15;
+    const int32_t horizon = HorizonRow(f.z, H);
     if (skyRaster) {
         RwlSetCameraBackdropViewport(camera, 0, 0, W, H);
         const int32_t skyWidth = RwlGetRasterWidth(skyRaster);
@@ -267,6 +263,13 @@ void SceneRenderer::CullModels(const Vec3& eyePoint, const Vec3& f, const Vec3& 
         else
             point(m);
     }
+}
+
+int32_t HorizonRow(float forwardZ, int32_t height) {
+    const float z = FloatClamp(forwardZ, -0.76f, 0.76f);
+    const int32_t half = height / 2;
+    const float r = FastRecipSqrt(1.0f - z * z);
+    return FloatToNearestInt(float(half) + 1.75f * float(half) * z * r) + (height > 240 ? 30 : 15);
 }
 
 void SortModelsByDepth(int count, ModelInstance** items) {

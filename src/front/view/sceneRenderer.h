@@ -19,6 +19,8 @@ extern float gSkyAngle;
 // The game's display palette, rebuilt by LoadGamePalette.
 extern DisplayPalette* gGamePalette;
 
+// The picture row of the horizon for the view's forward z (kept to +-0.76) and render height.
+int32_t HorizonRow(float forwardZ, int32_t height);
 // Shell sort by depth key, largest first; equal keys are not exchanged.
 void SortModelsByDepth(int count, ModelInstance** instances);
 // point := (right, forward, up) components of point - apex.

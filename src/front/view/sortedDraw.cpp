@@ -237,8 +237,11 @@ float SegmentDistanceSquared(float ax, float ay, float bx, float by, float px, f
     return DistanceSquaredToSegment2D(ax, ay, bx, by, px, py);
 }
 
+void (*gModelDrawObserver)(ModelInstance* instance) = nullptr;
+
 void DrawModelInstance(ModelInstance* instance) {
     if (!instance) return;
+    if (gModelDrawObserver) gModelDrawObserver(instance);
     if (instance->kind == 4 || instance->childCount > 0) {
         GAME_ASSERT_AT(gWorldScene, kSource, __LINE__);
         if (!gWorldScene) return;

@@ -23,3 +23,5 @@ void DrawSortedModels(const Vec3& eye, int placedCount, ModelInstance** placed, 
                       ModelInstance** walls);
 // Draws one instance: through the world scene when it is a rider or has children.
 void DrawModelInstance(ModelInstance* instance);
+// Called with every instance DrawModelInstance draws, in order, when set (for tests).
+extern void (*gModelDrawObserver)(ModelInstance* instance);

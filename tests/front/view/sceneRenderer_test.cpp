@@ -4,9 +4,11 @@
 
 #include "front/models/builtModels.h"
 #include "front/models/modelKinds.h"
+#include "front/view/gameView.h"
 #include "front/view/sceneRenderer.h"
 #include "match/gameSystems.h"
 #include "platform/core/settings.h"
+#include "port/win32/messageBox.h"
 #include "support/golden.h"
 
 #include <cstdlib>
@@ -62,4 +64,76 @@ TEST_F(ViewSceneTest, ArenaLooksRightAtBothDepths) {
             port::image::WritePng(std::string(dir) + "/arena" + std::to_string(d) + ".png", frame);
         }
     }
+}
+
+TEST(SceneRendererParts, DepthSortIsDescendingAndKeepsEqualKeysInOrder) {
+    ModelInstance items[6];
+    const float keys[6] = {3, 9, 3, 1, 9, 5};
+    ModelInstance* list[6];
+    for (int i = 0; i < 6; ++i) {
+        items[i].depthKey = keys[i];
+        list[i] = &items[i];
+    }
+    SortModelsByDepth(6, list);
+    for (int i = 1; i < 6; ++i) EXPECT_GE(list[i - 1]->depthKey, list[i]->depthKey);
+    // Three items sort in one gapped pass (gap 1), where equal keys keep their order.
+    ModelInstance* three[3] = {&items[0], &items[2], &items[5]};
+    SortModelsByDepth(3, three);
+    EXPECT_EQ(three[0], &items[5]);
+    EXPECT_EQ(three[1], &items[0]);
+    EXPECT_EQ(three[2], &items[2]);
+    ModelInstance* one[1] = {&items[0]};
+    SortModelsByDepth(1, one);
+    SortModelsByDepth(0, nullptr);
+    EXPECT_EQ(one[0], &items[0]);
+}
+
+TEST(SceneRendererParts, FootprintSilhouettesForTheNineRegions) {
+    // A 10 x 4 rectangle: P0 (0, 0), P1 (10, 0), P2 (10, 4), P3 (0, 4).
+    const float footprint[4][2] = {{0, 0}, {10, 0}, {10, 4}, {0, 4}};
+    const struct {
+        float x, y;
+        int first, last;
+    } cases[] = {{-1, -1, 3, 1}, {-1, 2, 3, 0},  {-1, 5, 2, 0}, {5, -1, 0, 1}, {5, 2, 0, 0},
+                 {5, 5, 2, 3},   {11, -1, 0, 2}, {11, 2, 1, 2}, {11, 5, 1, 3}};
+    for (const auto& c : cases) {
+        int first = -1, last = -1;
+        FindFootprintSilhouette({c.x, c.y, 0}, footprint, 100.0f, 16.0f, &first, &last);
+        EXPECT_EQ(first, c.first) << c.x << "," << c.y;
+        EXPECT_EQ(last, c.last) << c.x << "," << c.y;
+    }
+}
+
+TEST(SceneRendererParts, TheHorizonFollowsTheViewUpToItsLimit) {
+    EXPECT_EQ(HorizonRow(0.0f, 395), 197 + 30);
+    EXPECT_EQ(HorizonRow(0.0f, 197), 98 + 15);
+    EXPECT_GT(HorizonRow(0.3f, 395), HorizonRow(0.0f, 395)); // looking up lowers the horizon
+    EXPECT_EQ(HorizonRow(1.0f, 395), HorizonRow(0.76f, 395));
+    EXPECT_EQ(HorizonRow(-1.0f, 395), HorizonRow(-0.76f, 395));
+    Vec3 p{3, 4, 5};
+    ToCameraSpace(&p, {1, 1, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1});
+    EXPECT_FLOAT_EQ(p.x, 2.0f);
+    EXPECT_FLOAT_EQ(p.y, 3.0f);
+    EXPECT_FLOAT_EQ(p.z, 4.0f);
+}
+
+TEST_F(ViewSceneTest, TheSkyFollowsTheBackdropSettingAndTheResolution) {
+    MakeView(320, 200, {500, 400, 5}, {500, 500, 5});
+    gBackdrop = 0;
+    view->LoadSky();
+    EXPECT_EQ(view->skyRaster, nullptr);
+    EXPECT_EQ(view->skyNumber, -1);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0); // nothing to take off: no report
+    gBackdrop = 1;
+    view->LoadSky();
+    ASSERT_NE(view->skyRaster, nullptr);
+    EXPECT_EQ(port::rwl::RwlGetRasterWidth(view->skyRaster), 2560);
+    port::rwl::RwlRaster* full = view->skyRaster;
+    view->LoadSky(); // unchanged: nothing is reloaded
+    EXPECT_EQ(view->skyRaster, full);
+    gRenderResolution = 1;
+    view->LoadSky();
+    ASSERT_NE(view->skyRaster, nullptr);
+    EXPECT_EQ(port::rwl::RwlGetRasterWidth(view->skyRaster), 1280);
+    gRenderResolution = 0;
 }
