@@ -4,9 +4,14 @@
 
 #include "front/models/builtModels.h"
 #include "front/models/modelKinds.h"
+#include "front/view/chaseCamera.h"
 #include "front/view/gameView.h"
+#include "front/view/observationCamera.h"
 #include "front/view/sceneRenderer.h"
 #include "match/gameSystems.h"
+#include "match/rider.h"
+#include "match/rocket.h"
+#include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
 #include "port/win32/messageBox.h"
 #include "support/golden.h"
@@ -15,55 +20,100 @@
 
 namespace {
 
-// A little arena: floor, a wall with a billboard, a fence, a pylon, a bomb and two cycles
-// with their riders.
-void BuildArena() {
+// A little arena seen from the first cycle's chase camera: the floor, a wall with a
+// billboard, a fence, a painted line, a pylon, a bomb and two cycles with their launchers,
+// riders and shadows. Returns the first cycle's rocket position.
+Vec3 BuildArena() {
     ModelInstance* floor = CreateModelInstance(gModelScene, 19, 0);
-    ASSERT_NE(floor, nullptr);
+    EXPECT_NE(floor, nullptr);
     BuildWallModel(0, 470, 540, 0, 530, 540, 6);
     BuildWallModel(105, 440, 560, 0, 470, 540, 6);
     BuildWallModel(1, 530, 540, 0, 560, 520, 4);
-    BuildWallModel(4, 480, 500, 0, 520, 500, 0.5f);
-    ModelInstance* pylon = CreateModelInstance(gModelScene, 101, 0);
-    ASSERT_NE(pylon, nullptr);
-    pylon->position = {520, 525, 0};
-    ModelInstance* bomb = CreateModelInstance(gModelScene, 57, 0);
-    ASSERT_NE(bomb, nullptr);
-    bomb->position = {497, 512, 0};
+    BuildWallModel(4, 480, 515, 0, 520, 515, 0.5f);
+    const struct {
+        int32_t kind;
+        Vec3 at;
+    } props[] = {{101, {516, 530, 0}},
+                 {57, {497, 514, 0}},
+                 {109, {516, 530, 0}},
+                 {114, {488, 524, 0}},
+                 {123, {505, 533, 0}}};
+    for (const auto& p : props) {
+        ModelInstance* m = CreateModelInstance(gModelScene, p.kind, 0);
+        EXPECT_NE(m, nullptr) << p.kind;
+        if (m) m->position = p.at;
+    }
+    const Vec3 cycles[2] = {{500, 505, 0.45f}, {506, 513, 0.45f}};
     for (int i = 0; i < 2; ++i) {
-        ModelInstance* cycle = CreateModelInstance(gModelScene, 5, i * 3);
-        ASSERT_NE(cycle, nullptr);
-        cycle->position = {495.0f + 7.0f * float(i), 506.0f + 3.0f * float(i), 0.45f};
-        cycle->angles.z = -20.0f + 35.0f * float(i);
-        ModelInstance* right = CreateModelInstance(gModelScene, 6, i * 3);
-        ModelInstance* left = CreateModelInstance(gModelScene, 7, i * 3);
-        cycle->AttachChild(right);
-        cycle->AttachChild(left);
+        ModelInstance* cycle = CreateModelInstance(gModelScene, 5, i * 3 + 1);
+        EXPECT_NE(cycle, nullptr);
+        if (!cycle) continue;
+        cycle->position = cycles[i];
+        cycle->angles.z = -10.0f + 35.0f * float(i);
+        cycle->AttachChild(CreateModelInstance(gModelScene, 6, i * 3 + 1));
+        cycle->AttachChild(CreateModelInstance(gModelScene, 7, i * 3 + 1));
         ModelInstance* rider = CreateModelInstance(gModelScene, 4, i * 2);
-        ASSERT_NE(rider, nullptr);
-        rider->position = cycle->position;
-        rider->position.z += 0.1f;
+        rider->position = {cycles[i].x, cycles[i].y, cycles[i].z + 0.1f};
         rider->angles.z = cycle->angles.z;
-        ModelInstance* shadow = CreateModelInstance(gModelScene, 15, i * 3);
-        ASSERT_NE(shadow, nullptr);
-        shadow->position = {cycle->position.x, cycle->position.y, 0.02f};
+        ModelInstance* shadow = CreateModelInstance(gModelScene, 15, i * 3 + 1);
+        shadow->position = {cycles[i].x, cycles[i].y, 0.02f};
         shadow->angles.z = cycle->angles.z;
     }
+    return cycles[0];
 }
+
+// A rider on a rocket at the position, for the cameras to follow.
+struct Followed {
+    explicit Followed(const Vec3& at) {
+        PlaceRiderOnRocket(&rider, &rocket);
+        rider.state = 0;
+        rocket.position = at;
+        rider.position = at;
+    }
+    ~Followed() { PlaceRiderOnRocket(&rider, nullptr); }
+    Rider rider;
+    Rocket rocket;
+};
 
 } // namespace
 
-TEST_F(ViewSceneTest, ArenaLooksRightAtBothDepths) {
+TEST_F(ViewSceneTest, ChaseAndObservationFramesAtBothDepths) {
     for (int d : {16, 8}) {
         Build(d);
-        BuildArena();
-        MakeView(320, 200, {490, 490, 6}, {505, 520, 2});
-        port::image::RgbImage frame = RenderFrame();
-        ASSERT_EQ(frame.width, 320);
-        if (const char* dir = std::getenv("VESKER_VIEW_SHOTS")) {
-            port::image::WritePng(std::string(dir) + "/arena" + std::to_string(d) + ".png", frame);
-        }
+        Followed followed(BuildArena());
+        MakeView(320, 200, {0, 0, 0}, {0, 1, 0});
+        ChaseCamera chase;
+        chase.BindViewCamera(view);
+        chase.SetTarget(&followed.rider);
+        for (int tick = 0; tick < 90; ++tick) chase.Update(0);
+        chase.SetupView();
+        EXPECT_TRUE(
+            testsupport::MatchesGolden(RenderFrame(), "view/chase" + std::to_string(d) + ".png"));
+        ObservationCamera observer(&chase);
+        ModelInstance* viewed = static_cast<ModelInstance*>(gSceneModels->items[5]);
+        observer.viewedRiderModel = viewed;
+        observer.snapFlag = 1;
+        observer.eye = {512, 498, 4};
+        for (int tick = 0; tick < 90; ++tick) observer.Update(0x10);
+        observer.SetupView();
+        EXPECT_TRUE(testsupport::MatchesGolden(RenderFrame(),
+                                               "view/observation" + std::to_string(d) + ".png"));
     }
+}
+
+TEST_F(ViewSceneTest, ACroppedHalfResolutionFrame) {
+    Followed followed(BuildArena());
+    MakeView(640, 395, {0, 0, 0}, {0, 1, 0});
+    gRenderResolution = 1;
+    // Preset 2 of a 640 x 395 view at half resolution renders 223 x 138.
+    view->SetViewSize(223, 138, 60.0f);
+    ChaseCamera chase;
+    chase.BindViewCamera(view);
+    chase.SetTarget(&followed.rider);
+    for (int tick = 0; tick < 90; ++tick) chase.Update(0);
+    chase.SetupView();
+    EXPECT_TRUE(testsupport::MatchesGolden(RenderFrame(), "view/cropped-half.png"));
+    gRenderResolution = 0;
 }
 
 TEST(SceneRendererParts, DepthSortIsDescendingAndKeepsEqualKeysInOrder) {
