@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
+    # source checks (.ci/run)
+    clang-format
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev
     # platform stand-ins

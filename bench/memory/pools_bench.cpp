@@ -1,7 +1,8 @@
 // Allocation churn of game-object sizes through the game's pooled operator new against
 // plain malloc/free. Both loops run the same sequence: 512 live blocks, each step frees
 // one and makes another of the next size. "ratio" is pooled time over malloc time
-// (below 1 means the pools are faster).
+// (below 1 means the pools are faster). The goal is a ratio of at most 0.8, on one thread
+// and on four.
 #include "platform/core/twnew.h"
 
 #include <benchmark/benchmark.h>
@@ -60,7 +61,14 @@ void BM_PooledNewVsMalloc(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(steps) * 2);
 }
 
+// The same churn on four threads at once: each thread has its own live set, and the pools
+// are shared, as the game's threads share them.
+void BM_PooledNewVsMallocFourThreads(benchmark::State& state) {
+    BM_PooledNewVsMalloc(state);
+}
+
 } // namespace
 
 BENCHMARK(BM_PooledNewVsMalloc);
+BENCHMARK(BM_PooledNewVsMallocFourThreads)->Threads(4)->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,10 +1,10 @@
 // Cost of one simulation tick for N balls bouncing in a walled box, against the 16 ms tick
 // budget: each ball integrates by the midpoint rule, bounces off the floor and the four
 // walls and off the other balls, and is pushed back out of the world.
+#include "platform/core/deterministicRandom.h"
 #include "platform/core/ptrArray.h"
 #include "world/bomb.h"
 #include "world/collision.h"
-#include "platform/core/deterministicRandom.h"
 #include "world/frameLoop.h"
 #include "world/rigidBody.h"
 
@@ -25,7 +25,7 @@ constexpr double kTickBudgetSeconds = 0.016;
 class Ball : public RigidBody {
 public:
     explicit Ball(const Vec3& at) {
-        tag = MakeObjectTag("bomb");
+        tag = FourCharTag("bomb");
         position = at;
         SetMassAndInertia(2.0f, 2.0f * kRadius, 2.0f * kRadius, 2.0f * kRadius);
         SetCollisionSizes(0, 1);

@@ -3,8 +3,8 @@
 #include "platform/core/devFile.h"
 #include "platform/input/forceFeedback.h"
 #include "platform/input/inputDevice.h"
-#include "platform/shell/main.h"
 #include "platform/input/rInput.h"
+#include "platform/shell/main.h"
 #include "port/win32/keys.h"
 
 #include <cstdio>

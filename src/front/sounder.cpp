@@ -1,10 +1,10 @@
 #include "front/sounder.h"
 
-#include "platform/sound/devAudio.h"
+#include "platform/core/deterministicRandom.h"
 #include "platform/shell/main.h"
+#include "platform/sound/devAudio.h"
 #include "platform/sound/soundChannel.h"
 #include "world/base.h"
-#include "platform/core/deterministicRandom.h"
 
 #include <cstdio>
 #include <new>

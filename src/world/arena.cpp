@@ -13,7 +13,7 @@ Arena::Arena() {
 }
 
 void Arena::Init() {
-    tag = MakeObjectTag("aren");
+    tag = FourCharTag("aren");
     // Only one arena lives at a time: the one before is given up, not leaked.
     if (gArena && gArena != this) delete gArena;
     gArena = this;

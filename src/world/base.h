@@ -2,9 +2,10 @@
 // membership, the cable ends fixed to it, its collision shapes over a tick, deferred kill.
 #pragma once
 
+#include "platform/core/fourCharTag.h"
+#include "platform/core/intrusiveList.h"
 #include "platform/core/listNode.h"
 #include "world/collisionVolumes.h"
-#include "platform/core/intrusiveList.h"
 #include "world/objectHandle.h"
 
 #include <cstdint>
@@ -17,10 +18,9 @@ struct CableSegment;
 struct ColliderEntry;
 struct ContactRecord;
 
-// Four characters as one 32-bit value, the first character in the highest byte.
+// The former name of FourCharTag, kept while branches in flight still use it.
 constexpr uint32_t MakeObjectTag(const char (&text)[5]) {
-    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
-           (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+    return FourCharTag(text);
 }
 
 constexpr int kKillQueueCapacity = 32;

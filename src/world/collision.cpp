@@ -409,7 +409,7 @@ void PushBoxesOutOfWorld(RigidBody* object, const CollisionBox& bounds) {
 }
 
 void PushBoxesOutOfWalls(RigidBody* object, const CollisionBox& bounds) {
-    bool isRocket = object->tag == MakeObjectTag("rock");
+    bool isRocket = object->tag == FourCharTag("rock");
     ForEachWall(object, bounds, [&](ColliderEntry*, const WallSegment& wall) {
         if (FrontSide(wall, object->savedPosition.x, object->savedPosition.y) < 0.0f) return;
         for (int32_t i = 0; i < object->sphereCount; ++i) {

@@ -2,8 +2,8 @@
 // bounces against the floor, walls, cylinders and other objects, push-outs, blasts.
 #pragma once
 
-#include "world/collisionVolumes.h"
 #include "platform/core/intrusiveList.h"
+#include "world/collisionVolumes.h"
 
 #include <cstdint>
 

@@ -261,7 +261,7 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
             ReportError(0, "Internal error",
                         "Level file %s: unknown record tag \"%s\" at offset %d; the rest of "
                         "the level is ignored.\n",
-                        name, LevelTagText(tag).c_str(), at);
+                        name, FourCharTagText(tag).c_str(), at);
             break;
         }
         LevelRecord record = RecordOfIndex(size_t(index));
@@ -271,7 +271,7 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
             ReportError(0, "Internal error",
                         "Level file %s: the \"%s\" record at offset %d is refused: %s; the rest "
                         "of the level is ignored.\n",
-                        name, LevelTagText(tag).c_str(), at, reader.RefusalReason().c_str());
+                        name, FourCharTagText(tag).c_str(), at, reader.RefusalReason().c_str());
             break;
         }
         ++report.records;
@@ -282,7 +282,7 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
             report.stopOffset = at;
             ReportError(0, "Internal error",
                         "Level file %s ends inside the \"%s\" record at offset %d.\n", name,
-                        LevelTagText(tag).c_str(), at);
+                        FourCharTagText(tag).c_str(), at);
             break;
         }
     }

@@ -1,19 +1,10 @@
 #include "world/levelFormat.h"
 
 #include "platform/core/floatMath.h"
-#include "platform/shell/main.h"
 #include "platform/core/stream.h"
+#include "platform/shell/main.h"
 
 #include <cstring>
-
-std::string LevelTagText(uint32_t tag) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        char c = char((tag >> shift) & 0xFF);
-        text += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return text;
-}
 
 void SetModelName(char (&name)[kModelNameLength + 1], const char* text) {
     std::memset(name, 0, sizeof name);

@@ -7,6 +7,7 @@
 // not deliver keep the defaults given here.
 #pragma once
 
+#include "platform/core/fourCharTag.h"
 #include "platform/core/vector.h"
 
 #include <cstdint>
@@ -21,13 +22,14 @@ inline constexpr int kMaxGateOrder = 32;  // room of gGateOrder
 inline constexpr int kMaxArenaCells = 36; // room of gArenaGrid
 inline constexpr int kModelNameLength = 16;
 
-// Four characters as the 32-bit tag value, the first character in the highest byte.
+// The former names of FourCharTag and FourCharTagText, kept while branches in flight still
+// use them.
 constexpr uint32_t LevelTag(const char (&text)[5]) {
-    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
-           (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+    return FourCharTag(text);
 }
-// The four characters of a tag, for messages.
-std::string LevelTagText(uint32_t tag);
+inline std::string LevelTagText(uint32_t tag) {
+    return FourCharTagText(tag);
+}
 
 // Reads fields from a stream. A read that comes back short leaves its field as it was and
 // marks the reader short; every later read is short too. A refusal (a count that does not
@@ -182,7 +184,7 @@ struct WallRecord {
     int32_t kind = 0;
     int32_t flags = 0;
 
-    static constexpr uint32_t kTag = LevelTag("wall");
+    static constexpr uint32_t kTag = FourCharTag("wall");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Pair(endA);
@@ -211,7 +213,7 @@ struct MarkerRecord {
     int32_t startGate = 0;
     int32_t direction = 1;
 
-    static constexpr uint32_t kTag = LevelTag("mark");
+    static constexpr uint32_t kTag = FourCharTag("mark");
     template <class IO> void Transfer(IO& io) {
         io.Int(kind);
         if (kind != 0 && kind != 1) return;
@@ -240,7 +242,7 @@ struct SceneryRecord {
     int32_t unused = 0;
     char modelName[kModelNameLength + 1] = {};
 
-    static constexpr uint32_t kTag = LevelTag("gene");
+    static constexpr uint32_t kTag = FourCharTag("gene");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Vector(angles);
@@ -257,7 +259,7 @@ struct ArenaRecord {
     int32_t unused = 0;
     int32_t cells[kMaxArenaCells] = {};
 
-    static constexpr uint32_t kTag = LevelTag("aren");
+    static constexpr uint32_t kTag = FourCharTag("aren");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Int(gridWidth);
@@ -283,7 +285,7 @@ struct SceneryBoxRecord {
     int32_t sideFlags = 0;
     int32_t unused = 0;
 
-    static constexpr uint32_t kTag = LevelTag("box ");
+    static constexpr uint32_t kTag = FourCharTag("box ");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Vector(angles);
@@ -300,7 +302,7 @@ struct GoalRecord {
     int32_t size = 1;
     int32_t team = 0;
 
-    static constexpr uint32_t kTag = LevelTag("goal");
+    static constexpr uint32_t kTag = FourCharTag("goal");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Real(heading);
@@ -315,7 +317,7 @@ struct BombRecord {
     int32_t kind = 0;
     int32_t reserved = 0;
 
-    static constexpr uint32_t kTag = LevelTag("bomb");
+    static constexpr uint32_t kTag = FourCharTag("bomb");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Int(kind);
@@ -339,7 +341,7 @@ struct DispenserRecord {
     // Only with mode bit 30.
     int32_t firstDelay = 0;
 
-    static constexpr uint32_t kTag = LevelTag("disp");
+    static constexpr uint32_t kTag = FourCharTag("disp");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Real(heading);
@@ -377,7 +379,7 @@ struct HarpoonRecord {
     int32_t reloadTicks = 120;
     DispenserRecord dispenser; // kind 2 only
 
-    static constexpr uint32_t kTag = LevelTag("harp");
+    static constexpr uint32_t kTag = FourCharTag("harp");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Real(heading);
@@ -406,7 +408,7 @@ struct PillarRecord {
     int32_t mounts = 0;
     HarpoonRecord turrets[3];
 
-    static constexpr uint32_t kTag = LevelTag("pill");
+    static constexpr uint32_t kTag = FourCharTag("pill");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Int(type);
@@ -433,7 +435,7 @@ struct PopWallRecord {
     int32_t timeUp = 0;
     float fallRate = 0.0f;
 
-    static constexpr uint32_t kTag = LevelTag("popw");
+    static constexpr uint32_t kTag = FourCharTag("popw");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Real(heading);
@@ -462,7 +464,7 @@ struct GateRecord {
     int32_t cableKinds[3] = {-1, -1, -1}; // type 2
     PopWallRecord popWall;                // types 3-5
 
-    static constexpr uint32_t kTag = LevelTag("gate");
+    static constexpr uint32_t kTag = FourCharTag("gate");
     bool HasPillarB() const { return type != 10; }
     bool HasPopWall() const { return type >= 3 && type <= 5; }
     template <class IO> void Transfer(IO& io) {
@@ -497,7 +499,7 @@ struct PainterRecord {
     int32_t sprayTime = 0;
     int32_t cycles = 0;
 
-    static constexpr uint32_t kTag = LevelTag("pain");
+    static constexpr uint32_t kTag = FourCharTag("pain");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Int(coatSpec);
@@ -519,7 +521,7 @@ struct SpoolRecord {
     int32_t hookKind = 0;
     int32_t unused = 0;
 
-    static constexpr uint32_t kTag = LevelTag("spoo");
+    static constexpr uint32_t kTag = FourCharTag("spoo");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Real(heading);
@@ -539,7 +541,7 @@ struct FlailRecord {
     float armHeights[4] = {};
     float armHangs[4] = {};
 
-    static constexpr uint32_t kTag = LevelTag("flai");
+    static constexpr uint32_t kTag = FourCharTag("flai");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Int(layout);

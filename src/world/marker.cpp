@@ -32,7 +32,7 @@ Marker* Marker::CreateFromRecord(const MarkerRecord& record) {
 }
 
 void Marker::InitFromRecord(const MarkerRecord& record) {
-    tag = MakeObjectTag("mark");
+    tag = FourCharTag("mark");
     position = record.position;
     angles = record.angles;
     group = record.group;

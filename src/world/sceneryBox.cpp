@@ -37,7 +37,7 @@ SceneryBox* SceneryBox::CreateFromRecord(const SceneryBoxRecord& record) {
     if (!record.modelName[0]) return nullptr;
     auto* box = new SceneryBox;
     box->position = record.position;
-    box->tag = MakeObjectTag("box ");
+    box->tag = FourCharTag("box ");
     box->angles = record.angles;
     std::memcpy(box->modelName, record.modelName, sizeof box->modelName);
     box->modelName[kModelNameLength] = '\0';

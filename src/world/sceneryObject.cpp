@@ -21,7 +21,7 @@ SceneryObject* SceneryObject::CreateFromStream(Stream* stream) {
 SceneryObject* SceneryObject::CreateFromRecord(const SceneryRecord& record) {
     auto* object = new SceneryObject;
     object->position = record.position;
-    object->tag = MakeObjectTag("gene");
+    object->tag = FourCharTag("gene");
     object->angles = record.angles;
     std::memcpy(object->modelName, record.modelName, sizeof object->modelName);
     object->modelName[kModelNameLength] = '\0';

@@ -78,7 +78,7 @@ Wall* Wall::CreateFromRecord(const WallRecord& record) {
 }
 
 void Wall::Init() {
-    tag = MakeObjectTag("wall");
+    tag = FourCharTag("wall");
     gWalls.Append(this);
     ++gWallCount;
     BuildVolumes();

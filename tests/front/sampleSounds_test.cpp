@@ -1,8 +1,8 @@
 // The generated data tree holds a loadable wave file for every sound of the catalogue and
 // the disc's music tracks.
 #include "front/sounder.h"
-#include "platform/sound/devAudio.h"
 #include "platform/core/devFile.h"
+#include "platform/sound/devAudio.h"
 #include "port/winmm/cdAudio.h"
 #include "port/winmm/time.h"
 #include "support/golden.h"

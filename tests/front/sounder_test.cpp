@@ -1,12 +1,12 @@
 #include "front/sounder.h"
-#include "platform/sound/devAudio.h"
+#include "platform/core/deterministicRandom.h"
 #include "platform/core/devFile.h"
+#include "platform/sound/devAudio.h"
 #include "port/win32/messageBox.h"
 #include "port/winmm/time.h"
 #include "port/winmm/waveFile.h"
 #include "support/golden.h"
 #include "world/base.h"
-#include "platform/core/deterministicRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // (12 rows; 'A' columns 1-5, 'B' 6-11, 'C' 12-17, and the character 0xC8 columns 18-20).
 #pragma once
 
-#include "platform/display/bmpHeader.h"
 #include "platform/core/devFile.h"
+#include "platform/display/bmpHeader.h"
 #include "support/golden.h"
 
 #include <cstdio>

@@ -265,3 +265,32 @@ TEST(Heap, ForkWhileAnotherThreadAllocates) {
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(GetPoolStats(pool).pages, 1u); // nothing beyond the preallocated page
 }
+
+// Blocks freed by a thread are kept for that thread's next allocations; they count as free
+// in the statistics while kept, and go back to their pages when the thread ends.
+TEST(Heap, FreedBlocksServeTheFreeingThreadAndGoBackWhenItEnds) {
+    Pool* pool = FixedPool(32);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i) blocks.push_back(AllocFixed(pool));
+    std::atomic<int> step{0};
+    void* reused = nullptr;
+    std::thread other([&] {
+        for (int i = 20; i < 40; ++i) Free(blocks[static_cast<std::size_t>(i)]);
+        reused = AllocFixed(pool); // the last block this thread freed comes back first
+        Free(reused);
+        step.store(1);
+        while (step.load() != 2) std::this_thread::yield();
+    });
+    while (step.load() != 1) std::this_thread::yield();
+    EXPECT_EQ(reused, blocks[19 + 20]);
+    // Twenty blocks sit in the other thread's cache: not in use, their pages not yet free.
+    EXPECT_EQ(GetPoolStats(pool).blocksInUse, 20u);
+    step.store(2);
+    other.join();
+    EXPECT_EQ(GetPoolStats(pool).blocksInUse, 20u);
+    for (int i = 0; i < 20; ++i) Free(blocks[static_cast<std::size_t>(i)]);
+    PoolStats stats = GetPoolStats(pool);
+    EXPECT_EQ(stats.blocksInUse, 0u);
+    EXPECT_EQ(stats.freePages, stats.pages); // every page wholly free again
+    EXPECT_EQ(ShrinkPool(pool), stats.pages * stats.pageSize);
+}

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace port::rwl;
 
@@ -264,6 +265,36 @@ TEST_P(RwlRender, BackdropWithOffsetAboveAClearedBand) {
     EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("backdrop")));
     RwlSetCameraBackdrop(camera, nullptr);
     RwlDestroyRaster(raster);
+}
+
+// Bands drawn by several threads give the very picture of one thread: a scene of many
+// overlapping, translucent and clipped quads at 1, 2, 3 and 8 threads.
+TEST_P(RwlRender, AnyNumberOfBandThreadsDrawsTheSamePicture) {
+    RwlTexture* texture = Texture("checker");
+    ASSERT_NE(texture, nullptr);
+    std::vector<RwlClump*> quads;
+    RwlScene* scene = RwlCreateScene();
+    for (int i = 0; i < 24; ++i) {
+        RwlClump* q = Quad(float(i % 6) * 0.7f - 1.8f, float(i / 6) * 0.9f - 1.0f,
+                           i % 3 ? texture : nullptr, 1.0f + float(i % 4), i % 5 ? 1.0f : 0.5f);
+        RwlAddClumpToScene(scene, q);
+        quads.push_back(q);
+    }
+    const int saved = RwlGetRenderThreads();
+    std::vector<port::image::RgbImage> pictures;
+    for (int threads : {1, 2, 3, 8}) {
+        RwlSetRenderThreads(threads);
+        EXPECT_EQ(RwlGetRenderThreads(), threads);
+        Begin();
+        RwlRenderScene(scene);
+        pictures.push_back(Picture());
+    }
+    RwlSetRenderThreads(saved);
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i].rgb, pictures[0].rgb) << "picture " << i;
+    RwlDestroyScene(scene);
+    for (RwlClump* q : quads) RwlDestroyClump(q);
+    RwlDestroyTexture(texture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RwlRender, ::testing::Values(8, 16),

@@ -1,6 +1,6 @@
+#include "platform/core/deterministicRandom.h"
 #include "world/bomb.h"
 #include "world/collision.h"
-#include "platform/core/deterministicRandom.h"
 #include "world/worldFixture.h"
 
 #include <bit>

@@ -2,9 +2,9 @@
 // game's own record layouts, and a clean world after each test.
 #pragma once
 
+#include "platform/core/intrusiveList.h"
 #include "platform/core/listNode.h"
 #include "platform/memoryStream.h"
-#include "platform/core/intrusiveList.h"
 #include "world/level.h"
 
 #include <gtest/gtest.h>

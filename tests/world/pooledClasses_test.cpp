@@ -1,5 +1,5 @@
-#include "platform/sound/devAudio.h"
 #include "platform/core/twnew.h"
+#include "platform/sound/devAudio.h"
 #include "port/heap/heap.h"
 #include "world/wall.h"
 

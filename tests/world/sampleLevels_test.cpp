@@ -41,7 +41,8 @@ TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
         EXPECT_EQ(port::win32::ShownBoxCount(), 0);
         EXPECT_EQ(gGameMode, int(level.plan.mode));
         for (const auto& [tag, count] : expected) {
-            EXPECT_EQ(gLevelParseReport.countByTag[LevelTagIndex(tag)], count) << LevelTagText(tag);
+            EXPECT_EQ(gLevelParseReport.countByTag[LevelTagIndex(tag)], count)
+                << FourCharTagText(tag);
         }
         EXPECT_EQ(gWallCount, expected[WallRecord::kTag]);
         EXPECT_EQ(ListLength(gMarkers), expected[MarkerRecord::kTag]);

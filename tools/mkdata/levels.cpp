@@ -3,6 +3,8 @@
 #include "sampleLevels.h"
 #include "writer.h"
 
+#include "port/win32/atomicFile.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -10,26 +12,10 @@
 namespace mkdata {
 namespace {
 
-// Writes through a temporary file and a rename, so a file is either whole or absent.
+// Writes through the atomic writer, so a file is either whole or absent.
 bool WriteWholeFile(const std::filesystem::path& path, const void* data, size_t size,
                     std::string* error) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        *error = "cannot write " + temporary.string();
-        return false;
-    }
-    bool ok = std::fwrite(data, 1, size, file) == size;
-    ok = (std::fclose(file) == 0) && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temporary, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temporary, ec);
-        *error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
+    return port::win32::WriteFileAtomically(path.string(), data, size, error);
 }
 
 bool WriteText(const std::filesystem::path& path, const std::string& text, std::string* error) {

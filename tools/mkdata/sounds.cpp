@@ -6,6 +6,7 @@
 #include "writer.h"
 
 #include "front/sounder.h"
+#include "port/win32/atomicFile.h"
 #include "port/winmm/riff.h"
 #include "port/winmm/waveFile.h"
 
@@ -437,9 +438,9 @@ bool WriteSounds(const std::string& dataDir, std::string* error) {
         if (!Write8(disc / name, s, error)) return false;
     }
     // The marker that identifies the game disc.
-    std::ofstream marker(disc / "ItsTW");
-    marker << "Vesker game disc\n";
-    if (!marker) {
+    static const char kDiscMarker[] = "Vesker game disc\n";
+    if (!port::win32::WriteFileAtomically((disc / "ItsTW").string(), kDiscMarker,
+                                          sizeof kDiscMarker - 1)) {
         *error = "cannot write " + (disc / "ItsTW").string();
         return false;
     }

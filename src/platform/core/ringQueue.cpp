@@ -1,7 +1,7 @@
 #include "platform/core/ringQueue.h"
 
-#include "platform/shell/main.h"
 #include "platform/core/stream.h"
+#include "platform/shell/main.h"
 
 #include <algorithm>
 #include <bit>

@@ -41,6 +41,11 @@ std::atomic<bool> gReportingOutOfMemory{false};
 // Serialises registration against the making of the exact-size pools.
 std::mutex gRegistrationLock;
 
+// The pool of every small request size, found in one look: the registered pooled class of
+// that exact size, else its size class, else the default pool. Null before the pools exist.
+constexpr std::size_t kSizeTableEntries = 4097;
+std::atomic<Pool*> gSizeTable[kSizeTableEntries] = {};
+
 std::size_t LargestPooledSize(int kind) {
     std::size_t largest = 0;
     int count = gPooledSizeCount[kind].load();
@@ -74,6 +79,18 @@ Pool* FindPooledClassPool(std::size_t size) {
     return nullptr;
 }
 
+// Fills the size table from the pools made so far; gRegistrationLock is held.
+void RebuildSizeTable() {
+    for (std::size_t size = 0; size < kSizeTableEntries; ++size) {
+        Pool* pool = FindPooledClassPool(size);
+        if (!pool) {
+            int index = SizeClassIndex(size);
+            pool = index >= 0 ? gSizeClassPools[index].load() : gDefaultPool.load();
+        }
+        gSizeTable[size].store(pool, std::memory_order_relaxed);
+    }
+}
+
 [[noreturn]] void OutOfMemory() {
     // The box itself may need memory; a failure while it is up (on this or any other
     // thread) ends the program at once, with the same exit code.
@@ -86,7 +103,12 @@ Pool* FindPooledClassPool(std::size_t size) {
     FatalErrorExit("Twnew");
 }
 
-void* AllocateBlock(std::size_t size) {
+inline void* AllocateBlock(std::size_t size) {
+    if (size < kSizeTableEntries) {
+        if (Pool* pool = gSizeTable[size].load(std::memory_order_relaxed)) {
+            if (void* block = port::heap::AllocSized(pool, size)) return block;
+        }
+    }
     if (Pool* pool = FindPooledClassPool(size)) {
         if (void* block = port::heap::AllocFixed(pool)) return block;
         return port::heap::Alloc(size);
@@ -144,7 +166,10 @@ bool RegisterPooledClassSize(PooledClass kind, std::size_t size) {
         gPooledSizes[kind][count].store(size);
         gPooledSizeCount[kind].store(count + 1);
     }
-    if (gMemoryStarted.load()) MakePooledClassPool(kind);
+    if (gMemoryStarted.load()) {
+        MakePooledClassPool(kind);
+        RebuildSizeTable();
+    }
     return true;
 }
 
@@ -175,6 +200,7 @@ void CreateAllocatorPools() {
     }
     std::lock_guard<std::mutex> hold(gRegistrationLock);
     for (int kind = 0; kind < kPooledClassCount; ++kind) MakePooledClassPool(kind);
+    RebuildSizeTable();
     gMemoryStarted.store(true);
 }
 

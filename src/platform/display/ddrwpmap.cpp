@@ -1,10 +1,10 @@
 #include "platform/display/ddrwpmap.h"
 
-#include "platform/display/bmpHeader.h"
 #include "platform/core/devFile.h"
+#include "platform/core/filePtr.h"
+#include "platform/display/bmpHeader.h"
 #include "platform/display/directDrawErrorText.h"
 #include "platform/display/displayDevice.h"
-#include "platform/core/filePtr.h"
 #include "platform/shell/main.h"
 
 #include <algorithm>

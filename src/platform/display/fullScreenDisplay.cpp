@@ -1,11 +1,11 @@
 #include "platform/display/fullScreenDisplay.h"
 
+#include "platform/core/settings.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayPalette.h"
-#include "platform/shell/main.h"
 #include "platform/display/rsutils.h"
-#include "platform/core/settings.h"
 #include "platform/display/spritePixmap.h"
+#include "platform/shell/main.h"
 #include "port/win32/gdi.h"
 #include "port/win32/messageBox.h"
 #include "port/win32/window.h"

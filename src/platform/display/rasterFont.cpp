@@ -1,7 +1,7 @@
-#include "platform/display/ddrwpmap.h"
 #include "platform/core/devFile.h"
-#include "platform/display/displayDevice.h"
 #include "platform/core/filePtr.h"
+#include "platform/display/ddrwpmap.h"
+#include "platform/display/displayDevice.h"
 #include "platform/display/font.h"
 #include "port/win32/file.h"
 

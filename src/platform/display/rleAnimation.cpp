@@ -1,7 +1,7 @@
 #include "platform/display/rleAnimation.h"
 
-#include "platform/display/ddrwpmap.h"
 #include "platform/core/devFile.h"
+#include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 #include "port/win32/file.h"
 

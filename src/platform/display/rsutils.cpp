@@ -1,8 +1,8 @@
 #include "platform/display/rsutils.h"
 
-#include "platform/display/bmpHeader.h"
 #include "platform/core/devFile.h"
 #include "platform/core/filePtr.h"
+#include "platform/display/bmpHeader.h"
 #include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
 

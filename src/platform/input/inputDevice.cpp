@@ -1,8 +1,8 @@
 #include "platform/input/inputDevice.h"
 
 #include "platform/core/clock.h"
-#include "platform/shell/main.h"
 #include "platform/input/rInput.h"
+#include "platform/shell/main.h"
 #include "port/win32/keyboard.h"
 #include "port/winmm/joystick.h"
 

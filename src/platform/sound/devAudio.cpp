@@ -2,8 +2,8 @@
 
 #include "platform/core/devFile.h"
 #include "platform/core/floatMath.h"
-#include "platform/shell/main.h"
 #include "platform/core/settings.h"
+#include "platform/shell/main.h"
 #include "platform/sound/soundChannel.h"
 
 #include "platform/core/twnew.h"

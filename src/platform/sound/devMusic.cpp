@@ -2,8 +2,8 @@
 
 #include "platform/core/devFile.h"
 #include "platform/core/floatMath.h"
-#include "platform/shell/main.h"
 #include "platform/core/settings.h"
+#include "platform/shell/main.h"
 #include "platform/sound/song.h"
 #include "port/win32/thread.h"
 #include "port/winmm/cdAudio.h"

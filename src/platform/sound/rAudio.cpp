@@ -1,8 +1,8 @@
 #include "platform/sound/rAudio.h"
 
-#include "platform/sound/devAudio.h"
 #include "platform/core/devFile.h"
 #include "platform/shell/main.h"
+#include "platform/sound/devAudio.h"
 
 #include <new>
 

@@ -3,10 +3,10 @@
 // of it. Voices come from a fixed pool and move between the free, active and ended lists.
 #pragma once
 
-#include "platform/core/listNode.h"
-#include "platform/core/vector.h"
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/intrusiveList.h"
+#include "platform/core/listNode.h"
+#include "platform/core/vector.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "platform/sound/song.h"
 
+#include "platform/core/deterministicRandom.h"
 #include "platform/core/devFile.h"
-#include "platform/sound/devMusic.h"
 #include "platform/shell/main.h"
+#include "platform/sound/devMusic.h"
 #include "port/win32/file.h"
 #include "port/winmm/cdAudio.h"
-#include "platform/core/deterministicRandom.h"
 
 #include <cstdarg>
 #include <new>

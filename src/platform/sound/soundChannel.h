@@ -4,9 +4,9 @@
 // tops up every 500 ms; dedicated channels serve one user (the announcer).
 #pragma once
 
+#include "platform/core/intrusiveList.h"
 #include "platform/sound/devAudio.h"
 #include "port/win32/sync.h"
-#include "platform/core/intrusiveList.h"
 
 #include <cstdint>
 

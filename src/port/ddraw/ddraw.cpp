@@ -187,14 +187,10 @@ void PresentIfChanged() {
     if (d.primary && d.primaryChanged) PresentPrimary();
 }
 
-DWORD Unknown::Release() {
-    if (refCount_ == 0) return 0;
-    DWORD left = --refCount_;
-    if (left == 0 && !FreedByOwner()) {
-        --GetDriver().liveObjects;
-        delete this;
-    }
-    return left;
+void DrawObject::OnLastRelease() {
+    if (FreedByOwner()) return;
+    --GetDriver().liveObjects;
+    delete this;
 }
 
 // --- palettes and clippers --------------------------------------------------------------

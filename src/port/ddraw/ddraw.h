@@ -4,6 +4,7 @@
 // streaming texture (see present.cpp); headless runs keep everything in memory.
 #pragma once
 
+#include "port/win32/com.h"
 #include "port/win32/gdi.h"
 #include "port/win32/types.h"
 
@@ -21,7 +22,9 @@ using win32::LONG;
 using win32::PALETTEENTRY;
 using win32::RECT;
 
-using HRESULT = std::int32_t;
+using win32::Failed;
+using win32::GUID;
+using win32::HRESULT;
 
 constexpr HRESULT MakeDdResult(unsigned code) {
     return static_cast<HRESULT>(0x88760000u | code);
@@ -170,10 +173,6 @@ inline constexpr DWORD DDCKEY_SRCBLT = 0x8;
 inline constexpr DWORD DDPCAPS_8BIT = 0x4;
 inline constexpr DWORD DDPCAPS_ALLOW256 = 0x40;
 
-struct GUID {
-    std::uint8_t bytes[16];
-};
-
 struct DDCOLORKEY {
     DWORD colorSpaceLowValue;
     DWORD colorSpaceHighValue;
@@ -213,24 +212,17 @@ struct DDBLTFX {
     DWORD fillColor;
 };
 
-class Unknown {
-public:
-    DWORD AddRef() { return ++refCount_; }
-    // Frees the object when the last reference goes; returns the references left.
-    DWORD Release();
-
+// The base of the DirectDraw objects: the driver counts them while they live.
+class DrawObject : public win32::Unknown {
 protected:
-    Unknown() = default;
-    virtual ~Unknown() = default;
+    // Frees the object unless another one frees it.
+    void OnLastRelease() override;
     // An object that another one frees (the back buffer of a flip chain) is never freed
     // by its own last release.
     virtual bool FreedByOwner() const { return false; }
-
-private:
-    DWORD refCount_ = 1;
 };
 
-class IDirectDrawPalette : public Unknown {
+class IDirectDrawPalette : public DrawObject {
 public:
     HRESULT GetEntries(DWORD flags, DWORD start, DWORD count, PALETTEENTRY* entries);
     HRESULT SetEntries(DWORD flags, DWORD start, DWORD count, const PALETTEENTRY* entries);
@@ -238,7 +230,7 @@ public:
     PALETTEENTRY entries[256] = {};
 };
 
-class IDirectDrawClipper : public Unknown {
+class IDirectDrawClipper : public DrawObject {
 public:
     HRESULT SetHWnd(DWORD flags, HWND window);
     HWND window = nullptr;
@@ -246,7 +238,7 @@ public:
 
 struct SurfaceState;
 
-class IDirectDrawSurface : public Unknown {
+class IDirectDrawSurface : public DrawObject {
 public:
     HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, void* event);
     HRESULT Unlock(void* pointer);
@@ -277,7 +269,7 @@ protected:
     friend class IDirectDraw;
 };
 
-class IDirectDraw : public Unknown {
+class IDirectDraw : public DrawObject {
 public:
     HRESULT SetCooperativeLevel(HWND window, DWORD flags);
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);

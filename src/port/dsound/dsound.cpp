@@ -65,18 +65,6 @@ template <typename Change> HRESULT ChangeBuffer(BufferState& state, Change chang
 
 } // namespace
 
-// --- Unknown
-
-DWORD Unknown::AddRef() {
-    return ++refCount_;
-}
-
-DWORD Unknown::Release() {
-    DWORD left = --refCount_;
-    if (left == 0) delete this;
-    return left;
-}
-
 // --- 3D buffer
 
 IDirectSound3DBuffer::IDirectSound3DBuffer(std::shared_ptr<BufferState> state)

@@ -7,6 +7,7 @@
 // clock times give the same samples. Without a device every call fails.
 #pragma once
 
+#include "port/win32/com.h"
 #include "port/win32/types.h"
 #include "port/winmm/waveFormat.h"
 
@@ -22,7 +23,10 @@ using win32::HWND;
 using win32::LONG;
 using winmm::WAVEFORMATEX;
 
-using HRESULT = std::int32_t;
+using win32::Failed;
+using win32::GUID;
+using win32::HRESULT;
+using win32::Unknown;
 
 inline constexpr HRESULT DS_OK = 0;
 inline constexpr HRESULT DSERR_GENERIC = static_cast<HRESULT>(0x80004005u);
@@ -37,10 +41,6 @@ inline constexpr HRESULT DSERR_PRIOLEVELNEEDED = static_cast<HRESULT>(0x88780046
 inline constexpr HRESULT DSERR_BADFORMAT = static_cast<HRESULT>(0x88780064u);
 inline constexpr HRESULT DSERR_NODRIVER = static_cast<HRESULT>(0x88780078u);
 inline constexpr HRESULT DSERR_BUFFERLOST = static_cast<HRESULT>(0x88780096u);
-
-inline constexpr bool Failed(HRESULT result) {
-    return result < 0;
-}
 
 inline constexpr DWORD DSSCL_NORMAL = 1;
 inline constexpr DWORD DSSCL_PRIORITY = 2;
@@ -79,11 +79,6 @@ inline constexpr DWORD DS3DMODE_HEADRELATIVE = 1;
 inline constexpr DWORD DS3DMODE_DISABLE = 2;
 
 inline constexpr DWORD DSSPEAKER_STEREO = 4;
-
-// Device GUID: 16 bytes; all zero (or a null pointer) names the default device.
-struct GUID {
-    std::uint8_t bytes[16];
-};
 
 // Interfaces that QueryInterface hands out.
 enum REFIID { IID_IDirectSound3DListener = 1, IID_IDirectSound3DBuffer = 2 };
@@ -126,21 +121,6 @@ struct DS3DBUFFER {
     float minDistance;
     float maxDistance;
     DWORD mode;
-};
-
-// Reference-counted like the original interfaces: Release returns the count left and
-// deletes the object at 0.
-class Unknown {
-public:
-    DWORD AddRef();
-    DWORD Release();
-
-protected:
-    Unknown() = default;
-    virtual ~Unknown() = default;
-
-private:
-    std::uint32_t refCount_ = 1;
 };
 
 struct BufferState;

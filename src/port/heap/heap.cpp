@@ -1,6 +1,7 @@
 #include "port/heap/heap.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,7 @@ namespace {
 constexpr std::uint32_t kLiveMagic = 0x5653424Bu;
 constexpr std::uint32_t kFreeMagic = 0x56534246u;
 
-enum BlockKind : std::uint32_t {
+enum BlockKind : std::uint16_t {
     kGeneralBlock = 1, // system block outside every pool
     kLargeBlock = 2,   // system block on behalf of a variable-size pool
     kPagedBlock = 3,   // block carved from a pool's page
@@ -43,7 +44,9 @@ enum BlockKind : std::uint32_t {
 struct alignas(16) BlockHeader {
     void* owner; // Page* (paged), Pool* (large), null (general); next free block while free
     std::uint32_t magic;
-    std::uint32_t kind;
+    std::uint16_t kind;
+    // Paged blocks: the thread-cache slot (pool slot x bins + bin), or kNoCacheSlot.
+    std::uint16_t cacheSlot;
 };
 static_assert(sizeof(BlockHeader) == 16);
 
@@ -82,6 +85,8 @@ std::size_t RoundUp(std::size_t value, std::size_t step) {
 
 struct Pool {
     std::mutex lock;
+    // Slot of the pool in every thread's block cache; kUncached past the cache's width.
+    std::uint32_t cacheIndex = 0;
     Pool* nextPool = nullptr;
     std::size_t pageSize = kPageGranule;
     std::size_t fixedBlockSize = 0;
@@ -105,6 +110,76 @@ void* gReserve = nullptr;
 
 std::atomic<bool> gLimited{false};
 std::atomic<std::int64_t> gAvailable{0};
+
+// --- per-thread block caches
+//
+// Freed paged blocks go to a cache of the freeing thread, from which that thread's next
+// allocations of the same pool and bin are served without a lock. A cached block stays
+// counted as used by its page (so the page keeps its bin) but not as in use by the pool's
+// user. A cache that grows past its limit gives half back under the pool's lock; a thread's
+// caches go back when it ends, and a thread's own caches for a pool go back before that pool
+// is shrunk or measured.
+constexpr std::uint32_t kCachedPools = 48;
+constexpr std::uint32_t kUncached = 0xFFFFFFFFu;
+constexpr std::uint32_t kCacheLimit = 128;
+constexpr std::uint16_t kNoCacheSlot = 0xFFFF;
+static_assert(kCachedPools * kBinCount < kNoCacheSlot);
+constexpr std::uint32_t kRefillCount = 16;
+
+struct CacheSlot {
+    BlockHeader* head;
+    std::atomic<std::uint32_t> count; // read by other threads' statistics
+};
+
+struct ThreadCache {
+    CacheSlot slots[kCachedPools][kBinCount];
+    ThreadCache* prev;
+    ThreadCache* next;
+    bool registered;
+};
+
+// Constant-initialised: the first use on a thread costs no guard.
+thread_local ThreadCache tCache;
+
+std::mutex gCacheRegistryLock;
+ThreadCache* gCaches = nullptr;
+std::atomic<std::uint32_t> gNextCacheIndex{0};
+std::atomic<Pool*> gCachedPools[kCachedPools] = {};
+pthread_key_t gCacheKey;
+std::once_flag gCacheKeyOnce;
+
+void FlushThreadCache(ThreadCache* cache);
+
+void ThreadEnded(void* cache) {
+    FlushThreadCache(static_cast<ThreadCache*>(cache));
+    std::lock_guard<std::mutex> hold(gCacheRegistryLock);
+    ThreadCache* c = static_cast<ThreadCache*>(cache);
+    if (c->prev)
+        c->prev->next = c->next;
+    else
+        gCaches = c->next;
+    if (c->next) c->next->prev = c->prev;
+    c->prev = c->next = nullptr;
+    c->registered = false;
+}
+
+// Registers this thread's cache the first time it keeps a block.
+void RegisterThreadCache() {
+    ThreadCache* cache = &tCache;
+    std::call_once(gCacheKeyOnce, [] { pthread_key_create(&gCacheKey, ThreadEnded); });
+    std::lock_guard<std::mutex> hold(gCacheRegistryLock);
+    cache->prev = nullptr;
+    cache->next = gCaches;
+    if (gCaches) gCaches->prev = cache;
+    gCaches = cache;
+    cache->registered = true;
+    pthread_setspecific(gCacheKey, cache);
+}
+
+// The link of a cached block lives in its first body bytes, so the header keeps its page.
+BlockHeader*& CachedLink(BlockHeader* header) {
+    return *reinterpret_cast<BlockHeader**>(header + 1);
+}
 
 [[noreturn]] void BadFree(const void* block, const char* why) {
     std::fprintf(stderr, "heap: free of %p: %s\n", block, why);
@@ -193,13 +268,12 @@ std::size_t MaxBinStride(const Pool* pool) {
 
 // Bin of a variable-size pool for a request, or kNoBin when it is a large block.
 std::uint32_t BinFor(const Pool* pool, std::size_t bytes, std::size_t* stride) {
-    std::size_t need = bytes + sizeof(BlockHeader);
-    std::size_t size = kSmallestStride;
-    std::uint32_t bin = 0;
-    while (size < need) {
-        size *= 2;
-        ++bin;
-    }
+    const std::size_t need = bytes + sizeof(BlockHeader);
+    // The smallest power-of-two stride from 32 up that holds the block and its header.
+    const auto bin = static_cast<std::uint32_t>(
+        need <= kSmallestStride ? 0 : std::bit_width((need - 1) / kSmallestStride));
+    if (bin >= kBinCount) return kNoBin;
+    const std::size_t size = kSmallestStride << bin;
     if (size > MaxBinStride(pool) || bin >= kBinCount) return kNoBin;
     *stride = size;
     return bin;
@@ -245,9 +319,103 @@ void* TakeFromBin(Pool* pool, std::uint32_t bin, std::size_t stride, std::size_t
     header->owner = page;
     header->magic = kLiveMagic;
     header->kind = kPagedBlock;
+    header->cacheSlot = pool->cacheIndex == kUncached
+                            ? kNoCacheSlot
+                            : static_cast<std::uint16_t>(pool->cacheIndex * kBinCount + bin);
     ++pool->blocksInUse;
     HEAP_UNPOISON(header + 1, unpoisoned);
     return header + 1;
+}
+
+// Gives a free block back to its page; the pool's lock is held and the magic is set.
+void ReturnToPageLocked(Pool* pool, BlockHeader* header) {
+    Page* page = static_cast<Page*>(header->owner);
+    header->owner = page->freeList;
+    page->freeList = header;
+    HEAP_POISON(header, page->stride);
+    --page->used;
+    --pool->blocksInUse;
+    if (page->used == 0) {
+        if (page->listed) UnlinkPage(pool->withRoom[page->bin], page);
+        AddFreePage(pool, page);
+    } else if (!page->listed) {
+        page->listed = true;
+        PushPage(pool->withRoom[page->bin], page);
+    }
+}
+
+// Gives a cache's blocks back to their pages until `keep` remain.
+void FlushSlot(Pool* pool, CacheSlot& slot, std::uint32_t keep) {
+    std::lock_guard<std::mutex> hold(pool->lock);
+    std::uint32_t count = slot.count.load(std::memory_order_relaxed);
+    while (count > keep && slot.head) {
+        BlockHeader* header = slot.head;
+        HEAP_UNPOISON(header, sizeof(BlockHeader) + sizeof(void*));
+        slot.head = CachedLink(header);
+        ReturnToPageLocked(pool, header);
+        --count;
+    }
+    slot.count.store(count, std::memory_order_relaxed);
+}
+
+void FlushPoolOfCache(ThreadCache* cache, Pool* pool) {
+    if (pool->cacheIndex == kUncached) return;
+    for (CacheSlot& slot : cache->slots[pool->cacheIndex]) {
+        if (slot.count.load(std::memory_order_relaxed)) FlushSlot(pool, slot, 0);
+    }
+}
+
+void FlushThreadCache(ThreadCache* cache) {
+    for (std::uint32_t i = 0; i < kCachedPools; ++i) {
+        if (Pool* pool = gCachedPools[i].load()) FlushPoolOfCache(cache, pool);
+    }
+}
+
+// Blocks of the pool kept in all threads' caches.
+std::size_t CachedBlocks(const Pool* pool) {
+    if (pool->cacheIndex == kUncached) return 0;
+    std::lock_guard<std::mutex> hold(gCacheRegistryLock);
+    std::size_t total = 0;
+    for (ThreadCache* c = gCaches; c; c = c->next) {
+        for (const CacheSlot& slot : c->slots[pool->cacheIndex])
+            total += slot.count.load(std::memory_order_relaxed);
+    }
+    return total;
+}
+
+// A block from this thread's cache of the pool's bin; null when it is empty.
+void* TakeCached(Pool* pool, std::uint32_t bin, std::size_t stride, std::size_t unpoisoned) {
+    if (pool->cacheIndex == kUncached) return nullptr;
+    CacheSlot& slot = tCache.slots[pool->cacheIndex][bin];
+    BlockHeader* header = slot.head;
+    if (!header) return nullptr;
+    HEAP_UNPOISON(header, sizeof(BlockHeader) + sizeof(void*));
+    slot.head = CachedLink(header);
+    slot.count.store(slot.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    header->magic = kLiveMagic;
+    HEAP_POISON(header + 1, stride - sizeof(BlockHeader));
+    HEAP_UNPOISON(header + 1, unpoisoned);
+    return header + 1;
+}
+
+// Fills this thread's cache from the pages that already have room (no new page is taken),
+// after a miss; the pool's lock is held.
+void RefillCacheLocked(Pool* pool, std::uint32_t bin, std::size_t stride, std::size_t usable) {
+    if (pool->cacheIndex == kUncached) return;
+    CacheSlot& slot = tCache.slots[pool->cacheIndex][bin];
+    if (!tCache.registered) RegisterThreadCache();
+    std::uint32_t count = slot.count.load(std::memory_order_relaxed);
+    for (std::uint32_t i = 1; i < kRefillCount && pool->withRoom[bin]; ++i) {
+        auto* block = static_cast<BlockHeader*>(TakeFromBin(pool, bin, stride, usable, 0));
+        BlockHeader* header = block - 1;
+        header->magic = kFreeMagic;
+        HEAP_UNPOISON(header + 1, sizeof(void*));
+        CachedLink(header) = slot.head;
+        slot.head = header;
+        HEAP_POISON(header, stride);
+        ++count;
+    }
+    slot.count.store(count, std::memory_order_relaxed);
 }
 
 void* SystemBlock(std::size_t bytes, Pool* owner, BlockKind kind) {
@@ -260,6 +428,7 @@ void* SystemBlock(std::size_t bytes, Pool* owner, BlockKind kind) {
     header->owner = owner;
     header->magic = kLiveMagic;
     header->kind = kind;
+    header->cacheSlot = kNoCacheSlot;
     return header + 1;
 }
 
@@ -271,11 +440,13 @@ BlockHeader* HeaderOf(const void* block) {
 // every lock is taken around the fork and let go on both sides.
 void LockAllForFork() {
     gRegistryLock.lock();
+    gCacheRegistryLock.lock();
     for (Pool* pool = gFirstPool; pool; pool = pool->nextPool) pool->lock.lock();
 }
 
 void UnlockAllAfterFork() {
     for (Pool* pool = gFirstPool; pool; pool = pool->nextPool) pool->lock.unlock();
+    gCacheRegistryLock.unlock();
     gRegistryLock.unlock();
 }
 
@@ -288,6 +459,9 @@ Pool* MakePoolLocked() {
     void* memory = std::malloc(sizeof(Pool));
     if (!memory) return nullptr;
     Pool* pool = new (memory) Pool();
+    const std::uint32_t index = gNextCacheIndex.fetch_add(1);
+    pool->cacheIndex = index < kCachedPools ? index : kUncached;
+    if (index < kCachedPools) gCachedPools[index].store(pool);
     LinkPool(pool);
     return pool;
 }
@@ -367,23 +541,37 @@ bool SetFloor(Pool* pool, std::size_t bytes) {
 
 void* AllocFixed(Pool* pool) {
     if (!pool || !pool->fixedBlockSize) return nullptr;
+    const std::size_t size = pool->fixedBlockSize;
+    const std::size_t stride = RoundUp(size + sizeof(BlockHeader), 16);
+    if (void* block = TakeCached(pool, 0, stride, size)) return block;
     std::lock_guard<std::mutex> hold(pool->lock);
-    std::size_t size = pool->fixedBlockSize;
-    std::size_t stride = RoundUp(size + sizeof(BlockHeader), 16);
-    return TakeFromBin(pool, 0, stride, stride - sizeof(BlockHeader), size);
+    void* block = TakeFromBin(pool, 0, stride, stride - sizeof(BlockHeader), size);
+    if (block) RefillCacheLocked(pool, 0, stride, stride - sizeof(BlockHeader));
+    return block;
 }
 
 void* AllocSized(Pool* pool, std::size_t bytes) {
     if (!pool) return nullptr;
-    if (pool->fixedBlockSize) return bytes <= pool->fixedBlockSize ? AllocFixed(pool) : nullptr;
+    if (const std::size_t size = pool->fixedBlockSize) {
+        if (bytes > size) return nullptr;
+        if (void* block = TakeCached(pool, 0, RoundUp(size + sizeof(BlockHeader), 16), size))
+            return block;
+        return AllocFixed(pool);
+    }
     if (bytes > kMaxRequest) return nullptr;
     std::size_t stride = 0;
-    std::uint32_t bin;
-    {
+    // The page size is fixed once the pool holds pages, and a block only comes from a cache
+    // after pages were taken, so the bin may be found before the lock.
+    std::uint32_t bin = BinFor(pool, bytes, &stride);
+    if (bin != kNoBin) {
+        if (void* block = TakeCached(pool, bin, stride, bytes)) return block;
         std::lock_guard<std::mutex> hold(pool->lock);
         bin = BinFor(pool, bytes, &stride);
-        if (bin != kNoBin)
-            return TakeFromBin(pool, bin, stride, stride - sizeof(BlockHeader), bytes);
+        if (bin != kNoBin) {
+            void* block = TakeFromBin(pool, bin, stride, stride - sizeof(BlockHeader), bytes);
+            if (block) RefillCacheLocked(pool, bin, stride, stride - sizeof(BlockHeader));
+            return block;
+        }
     }
     void* block = SystemBlock(bytes, pool, kLargeBlock);
     if (block) {
@@ -419,22 +607,27 @@ void Free(void* block) {
         return;
     }
     case kPagedBlock: {
-        Page* page = static_cast<Page*>(header->owner);
-        Pool* pool = page->pool;
+        // The common case touches only the block's own header and this thread's cache.
+        if (header->cacheSlot != kNoCacheSlot) {
+            const std::uint32_t index = header->cacheSlot / kBinCount;
+            CacheSlot& slot = tCache.slots[index][header->cacheSlot % kBinCount];
+            if (!tCache.registered) RegisterThreadCache();
+            header->magic = kFreeMagic;
+            HEAP_UNPOISON(header + 1, sizeof(void*));
+            CachedLink(header) = slot.head;
+            slot.head = header;
+#if defined(VESKER_HEAP_ASAN)
+            HEAP_POISON(header, static_cast<Page*>(header->owner)->stride);
+#endif
+            const std::uint32_t count = slot.count.load(std::memory_order_relaxed) + 1;
+            slot.count.store(count, std::memory_order_relaxed);
+            if (count > kCacheLimit) FlushSlot(gCachedPools[index].load(), slot, kCacheLimit / 2);
+            return;
+        }
+        Pool* pool = static_cast<Page*>(header->owner)->pool;
         std::lock_guard<std::mutex> hold(pool->lock);
         header->magic = kFreeMagic;
-        header->owner = page->freeList;
-        page->freeList = header;
-        HEAP_POISON(header, page->stride);
-        --page->used;
-        --pool->blocksInUse;
-        if (page->used == 0) {
-            if (page->listed) UnlinkPage(pool->withRoom[page->bin], page);
-            AddFreePage(pool, page);
-        } else if (!page->listed) {
-            page->listed = true;
-            PushPage(pool->withRoom[page->bin], page);
-        }
+        ReturnToPageLocked(pool, header);
         return;
     }
     default:
@@ -449,6 +642,7 @@ Pool* NextPool(const Pool* previous) {
 
 std::size_t ShrinkPool(Pool* pool) {
     if (!pool) return 0;
+    FlushPoolOfCache(&tCache, pool);
     std::lock_guard<std::mutex> hold(pool->lock);
     std::size_t released = 0;
     while (pool->freePages && pool->freePageCount > pool->spareCount &&
@@ -494,9 +688,16 @@ std::size_t FixedBlockSize(const Pool* pool) {
 PoolStats GetPoolStats(const Pool* pool) {
     if (!pool) return {};
     Pool* p = const_cast<Pool*>(pool);
+    FlushPoolOfCache(&tCache, p);
+    const std::size_t cached = CachedBlocks(p);
     std::lock_guard<std::mutex> hold(p->lock);
-    return {p->pageSize, p->fixedBlockSize, p->floor,      p->spareCount,
-            p->pages,    p->freePageCount,  p->blocksInUse};
+    return {p->pageSize,
+            p->fixedBlockSize,
+            p->floor,
+            p->spareCount,
+            p->pages,
+            p->freePageCount,
+            p->blocksInUse >= cached ? p->blocksInUse - cached : 0};
 }
 
 bool ReleaseReserve() {

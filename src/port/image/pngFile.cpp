@@ -1,5 +1,7 @@
 #include "port/image/pngFile.h"
 
+#include "port/win32/atomicFile.h"
+
 #include <png.h>
 
 #include <cstdint>
@@ -29,12 +31,8 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string* error
         SetError(error, "image size does not match its pixels");
         return false;
     }
-    std::string temp = path + ".tmp";
-    FilePtr file(std::fopen(temp.c_str(), "wb"));
-    if (!file) {
-        SetError(error, "cannot create " + temp);
-        return false;
-    }
+    port::win32::AtomicFileWriter writer(path);
+    if (!writer.File()) return writer.Commit(error);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -44,12 +42,11 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string* error
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        file.reset();
-        std::filesystem::remove(temp);
+        writer.Abandon();
         SetError(error, "cannot write " + path);
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, writer.File());
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -60,20 +57,7 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string* error
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    bool flushed = std::fflush(file.get()) == 0;
-    if (std::fclose(file.release()) != 0 || !flushed) {
-        std::filesystem::remove(temp);
-        SetError(error, "cannot write " + path);
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp);
-        SetError(error, "cannot rename to " + path + ": " + ec.message());
-        return false;
-    }
-    return true;
+    return writer.Commit(error);
 }
 
 namespace {

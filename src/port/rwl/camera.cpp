@@ -4,8 +4,14 @@
 #include "port/rwl/objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace port::rwl {
 
@@ -428,6 +434,14 @@ struct Frame {
 std::vector<Item> gItems;
 std::vector<CamVertex> gVertices;
 
+// A triangle ready for the rasterizer: what every band draws, in back-to-front order.
+struct Prepared {
+    Paint paint;
+    ScreenVertex a, b, c;
+};
+std::vector<Prepared> gPrepared;
+std::vector<std::pair<float, std::uint32_t>> gOrder;
+
 Mat4 ViewMatrix(const RwlCamera* c) {
     Mat4 v = Mat4::Identity();
     const RwlV3d& r = c->lookRight;
@@ -611,7 +625,12 @@ void DrawItem(const Frame& f, const Item& item) {
     }
     CamVertex poly[kClipCapacity], scratch[kClipCapacity];
     std::copy(item.v, item.v + item.count, poly);
-    int count = ClipPolygon(f, poly, item.count, scratch);
+    // A polygon wholly inside every plane needs no clipping.
+    bool inside = true;
+    for (int i = 0; i < item.count && inside; ++i)
+        for (int plane = 0; plane < 5 && inside; ++plane)
+            inside = PlaneDistance(f, item.v[i], plane) >= 0.0f;
+    int count = inside ? item.count : ClipPolygon(f, poly, item.count, scratch);
     if (count < 3) return;
     // Texture coordinates wrap: move them near zero so that fixed point keeps its precision.
     float uBase = std::floor(poly[0].u), vBase = std::floor(poly[0].v);
@@ -625,13 +644,112 @@ void DrawItem(const Frame& f, const Item& item) {
         sv[i].uw = (v.u - uBase) * uScale * w;
         sv[i].vw = (v.v - vBase) * vScale * w;
     }
-    for (int i = 1; i + 1 < count; ++i) DrawTriangle(f.target, paint, sv[0], sv[i], sv[i + 1]);
+    for (int i = 1; i + 1 < count; ++i) gPrepared.push_back({paint, sv[0], sv[i], sv[i + 1]});
 }
 
+// Band workers: each draws the frame's prepared triangles into its own rows of the raster,
+// so the picture does not depend on how many draw it.
+class BandPool {
+public:
+    static BandPool& Get() {
+        // Never destroyed: workers may still wait when the program ends.
+        static BandPool* pool = new BandPool();
+        return *pool;
+    }
+
+    int threads() const { return threads_.load(); }
+    void SetThreads(int n) { threads_.store(std::clamp(n, 1, kMaxThreads)); }
+
+    void Draw(const Target& target, const std::vector<Prepared>& triangles) {
+        const int n = std::min(threads(), std::max(1, (target.clipY1 - target.clipY0) / 8));
+        if (n <= 1 || triangles.size() < 4) {
+            DrawBand(target, triangles);
+            return;
+        }
+        std::unique_lock<std::mutex> hold(lock_);
+        while (int(workers_.size()) < n - 1) {
+            const int index = int(workers_.size()) + 1;
+            workers_.emplace_back([this, index] { Work(index); });
+            workers_.back().detach();
+        }
+        target_ = target;
+        triangles_ = &triangles;
+        bands_ = n;
+        pending_ = n - 1;
+        ++generation_;
+        hold.unlock();
+        wake_.notify_all();
+        DrawBand(Band(target, 0, n), triangles);
+        hold.lock();
+        done_.wait(hold, [this] { return pending_ == 0; });
+        triangles_ = nullptr;
+    }
+
+private:
+    static constexpr int kMaxThreads = 8;
+
+    // Headless runs (tests, recordings) share their machine with many others: they draw on
+    // one thread unless told otherwise.
+    BandPool() {
+        const char* headless = std::getenv("VESKER_HEADLESS");
+        int n = headless && std::strcmp(headless, "1") == 0
+                    ? 1
+                    : int(std::thread::hardware_concurrency());
+        if (const char* text = std::getenv("VESKER_RWL_THREADS")) n = std::atoi(text);
+        SetThreads(n > 0 ? n : 1);
+    }
+
+    static Target Band(const Target& t, int index, int count) {
+        Target band = t;
+        const int rows = t.clipY1 - t.clipY0;
+        band.clipY0 = t.clipY0 + rows * index / count;
+        band.clipY1 = t.clipY0 + rows * (index + 1) / count;
+        return band;
+    }
+
+    static void DrawBand(const Target& target, const std::vector<Prepared>& triangles) {
+        for (const Prepared& p : triangles) DrawTriangle(target, p.paint, p.a, p.b, p.c);
+    }
+
+    void Work(int index) {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            wake_.wait(hold, [&] { return generation_ != seen; });
+            seen = generation_;
+            if (index >= bands_) continue;
+            const Target band = Band(target_, index, bands_);
+            const std::vector<Prepared>* triangles = triangles_;
+            hold.unlock();
+            DrawBand(band, *triangles);
+            hold.lock();
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    std::atomic<int> threads_{1};
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> workers_;
+    std::uint64_t generation_ = 0;
+    Target target_;
+    const std::vector<Prepared>* triangles_ = nullptr;
+    int bands_ = 0;
+    int pending_ = 0;
+};
+
 void DrawGathered(const Frame& f) {
-    std::stable_sort(gItems.begin(), gItems.end(),
-                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
-    for (const Item& item : gItems) DrawItem(f, item);
+    // Back to front; equal depths keep the order they were gathered in.
+    gOrder.clear();
+    for (std::size_t i = 0; i < gItems.size(); ++i)
+        gOrder.emplace_back(gItems[i].depth, std::uint32_t(i));
+    std::sort(gOrder.begin(), gOrder.end(), [](const auto& a, const auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    });
+    gPrepared.clear();
+    for (const auto& entry : gOrder) DrawItem(f, gItems[entry.second]);
+    BandPool::Get().Draw(f.target, gPrepared);
+    gPrepared.clear();
     gItems.clear();
 }
 
@@ -644,6 +762,14 @@ RwlClump* RwlRenderClump(RwlClump* clump) {
     Gather(f, clump, parentWorld, false);
     DrawGathered(f);
     return clump;
+}
+
+void RwlSetRenderThreads(int threads) {
+    BandPool::Get().SetThreads(threads);
+}
+
+int RwlGetRenderThreads() {
+    return BandPool::Get().threads();
 }
 
 RwlScene* RwlRenderScene(RwlScene* scene) {

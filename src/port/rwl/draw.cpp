@@ -98,6 +98,9 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
     if (v2->y < v1->y) std::swap(v1, v2);
     if (v1->y < v0->y) std::swap(v0, v1);
     const float x0 = v0->x, y0 = v0->y, x1 = v1->x, y1 = v1->y, x2 = v2->x, y2 = v2->y;
+    // Rows outside the target (another band's) are rejected before any set-up.
+    const float fy0 = std::ceil(y0 - 0.5f), fy2 = std::ceil(y2 - 0.5f);
+    if (!(fy0 < float(target.clipY1)) || !(fy2 > float(target.clipY0))) return;
     const float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
     if (!(std::fabs(area) > 1e-12f)) return;
     const float inv = 1.0f / area;
@@ -111,8 +114,6 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         gradients(v0->uw, v1->uw, v2->uw, &dudx, &dudy);
         gradients(v0->vw, v1->vw, v2->vw, &dvdx, &dvdy);
     }
-    const float fy0 = std::ceil(y0 - 0.5f), fy2 = std::ceil(y2 - 0.5f);
-    if (!(fy0 < float(target.clipY1)) || !(fy2 > float(target.clipY0))) return;
     const int yStart = int(std::max(fy0, float(target.clipY0)));
     const int yEnd = int(std::min(fy2, float(target.clipY1)));
     const bool midRight = area > 0; // the long edge v0-v2 is on the left

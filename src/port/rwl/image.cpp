@@ -1,10 +1,11 @@
 #include "port/rwl/image.h"
 
+#include "port/win32/atomicFile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace port::rwl {
 
@@ -63,23 +64,7 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<st
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
                          std::string* error) {
-    std::string temp = path + ".tmp" + std::to_string(getpid());
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        if (error) *error = "cannot create " + temp;
-        return false;
-    }
-    bool ok = std::fwrite(data, 1, size, file) == size;
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temp, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
-        if (error) *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return port::win32::WriteFileAtomically(path, data, size, error);
 }
 
 namespace {

@@ -223,6 +223,11 @@ RwlCamera* RwlInvalidateCameraRect(RwlCamera* camera, int x, int y, int width, i
 RwlCamera* RwlMarkCameraRect(RwlCamera* camera, int x, int y, int width, int height);
 RwlCamera* RwlClearCamera(RwlCamera* camera);
 RwlScene* RwlRenderScene(RwlScene* scene);
+// Frames are drawn in horizontal bands by this many threads (1..8; the picture is the same
+// at any count). The default is VESKER_RWL_THREADS, else the machine's cores up to 8 (one
+// in headless runs).
+void RwlSetRenderThreads(int threads);
+int RwlGetRenderThreads();
 RwlClump* RwlRenderClump(RwlClump* clump);
 RwlCamera* RwlShowCameraImage(RwlCamera* camera, void* deviceContext);
 

@@ -1,5 +1,7 @@
 #include "port/win32/file.h"
 
+#include "port/win32/atomicFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -135,66 +137,47 @@ std::FILE* OpenTextForReading(const std::string& hostPath) {
     return stream;
 }
 
-// Replacing write: everything goes to a temporary file that the close renames over the target.
+// Replacing write: everything goes to the atomic writer's temporary, committed at the close.
 struct ReplaceCookie {
-    std::FILE* temporary = nullptr;
-    std::string temporaryPath;
-    std::string targetPath;
+    explicit ReplaceCookie(const std::string& path) : writer(path) {}
+    AtomicFileWriter writer;
     bool failed = false;
 };
 
 ssize_t ReplaceWrite(void* cookie, const char* buffer, size_t size) {
     auto* replace = static_cast<ReplaceCookie*>(cookie);
-    size_t written = std::fwrite(buffer, 1, size, replace->temporary);
+    size_t written = std::fwrite(buffer, 1, size, replace->writer.File());
     if (written != size) replace->failed = true;
     return written == 0 && size > 0 ? -1 : static_cast<ssize_t>(written);
 }
 
 int ReplaceSeek(void* cookie, off64_t* offset, int whence) {
     auto* replace = static_cast<ReplaceCookie*>(cookie);
-    if (fseeko64(replace->temporary, *offset, whence) != 0) return -1;
-    *offset = ftello64(replace->temporary);
+    if (fseeko64(replace->writer.File(), *offset, whence) != 0) return -1;
+    *offset = ftello64(replace->writer.File());
     return 0;
 }
 
 int ReplaceClose(void* cookie) {
     auto* replace = static_cast<ReplaceCookie*>(cookie);
-    bool ok = !replace->failed && std::fflush(replace->temporary) == 0 &&
-              ::fsync(fileno(replace->temporary)) == 0;
-    ok = std::fclose(replace->temporary) == 0 && ok;
-    ok = ok && std::rename(replace->temporaryPath.c_str(), replace->targetPath.c_str()) == 0;
-    if (!ok) std::remove(replace->temporaryPath.c_str());
+    bool ok = false;
+    if (replace->failed)
+        replace->writer.Abandon();
+    else
+        ok = replace->writer.Commit();
     delete replace;
     return ok ? 0 : -1;
 }
 
 std::FILE* OpenReplacing(const std::string& hostPath) {
-    std::string pattern = hostPath + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int descriptor = ::mkstemp(name.data());
-    if (descriptor < 0) return nullptr;
-    // Keep the permissions of the file being replaced; new files get the usual ones.
-    struct stat info;
-    mode_t permissions = ::stat(hostPath.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-    ::fchmod(descriptor, permissions);
-    std::FILE* temporary = ::fdopen(descriptor, "wb");
-    if (!temporary) {
-        ::close(descriptor);
-        ::unlink(name.data());
+    auto* replace = new ReplaceCookie(hostPath);
+    if (!replace->writer.File()) {
+        delete replace;
         return nullptr;
     }
-    auto* replace = new ReplaceCookie;
-    replace->temporary = temporary;
-    replace->temporaryPath = name.data();
-    replace->targetPath = hostPath;
     cookie_io_functions_t functions = {nullptr, ReplaceWrite, ReplaceSeek, ReplaceClose};
     std::FILE* stream = fopencookie(replace, "w", functions);
-    if (!stream) {
-        std::fclose(temporary);
-        ::unlink(name.data());
-        delete replace;
-    }
+    if (!stream) delete replace;
     return stream;
 }
 

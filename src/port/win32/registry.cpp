@@ -1,5 +1,7 @@
 #include "port/win32/registry.h"
 
+#include "port/win32/atomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -400,17 +402,7 @@ bool SaveFile(Store& s) {
     std::filesystem::path target(s.path);
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::string temp = s.path + ".tmp" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), s.path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
+    if (!WriteFileAtomically(s.path, body.data(), body.size())) return false;
     StatFile(s.path, s.mtime, s.size);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "port/winmm/waveFile.h"
 
+#include "port/win32/atomicFile.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -45,18 +47,7 @@ bool WriteWaveFile(const std::string& path, const WAVEFORMATEX& format,
     file.insert(file.end(), data.begin(), data.end());
     if (size & 1) file.push_back(0);
 
-    std::string temporary = path + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temporary, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return port::win32::WriteFileAtomically(path, file.data(), file.size());
 }
 
 } // namespace port::winmm

@@ -1,5 +1,5 @@
-#include "platform/memoryStream.h"
 #include "platform/core/ringQueue.h"
+#include "platform/memoryStream.h"
 #include "port/win32/messageBox.h"
 
 #include <gtest/gtest.h>

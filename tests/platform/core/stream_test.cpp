@@ -1,6 +1,6 @@
-#include "platform/memoryStream.h"
 #include "platform/core/stream.h"
 #include "platform/core/vector.h"
+#include "platform/memoryStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Pictures and text drawn into a 640 x 480 display at 8 and 16 bits, compared with golden
 // frames of what the window shows.
 #include "platform/display/bmpHeader.h"
-#include "platform/displayFixture.h"
 #include "platform/display/displayPalette.h"
 #include "platform/display/font.h"
-#include "platform/fontFixture.h"
 #include "platform/display/rsutils.h"
+#include "platform/displayFixture.h"
+#include "platform/fontFixture.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>

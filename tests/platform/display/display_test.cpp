@@ -1,8 +1,8 @@
 #include "platform/display/directDrawErrorText.h"
 #include "platform/display/displayDevice.h"
-#include "platform/displayFixture.h"
 #include "platform/display/fullScreenDisplay.h"
 #include "platform/display/palettedDisplay.h"
+#include "platform/displayFixture.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>

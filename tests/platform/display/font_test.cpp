@@ -1,5 +1,5 @@
-#include "platform/displayFixture.h"
 #include "platform/display/font.h"
+#include "platform/displayFixture.h"
 #include "platform/fontFixture.h"
 
 #include <gtest/gtest.h>

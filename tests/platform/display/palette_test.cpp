@@ -1,7 +1,7 @@
 #include "platform/display/bmpHeader.h"
-#include "platform/displayFixture.h"
 #include "platform/display/displayPalette.h"
 #include "platform/display/rsutils.h"
+#include "platform/displayFixture.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>

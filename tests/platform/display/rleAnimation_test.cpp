@@ -1,5 +1,5 @@
-#include "platform/displayFixture.h"
 #include "platform/display/rleAnimation.h"
+#include "platform/displayFixture.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>

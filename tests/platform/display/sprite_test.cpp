@@ -1,5 +1,5 @@
-#include "platform/displayFixture.h"
 #include "platform/display/spritePixmap.h"
+#include "platform/displayFixture.h"
 #include "port/rwl/rwl.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
+#include "platform/core/deterministicRandom.h"
 #include "platform/core/devFile.h"
-#include "platform/sound/devMusic.h"
 #include "platform/core/settings.h"
+#include "platform/sound/devMusic.h"
 #include "platform/sound/song.h"
 #include "port/winmm/cdAudio.h"
 #include "port/winmm/time.h"
 #include "port/winmm/waveFile.h"
 #include "support/golden.h"
-#include "platform/core/deterministicRandom.h"
 
 #include <gtest/gtest.h>
 

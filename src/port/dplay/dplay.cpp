@@ -1,0 +1,791 @@
+#include "port/dplay/dplay.h"
+
+#include "port/win32/messageBox.h"
+
+#include <enet/enet.h>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace port::dplay {
+namespace {
+
+constexpr GUID kLocalNetworkProvider = {{0x6b, 0x2f, 0x41, 0x10, 0x5c, 0x11, 0x4e, 0x8a, 0x9d, 0x01,
+                                         0x7a, 0x53, 0x00, 0x00, 0x00, 0x01}};
+constexpr GUID kAddressProvider = {{0x6b, 0x2f, 0x41, 0x10, 0x5c, 0x11, 0x4e, 0x8a, 0x9d, 0x01,
+                                    0x7a, 0x53, 0x00, 0x00, 0x00, 0x02}};
+constexpr int kHostSlots = 10; // sessions one machine can host at once (ports base + 2k)
+constexpr std::uint16_t kDefaultPort = 47624;
+constexpr DWORD kConnectWaitMs = 5000;
+constexpr char kQueryTag[4] = {'V', 'S', 'K', 'Q'};
+constexpr char kAnswerTag[4] = {'V', 'S', 'K', 'A'};
+
+// Packets between the stand-ins.
+enum PacketKind : std::uint8_t {
+    kHello = 1,      // joiner -> host: a player asks for its id
+    kHelloReply = 2, // host -> joiner: the id (0: refused) and the players already there
+    kData = 3,       // from, to, the game's bytes
+    kAdd = 4,        // a player came
+    kDelete = 5,     // a player left (or a joiner destroys its own)
+};
+
+std::atomic<int> gLiveObjects{0};
+
+bool SameGuid(const GUID& a, const GUID& b) {
+    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+bool GetU32(const std::uint8_t* data, std::size_t size, std::size_t at, std::uint32_t* v) {
+    if (at + 4 > size) return false;
+    *v = static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(data[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(data[at + 3]) << 24);
+    return true;
+}
+
+std::uint16_t BasePort() {
+    const char* text = std::getenv("VESKER_DPLAY_PORT");
+    long v = text ? std::strtol(text, nullptr, 10) : 0;
+    return v > 0 && v < 65500 - 2 * kHostSlots ? static_cast<std::uint16_t>(v) : kDefaultPort;
+}
+
+double DropRate() {
+    const char* text = std::getenv("VESKER_DPLAY_DROP");
+    double v = text ? std::strtod(text, nullptr) : 0.0;
+    return v > 0.0 && v <= 1.0 ? v : 0.0;
+}
+
+DWORD SearchLimit(DWORD timeOut) {
+    const char* text = std::getenv("VESKER_DPLAY_ENUM_MS");
+    long v = text ? std::strtol(text, nullptr, 10) : -1;
+    return v >= 0 && static_cast<DWORD>(v) < timeOut ? static_cast<DWORD>(v) : timeOut;
+}
+
+// The address searches go to with the address provider: VESKER_DPLAY_ADDRESS or loopback.
+bool AddressTarget(in_addr* address) {
+    std::string text = "127.0.0.1";
+    if (const char* setting = std::getenv("VESKER_DPLAY_ADDRESS"); setting && *setting)
+        text = setting;
+    if (auto colon = text.find(':'); colon != std::string::npos) text.erase(colon);
+    if (win32::IsHeadless()) text = "127.0.0.1";
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+    *address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+bool StartEnet() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = enet_initialize() == 0; });
+    return ready;
+}
+
+struct Message {
+    DPID from;
+    DPID to;
+    std::vector<std::uint8_t> data;
+};
+
+struct Player {
+    DPID id;
+    ENetPeer* peer; // null: a player of this process
+    HANDLE event;   // local players only
+};
+
+struct FoundSession {
+    std::uint32_t number;
+    std::string name;
+    std::uint32_t maxPlayers;
+    std::uint32_t currentPlayers;
+    in_addr address;
+    std::uint16_t port;
+};
+
+class DirectPlay final : public IDirectPlay {
+public:
+    explicit DirectPlay(bool addressProvider) : addressProvider_(addressProvider) {
+        ++gLiveObjects;
+    }
+    ~DirectPlay() override {
+        Close();
+        --gLiveObjects;
+    }
+
+    HRESULT Close() override;
+    HRESULT CreatePlayer(DPID* player, const char* shortName, const char* formalName,
+                         HANDLE* receiveEvent) override;
+    HRESULT DestroyPlayer(DPID player) override;
+    HRESULT EnableNewPlayers(BOOL enable) override;
+    HRESULT EnumSessions(DPSESSIONDESC* application, DWORD timeOut, EnumSessionsCallback callback,
+                         void* context, DWORD flags) override;
+    HRESULT Open(DPSESSIONDESC* session) override;
+    HRESULT Receive(DPID* from, DPID* to, DWORD flags, void* data, DWORD* size) override;
+    HRESULT Send(DPID from, DPID to, DWORD flags, const void* data, DWORD size) override;
+
+private:
+    void ServiceLoop();
+    void HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std::size_t size,
+                          bool guaranteed);
+    void HandleJoinerPacket(const std::uint8_t* data, std::size_t size);
+    void AnswerSearches();
+    void PeerGone(ENetPeer* peer);
+    void Deliver(DPID from, DPID to, const std::uint8_t* data, std::size_t size);
+    void QueueSystem(DWORD type, DPID player);
+    void SendPacket(ENetPeer* peer, const std::vector<std::uint8_t>& packet, bool guaranteed);
+    void Broadcast(const std::vector<std::uint8_t>& packet, ENetPeer* except, bool guaranteed);
+    Player* FindPlayer(DPID id);
+    bool IsLocal(DPID id);
+    void StopService();
+
+    const bool addressProvider_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    ENetHost* host_ = nullptr;
+    ENetPeer* hostPeer_ = nullptr; // a joiner's connection to the host
+    bool isHost_ = false;
+    bool open_ = false;
+    bool hostLost_ = false;
+    bool accepting_ = true;
+    std::uint32_t sessionNumber_ = 0;
+    std::string sessionName_;
+    GUID application_{};
+    DWORD maxPlayers_ = 0;
+    std::uint16_t port_ = 0;
+    std::vector<Player> players_;
+    std::deque<Message> inbox_;
+    DPID nextId_ = 1;
+    std::uint32_t nextRequest_ = 1;
+    std::map<std::uint32_t, DPID> helloReplies_;
+    int searchSocket_ = -1;
+    std::vector<FoundSession> found_;
+    std::thread service_;
+    std::atomic<bool> stop_{false};
+    std::mt19937 dropRandom_{std::random_device{}()};
+};
+
+Player* DirectPlay::FindPlayer(DPID id) {
+    for (Player& p : players_)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+bool DirectPlay::IsLocal(DPID id) {
+    Player* p = FindPlayer(id);
+    return p && !p->peer;
+}
+
+void DirectPlay::SendPacket(ENetPeer* peer, const std::vector<std::uint8_t>& packet,
+                            bool guaranteed) {
+    if (!peer) return;
+    ENetPacket* p = enet_packet_create(packet.data(), packet.size(),
+                                       guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (p && enet_peer_send(peer, guaranteed ? 0 : 1, p) != 0) enet_packet_destroy(p);
+}
+
+void DirectPlay::Broadcast(const std::vector<std::uint8_t>& packet, ENetPeer* except,
+                           bool guaranteed) {
+    std::vector<ENetPeer*> sent;
+    for (Player& p : players_) {
+        if (!p.peer || p.peer == except) continue;
+        if (std::find(sent.begin(), sent.end(), p.peer) != sent.end()) continue;
+        sent.push_back(p.peer);
+        SendPacket(p.peer, packet, guaranteed);
+    }
+}
+
+// Puts a message in the inbox of each addressed local player (to 0: every local player
+// but the sender) and sets their events.
+void DirectPlay::Deliver(DPID from, DPID to, const std::uint8_t* data, std::size_t size) {
+    for (Player& p : players_) {
+        if (p.peer || (to != 0 && p.id != to) || (to == 0 && p.id == from)) continue;
+        inbox_.push_back({from, p.id, std::vector<std::uint8_t>(data, data + size)});
+        if (p.event) win32::SetEvent(p.event);
+    }
+}
+
+void DirectPlay::QueueSystem(DWORD type, DPID player) {
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(type >> (8 * i));
+        bytes[4 + i] = static_cast<std::uint8_t>(player >> (8 * i));
+    }
+    Deliver(0, 0, bytes, sizeof bytes);
+}
+
+void DirectPlay::PeerGone(ENetPeer* peer) {
+    std::vector<DPID> gone;
+    for (const Player& p : players_)
+        if (p.peer == peer) gone.push_back(p.id);
+    players_.erase(std::remove_if(players_.begin(), players_.end(),
+                                  [&](const Player& p) { return p.peer == peer; }),
+                   players_.end());
+    for (DPID id : gone) {
+        if (isHost_) {
+            std::vector<std::uint8_t> packet{kDelete};
+            PutU32(packet, id);
+            Broadcast(packet, nullptr, true);
+        }
+        QueueSystem(DPSYS_DELETEPLAYER, id);
+    }
+    if (peer == hostPeer_) {
+        hostPeer_ = nullptr;
+        hostLost_ = true;
+    }
+}
+
+void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std::size_t size,
+                                  bool guaranteed) {
+    if (size < 1) return;
+    std::uint32_t a = 0, b = 0;
+    switch (data[0]) {
+    case kHello: {
+        if (!GetU32(data, size, 1, &a)) return;
+        DPID id = 0;
+        if (accepting_ && players_.size() < maxPlayers_) {
+            id = nextId_++;
+            std::vector<std::uint8_t> added{kAdd};
+            PutU32(added, id);
+            Broadcast(added, peer, true);
+            QueueSystem(DPSYS_ADDPLAYER, id);
+            players_.push_back({id, peer, nullptr});
+        }
+        std::vector<std::uint8_t> reply{kHelloReply};
+        PutU32(reply, a);
+        PutU32(reply, id);
+        std::vector<DPID> others;
+        for (const Player& p : players_)
+            if (p.id != id) others.push_back(p.id);
+        PutU32(reply, static_cast<std::uint32_t>(others.size()));
+        for (DPID o : others) PutU32(reply, o);
+        SendPacket(peer, reply, true);
+        return;
+    }
+    case kData: {
+        if (!GetU32(data, size, 1, &a) || !GetU32(data, size, 5, &b)) return;
+        // A sender names only its own players.
+        Player* sender = FindPlayer(a);
+        if (!sender || sender->peer != peer) return;
+        std::vector<std::uint8_t> packet(data, data + size);
+        if (b == 0) {
+            Deliver(a, 0, data + 9, size - 9);
+            Broadcast(packet, peer, guaranteed);
+        } else if (Player* target = FindPlayer(b)) {
+            if (target->peer)
+                SendPacket(target->peer, packet, guaranteed);
+            else
+                Deliver(a, b, data + 9, size - 9);
+        }
+        return;
+    }
+    case kDelete: {
+        if (!GetU32(data, size, 1, &a)) return;
+        Player* p = FindPlayer(a);
+        if (!p || p->peer != peer) return;
+        players_.erase(std::remove_if(players_.begin(), players_.end(),
+                                      [&](const Player& q) { return q.id == a; }),
+                       players_.end());
+        std::vector<std::uint8_t> packet{kDelete};
+        PutU32(packet, a);
+        Broadcast(packet, peer, true);
+        QueueSystem(DPSYS_DELETEPLAYER, a);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return;
+    std::uint32_t a = 0, b = 0, count = 0;
+    switch (data[0]) {
+    case kHelloReply: {
+        if (!GetU32(data, size, 1, &a) || !GetU32(data, size, 5, &b) ||
+            !GetU32(data, size, 9, &count) || count > 64)
+            return;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t id = 0;
+            if (!GetU32(data, size, 13 + 4 * i, &id)) return;
+            if (!FindPlayer(id)) players_.push_back({id, hostPeer_, nullptr});
+        }
+        helloReplies_[a] = b;
+        changed_.notify_all();
+        return;
+    }
+    case kData:
+        if (!GetU32(data, size, 1, &a) || !GetU32(data, size, 5, &b)) return;
+        Deliver(a, b, data + 9, size - 9);
+        return;
+    case kAdd:
+        if (!GetU32(data, size, 1, &a)) return;
+        if (!FindPlayer(a)) {
+            players_.push_back({a, hostPeer_, nullptr});
+            QueueSystem(DPSYS_ADDPLAYER, a);
+        }
+        return;
+    case kDelete:
+        if (!GetU32(data, size, 1, &a)) return;
+        if (Player* p = FindPlayer(a); p && p->peer) {
+            players_.erase(std::remove_if(players_.begin(), players_.end(),
+                                          [&](const Player& q) { return q.id == a; }),
+                           players_.end());
+            QueueSystem(DPSYS_DELETEPLAYER, a);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+// The host answers session searches: tag, application, then the session's facts.
+void DirectPlay::AnswerSearches() {
+    if (searchSocket_ < 0) return;
+    for (;;) {
+        std::uint8_t query[64];
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        ssize_t got = recvfrom(searchSocket_, query, sizeof query, MSG_DONTWAIT,
+                               reinterpret_cast<sockaddr*>(&from), &fromSize);
+        if (got < 0) return;
+        if (got != 4 + 16 || std::memcmp(query, kQueryTag, 4) != 0 ||
+            std::memcmp(query + 4, application_.bytes, 16) != 0 || !accepting_)
+            continue;
+        std::vector<std::uint8_t> answer(kAnswerTag, kAnswerTag + 4);
+        PutU32(answer, sessionNumber_);
+        PutU32(answer, maxPlayers_);
+        PutU32(answer, static_cast<std::uint32_t>(players_.size()));
+        answer.push_back(static_cast<std::uint8_t>(port_ & 0xFF));
+        answer.push_back(static_cast<std::uint8_t>(port_ >> 8));
+        const std::size_t nameLength =
+            std::min<std::size_t>(sessionName_.size(), kSessionNameLength - 1);
+        answer.push_back(static_cast<std::uint8_t>(nameLength));
+        answer.insert(answer.end(), sessionName_.begin(),
+                      sessionName_.begin() + static_cast<long>(nameLength));
+        sendto(searchSocket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+               fromSize);
+    }
+}
+
+void DirectPlay::ServiceLoop() {
+    while (!stop_.load()) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!host_) break;
+            ENetEvent event;
+            while (enet_host_service(host_, &event, 0) > 0) {
+                switch (event.type) {
+                case ENET_EVENT_TYPE_CONNECT:
+                    if (isHost_ && !accepting_) enet_peer_disconnect(event.peer, 0);
+                    break;
+                case ENET_EVENT_TYPE_RECEIVE:
+                    if (isHost_)
+                        HandleHostPacket(event.peer, event.packet->data, event.packet->dataLength,
+                                         (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0);
+                    else
+                        HandleJoinerPacket(event.packet->data, event.packet->dataLength);
+                    enet_packet_destroy(event.packet);
+                    break;
+                case ENET_EVENT_TYPE_DISCONNECT:
+                    PeerGone(event.peer);
+                    changed_.notify_all();
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (isHost_) AnswerSearches();
+            enet_host_flush(host_);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void DirectPlay::StopService() {
+    stop_.store(true);
+    if (service_.joinable()) service_.join();
+    stop_.store(false);
+}
+
+HRESULT DirectPlay::Close() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!open_) return DP_OK;
+        if (host_) {
+            if (!isHost_ && hostPeer_) {
+                for (const Player& p : players_) {
+                    if (p.peer) continue;
+                    std::vector<std::uint8_t> packet{kDelete};
+                    PutU32(packet, p.id);
+                    SendPacket(hostPeer_, packet, true);
+                }
+                enet_host_flush(host_);
+                enet_peer_disconnect_later(hostPeer_, 0);
+            } else {
+                for (std::size_t i = 0; i < host_->peerCount; ++i)
+                    if (host_->peers[i].state == ENET_PEER_STATE_CONNECTED)
+                        enet_peer_disconnect_later(&host_->peers[i], 0);
+            }
+            enet_host_flush(host_);
+        }
+    }
+    StopService();
+    std::lock_guard<std::mutex> hold(lock_);
+    if (host_) {
+        // A short grace so the leave notices reach the others.
+        ENetEvent event;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < until &&
+               enet_host_service(host_, &event, 10) >= 0) {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            bool anyone = false;
+            for (std::size_t i = 0; i < host_->peerCount; ++i)
+                anyone |= host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+            if (!anyone) break;
+        }
+        enet_host_destroy(host_);
+        host_ = nullptr;
+    }
+    if (searchSocket_ >= 0) close(searchSocket_);
+    searchSocket_ = -1;
+    for (Player& p : players_)
+        if (p.event) win32::CloseHandle(p.event);
+    players_.clear();
+    inbox_.clear();
+    hostPeer_ = nullptr;
+    open_ = isHost_ = hostLost_ = false;
+    return DP_OK;
+}
+
+HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
+    if (!session || session->dwSize < sizeof(DPSESSIONDESC)) return DPERR_INVALIDPARAMS;
+    if (!StartEnet()) return DPERR_UNAVAILABLE;
+    std::unique_lock<std::mutex> hold(lock_);
+    if (open_) return DPERR_ALREADYINITIALIZED;
+    application_ = session->guidSession;
+    if (session->dwFlags & DPOPEN_CREATESESSION) {
+        const std::uint16_t base = BasePort();
+        for (int k = 0; k < kHostSlots && !host_; ++k) {
+            ENetAddress address{};
+            address.host = win32::IsHeadless() ? htonl(INADDR_LOOPBACK) : ENET_HOST_ANY;
+            address.port = static_cast<enet_uint16>(base + 2 * k);
+            host_ = enet_host_create(&address, 16, 2, 0, 0);
+            if (!host_) continue;
+            int s = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in bindAt{};
+            bindAt.sin_family = AF_INET;
+            bindAt.sin_addr.s_addr = address.host;
+            bindAt.sin_port = htons(static_cast<std::uint16_t>(base + 2 * k + 1));
+            if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&bindAt), sizeof bindAt) != 0) {
+                if (s >= 0) close(s);
+                enet_host_destroy(host_);
+                host_ = nullptr;
+                continue;
+            }
+            searchSocket_ = s;
+            port_ = address.port;
+        }
+        if (!host_) return DPERR_UNAVAILABLE;
+        isHost_ = true;
+        accepting_ = true;
+        maxPlayers_ = session->dwMaxPlayers ? std::min<DWORD>(session->dwMaxPlayers, 16) : 16;
+        sessionName_.assign(session->szSessionName,
+                            strnlen(session->szSessionName, kSessionNameLength));
+        sessionNumber_ = std::random_device{}() | 1u;
+        nextId_ = (sessionNumber_ & 0xFFFF0000u) | 0x100u;
+    } else {
+        auto it = std::find_if(found_.begin(), found_.end(), [&](const FoundSession& f) {
+            return f.number == session->dwSession;
+        });
+        if (it == found_.end()) return DPERR_NOSESSIONS;
+        host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+        if (!host_) return DPERR_UNAVAILABLE;
+        ENetAddress address{};
+        address.host = it->address.s_addr;
+        address.port = it->port;
+        hostPeer_ = enet_host_connect(host_, &address, 2, 0);
+        ENetEvent event;
+        bool connected = false;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectWaitMs);
+        while (hostPeer_ && std::chrono::steady_clock::now() < until) {
+            if (enet_host_service(host_, &event, 20) > 0) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                    connected = true;
+                    break;
+                }
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            }
+        }
+        if (!connected) {
+            enet_host_destroy(host_);
+            host_ = nullptr;
+            hostPeer_ = nullptr;
+            return DPERR_NOCONNECTION;
+        }
+        isHost_ = false;
+        sessionNumber_ = it->number;
+        maxPlayers_ = it->maxPlayers;
+    }
+    open_ = true;
+    hostLost_ = false;
+    hold.unlock();
+    service_ = std::thread([this] { ServiceLoop(); });
+    return DP_OK;
+}
+
+HRESULT DirectPlay::EnumSessions(DPSESSIONDESC* application, DWORD timeOut,
+                                 EnumSessionsCallback callback, void* context, DWORD) {
+    if (!application || !callback) return DPERR_INVALIDPARAMS;
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return DPERR_UNAVAILABLE;
+    int yes = 1;
+    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes);
+    std::vector<std::uint8_t> query(kQueryTag, kQueryTag + 4);
+    query.insert(query.end(), application->guidSession.bytes, application->guidSession.bytes + 16);
+    std::vector<in_addr> targets;
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    if (addressProvider_) {
+        in_addr address{};
+        if (AddressTarget(&address)) targets.push_back(address);
+    } else {
+        targets.push_back(loopback);
+        if (!win32::IsHeadless()) {
+            in_addr everyone{};
+            everyone.s_addr = htonl(INADDR_BROADCAST);
+            targets.push_back(everyone);
+        }
+    }
+    const std::uint16_t base = BasePort();
+    for (const in_addr& target : targets) {
+        for (int k = 0; k < kHostSlots; ++k) {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_addr = target;
+            to.sin_port = htons(static_cast<std::uint16_t>(base + 2 * k + 1));
+            sendto(s, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+    }
+    std::vector<FoundSession> found;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SearchLimit(timeOut));
+    bool go = true;
+    while (go) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) break;
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        std::uint8_t answer[128];
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        ssize_t got =
+            recvfrom(s, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+        if (got < 4 + 12 + 3 || std::memcmp(answer, kAnswerTag, 4) != 0) continue;
+        FoundSession f{};
+        GetU32(answer, static_cast<std::size_t>(got), 4, &f.number);
+        GetU32(answer, static_cast<std::size_t>(got), 8, &f.maxPlayers);
+        GetU32(answer, static_cast<std::size_t>(got), 12, &f.currentPlayers);
+        f.port = static_cast<std::uint16_t>(answer[16] | (answer[17] << 8));
+        const std::size_t nameLength = answer[18];
+        if (nameLength >= kSessionNameLength || 19 + nameLength > static_cast<std::size_t>(got))
+            continue;
+        f.name.assign(reinterpret_cast<const char*>(answer + 19), nameLength);
+        f.address = from.sin_addr;
+        if (std::any_of(found.begin(), found.end(),
+                        [&](const FoundSession& o) { return o.number == f.number; }))
+            continue;
+        found.push_back(f);
+        DPSESSIONDESC desc{};
+        desc.dwSize = sizeof desc;
+        desc.guidSession = application->guidSession;
+        desc.dwSession = f.number;
+        desc.dwMaxPlayers = f.maxPlayers;
+        desc.dwCurrentPlayers = f.currentPlayers;
+        std::snprintf(desc.szSessionName, sizeof desc.szSessionName, "%s", f.name.c_str());
+        DWORD wait = timeOut;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            found_ = found;
+        }
+        go = callback(&desc, context, &wait, 0) != 0;
+    }
+    close(s);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        found_ = found;
+    }
+    DWORD wait = timeOut;
+    callback(nullptr, context, &wait, DPESC_TIMEDOUT);
+    return DP_OK;
+}
+
+HRESULT DirectPlay::CreatePlayer(DPID* player, const char* shortName, const char*,
+                                 HANDLE* receiveEvent) {
+    if (!player) return DPERR_INVALIDPARAMS;
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!open_) return DPERR_NOCONNECTION;
+    (void)shortName;
+    DPID id = 0;
+    if (isHost_) {
+        if (players_.size() >= maxPlayers_) return DPERR_CANTCREATEPLAYER;
+        id = nextId_++;
+        std::vector<std::uint8_t> added{kAdd};
+        PutU32(added, id);
+        Broadcast(added, nullptr, true);
+    } else {
+        if (!hostPeer_) return DPERR_NOCONNECTION;
+        const std::uint32_t request = nextRequest_++;
+        std::vector<std::uint8_t> hello{kHello};
+        PutU32(hello, request);
+        SendPacket(hostPeer_, hello, true);
+        enet_host_flush(host_);
+        changed_.wait_for(hold, std::chrono::milliseconds(kConnectWaitMs),
+                          [&] { return helloReplies_.count(request) || hostLost_; });
+        auto it = helloReplies_.find(request);
+        if (it == helloReplies_.end() || it->second == 0) return DPERR_CANTCREATEPLAYER;
+        id = it->second;
+        helloReplies_.erase(it);
+    }
+    HANDLE event = win32::CreateEvent(nullptr, 1, 0, nullptr);
+    players_.push_back({id, nullptr, event});
+    *player = id;
+    if (receiveEvent) *receiveEvent = event;
+    return DP_OK;
+}
+
+HRESULT DirectPlay::DestroyPlayer(DPID player) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Player* p = FindPlayer(player);
+    if (!p || p->peer) return DPERR_INVALIDPLAYER;
+    std::vector<std::uint8_t> packet{kDelete};
+    PutU32(packet, player);
+    if (isHost_)
+        Broadcast(packet, nullptr, true);
+    else
+        SendPacket(hostPeer_, packet, true);
+    if (p->event) win32::CloseHandle(p->event);
+    players_.erase(std::remove_if(players_.begin(), players_.end(),
+                                  [&](const Player& q) { return q.id == player; }),
+                   players_.end());
+    inbox_.erase(std::remove_if(inbox_.begin(), inbox_.end(),
+                                [&](const Message& m) { return m.to == player; }),
+                 inbox_.end());
+    return DP_OK;
+}
+
+HRESULT DirectPlay::EnableNewPlayers(BOOL enable) {
+    std::lock_guard<std::mutex> hold(lock_);
+    accepting_ = enable != 0;
+    return DP_OK;
+}
+
+HRESULT DirectPlay::Receive(DPID* from, DPID* to, DWORD, void* data, DWORD* size) {
+    if (!size) return DPERR_INVALIDPARAMS;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (inbox_.empty()) return DPERR_NOMESSAGES;
+    Message& m = inbox_.front();
+    if (!data || *size < m.data.size()) {
+        *size = static_cast<DWORD>(m.data.size());
+        return DPERR_BUFFERTOOSMALL;
+    }
+    std::memcpy(data, m.data.data(), m.data.size());
+    *size = static_cast<DWORD>(m.data.size());
+    if (from) *from = m.from;
+    if (to) *to = m.to;
+    const DPID receiver = m.to;
+    inbox_.pop_front();
+    // The event stays set while a message for that player waits.
+    const bool more = std::any_of(inbox_.begin(), inbox_.end(),
+                                  [&](const Message& q) { return q.to == receiver; });
+    if (Player* p = FindPlayer(receiver); p && p->event && !more) win32::ResetEvent(p->event);
+    return DP_OK;
+}
+
+HRESULT DirectPlay::Send(DPID from, DPID to, DWORD flags, const void* data, DWORD size) {
+    if (!data && size) return DPERR_INVALIDPARAMS;
+    if (size > kMaxMessageBytes) return DPERR_SENDTOOBIG;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!open_) return DPERR_NOCONNECTION;
+    if (!IsLocal(from)) return DPERR_INVALIDPLAYER;
+    if (to != 0 && !FindPlayer(to)) return DPERR_INVALIDPLAYER;
+    const bool guaranteed = (flags & DPSEND_GUARANTEED) != 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    // Local receivers get it at once; the drop setting never touches them.
+    Deliver(from, to, bytes, size);
+    if (to != 0 && IsLocal(to)) return DP_OK;
+    if (!guaranteed) {
+        static const double rate = DropRate();
+        if (rate > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(dropRandom_) < rate)
+            return DP_OK;
+    }
+    std::vector<std::uint8_t> packet{kData};
+    PutU32(packet, from);
+    PutU32(packet, to);
+    packet.insert(packet.end(), bytes, bytes + size);
+    if (isHost_) {
+        if (to == 0)
+            Broadcast(packet, nullptr, guaranteed);
+        else if (Player* target = FindPlayer(to))
+            SendPacket(target->peer, packet, guaranteed);
+    } else {
+        if (!hostPeer_) return DPERR_NOCONNECTION;
+        SendPacket(hostPeer_, packet, guaranteed);
+    }
+    return DP_OK;
+}
+
+} // namespace
+
+HRESULT EnumerateDirectPlayProviders(EnumProvidersCallback callback, void* context) {
+    if (!callback) return DPERR_INVALIDPARAMS;
+    GUID local = kLocalNetworkProvider;
+    if (!callback(&local, "Local Network (UDP)", 1, 0, context)) return DP_OK;
+    GUID address = kAddressProvider;
+    callback(&address, "Internet TCP/IP Connection", 1, 0, context);
+    return DP_OK;
+}
+
+HRESULT CreateDirectPlayObject(const GUID* provider, IDirectPlay** object, void*) {
+    if (!provider || !object) return DPERR_INVALIDPARAMS;
+    *object = nullptr;
+    bool address = SameGuid(*provider, kAddressProvider);
+    if (!address && !SameGuid(*provider, kLocalNetworkProvider)) return DPERR_UNAVAILABLE;
+    if (!StartEnet()) return DPERR_UNAVAILABLE;
+    *object = new DirectPlay(address);
+    return DP_OK;
+}
+
+int LiveDirectPlayObjects() {
+    return gLiveObjects.load();
+}
+
+} // namespace port::dplay

@@ -1,0 +1,230 @@
+// The network-play stand-in on loopback: sessions found, hosted and joined, messages to
+// one player and to all, system messages when players go, and the drop setting.
+#include "port/dplay/dplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace port::dplay;
+
+namespace {
+
+constexpr GUID kApplication = {{0x7a, 0x3c, 0x4b, 0x40, 0xd7, 0x24, 0x11, 0xcf, 0xbf, 0x12, 0x00,
+                                0x00, 0xc0, 0x98, 0x09, 0x9f}};
+
+struct ProviderList {
+    std::vector<GUID> guids;
+    std::vector<std::string> names;
+};
+
+BOOL AddProvider(GUID* guid, const char* name, DWORD, DWORD, void* context) {
+    auto* list = static_cast<ProviderList*>(context);
+    list->guids.push_back(*guid);
+    list->names.push_back(name);
+    return 1;
+}
+
+struct SessionList {
+    std::vector<DPSESSIONDESC> sessions;
+    int timeOutCalls = 0;
+};
+
+BOOL AddSession(DPSESSIONDESC* session, void* context, DWORD*, DWORD flags) {
+    auto* list = static_cast<SessionList*>(context);
+    if (flags & DPESC_TIMEDOUT) {
+        ++list->timeOutCalls;
+        return 0;
+    }
+    list->sessions.push_back(*session);
+    return 1;
+}
+
+class DirectPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A port range of this test process's own, so parallel runs do not meet.
+        const int port = 20000 + static_cast<int>(getpid() % 2000) * 20;
+        setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
+        setenv("VESKER_DPLAY_ENUM_MS", "400", 1);
+        ProviderList providers;
+        ASSERT_EQ(EnumerateDirectPlayProviders(AddProvider, &providers), DP_OK);
+        ASSERT_EQ(providers.guids.size(), 2u);
+        local = providers.guids[0];
+    }
+    void TearDown() override {
+        for (IDirectPlay* o : objects) o->Release();
+        EXPECT_EQ(LiveDirectPlayObjects(), 0);
+        unsetenv("VESKER_DPLAY_DROP");
+    }
+
+    IDirectPlay* Make() {
+        IDirectPlay* o = nullptr;
+        EXPECT_EQ(CreateDirectPlayObject(&local, &o, nullptr), DP_OK);
+        objects.push_back(o);
+        return o;
+    }
+
+    DPSESSIONDESC Description(DWORD flags, DWORD number = 0) {
+        DPSESSIONDESC d{};
+        d.dwSize = sizeof d;
+        d.guidSession = kApplication;
+        d.dwSession = number;
+        d.dwMaxPlayers = 6;
+        d.dwFlags = flags;
+        std::snprintf(d.szSessionName, sizeof d.szSessionName, "Ann's Game");
+        return d;
+    }
+
+    // Hosts a session with one player.
+    IDirectPlay* Host(DPID* id, HANDLE* event) {
+        IDirectPlay* host = Make();
+        DPSESSIONDESC d = Description(DPOPEN_CREATESESSION);
+        EXPECT_EQ(host->Open(&d), DP_OK);
+        EXPECT_EQ(host->CreatePlayer(id, "Ann", "Tarnwick", event), DP_OK);
+        return host;
+    }
+
+    // Finds the session and joins it with one player.
+    IDirectPlay* Join(DPID* id, HANDLE* event) {
+        IDirectPlay* joiner = Make();
+        SessionList list;
+        DPSESSIONDESC app = Description(DPOPEN_OPENSESSION);
+        EXPECT_EQ(joiner->EnumSessions(&app, 5000, AddSession, &list, DPENUMSESSIONS_AVAILABLE),
+                  DP_OK);
+        EXPECT_EQ(list.timeOutCalls, 1);
+        if (list.sessions.size() != 1) {
+            ADD_FAILURE() << "sessions found: " << list.sessions.size();
+            return joiner;
+        }
+        EXPECT_STREQ(list.sessions[0].szSessionName, "Ann's Game");
+        DPSESSIONDESC d = Description(DPOPEN_OPENSESSION, list.sessions[0].dwSession);
+        EXPECT_EQ(joiner->Open(&d), DP_OK);
+        EXPECT_EQ(joiner->CreatePlayer(id, "Bob", "Tarnwick", event), DP_OK);
+        return joiner;
+    }
+
+    // The next message for the object's player, waiting for its event; empty on time-out.
+    std::string Next(IDirectPlay* o, HANDLE event, DPID* from, DWORD waitMs = 3000) {
+        char buffer[256];
+        for (int tries = 0; tries < 2; ++tries) {
+            DWORD size = sizeof buffer;
+            DPID to = 0;
+            if (o->Receive(from, &to, DPRECEIVE_ALL, buffer, &size) == DP_OK)
+                return std::string(buffer, size);
+            port::win32::WaitForSingleObject(event, waitMs);
+        }
+        return "";
+    }
+
+    // Skips system messages about players coming.
+    std::string NextData(IDirectPlay* o, HANDLE event, DPID* from, DWORD waitMs = 3000) {
+        for (;;) {
+            std::string m = Next(o, event, from, waitMs);
+            if (m.empty() || *from != 0) return m;
+            DWORD type = 0;
+            std::memcpy(&type, m.data(), 4);
+            if (type != DPSYS_ADDPLAYER) return m;
+        }
+    }
+
+    GUID local{};
+    std::vector<IDirectPlay*> objects;
+};
+
+TEST_F(DirectPlayTest, UnknownProviderIsRefused) {
+    GUID none{};
+    IDirectPlay* o = reinterpret_cast<IDirectPlay*>(1);
+    EXPECT_EQ(CreateDirectPlayObject(&none, &o, nullptr), DPERR_UNAVAILABLE);
+    EXPECT_EQ(o, nullptr);
+}
+
+TEST_F(DirectPlayTest, ThreePlayersExchangeMessagesAndSeeAPlayerLeave) {
+    DPID hostId = 0, bobId = 0, cyId = 0;
+    HANDLE hostEvent = nullptr, bobEvent = nullptr, cyEvent = nullptr;
+    IDirectPlay* host = Host(&hostId, &hostEvent);
+    IDirectPlay* bob = Join(&bobId, &bobEvent);
+    IDirectPlay* cy = Join(&cyId, &cyEvent);
+    ASSERT_NE(bobId, 0u);
+    ASSERT_NE(cyId, 0u);
+    EXPECT_NE(bobId, hostId);
+    EXPECT_NE(cyId, bobId);
+
+    // To everybody: both others get it once, with the sender's id.
+    ASSERT_EQ(bob->Send(bobId, 0, DPSEND_GUARANTEED, "hello all", 9), DP_OK);
+    DPID from = 0;
+    EXPECT_EQ(NextData(host, hostEvent, &from), "hello all");
+    EXPECT_EQ(from, bobId);
+    EXPECT_EQ(NextData(cy, cyEvent, &from), "hello all");
+    EXPECT_EQ(from, bobId);
+    // To one player through the host.
+    ASSERT_EQ(cy->Send(cyId, bobId, DPSEND_GUARANTEED, "just you", 8), DP_OK);
+    EXPECT_EQ(NextData(bob, bobEvent, &from), "just you");
+    EXPECT_EQ(from, cyId);
+    // A buffer too small says how much is needed and keeps the message.
+    ASSERT_EQ(host->Send(hostId, cyId, DPSEND_GUARANTEED, "0123456789", 10), DP_OK);
+    port::win32::WaitForSingleObject(cyEvent, 3000);
+    char tiny[4];
+    DWORD size = sizeof tiny;
+    DPID to = 0;
+    EXPECT_EQ(cy->Receive(&from, &to, DPRECEIVE_ALL, tiny, &size), DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(size, 10u);
+    EXPECT_EQ(NextData(cy, cyEvent, &from), "0123456789");
+    // Nobody sends in another player's name.
+    EXPECT_EQ(bob->Send(cyId, 0, DPSEND_GUARANTEED, "x", 1), DPERR_INVALIDPLAYER);
+
+    // Cy leaves: the others get "player deleted" with Cy's id.
+    ASSERT_EQ(cy->Close(), DP_OK);
+    for (auto [o, e] : {std::pair{host, hostEvent}, std::pair{bob, bobEvent}}) {
+        std::string m = NextData(o, e, &from);
+        ASSERT_EQ(m.size(), 8u);
+        EXPECT_EQ(from, 0u);
+        DWORD type = 0, id = 0;
+        std::memcpy(&type, m.data(), 4);
+        std::memcpy(&id, m.data() + 4, 4);
+        EXPECT_EQ(type, DPSYS_DELETEPLAYER);
+        EXPECT_EQ(id, cyId);
+    }
+    DWORD none = sizeof tiny;
+    EXPECT_EQ(host->Receive(&from, &to, DPRECEIVE_ALL, tiny, &none), DPERR_NOMESSAGES);
+}
+
+TEST_F(DirectPlayTest, AClosedDoorHidesTheSessionAndRefusesPlayers) {
+    DPID hostId = 0, bobId = 0;
+    HANDLE hostEvent = nullptr, bobEvent = nullptr;
+    IDirectPlay* host = Host(&hostId, &hostEvent);
+    Join(&bobId, &bobEvent);
+    ASSERT_NE(bobId, 0u);
+    ASSERT_EQ(host->EnableNewPlayers(0), DP_OK);
+    IDirectPlay* late = Make();
+    SessionList list;
+    DPSESSIONDESC app = Description(DPOPEN_OPENSESSION);
+    ASSERT_EQ(late->EnumSessions(&app, 5000, AddSession, &list, DPENUMSESSIONS_AVAILABLE), DP_OK);
+    EXPECT_TRUE(list.sessions.empty());
+    EXPECT_EQ(list.timeOutCalls, 1);
+    DPSESSIONDESC d = Description(DPOPEN_OPENSESSION, 12345);
+    EXPECT_EQ(late->Open(&d), DPERR_NOSESSIONS);
+}
+
+TEST_F(DirectPlayTest, TheDropSettingLosesPlainMessagesOnly) {
+    setenv("VESKER_DPLAY_DROP", "1", 1);
+    DPID hostId = 0, bobId = 0;
+    HANDLE hostEvent = nullptr, bobEvent = nullptr;
+    IDirectPlay* host = Host(&hostId, &hostEvent);
+    IDirectPlay* bob = Join(&bobId, &bobEvent);
+    ASSERT_NE(bobId, 0u);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(bob->Send(bobId, 0, 0, "plain", 5), DP_OK);
+    ASSERT_EQ(bob->Send(bobId, 0, DPSEND_GUARANTEED, "sure", 4), DP_OK);
+    DPID from = 0;
+    EXPECT_EQ(NextData(host, hostEvent, &from), "sure");
+    DWORD size = 16;
+    char buffer[16];
+    DPID to = 0;
+    EXPECT_EQ(host->Receive(&from, &to, DPRECEIVE_ALL, buffer, &size), DPERR_NOMESSAGES);
+}
+
+} // namespace
