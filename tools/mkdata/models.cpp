@@ -229,7 +229,7 @@ void Hook(Mesh& m, int hookKind, int level) {
     case 2: // claw
         for (int k = 0; k < 3; ++k) {
             float t = float(k) * 2.0943951f;
-            m.Tube({0, 0.5f, 0}, {0.25f * std::cos(t), 1.0f, 0.25f * std::sin(t)}, 0.05f, 0.02f, 4,
+            m.Tube({0, 0.5f, 0}, {0.25f * std::cos(t), 0.96f, 0.25f * std::sin(t)}, 0.05f, 0.02f, 4,
                    mat);
         }
         break;
