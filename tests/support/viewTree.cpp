@@ -2,8 +2,10 @@
 
 #include "support/golden.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace mkdata {
 bool WriteModels(const std::string& dataDir, std::string* error);
@@ -14,12 +16,36 @@ bool WriteHud(const std::string& dataDir, std::string* error);
 
 namespace testsupport {
 
+namespace {
+
+// The tree is thousands of small files, each written atomically: on a memory file system
+// their syncs cost nothing. Removed at exit by the process that made it.
+std::string MakeDataDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory("/dev/shm", ec)) return MakeTempDir("view-data");
+    static const pid_t maker = getpid();
+    static const fs::path dir =
+        fs::path("/dev/shm") / ("vesker-view-data-" + std::to_string(maker));
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    if (ec) return MakeTempDir("view-data");
+    std::atexit([] {
+        if (getpid() != maker) return;
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    });
+    return dir.string();
+}
+
+} // namespace
+
 const std::string& ViewDataTree(bool withSkies) {
     static std::string dir;
     static bool skies = false;
     std::string error;
     if (dir.empty()) {
-        dir = MakeTempDir("view-data");
+        dir = MakeDataDir();
         if (!mkdata::WriteModels(dir, &error) || !mkdata::WriteTextures(dir, &error))
             ADD_FAILURE() << error;
     }

@@ -2,6 +2,7 @@
 
 #include "front/models/modelCache.h"
 #include "front/models/modelKinds.h"
+#include "front/view/sortedDraw.h"
 #include "front/view/viewCamera.h"
 #include "match/gameSystems.h"
 #include "platform/core/ptrArray.h"
@@ -293,7 +294,7 @@ void ModelInstance::SetDistanceToPoint(float x0, float y0, float x1, float y1) {
 
 void ModelInstance::SetDistanceToSegment(float ax, float ay, float bx, float by, float px,
                                          float py) {
-    detailDistance = DistanceSquaredToSegment2D(ax, ay, bx, by, px, py);
+    detailDistance = SegmentDistanceSquared(ax, ay, bx, by, px, py);
 }
 
 int ModelInstance::IsOutsideView(const Vec3& p) const {
@@ -436,15 +437,13 @@ int32_t LiveModelInstanceCount() {
 }
 
 float DistanceSquaredToSegment2D(float ax, float ay, float bx, float by, float px, float py) {
-    float abx = bx - ax, aby = by - ay;
-    float apx = px - ax, apy = py - ay;
-    float bpx = px - bx, bpy = py - by;
-    float ab = abx * abx + aby * aby;
-    float ap = apx * apx + apy * apy;
-    float bp = bpx * bpx + bpy * bpy;
-    if (ab > ap && bp < ab) {
-        float cross = apy * abx - apx * aby;
-        return cross * cross / ab;
-    }
-    return bp < ap ? bp : ap;
+    // Beside the segment (its projection falls on it): the perpendicular distance; else the
+    // distance to the nearer end.
+    const float dx = bx - ax, dy = by - ay, wx = px - ax, wy = py - ay;
+    const float along = wx * dx + wy * dy;
+    if (along <= 0.0f) return wx * wx + wy * wy;
+    const float length = dx * dx + dy * dy;
+    if (along >= length) return (px - bx) * (px - bx) + (py - by) * (py - by);
+    const float cross = wx * dy - wy * dx;
+    return cross * cross / length;
 }

@@ -234,7 +234,16 @@ int ClassifyDiscBySegmentEnds(float px, float py, float ax, float ay, float bx, 
 }
 
 float SegmentDistanceSquared(float ax, float ay, float bx, float by, float px, float py) {
-    return DistanceSquaredToSegment2D(ax, ay, bx, by, px, py);
+    const float abx = bx - ax, aby = by - ay;
+    const float apx = px - ax, apy = py - ay;
+    const float ab = abx * abx + aby * aby;
+    const float ap = apx * apx + apy * apy;
+    const float bp = Squared(px - bx, py - by);
+    if (ab > ap && bp < ab) {
+        const float cross = apx * aby - apy * abx;
+        return cross * cross / ab;
+    }
+    return bp < ap ? bp : ap; // ties take AP
 }
 
 void (*gModelDrawObserver)(ModelInstance* instance) = nullptr;

@@ -146,8 +146,18 @@ TEST_F(ModelInstanceTest, SegmentAndPointDistances) {
         {0, 0, 10, 0, 13, 4, 25}, // beyond the end
         {2, 2, 2, 2, 5, 6, 25},   // a segment of length zero: the end distance
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(DistanceSquaredToSegment2D(c.ax, c.ay, c.bx, c.by, c.px, c.py), c.d);
+        ModelInstance m;
+        m.SetDistanceToSegment(c.ax, c.ay, c.bx, c.by, c.px, c.py);
+        EXPECT_FLOAT_EQ(m.detailDistance, c.d);
+    }
+    // Far beside the segment but nearer to neither end than the segment is long: the detail
+    // distance takes an end, the general one the perpendicular.
+    ModelInstance m;
+    m.SetDistanceToSegment(0, 0, 10, 0, 5, 20);
+    EXPECT_FLOAT_EQ(m.detailDistance, 425.0f);
+    EXPECT_FLOAT_EQ(DistanceSquaredToSegment2D(0, 0, 10, 0, 5, 20), 400.0f);
 }
 
 TEST_F(ModelInstanceTest, PoolsRecycleWithDefaultsAndIdentity) {
