@@ -8,7 +8,8 @@
 #    layer includes no game header;
 #  - no include cycle between the subsystem folders of src/ (the service folders inside a
 #    subsystem, such as platform/core and platform/shell, may use each other);
-#  - no weak definition in src/.
+#  - no weak definition in src/;
+#  - no using declaration or directive at file scope in a header.
 # Every fault is printed as "file:line: what"; the exit status is 1 when there is one.
 # Usage: tools/check-layers.sh [tree root] (default: this repository).
 set -euo pipefail
@@ -29,6 +30,22 @@ status=0
 if grep -nE '\[\[[[:space:]]*(gnu::)?weak[[:space:]]*\]\]|__attribute__[[:space:]]*\(\([[:space:]]*(__)?weak|#[[:space:]]*pragma[[:space:]]+weak' \
     $(echo "$files" | grep '^src/') /dev/null | sed -E 's/^([^:]+:[0-9]+):.*/\1: weak definition/'; then
     status=1
+fi
+
+# A using declaration or directive at file scope in a header reaches every includer.
+headers=$(echo "$files" | grep '\.h$' || true)
+if [ -n "$headers" ]; then
+    usings=$(echo "$headers" | xargs awk '
+        FNR == 1 { depth = 0 }
+        /^[[:space:]]*namespace[^;]*\{/ { depth++ }
+        /^[[:space:]]*\}[[:space:]]*\/\/[[:space:]]*namespace/ { if (depth > 0) depth-- }
+        depth == 0 && /^using[[:space:]]+(namespace[[:space:]]+)?[A-Za-z0-9_:]+[[:space:]]*;/ {
+            print FILENAME ":" FNR ": using at file scope in a header"
+        }' || true)
+    if [ -n "$usings" ]; then
+        echo "$usings"
+        status=1
+    fi
 fi
 
 # One record per include line: file, line, kind (< or "), name.

@@ -206,6 +206,8 @@ public:
               const char* format, ...);
     void Printf(const char* format, ...);
     void SetPicture(Pixmap* picture);
+
+    std::string text; // the last formatted text
 };
 
 // One whole number that counts down by 1 at each run-out of its timer.
@@ -233,6 +235,9 @@ class MatchCountdown : public CountdownPanel {
 public:
     using CountdownPanel::CountdownPanel;
     int Update(int32_t elapsedMs, int32_t unused) override;
+
+    // The odd millisecond of a halved update, handed on with the next one.
+    int32_t halfMsCarry = 0;
 };
 
 // A large centred text in font "blku03l" that runs out after the given time.
@@ -242,7 +247,10 @@ public:
 };
 
 // A text panel alternating with a blank one.
-class BlinkPanel : public Panel {};
+class BlinkPanel : public Panel {
+public:
+    std::string text; // the shown panel's text
+};
 
 // "PAUSED" (500 ms) alternating with a blank (200 ms).
 class PausedBanner : public BlinkPanel {
@@ -271,6 +279,7 @@ public:
     int32_t cursorY = 0;
     int32_t cursorX = 0;
     int32_t lineStartX = 0;
+    std::string text; // everything printed, line breaks included
 };
 
 // An information box with a title line.
@@ -396,3 +405,16 @@ public:
 void FlushFontCache();
 // 1 during a match: loaded fonts stay in the cache.
 extern int32_t gFontCacheOn;
+
+// --- models
+
+// Make and destroy the model manager's draw lists and model cache, once per program run.
+void InitModelManager();
+void ShutdownModelManager();
+
+// --- sound
+
+class SoundChannel;
+// The announcer's dedicated channel, null until it asks for one; the sound catalogue drops it
+// when the sounds are unloaded.
+extern SoundChannel* gAnnouncerChannel;

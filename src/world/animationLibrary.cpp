@@ -8,3 +8,6 @@ void PreloadAnimations(int32_t, int32_t) {
 }
 
 void FreeAnimations() {}
+
+void InitAnimationLibrary() {}
+void ShutdownAnimationLibrary() {}

@@ -7,3 +7,7 @@
 // Loads the animations first..last.
 void PreloadAnimations(int32_t first, int32_t last);
 void FreeAnimations();
+
+// Makes and frees the library's tables, once per program run.
+void InitAnimationLibrary();
+void ShutdownAnimationLibrary();

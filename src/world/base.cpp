@@ -119,7 +119,7 @@ void GameObject::Kill() {
         KillOverflow().push_back(this);
     }
     for (CableEnd* end = attachments.head; end; end = end->next) {
-        if (end->cable) end->cable->Kill();
+        if (end->cable) CableObject(end->cable)->Kill();
     }
 }
 

@@ -244,7 +244,7 @@ bool NoSkip(GameObject*) {
 
 // A mounted rider is tested where its cycle is.
 bool TakeCycleState(GameObject* object) {
-    static_cast<Rider*>(object)->CopyRocketState();
+    if (Rider* rider = RiderOfObject(object)) CopyRiderRocketState(rider);
     return false;
 }
 
@@ -323,21 +323,22 @@ void CollideBoxesWithWorld(RigidBody* object, const CollisionBox& bounds, float 
     CollideBoxesWithCylinders(object, bounds, e);
 }
 
-void CollideRocketWithRockets(Rocket* rocket, const CollisionBox& bounds) {
+void CollideRocketWithRockets(RigidBody* rocket, const CollisionBox& bounds) {
     PairRule rule;
     rule.otherSpheres = OtherSpheres::kPrevious;
     CollideWithList(rocket, bounds, gRockets, rule, NoSkip);
 }
 
-void CollideRocketWithBombs(Rocket* rocket, const CollisionBox& bounds) {
+void CollideRocketWithBombs(RigidBody* rocket, const CollisionBox& bounds) {
     CollideWithList(rocket, bounds, gBombs, PairRule{}, NoSkip);
 }
 
-void CollideRocketWithRiders(Rocket* rocket, const CollisionBox& bounds) {
-    CollideWithList(rocket, bounds, gRiders, PairRule{}, [rocket](GameObject* object) {
-        Rider* rider = static_cast<Rider*>(object);
-        if (rider == rocket->rider && (rider->state == 0 || rider->state == 7)) return true;
-        return TakeCycleState(rider);
+void CollideRocketWithRiders(RigidBody* rocket, const CollisionBox& bounds) {
+    Rocket* cycle = AsRocket(rocket);
+    CollideWithList(rocket, bounds, gRiders, PairRule{}, [cycle](GameObject* object) {
+        Rider* rider = RiderOfObject(object);
+        if (rider && cycle && RiderRidesRocket(rider, cycle)) return true;
+        return TakeCycleState(object);
     });
 }
 
@@ -356,15 +357,15 @@ void CollideBombWithRiders(RigidBody* bomb, const CollisionBox& bounds) {
 }
 
 void CollideRiderWithBombs(Rider* rider, const CollisionBox& bounds) {
-    rider->CopyRocketState();
+    CopyRiderRocketState(rider);
     PairRule rule;
     rule.firstOtherSphereOnly = true;
     rule.contactPerHit = true;
-    CollideWithList(rider, bounds, gBombs, rule, NoSkip);
+    CollideWithList(RiderBody(rider), bounds, gBombs, rule, NoSkip);
 }
 
 void CollideRiderWithRiders(Rider* rider, const CollisionBox& bounds) {
-    CollideWithList(rider, bounds, gRiders, PairRule{}, TakeCycleState);
+    CollideWithList(RiderBody(rider), bounds, gRiders, PairRule{}, TakeCycleState);
 }
 
 void PushPointsOutOfFloor(RigidBody* object, const CollisionBox& bounds) {
@@ -443,16 +444,20 @@ void PushBoxesOutOfCylinders(RigidBody* object, const CollisionBox& bounds) {
 
 Rocket* FindEmptyRocketTouched(Rider* rider, const CollisionBox& bounds) {
     for (ListNode* node = gRockets.head; node; node = node->next) {
-        Rocket* rocket = static_cast<Rocket*>(AsObject(node));
-        if (rocket->rider || !BoxesOverlap(rocket->previous.box, bounds)) continue;
-        const CollisionSphere* spheres = PreviousSpheres(rocket);
+        GameObject* object = AsObject(node);
+        Rocket* rocket = AsRocket(object);
+        if (!rocket || GetRocketRider(rocket) || !BoxesOverlap(object->previous.box, bounds)) {
+            continue;
+        }
+        const CollisionSphere* spheres = PreviousSpheres(object);
         if (!spheres) continue;
-        EnsureSweptSpheres(rider);
-        for (int32_t i = 0; i < rider->sphereCount; ++i) {
-            for (int32_t j = 0; j < rocket->sphereCount; ++j) {
+        RigidBody* body = RiderBody(rider);
+        EnsureSweptSpheres(body);
+        for (int32_t i = 0; i < body->sphereCount; ++i) {
+            for (int32_t j = 0; j < object->sphereCount; ++j) {
                 float t;
                 Vec3 point, normal;
-                if (SweptSphereHitsSphere(rider->sweptSpheres[i], spheres[j], &t, &point,
+                if (SweptSphereHitsSphere(body->sweptSpheres[i], spheres[j], &t, &point,
                                           &normal)) {
                     return rocket;
                 }

@@ -77,9 +77,9 @@ void CollideBoxesWithCylinders(RigidBody* object, const CollisionBox& bounds, fl
 void CollideBoxesWithWorld(RigidBody* object, const CollisionBox& bounds, float e);
 
 // Two-body bounces (restitution 0.66); only the tested object is told.
-void CollideRocketWithRockets(Rocket* rocket, const CollisionBox& bounds);
-void CollideRocketWithBombs(Rocket* rocket, const CollisionBox& bounds);
-void CollideRocketWithRiders(Rocket* rocket, const CollisionBox& bounds);
+void CollideRocketWithRockets(RigidBody* rocket, const CollisionBox& bounds);
+void CollideRocketWithBombs(RigidBody* rocket, const CollisionBox& bounds);
+void CollideRocketWithRiders(RigidBody* rocket, const CollisionBox& bounds);
 void CollideBombWithBombs(RigidBody* bomb, const CollisionBox& bounds);
 void CollideBombWithRiders(RigidBody* bomb, const CollisionBox& bounds);
 void CollideRiderWithBombs(Rider* rider, const CollisionBox& bounds);

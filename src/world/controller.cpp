@@ -9,6 +9,8 @@ Controller::Controller() {
 }
 
 Controller::~Controller() {
+    // The rider must not keep a controller that is gone.
+    if (rider && RiderController(rider) == this) SetRiderController(rider, nullptr);
     gControllers.Remove(this);
 }
 
@@ -16,5 +18,5 @@ void Controller::SetControlWord(uint32_t) {}
 
 void Controller::Attach(Rider* newRider) {
     rider = newRider;
-    if (newRider) newRider->controller = this;
+    if (newRider) SetRiderController(newRider, this);
 }

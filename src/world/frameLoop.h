@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/worldServices.h"
+#include "world/gameCommands.h"
 
 #include <cstdint>
 
@@ -14,8 +15,6 @@ constexpr int kPhaseListCapacity = 256;
 constexpr int kMaxTicksPerFrame = 15;
 constexpr uint32_t kControlMenuBit = 0x100000;
 constexpr uint32_t kControlPauseBit = 0x200000;
-// The screen result that toggles the pause of a match.
-constexpr int32_t kResultTogglePause = -10;
 
 // List n holds the objects whose phase flags have bit n set; null before CreatePhaseLists.
 extern PtrArray* gPhaseLists[kPhaseListCount];

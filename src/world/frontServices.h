@@ -300,3 +300,17 @@ ModelInstance* BuildWallModel(int32_t kind, float x0, float y0, float bottom, fl
 port::rwl::RwlClump* LoadModelClump(const char* name);
 // Makes and releases the model kinds every level needs, to fill the pools.
 void PreloadLevelModels();
+
+// --- what the game commands (world/gameCommands) use of the screens and the view
+
+// The current front-end screen (0 while none) and the screen a modal chain returns to (0
+// when none is stored).
+extern int32_t gScreenId;
+extern int32_t gReturnScreenId;
+// Runs screens modally from the first one while each result is a screen id; the last result.
+int32_t RunScreenChain(int32_t first);
+// The view-size and render-detail steps.
+void ShrinkView();
+void GrowView();
+void RaiseRenderResolution();
+void LowerRenderResolution();

@@ -7,12 +7,16 @@
 #include "platform/shell/main.h"
 #include "world/animationLibrary.h"
 #include "world/arena.h"
+#include "world/bomb.h"
 #include "world/bombDispenser.h"
 #include "world/controller.h"
 #include "world/frontServices.h"
+#include "world/gate.h"
+#include "world/goal.h"
 #include "world/marker.h"
 #include "world/matchServices.h"
 #include "world/painter.h"
+#include "world/pillar.h"
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
 #include "world/wall.h"
@@ -109,6 +113,20 @@ void BuildRecord(const LevelRecord& record) {
         SceneryObject::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<SceneryBoxRecord>(&record)) {
         SceneryBox::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<GoalRecord>(&record)) {
+        Goal::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<PillarRecord>(&record)) {
+        Pillar::CreateFromRecord(*r, 0.0f);
+    } else if (auto* r = std::get_if<GateRecord>(&record)) {
+        Gate::CreateFromRecord(*r);
+        // The pop-up wall of a gate is kept for its own class.
+        if (r->HasPopWall()) gKeptLevelRecords.records.push_back(r->popWall);
+    } else if (auto* r = std::get_if<BombRecord>(&record)) {
+        Bomb::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<DispenserRecord>(&record)) {
+        BombDispenser::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<HarpoonRecord>(&record)) {
+        CreateHarpoonTurret(*r);
     } else {
         gKeptLevelRecords.records.push_back(record);
     }
@@ -423,7 +441,7 @@ StartMarker* StartForSlot(int32_t slot) {
 void FollowWithCamera(ChaseCamera*& camera, Rider* rider) {
     if (!rider) return;
     if (!camera) camera = new ChaseCamera;
-    camera->SetTarget(rider);
+    camera->SetTarget(RiderBody(rider));
 }
 
 void PlaceNetworkRiders() {
@@ -520,24 +538,32 @@ void UnloadLevel(int keepNetworkSession) {
     if (gLocalRider) ResetRider(gLocalRider);
     if (gPlayerTwoRider) ResetRider(gPlayerTwoRider);
     for (ListNode* node = gRiders.head; node; node = node->next) {
-        PlaceRiderOnRocket(static_cast<Rider*>(node), nullptr);
+        PlaceRiderOnRocket(RiderOfObject(static_cast<GameObject*>(node)), nullptr);
     }
 
     auto isLocalRider = [](ListNode* node) {
-        return node == gLocalRider || node == gPlayerTwoRider;
+        return (gLocalRider && node == RiderBody(gLocalRider)) ||
+               (gPlayerTwoRider && node == RiderBody(gPlayerTwoRider));
     };
     DeleteListed(gSceneryBoxes);
+    DeleteHooksAndCables();
     DeleteListed(gRockets);
     DeleteListed(gRiders, isLocalRider);
+    DeleteListed(gPillars);
+    DeleteListed(gBombs);
     DeleteListed(gWalls);
     DeleteListed(gSceneryObjects);
     DeleteListed(gMarkers);
+    DeleteListed(gDispensers);
+    DeleteHarpoonTurrets();
+    DeleteListed(gGoals);
+    DeleteListed(gGates);
     DeleteListed(gSceneryBoxes);
     delete gArena;
     gKeptLevelRecords.records.clear();
 
-    Controller* keepOne = gLocalRider ? gLocalRider->controller : nullptr;
-    Controller* keepTwo = gPlayerTwoRider ? gPlayerTwoRider->controller : nullptr;
+    Controller* keepOne = gLocalRider ? RiderController(gLocalRider) : nullptr;
+    Controller* keepTwo = gPlayerTwoRider ? RiderController(gPlayerTwoRider) : nullptr;
     for (Controller* c = gControllers.head; c;) {
         Controller* next = c->next;
         if (c != keepOne && c != keepTwo) delete c;

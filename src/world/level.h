@@ -63,6 +63,8 @@ struct LevelParseReport {
     int32_t stopOffset = -1;     // where the parsing stopped early
     int32_t records = 0;         // top-level records read
     int32_t countByTag[16] = {}; // indexed by LevelTagIndex
+    // Start markers whose cycle type names no cycle (made without one); counted after parsing.
+    int32_t refusedCycleMarkers = 0;
 };
 extern LevelParseReport gLevelParseReport;
 

@@ -308,6 +308,9 @@ struct GoalRecord {
         io.Real(heading);
         io.Int(size);
         io.Int(team);
+        if (!io.Failed() && (size < 0 || size > 2)) {
+            io.Refuse("goal size " + std::to_string(size) + " is not 0-2");
+        }
     }
 };
 
@@ -322,6 +325,9 @@ struct BombRecord {
         io.Vector(position);
         io.Int(kind);
         io.Int(reserved);
+        if (!io.Failed() && (kind < 0 || kind > 9)) {
+            io.Refuse("bomb kind " + std::to_string(kind) + " is not 0-9");
+        }
     }
 };
 
@@ -349,6 +355,11 @@ struct DispenserRecord {
         io.Int(mode);
         io.Int(count);
         io.Int(interval);
+        if (io.Failed()) return;
+        if (bombKind < 0 || bombKind > 9) {
+            io.Refuse("dispenser bomb kind " + std::to_string(bombKind) + " is not 0-9");
+            return;
+        }
         if (mode < 0) {
             io.Int(fuse);
             io.Real(launchSpeed);
@@ -390,6 +401,16 @@ struct HarpoonRecord {
         io.Real(reach);
         io.Real(pitchLimit);
         io.Real(sweepHalfAngle);
+        if (io.Failed()) return;
+        // The kinds index the turret's and the cable's tables.
+        if (kind < 0 || kind > 2) {
+            io.Refuse("harpoon turret kind " + std::to_string(kind) + " is not 0-2");
+            return;
+        }
+        if (cableKind < 0 || cableKind > 11) {
+            io.Refuse("harpoon cable kind " + std::to_string(cableKind) + " is not 0-11");
+            return;
+        }
         if (targetFlags & int32_t(0x80000000u)) {
             io.Real(launchSpeed);
             io.Real(reservedReal);
@@ -413,6 +434,11 @@ struct PillarRecord {
         io.Vector(position);
         io.Int(type);
         io.Int(mounts);
+        if (io.Failed()) return;
+        if (type < 0 || type > 6) {
+            io.Refuse("pillar type " + std::to_string(type) + " is not 0-6");
+            return;
+        }
         for (int i = 0; i < 3; ++i) {
             if (!(mounts & (1 << i))) continue;
             io.ExpectTag(HarpoonRecord::kTag, "pillar", 100);
@@ -481,6 +507,14 @@ struct GateRecord {
         }
         if (type == 2) {
             for (int32_t& kind : cableKinds) io.Int(kind);
+            if (io.Failed()) return;
+            // A negative kind strings no cable; others index the cable tables.
+            for (int32_t kind : cableKinds) {
+                if (kind > 11) {
+                    io.Refuse("gate cable kind " + std::to_string(kind) + " is not 0-11");
+                    return;
+                }
+            }
         } else if (HasPopWall()) {
             io.ExpectTag(PopWallRecord::kTag, "gate", 215);
             popWall.Transfer(io);

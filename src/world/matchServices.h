@@ -11,7 +11,9 @@
 #include <cstdint>
 
 class Cable;
+class CableEnd;
 class Controller;
+class Gate;
 class GameObject;
 class ListNode;
 class Rider;
@@ -31,6 +33,7 @@ extern int32_t gLoadedMode;
 
 // The play state's record of a human player: the rider and cycle chosen.
 struct PlayerRecord {
+    int32_t playerKind = 1; // 0 computer, 1 local player, 3 remote network player
     int32_t riderType = 0;
     int32_t cycleType = 0;
 };
@@ -67,55 +70,64 @@ void ResetAnnouncer();
 
 // --- teams
 
-struct Team {
-    int32_t id = 0;
-    int32_t members = 0;
-};
+class Team;
 extern Team* gHomeTeam;
 extern Team* gAwayTeam;
 Team* JoinTeam(Rider* rider, int32_t team);
 void ClearTeams();
 
-// --- riders
+// Names a rider by team and member number instead of by pointer; resolves to null once
+// the rider has left its team (defined in match/team.cpp).
+struct RiderRef {
+    // The team's id (0 for null) and the member number.
+    void Set(Team* team, uint16_t number);
+    // The rider's own team and number (0 and 0 for null or a rider in no team).
+    void Set(Rider* rider);
+    void Clear();
+    // The rider, or null once it has left its team (or the team is gone).
+    Rider* Resolve() const;
 
-class Rider : public RigidBody {
-public:
-    Rider();
-    ~Rider() override;
-    // Stores the word; the mounted rocket gets it too.
-    void SetControlWord(uint32_t word);
-    // A mounted rider rides with its rocket.
-    void CopyRocketState();
-
-    Rocket* rocket = nullptr;
-    Controller* controller = nullptr;
-    int32_t state = 4;
-    uint32_t controlWord = 0;
-    uint32_t previousControlWord = 0;
+    int16_t teamId = 0;
+    uint16_t memberNumber = 0;
 };
+
+// --- riders
 
 extern IntrusiveList<ListNode> gRiders;
 
-// Rider::CreateFromMarker: a computer rider standing at the marker.
+// Rider::CreateFromMarker: a computer rider standing at the marker (null for a marker rider
+// type outside 0-8).
 Rider* CreateRiderFromMarker(StartMarker* marker);
 // Rider::PlaceOnRocket: mounts (null: dismounts).
 void PlaceRiderOnRocket(Rider* rider, Rocket* rocket);
+// Rider::StartAtMarker.
 void StartRiderAtMarker(Rider* rider, StartMarker* marker);
+// Rider::Reset.
 void ResetRider(Rider* rider);
 void PreloadRiderSounds();
 
+// The world core's reach into a rider: the rider as a rigid body, the rider of an object
+// ("ride" itself, a rocket's rider, else null), the control word, the controller, and the
+// mounted rider's pose taken from its rocket before it is tested.
+RigidBody* RiderBody(Rider* rider);
+Rider* RiderOfObject(GameObject* object);
+void SetRiderControlWord(Rider* rider, uint32_t word);
+Controller* RiderController(Rider* rider);
+void SetRiderController(Rider* rider, Controller* controller);
+void CopyRiderRocketState(Rider* rider);
+// 1 when the rider rides that rocket (states 0 and 7).
+int RiderRidesRocket(Rider* rider, Rocket* rocket);
+// Rider::PassGate (a single-pillar gate hit by a cable).
+void RiderPassGate(Rider* rider, Gate* gate);
+
 // --- rocket cycles
 
-class Rocket : public RigidBody {
-public:
-    Rocket();
-    ~Rocket() override;
-
-    Rider* rider = nullptr;
-    uint32_t controlWord = 0;
-};
-
 extern IntrusiveList<ListNode> gRockets;
+
+// The object as a rocket cycle (tag "rock"), else null.
+Rocket* AsRocket(GameObject* object);
+// The rider on the cycle; null when riderless.
+Rider* GetRocketRider(const Rocket* rocket);
 
 // Rocket::CreateFromMarker, Rocket::CreateForPlayer: a cycle standing at the marker.
 Rocket* CreateRocketFromMarker(StartMarker* marker);
@@ -123,18 +135,68 @@ Rocket* CreateRocketForPlayer(PlayerRecord* record, StartMarker* marker);
 
 // --- cables
 
-class Cable : public GameObject {
-public:
-    Cable();
-    ~Cable() override;
-};
-
 // The object and world point of a cable end (0 first, 1 second), and the point of the
 // contact being tested.
 void GetCableEnd(Cable* cable, int index, GameObject** object, Vec3* worldPoint);
 const Vec3& GetCableContactPoint(Cable* cable);
+// The cable as a game object (to kill it).
+GameObject* CableObject(Cable* cable);
+// Level unload: every hook, then every cable.
+void DeleteHooksAndCables();
+
+// --- harpoon turrets
+
+class HarpoonTurret;
+struct HarpoonRecord;
+// HarpoonTurret::CreateFromRecord: the turret of a top-level "harp" record.
+HarpoonTurret* CreateHarpoonTurret(const HarpoonRecord& record);
+// Level unload: every turret.
+void DeleteHarpoonTurrets();
 
 // --- computer riders
 
 // AiController::Create: the computer controller of a personality.
 Controller* CreateAiController(int32_t personality);
+
+// --- arena objects (goal, gate, pillar, bomb) and game commands
+
+class Gate;
+class HarpoonTurret;
+struct HarpoonRecord;
+
+// Cable::Release (with its sound) and Cable::Remove (without).
+void ReleaseCable(Cable* cable);
+void RemoveCable(Cable* cable);
+// Cable::GetOwnerRider: the rider of the launching rocket, else null.
+Rider* GetCableOwnerRider(Cable* cable);
+// 1 while one of the cable's ends is on the object that launched it.
+int IsCableHeldByOwner(Cable* cable);
+int32_t GetCableKind(Cable* cable);
+// The object that launched the cable (a rocket, a turret, a flail), or null.
+GameObject* GetCableLauncher(Cable* cable);
+// A reeling pillar starts winding a cable fixed to it in (4 units per second).
+void StartCableWinding(Cable* cable);
+// Cable::Create: a cable between two ends (kinds 0-5, 6-11 the second model set).
+Cable* CreateCable(int32_t kind, GameObject* launcher, const CableEnd& endA, const CableEnd& endB);
+// Sets a cable's owner object (a gate for the cables strung between its pillars).
+void SetCableOwnerObject(Cable* cable, GameObject* owner);
+// A harpoon turret read from its record and mounted on a pillar at a height: its owner is
+// the pillar, its muzzle and model are placed; *heading takes the turret's heading. Null
+// when the record makes no turret.
+HarpoonTurret* CreateMountedTurret(const HarpoonRecord& record, GameObject* pillar,
+                                   float mountHeight, float* heading);
+
+// The ball game credits a goal's team with the ball of the scorer (match/gameBall).
+void ScoreGoal(RiderRef scorer, int32_t goalTeam);
+
+// The match session as the game commands see it: 1 while the play state is entered.
+extern int32_t gInMatch;
+// Pauses (1) or resumes (0) the match's sounds; keepMusic 1 leaves the music playing.
+void PauseMatchAudio(int pause, int keepMusic);
+// The pause command's banner: replaces the match's message box with a blinking "PAUSED",
+// or deletes it again.
+void ShowPausedBanner();
+void RemovePausedBanner();
+// Escape during the end-of-match panels closes the one that shows early (a high-score box
+// whose timer has not started stays open); 0 when none shows.
+int CloseEndOfMatchPanel();

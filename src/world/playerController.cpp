@@ -9,5 +9,5 @@ PlayerController::PlayerController(int32_t number) : playerNumber(number) {
 
 void PlayerController::SetControlWord(uint32_t word) {
     controlWord = word;
-    if (rider) rider->SetControlWord(word);
+    if (rider) SetRiderControlWord(rider, word);
 }

@@ -21,7 +21,9 @@ struct CheckRun {
 
 // Runs the layer check over a tree and collects what it printed.
 CheckRun CheckTree(const std::string& root) {
-    const std::string out = root + "/.check-output";
+    static int runs = 0;
+    const std::string out =
+        testsupport::MakeTempDir("check-output") + "/run" + std::to_string(runs++) + ".txt";
     const std::string command =
         "bash '" VESKER_SOURCE_DIR "/tools/check-layers.sh' '" + root + "' > '" + out + "' 2>&1";
     CheckRun run{std::system(command.c_str()), {}};
@@ -90,6 +92,12 @@ TEST(CheckLayersTest, EachBrokenRuleFailsNamingFileAndLine) {
          "src/match/team.cpp:2: weak definition"},
         {"src/front/pending.cpp", "__attribute__((weak)) void Draw() {}\n",
          "src/front/pending.cpp:2: weak definition"},
+        {"src/platform/display/device.h",
+         "#include \"port/win32/types.h\"\nusing port::win32::HWND;\n",
+         "src/platform/display/device.h:3: using at file scope in a header"},
+        {"src/world/vecOps.h",
+         "namespace ops {\nusing std::min;\n} // namespace ops\nusing namespace ops;\n",
+         "src/world/vecOps.h:5: using at file scope in a header"},
     };
     int index = 0;
     for (const Case& c : cases) {

@@ -1,5 +1,8 @@
 #include "world/levelFixture.h"
 
+#include "match/rider.h"
+#include "match/rocket.h"
+
 #include "front/models/modelInstance.h"
 #include "front/view/chaseCamera.h"
 #include "platform/core/ptrArray.h"
@@ -174,7 +177,7 @@ TEST_F(ArenaObjectsTest, PlacingRidersUsesStartMarkersOnly) {
     WriteLevelFile("rb0101.dat", Encode(f));
     PlayerRecord record;
     record.riderType = 4;
-    Rider* player = new Rider;
+    Rider* player = new Rider(4, Vec3{}, 0.0f, 1);
     gPlayerOneRecord = &record;
     gLocalRider = player;
     LoadLevel(0, 0, 2, 1, 0, 0);

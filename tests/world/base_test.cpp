@@ -1,5 +1,7 @@
 #include "world/base.h"
 
+#include "match/cable.h"
+
 #include "platform/core/ptrArray.h"
 #include "platform/core/stream.h"
 #include "port/win32/messageBox.h"

@@ -1,12 +1,13 @@
 #include "world/collision.h"
 
+#include "match/rider.h"
+#include "match/rocket.h"
+
 #include "world/arena.h"
 #include "world/matchServices.h"
 #include "world/worldFixture.h"
 
 namespace {
-
-using SphereRocket = SphereShaped<Rocket>;
 
 class CollisionTest : public WorldTest {
 protected:
@@ -96,9 +97,12 @@ TEST_F(CollisionTest, EachSphereHittingACylinderGivesItsOwnContact) {
     EXPECT_LT(body.contacts[0].normal.x, 0.0f);
 }
 
+// Sphere bodies on the cycle list stand for cycles.
 TEST_F(CollisionTest, TwoSpheresHittingOneRocketGiveOneAveragedContact) {
-    SphereRocket mover({10.6f, 10, 1}, 1.0f, 2, 1.0f);
-    SphereRocket target({12.5f, 10.5f, 1}, 1.0f);
+    SphereBody mover({10.6f, 10, 1}, 1.0f, 2, 1.0f);
+    SphereBody target({12.5f, 10.5f, 1}, 1.0f);
+    gRockets.Append(&mover);
+    gRockets.Append(&target);
     target.Step(0.0f);
     mover.ApplyImpulse({60, 0, 0}, {0, 0, 0});
     mover.Step(1.0f / 60.0f);
@@ -111,9 +115,11 @@ TEST_F(CollisionTest, TwoSpheresHittingOneRocketGiveOneAveragedContact) {
     EXPECT_TRUE(target.contacts.empty()); // only the tested object is told
 
     // Two coincident spheres average to exactly what one sphere gives.
-    SphereRocket twin({10.6f, 10.5f, 1}, 1.0f, 2, 0.0f);
-    SphereRocket single({10.6f, 10.5f, 1}, 1.0f);
-    for (SphereRocket* rocket : {&twin, &single}) {
+    SphereBody twin({10.6f, 10.5f, 1}, 1.0f, 2, 0.0f);
+    SphereBody single({10.6f, 10.5f, 1}, 1.0f);
+    gRockets.Append(&twin);
+    gRockets.Append(&single);
+    for (SphereBody* rocket : {&twin, &single}) {
         rocket->ApplyImpulse({60, 0, 0}, {0, 0, 0});
         rocket->Step(1.0f / 60.0f);
         CollideRocketWithRockets(rocket, rocket->sweepBounds);
@@ -121,6 +127,7 @@ TEST_F(CollisionTest, TwoSpheresHittingOneRocketGiveOneAveragedContact) {
     ASSERT_EQ(twin.contacts.size(), 1u);
     ASSERT_EQ(single.contacts.size(), 1u);
     EXPECT_FLOAT_EQ(twin.contacts[0].firstLinear.x, single.contacts[0].firstLinear.x);
+    for (SphereBody* rocket : {&mover, &target, &twin, &single}) gRockets.Remove(rocket);
 }
 
 TEST_F(CollisionTest, BlastPushesAwayAndTreatsTheCentreAsATenthAway) {
@@ -181,11 +188,14 @@ TEST_F(CollisionTest, RemovingAVolumeTakesOnlyItsEntry) {
 }
 
 TEST_F(CollisionTest, EmptyRocketTouchedByARider) {
-    SphereRocket rocket({10, 10, 1}, 1.0f);
-    rocket.Step(0.0f);
-    SphereShaped<Rider> rider({12.1f, 10, 1}, 1.0f);
-    rider.ApplyImpulse({-60, 0, 0}, {0, 0, 0});
-    rider.Step(1.0f / 60.0f);
+    Rocket rocket(0, nullptr); // nose along +y
+    rocket.position = {10.0f, 10.0f, rocket.position.z};
+    rocket.UpdateBounds();
+    rocket.CommitCollisionShapes();
+    // A rider on foot whose lowest spheres sweep across the cycle's middle.
+    Rider rider(0, Vec3{11.1f, 10, 0}, 0.0f, 0);
+    rider.position.x = 10.1f;
+    rider.UpdateBounds();
     EXPECT_EQ(FindEmptyRocketTouched(&rider, rider.sweepBounds), &rocket);
     rocket.rider = &rider;
     EXPECT_EQ(FindEmptyRocketTouched(&rider, rider.sweepBounds), nullptr);

@@ -1,5 +1,7 @@
 #include "world/controller.h"
 
+#include "match/rider.h"
+
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/intrusiveList.h"
 #include "world/frameLoop.h"
@@ -104,13 +106,13 @@ TEST(Controller, ControllersListInCreationOrderAndAttachBothWays) {
         second.SetControlWord(0x21);
         EXPECT_EQ(second.controlWord, 0x21u);
 
-        Rider rider;
+        Rider rider(0, Vec3{10, 10, 0}, 0.0f, 0);
         second.Attach(&rider);
         EXPECT_EQ(second.rider, &rider);
         EXPECT_EQ(rider.controller, &second);
         second.SetControlWord(0x5);
         EXPECT_EQ(rider.controlWord, 0x5u);
-        EXPECT_EQ(rider.previousControlWord, 0u);
+        EXPECT_EQ(rider.previousWord, 0u);
     }
     EXPECT_EQ(gControllers.head, before.head);
     EXPECT_EQ(gControllers.tail, before.tail);

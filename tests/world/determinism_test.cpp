@@ -3,8 +3,14 @@
 #include "world/collision.h"
 #include "world/worldFixture.h"
 
+#include "support/childProcess.h"
+#include "support/golden.h"
+
 #include <bit>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -59,6 +65,15 @@ std::vector<uint32_t> Simulate() {
 }
 
 class DeterminismTest : public WorldTest {};
+class DeterminismChild : public WorldTest {};
+
+std::vector<uint32_t> ReadBits(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint32_t> bits;
+    uint32_t word = 0;
+    while (in.read(reinterpret_cast<char*>(&word), sizeof word)) bits.push_back(word);
+    return bits;
+}
 
 } // namespace
 
@@ -76,4 +91,26 @@ TEST_F(DeterminismTest, SameStartGivesBitIdenticalWorlds) {
     for (size_t i = 1; i < first.size(); i += 3) {
         EXPECT_GE(std::bit_cast<float>(first[i]), 0.9f) << "through the wall";
     }
+}
+
+// Run in a child only: writes the state bits of its run to the file it is given.
+TEST_F(DeterminismChild, WritesItsRun) {
+    const char* out = std::getenv("VESKER_DETERMINISM_OUT");
+    if (!out) GTEST_SKIP() << "runs only as the child of AnotherProcessGivesTheSameBits";
+    std::vector<uint32_t> bits = Simulate();
+    std::ofstream(out, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bits.data()),
+               static_cast<std::streamsize>(bits.size() * sizeof(uint32_t)));
+}
+
+TEST_F(DeterminismTest, AnotherProcessGivesTheSameBits) {
+    const std::string path = testsupport::MakeTempDir("determinism") + "/run.bin";
+    testsupport::ChildResult child = testsupport::RunTestInChild(
+        "DeterminismChild.WritesItsRun", {{"VESKER_DETERMINISM_OUT", path}});
+    ASSERT_TRUE(child.started);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 0);
+    std::vector<uint32_t> here = Simulate();
+    EXPECT_EQ(ReadBits(path), here);
+    EXPECT_EQ(here.size(), 72u);
 }

@@ -33,6 +33,8 @@ void LevelTest::SetUp() {
     gArenaGridHeight = 4;
     // The model manager over a scene of its own, with the generated models and textures.
     EXPECT_TRUE(testsupport::LinkViewData(root));
+    savedModelScene = gModelScene;
+    ShutdownModelManager();
     modelScene = new Scene3D;
     InitModelManager();
     gModelScene = modelScene;
@@ -53,6 +55,7 @@ void LevelTest::TearDown() {
     delete modelScene;
     modelScene = nullptr;
     InitModelManager();
+    gModelScene = savedModelScene;
     port::win32::ResetShownBoxes();
     gRootDirectory = savedRoot;
     gCdRomDirectory = savedCdRom;

@@ -32,8 +32,9 @@ protected:
     static LevelFile SmallLevel(int mode = 0);
 
     std::string root;
-    std::string savedRoot, savedCdRom; // the directories before the test
-    Scene3D* modelScene = nullptr;       // the scene model instances join
+    std::string savedRoot, savedCdRom;  // the directories before the test
+    Scene3D* modelScene = nullptr;      // the scene model instances join
+    Scene3D* savedModelScene = nullptr; // the program's, put back afterwards
 };
 
 // The number of objects in a list.

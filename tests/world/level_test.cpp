@@ -1,12 +1,18 @@
 #include "world/levelFixture.h"
 
+#include "match/rider.h"
+#include "world/gate.h"
+#include "world/pillar.h"
+
 #include "platform/core/settings.h"
 #include "platform/network/netLockstep.h"
 #include "platform/network/netSession.h"
 #include "port/win32/messageBox.h"
 #include "world/arena.h"
+#include "world/gate.h"
 #include "world/marker.h"
 #include "world/matchServices.h"
+#include "world/pillar.h"
 #include "world/wall.h"
 
 #include <cstdio>
@@ -272,12 +278,12 @@ TEST_F(LevelTest, MissingFileBuildsTheDefaultLevelAtPositiveCoordinates) {
 
 TEST_F(LevelTest, DefaultLevelGivesAPlayerOneCycleOnly) {
     PlayerRecord record;
-    Rider* rider = new Rider;
+    Rider* rider = new Rider(0, Vec3{}, 0.0f, 1);
     gPlayerOneRecord = &record;
     gLocalRider = rider;
     LoadLevel(0, 0, 1, 9, 0, 0);
     EXPECT_EQ(ListLength(gRockets), 1);
-    EXPECT_EQ(rider->rocket, static_cast<Rocket*>(gRockets.head));
+    EXPECT_EQ(rider->rocket, AsRocket(static_cast<GameObject*>(gRockets.head)));
     UnloadLevel(0);
     gPlayerOneRecord = nullptr;
     gLocalRider = nullptr;
@@ -321,33 +327,34 @@ TEST_F(LevelTest, BillboardsAreOfAcceptedEntries) {
     }
 }
 
-TEST_F(LevelTest, RecordsOfLaterClassesAreKeptInFull) {
+TEST_F(LevelTest, GatesAreBuiltWithTheirPillarsAndKeepTheirPopWall) {
     LevelFile f = SmallLevel(1);
     GateRecord gate;
     gate.type = 3;
     gate.number = 4;
-    gate.pillarA.mounts = 5;
-    gate.pillarA.turrets[2].kind = 2;
-    gate.pillarA.turrets[2].dispenser.mode = int32_t(0xC0000000u);
-    gate.pillarA.turrets[2].dispenser.firstDelay = 77;
-    gate.pillarA.turrets[0].targetFlags = int32_t(0x80000001u);
-    gate.pillarA.turrets[0].holdTicks = -1;
+    gate.pillarA.position = Vec3{100, 100, 0};
+    gate.pillarB.position = Vec3{110, 100, 0};
     gate.popWall.mode = -1;
     gate.popWall.fallRate = -0.25f;
     f.records.push_back(gate);
     GateRecord single;
     single.type = 10;
+    single.number = 5;
     f.records.push_back(single);
     ASSERT_EQ(Parse(Encode(f)), 1);
     EXPECT_EQ(gLevelParseReport.complete, 1);
     EXPECT_EQ(port::win32::ShownBoxCount(), 0);
-    ASSERT_EQ(gKeptLevelRecords.Count(GateRecord::kTag), 2);
-    const auto& kept = std::get<GateRecord>(gKeptLevelRecords.records[0]);
-    EXPECT_EQ(kept.number, 4);
-    EXPECT_EQ(kept.pillarA.turrets[2].dispenser.firstDelay, 77);
-    EXPECT_EQ(kept.pillarA.turrets[0].holdTicks, -1);
-    EXPECT_EQ(kept.pillarA.turrets[0].launchSpeed, 60.0f);
-    EXPECT_EQ(kept.popWall.fallRate, -0.25f);
+    EXPECT_EQ(ListLength(gGates), 2);
+    EXPECT_EQ(ListLength(gPillars), 3);
+    ASSERT_NE(Gate::FindByNumber(4), nullptr);
+    EXPECT_NE(Gate::FindByNumber(4)->pillarB, nullptr);
+    EXPECT_EQ(Gate::FindByNumber(5)->pillarB, nullptr);
+    EXPECT_EQ(Gate::FindByNumber(4)->pillarA->owner, Gate::FindByNumber(4));
+    // The pop-up wall of a type 3-5 gate waits for its own class, in full.
+    EXPECT_EQ(gKeptLevelRecords.Count(GateRecord::kTag), 0);
+    ASSERT_EQ(gKeptLevelRecords.Count(PopWallRecord::kTag), 1);
+    const auto& kept = std::get<PopWallRecord>(gKeptLevelRecords.records[0]);
+    EXPECT_EQ(kept.fallRate, -0.25f);
 }
 
 TEST_F(LevelTest, NestedTagMismatchIsAnAssertionAndTheRecordIsReadAnyway) {
@@ -363,6 +370,6 @@ TEST_F(LevelTest, NestedTagMismatchIsAnAssertionAndTheRecordIsReadAnyway) {
     std::memcpy(bytes.data() + nested, "xxxx", 4);
     ASSERT_EQ(Parse(bytes), 1);
     EXPECT_TRUE(LastBoxMentions("gate, line 173"));
-    EXPECT_EQ(gKeptLevelRecords.Count(GateRecord::kTag), 1);
+    EXPECT_EQ(ListLength(gGates), 1);
     EXPECT_EQ(gLevelParseReport.complete, 1);
 }

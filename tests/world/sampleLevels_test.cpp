@@ -5,8 +5,13 @@
 #include "platform/network/netSession.h"
 #include "sampleLevels.h"
 #include "world/arena.h"
+#include "world/bomb.h"
+#include "world/bombDispenser.h"
+#include "world/gate.h"
+#include "world/goal.h"
 #include "world/marker.h"
 #include "world/matchServices.h"
+#include "world/pillar.h"
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
 #include "world/wall.h"
@@ -76,9 +81,27 @@ TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
             EXPECT_GT(expected[PopWallRecord::kTag], 0);
             break;
         }
-        EXPECT_EQ(int(gKeptLevelRecords.records.size()),
-                  gLevelParseReport.records - gWallCount - ListLength(gMarkers) -
-                      ListLength(gSceneryObjects) - ListLength(gSceneryBoxes) - 1);
+        // Goals, pillars (also those of gates), gates, bombs and dispensers are made; the
+        // records of classes not built yet are kept, a gate's pop-up wall among them.
+        int gatePillars = 0;
+        int gatePopWalls = 0;
+        for (const LevelRecord& record : level.file.records) {
+            if (const auto* gate = std::get_if<GateRecord>(&record)) {
+                gatePillars += gate->HasPillarB() ? 2 : 1;
+                gatePopWalls += gate->HasPopWall() ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(ListLength(gGoals), expected[GoalRecord::kTag]);
+        EXPECT_EQ(ListLength(gGates), expected[GateRecord::kTag]);
+        EXPECT_EQ(ListLength(gPillars), expected[PillarRecord::kTag] + gatePillars);
+        EXPECT_EQ(ListLength(gBombs), expected[BombRecord::kTag]);
+        EXPECT_GE(ListLength(gDispensers), expected[DispenserRecord::kTag]);
+        EXPECT_EQ(gKeptLevelRecords.Count(PopWallRecord::kTag),
+                  expected[PopWallRecord::kTag] + gatePopWalls);
+        for (uint32_t made : {GoalRecord::kTag, GateRecord::kTag, PillarRecord::kTag,
+                              BombRecord::kTag, DispenserRecord::kTag, HarpoonRecord::kTag}) {
+            EXPECT_EQ(gKeptLevelRecords.Count(made), 0) << LevelTagText(made);
+        }
         UnloadLevel(0);
     }
 }

@@ -394,8 +394,7 @@ bool Describe(int index, ModelDesc* model) {
             CyclePart(m, type, l, true);
             break;
         default:
-            // Exhaust pods (eru, elu, erd, eld); the four-exhaust cycle carries its own.
-            if (type == 3) return false;
+            // Exhaust pods (eru, elu, erd, eld).
             ExhaustPod(m, type, l, part >= 8, part == 6 || part == 8);
             break;
         }

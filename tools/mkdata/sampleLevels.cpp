@@ -5,7 +5,7 @@
 
 namespace mkdata {
 
-const char* const kSampleSceneryModels[] = {"tower", "crate", "shed"};
+const char* const kSampleSceneryModels[] = {"tower.rwx", "crate.rwx", "shed.rwx"};
 const int kSampleSceneryModelCount = 3;
 
 namespace {
@@ -100,9 +100,30 @@ void AddStarts(LevelFile& f, const LevelPlan& p, const Vec3 (&at)[6], float head
             m.personality = (opponent + p.variant) % 4;
             m.cycleType = kCycleTypes[(slot + p.variant) % 8];
             m.flags = 0;
+            // Default hook and cable kinds of the cycle: left hook, right hook, left cable,
+            // right cable.
+            m.options = 1;
+            m.optionWords[0] = (slot + p.variant) % 6;
+            m.optionWords[1] = (slot + 2 * p.variant) % 6;
+            m.optionWords[2] = slot % 6;
+            m.optionWords[3] = (slot + p.variant + 3) % 6;
         }
         f.records.push_back(m);
     }
+    // A parked cycle of type 4 one place past the last start: with zero kinds (it then takes
+    // The Claw! and Barbed Wire!) in even variants, with kinds of its own in odd ones.
+    MarkerRecord parked =
+        StartMarkerAt(Vec3{2.0f * at[5].x - at[4].x, 2.0f * at[5].y - at[4].y, 0.0f}, heading, 0);
+    parked.cycleType = 4;
+    parked.flags = 0;
+    parked.options = 1;
+    if (p.variant % 2 == 1) {
+        parked.optionWords[0] = 1;
+        parked.optionWords[1] = 3;
+        parked.optionWords[2] = 2;
+        parked.optionWords[3] = 5;
+    }
+    f.records.push_back(parked);
 }
 
 void AddPlainMarkers(LevelFile& f, const Frame& fr) {
@@ -178,6 +199,37 @@ HarpoonRecord MakeTurret(Vec3 at, float heading, int kind) {
     h.sweepHalfAngle = 70.0f;
     if (kind == 2) h.dispenser = MakeDispenser(at, heading, 7, false);
     return h;
+}
+
+// Free-standing turrets of kinds 0, 1 and 2 just beyond the row of bombs, facing it and
+// away from the start line: the kinds, flags and timings vary with the level so that every
+// turret path runs somewhere (records with and without the extended fields, a random hold,
+// cable and hook kinds 0-5 and the right-hand cable set).
+void AddTurrets(LevelFile& f, const LevelPlan& p, const Frame& fr) {
+    const int n = p.circuitIndex * 3 + p.levelNumber + (p.network ? 5 : 0);
+    static const int32_t kFlagSets[4] = {0x1 | 0x2 | 0x4, 0x1 | 0x10, 0x2 | 0x4 | 0x8 | 0x10, 0x8};
+    for (int kind = 0; kind < 3; ++kind) {
+        HarpoonRecord h;
+        h.position = fr.At(0.3f + 0.2f * float(kind), 0.4f);
+        h.position.y += 20.0f;
+        h.heading = float(160 + 20 * kind);
+        h.kind = kind;
+        h.cableKind = (n + 2 * kind) % 6 + (kind == 1 && n % 2 ? 6 : 0);
+        h.hookKind = (n + kind) % 6;
+        h.targetFlags = kFlagSets[(n + kind) % 4];
+        h.reach = 28.0f + 4.0f * float(kind);
+        h.pitchLimit = 35.0f;
+        h.sweepHalfAngle = 40.0f + 10.0f * float(kind);
+        if ((n + kind) % 2 == 0) {
+            h.targetFlags |= int32_t(0x80000000u);
+            h.launchSpeed = 50.0f + 5.0f * float(kind);
+            h.retractRate = 40.0f;
+            h.holdTicks = kind == 1 ? -1 : 150;
+            h.reloadTicks = 90;
+        }
+        if (kind == 2) h.dispenser = MakeDispenser(h.position, h.heading, 7 + n % 3, false);
+        f.records.push_back(h);
+    }
 }
 
 void BuildBall(LevelFile& f, const LevelPlan& p, const Frame& fr) {
@@ -288,6 +340,13 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
                          firstGate.y - firstTangent.y * back + across.y * side, 0.0f};
     }
     AddStarts(f, p, starts, firstHeading);
+    // In odd variants the last two computer riders run the course backward from gate 1.
+    if (p.variant % 2 == 1) {
+        for (LevelRecord& record : f.records) {
+            auto* m = std::get_if<MarkerRecord>(&record);
+            if (m && m->kind == 0 && m->startSlot >= 5 && m->riderType >= 0) m->direction = 0;
+        }
+    }
 
     SpoolRecord spool;
     spool.position = fr.At(0.5f, 0.5f, 0.5f);
@@ -305,9 +364,28 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     f.records.push_back(MakePillar(fr.At(0.6f, 0.45f), 3));
 }
 
+// The heavy rider (type 8) on cycle type 4, two computer riders that wait until it is down
+// (flags bit 0: cycle types 7 and 4), a rider on foot (no cycle) and two free start markers the
+// waiting riders are released to.
+void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr) {
+    struct Extra {
+        int riderType, cycleType, flags;
+    };
+    const Extra extras[6] = {{8, 4, 0}, {2, 7, 1}, {5, 4, 1}, {6, -1, 0}, {-1, -1, 2}, {-1, -1, 2}};
+    for (int i = 0; i < 6; ++i) {
+        MarkerRecord m = StartMarkerAt(fr.At(0.2f + 0.12f * float(i), 0.22f), 0.0f, 7 + i);
+        m.riderType = extras[i].riderType;
+        m.cycleType = extras[i].cycleType;
+        m.flags = extras[i].flags;
+        m.personality = i % 4;
+        f.records.push_back(m);
+    }
+}
+
 void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     f.header.timeLimit = p.minutes * 3600;
-    f.header.warPointsToWin = 10;
+    // Takedowns score hundreds of points: a target of a few takedowns, none in training.
+    f.header.warPointsToWin = p.circuitIndex == 0 ? 0 : 2000 * p.circuitIndex;
 
     static const int kBombKinds[3] = {7, 8, 9};
     for (int i = 0; i < 4 + p.variant; ++i) {
@@ -346,6 +424,7 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
         f.records.push_back(pillar);
     }
     AddPillarField(f, p, fr, 3);
+    AddTurrets(f, p, fr);
 
     if (p.variant >= 1) {
         FlailRecord flail;
@@ -363,6 +442,7 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     Vec3 starts[6];
     for (int i = 0; i < 6; ++i) starts[i] = fr.At(0.2f + 0.12f * float(i), 0.12f);
     AddStarts(f, p, starts, 0.0f);
+    if (p.variant >= 2) AddHeavyRiderAndWaitingRiders(f, fr);
 }
 
 SampleLevel Build(const LevelPlan& p) {

@@ -134,6 +134,11 @@ LoadedImage LoadRasterOrTexture(const char* name, int rasterOption, int kind) {
     }
     char path[kPathBufferSize];
     if (!MakePath(path, nullptr, "data/rasters", name, "bmp")) return result;
+    // A bitmap that is not in "data/rasters" is looked for by its bare name below the
+    // library's search paths ("data/models", "data/textures").
+    std::string bare = std::string(name) + ".bmp";
+    if (!DataFileExists(path, "data/rasters", name, "bmp"))
+        std::snprintf(path, sizeof path, "%s", bare.c_str());
     if (kind == kImageRaster) {
         result.raster = RwlReadRaster(path, rasterOption);
         return result;

@@ -166,6 +166,9 @@ void ModelInstance::Unlink() {
 }
 
 void ModelInstance::SetPosition(float x, float y, float z) {
+    // The offset is also kept in the position fields, where owners read it back; a sub-model
+    // is drawn through its parent's clumps, so the fields do not move it a second time.
+    position = Vec3{x, y, z};
     RwlMatrix* temporary = RwlCreateMatrix();
     for (int level = 0; level < 3; ++level) {
         RwlClump* clump = InstanceClump(this, level);
@@ -434,16 +437,4 @@ void RemoveFromDrawList(ModelInstance* instance) {
 
 int32_t LiveModelInstanceCount() {
     return gLiveInstances;
-}
-
-float DistanceSquaredToSegment2D(float ax, float ay, float bx, float by, float px, float py) {
-    // Beside the segment (its projection falls on it): the perpendicular distance; else the
-    // distance to the nearer end.
-    const float dx = bx - ax, dy = by - ay, wx = px - ax, wy = py - ay;
-    const float along = wx * dx + wy * dy;
-    if (along <= 0.0f) return wx * wx + wy * wy;
-    const float length = dx * dx + dy * dy;
-    if (along >= length) return (px - bx) * (px - bx) + (py - by) * (py - by);
-    const float cross = wx * dy - wy * dx;
-    return cross * cross / length;
 }

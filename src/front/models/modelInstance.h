@@ -28,8 +28,7 @@ ModelInstance* TakePooledModelInstance(int index, int capacity);
 void AddToDrawList(ModelInstance* instance, PtrArray* list, bool atFront = false);
 void RemoveFromDrawList(ModelInstance* instance);
 
-// The 2D squared distance of (px, py) from the segment (x0, y0)-(x1, y1).
-float DistanceSquaredToSegment2D(float x0, float y0, float x1, float y1, float px, float py);
+// DistanceSquaredToSegment2D of Part 0.4 is the world's (world/segmentDistance.h).
 
 // Instances made and not yet deleted (a test hook).
 int32_t LiveModelInstanceCount();

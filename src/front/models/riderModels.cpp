@@ -1,6 +1,9 @@
 #include "front/models/riderModels.h"
 
 #include "match/cycleTables.h"
+#include "match/playState.h"
+#include "match/rider.h"
+#include "match/rocket.h"
 #include "world/asAction.h"
 
 void BuildRiderPartTables(ModelInstance* instance) {
@@ -18,9 +21,12 @@ void FreeRiderPartTables(ModelInstance* instance) {
 }
 
 bool IsLocalRiderModel(const ModelInstance* instance) {
-    // The rider and cycle objects do not name their models yet (see the view notes).
-    (void)instance;
-    return false;
+    // Without a local rider (menus, demos, tests) no model is the local rider's.
+    if (!instance || !gLocalRider) return false;
+    if (instance == gLocalRider->bodyModel) return true;
+    const Rocket* rocket = gLocalRider->rocket;
+    // The cycle's two bodies: the one shown and the one swapped in on damage.
+    return rocket && (instance == rocket->bodyModel || instance == rocket->bodySwapModel);
 }
 
 Vec3 CycleSideMount(int32_t cycleType, bool right) {

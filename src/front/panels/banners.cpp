@@ -17,24 +17,23 @@ CountdownPanel::~CountdownPanel() {
     delete number;
 }
 
-// The start countdown runs one number per 2000 ms; the announcer's samples and the match
-// music come with the real countdown.
-int MatchCountdown::Update(int32_t elapsedMs, int32_t) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "MatchCountdown::Update");
-    return number->Update(elapsedMs / 2, 0);
-}
-
-Banner::Banner(const char* text, int32_t milliseconds)
-    : TextPanel(FontSpec{"blku03l"}, 0, 0, 0, 0, text) {
+Banner::Banner(const char* shown, int32_t milliseconds)
+    : TextPanel(FontSpec{"blku03l"}, 0, 0, 0, 0, "%s", shown ? shown : "") {
     SetTimer(milliseconds);
 }
 
-PausedBanner::PausedBanner() = default;
+PausedBanner::PausedBanner() {
+    text = "PAUSED";
+}
 
-MessagePanel::MessagePanel(const char*) {}
+// A pickup message stays 2000 ms.
+MessagePanel::MessagePanel(const char* shown) {
+    text = shown ? shown : "";
+    SetTimer(2000);
+}
 
-ScoreMessagePanel::ScoreMessagePanel(const char*, int32_t milliseconds) {
+ScoreMessagePanel::ScoreMessagePanel(const char* shown, int32_t milliseconds) {
+    text = shown ? shown : "";
     SetTimer(milliseconds);
 }
 

@@ -4,8 +4,9 @@
 
 namespace {
 
-// How long a rules or end box stays before it runs out.
+// How long a rules box and a ball-game end box stay before they run out.
 constexpr int32_t kBoxMs = 5000;
+constexpr int32_t kEndBoxMs = 15000;
 
 void ReportBoxes() {
     static bool reported = false;
@@ -40,14 +41,17 @@ int32_t RaceResultBox::AddFinisher(int32_t, int32_t) {
 
 BallTryAgainBox::BallTryAgainBox(int32_t, int32_t, int32_t) {
     ReportBoxes();
+    SetTimer(kEndBoxMs);
 }
 
 BallLoseBox::BallLoseBox(int32_t, int32_t, int32_t) {
     ReportBoxes();
+    SetTimer(kEndBoxMs);
 }
 
 BallAdvanceBox::BallAdvanceBox(int32_t, int32_t) {
     ReportBoxes();
+    SetTimer(kEndBoxMs);
 }
 
 ResultsBox::ResultsBox(int32_t, int32_t, int32_t milliseconds) {

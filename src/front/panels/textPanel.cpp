@@ -2,15 +2,40 @@
 
 #include "platform/core/notBuilt.h"
 
-TextPanel::TextPanel(const FontSpec&, int32_t atX, int32_t atY, int32_t, int32_t, const char*,
-                     ...) {
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// Texts are formatted into 100 characters, as the panels do.
+std::string FormatText(const char* format, va_list arguments) {
+    char buffer[100];
+    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    return buffer;
+}
+
+} // namespace
+
+TextPanel::TextPanel(const FontSpec&, int32_t atX, int32_t atY, int32_t, int32_t,
+                     const char* format, ...) {
     static bool reported = false;
     ReportNotBuiltOnce(reported, "TextPanel");
     x = atX;
     y = atY;
+    if (format) {
+        va_list arguments;
+        va_start(arguments, format);
+        text = FormatText(format, arguments);
+        va_end(arguments);
+    }
 }
 
-void TextPanel::Printf(const char*, ...) {
+void TextPanel::Printf(const char* format, ...) {
+    if (!format) return;
+    va_list arguments;
+    va_start(arguments, format);
+    text = FormatText(format, arguments);
+    va_end(arguments);
     redraw = 1;
 }
 

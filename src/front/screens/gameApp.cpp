@@ -1,5 +1,6 @@
 #include "front/screens/gameApp.h"
 
+#include "front/screens/directMatch.h"
 #include "platform/core/notBuilt.h"
 #include "platform/display/displayDevice.h"
 #include "platform/input/inputDevice.h"
@@ -20,11 +21,18 @@ bool gCommandPosted = false;
 
 // No screens exist yet, so the front end cannot start and the program ends.
 int StartFrontEnd() {
+    if (DirectMatchRequested()) return StartDirectMatchServices();
     std::fprintf(stderr, "vesker: the front end is not built yet.\n");
     return 0;
 }
 
-void RunScreenMachine() {}
+void RunScreenMachine() {
+    if (DirectMatchRequested()) {
+        const int code = RunDirectMatch();
+        if (code != 0) ExitProgram(code);
+        return;
+    }
+}
 
 void ShutdownFrontEnd() {}
 

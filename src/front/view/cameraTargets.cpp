@@ -1,10 +1,14 @@
 #include "front/view/cameraTargets.h"
 
+#include "match/combatScore.h"
+#include "match/referee.h"
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/core/floatMath.h"
 #include "platform/core/notBuilt.h"
 #include "world/base.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -26,25 +30,20 @@ Rocket* TargetRocket(GameObject* target) {
 
 float TargetHeading(GameObject* target) {
     Rider* rider = AsRider(target);
-    if (!rider) return 0.0f;
-    // The rider's heading: its forward axis on the ground, 0 degrees along +y.
-    Vec3 forward{0.0f, 1.0f, 0.0f};
-    rider->GetForwardAxis(&forward);
-    return Atan2Degrees(-forward.x, forward.y);
+    return rider ? rider->GetHeading() : 0.0f;
 }
 
-// The rocket's cable state and the riders' models are not on this branch yet: a rocket counts
-// as free of cables and a rider as without a model (see the view notes).
-bool RocketAnchoredBothSides(Rocket*) {
-    return false;
+bool RocketAnchoredBothSides(Rocket* rocket) {
+    return rocket && rocket->IsAnchoredBothSides();
 }
 
-bool RocketHasAttachments(Rocket*) {
-    return false;
+bool RocketHasAttachments(Rocket* rocket) {
+    return rocket && rocket->HasAttachments();
 }
 
-ModelInstance* TargetModel(GameObject*) {
-    return nullptr;
+ModelInstance* TargetModel(GameObject* target) {
+    Rider* rider = AsRider(target);
+    return rider ? rider->bodyModel : nullptr;
 }
 
 GameObject* NextRider(GameObject* rider) {
@@ -64,4 +63,11 @@ ModelInstance* NextViewedRiderModel(ModelInstance* model) {
     return model;
 }
 
-void ShowObservedRider(GameObject*) {}
+void ShowObservedRider(GameObject* target) {
+    Rider* rider = AsRider(target);
+    if (!rider || gMatchOverState != 2) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "Observation Cam: %s/Place: %d", rider->name,
+                  int(rider->place) + 1);
+    ShowMessage(text, 5000);
+}

@@ -317,7 +317,7 @@ void LoadGamePalette(const char* hudRasterName, const char* skyPaletteName) {
     GetFreePaletteRange(&first, &count);
     if (first < 0 || first > 255) first = 10;
     if (count < 0 || count > 256 - first) count = 256 - first;
-    PALETTEENTRY entries[256] = {};
+    port::win32::PALETTEENTRY entries[256] = {};
     int next = 0;
     if (hudRasterName && skyPaletteName) {
         char hudPath[kPathBufferSize], skyPath[kPathBufferSize];
@@ -340,7 +340,7 @@ void LoadGamePalette(const char* hudRasterName, const char* skyPaletteName) {
     port::win32::HPALETTE gdiPalette = nullptr;
     if (!RwlGetDeviceInfo(kRwlInfoPalette, &gdiPalette, int(sizeof gdiPalette)) || !gdiPalette)
         return;
-    PALETTEENTRY all[256] = {};
+    port::win32::PALETTEENTRY all[256] = {};
     port::win32::GetPaletteEntries(gdiPalette, 0, 256, all);
     uint8_t colours[256 * 3];
     for (int i = 0; i < 256; ++i) {

@@ -1,3 +1,6 @@
+// platform/core: the base services: containers, math, streams and data paths, memory, clocks,
+// settings, errors and assertions.
+//
 // The game's clocks: milliseconds, sixtieths of a second and microseconds since
 // StartClock. After start-up they keep no state of their own, so any thread may read them.
 #pragma once

@@ -297,6 +297,8 @@ void LoadSettings() {
 
 void SaveSettings() {
     if (!gSettingsLoaded) return;
+    // One file write for the whole save, and none when nothing changed.
+    BeginRegistryBatch();
     WriteVolume("Music volume", gMusicVolumeSetting);
     WriteVolume("Sound volume", gSoundVolumeSetting);
     WriteDword("Display realism", gDisplayRealism);
@@ -309,6 +311,7 @@ void SaveSettings() {
     WriteDword("Cropping", gCropping);
     WriteDword("Backdrop", gBackdrop);
     WriteDword("Panel update", gPanelUpdateMs);
+    EndRegistryBatch();
 }
 
 void LoadPlayerSettings() {
@@ -331,11 +334,13 @@ void LoadPlayerSettings() {
 
 void SavePlayerSettings() {
     gMultiplayerName[kMultiplayerNameSize - 1] = '\0';
+    BeginRegistryBatch();
     WriteDword("Rider type", gRiderType);
     WriteDword("Cycle type", gCycleType);
     WriteRegistryString(kGameSettingsKey, "Multiplayer Name", gMultiplayerName);
     WriteDword("Multiplayer Time Limit", gNetTimeLimit);
     WriteDword("Multiplayer Laps", gNetLaps);
+    EndRegistryBatch();
 }
 
 void ResetSettingsLoaded() {

@@ -14,6 +14,8 @@
 #include <string>
 
 using namespace port::rwl;
+using port::win32::HINSTANCE;
+using port::win32::HWND;
 
 int32_t gCardId = -1;
 int32_t g2DOutput = 1;

@@ -1,3 +1,6 @@
+// platform/display: display devices, pixmaps, palettes, sprites, animations, fonts and the
+// 3D-library scene wrapper.
+//
 // The display on a 3D accelerator: the card renders the match into the 3D library's camera
 // raster while the front end and overlays still draw through DirectDraw; on the card with id
 // 0 the display switches the card between 3D and 2D output and draws a software cursor.
@@ -35,9 +38,9 @@ void InvalidateOutputCamera(int x, int y, int width, int height);
 
 class AcceleratedDisplay : public PalettedDisplay {
 public:
-    AcceleratedDisplay(HINSTANCE instance, DisplayWindowProc windowProc, const char* title,
-                       const char* menuName, int width, int height, port::rwl::RwlCamera* camera,
-                       int fullScreen, uint32_t flags);
+    AcceleratedDisplay(port::win32::HINSTANCE instance, DisplayWindowProc windowProc,
+                       const char* title, const char* menuName, int width, int height,
+                       port::rwl::RwlCamera* camera, int fullScreen, uint32_t flags);
     ~AcceleratedDisplay() override;
 
     void SetMode(int width, int height) override;

@@ -260,6 +260,7 @@ void DdrawPixmap::LoadBmp(IDirectDraw* directDraw, const char* fileName, int kee
     if (bmp.width <= 0 || bmp.height == 0 || bmp.height == INT32_MIN) return;
     const bool topDown = bmp.height < 0;
     const int rows = topDown ? -bmp.height : bmp.height;
+    if (!PictureSizeFits(bmp.width, rows)) return;
     width = bmp.width;
     height = rows;
     if (!CreateSurface(directDraw, width, height, 1, keyed)) return;

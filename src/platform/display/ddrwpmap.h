@@ -13,9 +13,6 @@ namespace port::rwl {
 struct RwlRaster;
 }
 
-using port::ddraw::IDirectDraw;
-using port::ddraw::IDirectDrawSurface;
-
 struct PixelChannel {
     uint32_t shift;
     uint32_t mask;
@@ -38,6 +35,15 @@ int ConvertRow(void* destination, int destinationBits, const uint8_t* source, in
 // Image colour table: byte 0 holds the colour count minus 1, then red, green, blue each.
 inline int ImageColorCount(const uint8_t* table) {
     return table ? table[0] + 1 : 0;
+}
+
+// The largest picture the game can show: 4096 pixels a side, 4M pixels in all. Readers
+// refuse larger ones (only a damaged header declares them) through their not-loaded path.
+inline constexpr int64_t kMaxPictureSide = 4096;
+inline constexpr int64_t kMaxPicturePixels = 4 * 1024 * 1024;
+inline bool PictureSizeFits(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
 }
 
 class Pixmap {
@@ -84,9 +90,10 @@ public:
 class DdrawPixmap : public Pixmap {
 public:
     DdrawPixmap() = default;
-    DdrawPixmap(IDirectDraw* directDraw, const char* fileName, int keyed, int keepColorTable);
-    DdrawPixmap(IDirectDraw* directDraw, int width, int height, int keyed, const uint8_t* pixels,
-                int stride, const uint8_t* colorTable);
+    DdrawPixmap(port::ddraw::IDirectDraw* directDraw, const char* fileName, int keyed,
+                int keepColorTable);
+    DdrawPixmap(port::ddraw::IDirectDraw* directDraw, int width, int height, int keyed,
+                const uint8_t* pixels, int stride, const uint8_t* colorTable);
     ~DdrawPixmap() override;
 
     uint32_t GetPixel(int x, int y) override;
@@ -104,10 +111,10 @@ public:
     void ToSurfaceCoords(int* x, int* y) override;
     int WritePixels(const uint8_t* pixels, int stride, const uint8_t* colorTable) override;
 
-    void AttachSurface(IDirectDrawSurface* surface, int originX, int originY, int width, int height,
-                       int colorFillCapable, int open);
-    int CreateSurface(IDirectDraw* directDraw, int width, int height, int inSystemMemory,
-                      int keyed);
+    void AttachSurface(port::ddraw::IDirectDrawSurface* surface, int originX, int originY,
+                       int width, int height, int colorFillCapable, int open);
+    int CreateSurface(port::ddraw::IDirectDraw* directDraw, int width, int height,
+                      int inSystemMemory, int keyed);
 
     // The blit of this class, for subclasses that route some blits elsewhere.
     void DdrawStretchTo(Pixmap* target, int x, int y, int width, int height, int sourceX,
@@ -115,7 +122,7 @@ public:
 
     uint8_t* lockPointer = nullptr;
     int32_t lockCount = 0;
-    IDirectDrawSurface* surface = nullptr;
+    port::ddraw::IDirectDrawSurface* surface = nullptr;
     uint32_t colorKey = 0;
     int32_t destKeyMode = 0;
     int32_t ownsSurface = 0;
@@ -125,7 +132,7 @@ public:
     int32_t colorFillCapable = 1;
 
 private:
-    void LoadBmp(IDirectDraw* directDraw, const char* fileName, int keepColorTable);
+    void LoadBmp(port::ddraw::IDirectDraw* directDraw, const char* fileName, int keepColorTable);
     bool InSurface(int x, int y) const;
     int surfaceWidth_ = 0;
     int surfaceHeight_ = 0;

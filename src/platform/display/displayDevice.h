@@ -11,9 +11,6 @@
 class Pixmap;
 struct DisplayPalette;
 
-using port::win32::HINSTANCE;
-using port::win32::HWND;
-
 // A window procedure as the shell hands it to the display.
 using DisplayWindowProc = port::win32::WNDPROC;
 
@@ -46,7 +43,7 @@ public:
     virtual void FreePalette(DisplayPalette*) {}
     virtual void SetMode(int, int) {}
     virtual void Clear() {}
-    virtual HWND GetWindow() { return nullptr; }
+    virtual port::win32::HWND GetWindow() { return nullptr; }
     virtual int GetScreenRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
     virtual int Present() { return 0; }
     virtual int SetFullScreen(int) { return 0; }
@@ -100,8 +97,8 @@ public:
     int32_t cursorShowCount = 0;
     int32_t cursorHiddenForDrawing = 0;
     int32_t kind = kDisplayWindowed;
-    HINSTANCE instance = nullptr;
-    HWND window = nullptr;
+    port::win32::HINSTANCE instance = nullptr;
+    port::win32::HWND window = nullptr;
     port::win32::HMENU menu = nullptr;
 };
 
@@ -110,11 +107,11 @@ extern DisplayDevice* gDisplay;
 
 class WindowedDisplay : public DisplayDevice {
 public:
-    WindowedDisplay(HINSTANCE instance, DisplayWindowProc windowProc, const char* title,
-                    const char* menuName, int width, int height);
+    WindowedDisplay(port::win32::HINSTANCE instance, DisplayWindowProc windowProc,
+                    const char* title, const char* menuName, int width, int height);
     ~WindowedDisplay() override;
 
-    HWND GetWindow() override { return window; }
+    port::win32::HWND GetWindow() override { return window; }
     void Invalidate() override;
     void Clear() override;
     int GetScreenRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;

@@ -14,9 +14,9 @@ inline constexpr uint32_t kDisplayNoExclusive = 0x2; // never exclusive, never a
 class FullScreenDisplay : public WindowedDisplay {
 public:
     // depth 0xFFFFFFFF keeps the desktop depth.
-    FullScreenDisplay(HINSTANCE instance, DisplayWindowProc windowProc, const char* title,
-                      const char* menuName, int width, int height, uint32_t depth, int fullScreen,
-                      uint32_t flags);
+    FullScreenDisplay(port::win32::HINSTANCE instance, DisplayWindowProc windowProc,
+                      const char* title, const char* menuName, int width, int height,
+                      uint32_t depth, int fullScreen, uint32_t flags);
     ~FullScreenDisplay() override;
 
     void RealizePalette() override;

@@ -70,6 +70,9 @@ void RasterFont::SetFace(const char* name, int, int) {
     if (!NextLine(file.get(), line, sizeof line)) return;
     char path[kPathBufferSize];
     if (!MakePath(path, nullptr, kFontDirectory, line, nullptr)) return;
+    // The picture loader treats a missing file as a broken installation; a font without its
+    // sheet is only left without one.
+    if (!FilePtr(OpenDataFile(nullptr, path, nullptr, "rb"))) return;
     std::unique_ptr<Pixmap> newSheet(gDisplay->LoadPixmap(path, 1, 1));
     if (!newSheet || !newSheet->valid) return;
     newSheet->SetColorKey(newSheet->GetPixel(0, 0));

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kMaxCatchUpFrames = 5;
-constexpr uint16_t kMaxRleSide = 8192;
 
 bool ReadExactly(std::FILE* f, void* out, std::size_t n) {
     return std::fread(out, 1, n, f) == n;
@@ -135,8 +134,8 @@ RleAnimation::RleAnimation(const char* filePath, int keyed) {
         ok = ReadExactly(file, colorTable + 1, 3 * static_cast<std::size_t>(colorCount));
     }
     // An empty picture would make the display hand out a pixmap of its own size; one larger
-    // than any surface can only come from a damaged header.
-    if (!ok || width == 0 || height == 0 || width > kMaxRleSide || height > kMaxRleSide) {
+    // than the game can show can only come from a damaged header.
+    if (!ok || !PictureSizeFits(width, height)) {
         std::fclose(file);
         file = nullptr;
         width = height = 0;

@@ -59,10 +59,11 @@ void ConvertPixmapPixels(Pixmap* target, int x, int y, Pixmap* source, int sourc
 class SpritePixmap : public DdrawPixmap {
 public:
     SpritePixmap() = default;
-    SpritePixmap(IDirectDraw* directDraw, const char* fileName, int keyed, int keepColorTable)
+    SpritePixmap(port::ddraw::IDirectDraw* directDraw, const char* fileName, int keyed,
+                 int keepColorTable)
         : DdrawPixmap(directDraw, fileName, keyed, keepColorTable) {}
-    SpritePixmap(IDirectDraw* directDraw, int width, int height, int keyed, const uint8_t* pixels,
-                 int stride, const uint8_t* colorTable)
+    SpritePixmap(port::ddraw::IDirectDraw* directDraw, int width, int height, int keyed,
+                 const uint8_t* pixels, int stride, const uint8_t* colorTable)
         : DdrawPixmap(directDraw, width, height, keyed, pixels, stride, colorTable) {}
     ~SpritePixmap() override;
 

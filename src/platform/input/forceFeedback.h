@@ -1,3 +1,5 @@
+// platform/input: input devices, the input manager and force feedback.
+//
 // The force-feedback joystick, through the optional force-feedback library that the game
 // loads by name. Without the library or a stick every effect is off and nothing is said.
 // Effect strengths are game units, sent to the library x 100 and only when they changed.

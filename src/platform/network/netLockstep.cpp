@@ -13,3 +13,16 @@ uint32_t NetApplyFrameWords(int32_t) {
     ReportNotBuiltOnce(reported, "NetApplyFrameWords");
     return 0;
 }
+
+int32_t gNetMatchOver = 0;
+
+// Without a session there is no game to end, no start to signal and no remote input.
+void NetQuitGame() {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "NetQuitGame");
+}
+void NetSignalStartReady() {}
+void StopNetworkInput(Controller*) {}
+int NetControllerHasLeft(Controller*) {
+    return 0;
+}

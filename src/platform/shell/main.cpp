@@ -371,8 +371,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     return result;
 }
 
+// The exit routine runs before anything is torn down: through std::exit it would run after the
+// destructors of the statics made since its registration (the sound mixer among them), which
+// it still uses. It ends the process itself.
 void ExitProgram(int exitCode) {
     gExitCode = exitCode;
+    ShutdownProgram();
     std::exit(exitCode);
 }
 

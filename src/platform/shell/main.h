@@ -1,3 +1,5 @@
+// platform/shell: the program's entry, window procedure, message pump, start-up and shut-down.
+//
 // The game's shell: entry point and start-up, the exit routine, the window procedure, the
 // message pump, the error box, the file dialogs and the shell's command handler.
 #pragma once

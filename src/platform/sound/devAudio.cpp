@@ -357,6 +357,9 @@ int SoundSample::Load() {
     if (loadedBuffer) return 1;
     StreamLockHold hold; // the wave file may be shared with a stream's refill thread
     if (!OpenWave()) return 0;
+    // Streamed plays of the unloaded sample kept pitch control only; the loaded sample has
+    // every control it was made with.
+    flags = givenFlags;
     uint32_t bufferFlags = 0;
     if (gSoundListener) bufferFlags |= DSBCAPS_LOCSOFTWARE;
     if (flags & kSoundVolumeControl) bufferFlags |= DSBCAPS_CTRLVOLUME;

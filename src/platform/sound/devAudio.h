@@ -1,3 +1,5 @@
+// platform/sound: sound resources, voices, channels and streaming, disc music, movies.
+//
 // The DirectSound half of the audio layer: the sound device with its primary buffer and
 // 3D listener, samples loaded from numbered WAVE files, voices from the pool, and the
 // per-frame voice scheduler that gives the most audible voices a channel.

@@ -38,7 +38,7 @@ uint32_t SoundResource::ChooseVariant(uint32_t number, uint8_t variantChoice) {
 SoundResource::SoundResource(uint32_t number, uint8_t variantChoice, uint8_t priorityWeight,
                              uint8_t sampleFlags, uint8_t limit, float volume)
     : soundNumber(ChooseVariant(number, variantChoice)), priority(priorityWeight),
-      flags(sampleFlags), voiceLimit(limit), baseVolume(volume) {
+      flags(sampleFlags), givenFlags(sampleFlags), voiceLimit(limit), baseVolume(volume) {
     gSoundResources.Append(this);
 }
 

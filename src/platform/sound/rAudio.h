@@ -40,6 +40,7 @@ public:
     uint32_t soundNumber;
     uint8_t priority;
     uint8_t flags;
+    uint8_t givenFlags; // the flags it was made with; a load gives them back
     uint8_t voiceLimit;
     uint8_t playingCount = 0;
     float baseVolume;

@@ -50,6 +50,8 @@ struct Store {
     std::int64_t size = -1;
     std::map<std::string, Key> keys; // by lower-case path
     std::set<RegistryKey*> handles;
+    int batchDepth = 0; // open BeginRegistryBatch calls: writes wait for the last End
+    bool dirty = false; // changes made during a batch that the file does not hold yet
 };
 
 // Never destroyed: the exit routine saves settings after static destructors ran.
@@ -234,16 +236,19 @@ bool ParseValueLine(const std::string& line, Value& value) {
     return false;
 }
 
-void SetValue(Key& key, Value value) {
+// Stores the value; false when the key already held it unchanged.
+bool SetValue(Key& key, Value value) {
     std::string lower = Lower(value.name);
     for (Value& v : key.values) {
         if (Lower(v.name) == lower) {
+            if (v.type == value.type && v.data == value.data) return false;
             v.type = value.type;
             v.data = std::move(value.data);
-            return;
+            return true;
         }
     }
     key.values.push_back(std::move(value));
+    return true;
 }
 
 Key& EnsureKey(Store& s, const std::string& path) {
@@ -410,6 +415,8 @@ bool SaveFile(Store& s) {
 // Brings the store up to date with the file (the path may change between runs of tests,
 // and another program may have written it).
 void Refresh(Store& s) {
+    // Changes of an open batch are newer than the file.
+    if (s.dirty) return;
     std::string path = RegistryFilePath();
     std::int64_t mtime = -1, size = -1;
     bool exists = StatFile(path, mtime, size);
@@ -470,7 +477,9 @@ LONG RegCreateKeyEx(HKEY parent, const char* subKey, DWORD, const char*, DWORD, 
         if (s.broken) return ERROR_CANTWRITE;
         std::map<std::string, Key> before = s.keys;
         EnsureKey(s, path);
-        if (!SaveFile(s)) {
+        if (s.batchDepth > 0) {
+            s.dirty = true;
+        } else if (!SaveFile(s)) {
             s.keys = std::move(before);
             return ERROR_CANTWRITE;
         }
@@ -539,12 +548,33 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
     if (size) value.data.assign(data, data + size);
     // Keep what was there so that a failed save leaves memory and file in agreement.
     std::vector<Value> before = target.values;
-    SetValue(target, std::move(value));
-    if (!SaveFile(s)) {
+    if (!SetValue(target, std::move(value))) return ERROR_SUCCESS;
+    if (s.batchDepth > 0) {
+        s.dirty = true;
+    } else if (!SaveFile(s)) {
         target.values = std::move(before);
         return ERROR_CANTWRITE;
     }
     return ERROR_SUCCESS;
+}
+
+void BeginRegistryBatch() {
+    Store& s = GetStore();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.batchDepth == 0) Refresh(s);
+    ++s.batchDepth;
+}
+
+bool EndRegistryBatch() {
+    Store& s = GetStore();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.batchDepth == 0) return true;
+    if (--s.batchDepth > 0 || !s.dirty) return true;
+    s.dirty = false;
+    if (SaveFile(s)) return true;
+    // The file keeps what it had; memory follows it again at the next refresh.
+    s.loaded = false;
+    return false;
 }
 
 LONG RegCloseKey(HKEY key) {

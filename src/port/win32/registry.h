@@ -60,4 +60,12 @@ LONG RegCloseKey(HKEY key);
 // The file in use (VESKER_REGISTRY or the default).
 std::string RegistryFilePath();
 
+// Holds back the file writes of value and key changes until the matching EndRegistryBatch
+// (batches nest), which writes the file once when something changed. Reads see the changes
+// at once. A value set to what it already holds never rewrites the file.
+void BeginRegistryBatch();
+// False when the held-back write failed; the changes are then dropped and the file's
+// contents are read again.
+bool EndRegistryBatch();
+
 } // namespace port::win32

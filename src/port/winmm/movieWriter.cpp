@@ -1,5 +1,7 @@
 #include "port/winmm/movieWriter.h"
 
+#include "port/win32/atomicFile.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -165,15 +167,12 @@ bool WriteMovie(const std::string& path, const MovieSpec& spec, const MoviePictu
     if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 || spec.height % 2 ||
         spec.frameRate <= 0 || spec.frames <= 0 || spec.sampleRate <= 0)
         return Fail(error, "bad movie size");
-    std::string temp = path + ".part" + std::to_string(::getpid());
-    bool ok = Encode(temp, spec, picture, sound, error);
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, path, ec);
-        if (ec) ok = Fail(error, "cannot rename " + temp + ": " + ec.message());
-    }
-    if (!ok) std::filesystem::remove(temp, ec);
-    return ok;
+    // The encoder writes the atomic writer's temporary by its name; the commit syncs and
+    // renames it (an abandoned writer removes it).
+    win32::AtomicFileWriter writer(path);
+    if (!writer.File()) return writer.Commit(error);
+    if (!Encode(writer.TemporaryPath(), spec, picture, sound, error)) return false;
+    return writer.Commit(error);
 }
 
 } // namespace port::winmm

@@ -3,13 +3,30 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace port::winmm {
 namespace {
 
 std::atomic<bool> gTestClockOn{false};
+std::atomic<std::thread::id> gDriverThread{};
+// Steady-clock nanoseconds of the last move of the test clock.
+std::atomic<std::int64_t> gLastMoveNs{0};
+// A driver that has not moved the clock for this long waits for a thread that waits on the
+// clock (it holds a lock the driver needs): that thread then moves the clock to its own end.
+constexpr std::int64_t kStalledDriverNs = 1000000000;
+// The least real time a paced thread waits at once while the clock is stepped.
+constexpr DWORD kSteppedWaitMs = 200;
+
+std::int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 std::atomic<std::uint64_t> gTestMicroseconds{0};
 
 struct TestClockWaiters {
@@ -17,9 +34,11 @@ struct TestClockWaiters {
     std::condition_variable moved;
 };
 
+// Never destroyed: threads may still wait on the clock while the program's exit routine and
+// the static destructors run.
 TestClockWaiters& Waiters() {
-    static TestClockWaiters waiters;
-    return waiters;
+    static TestClockWaiters* waiters = new TestClockWaiters;
+    return *waiters;
 }
 
 DWORD TestMilliseconds() {
@@ -32,9 +51,23 @@ struct Deadlines {
 };
 
 Deadlines& GetDeadlines() {
-    static Deadlines deadlines;
-    return deadlines;
+    static Deadlines* deadlines = new Deadlines;
+    return *deadlines;
 }
+
+// A headless run with VESKER_FRAME_MS runs on the test clock from the start, driven by the
+// thread that starts the program (the game thread).
+struct SteppedRun {
+    SteppedRun() {
+        const char* headless = std::getenv("VESKER_HEADLESS");
+        const char* step = std::getenv("VESKER_FRAME_MS");
+        if (!headless || std::strcmp(headless, "1") != 0 || !step || std::atoi(step) <= 0) return;
+        gTestMicroseconds.store(0);
+        gDriverThread.store(std::this_thread::get_id());
+        gTestClockOn.store(true);
+    }
+};
+const SteppedRun gSteppedRun;
 
 void WakeWaiters() {
     TestClockWaiters& w = Waiters();
@@ -71,6 +104,7 @@ void AdvanceTestClock(DWORD milliseconds) {
 
 void AdvanceTestClockMicroseconds(std::uint64_t microseconds) {
     gTestMicroseconds.fetch_add(microseconds);
+    gLastMoveNs.store(SteadyNs());
     WakeWaiters();
 }
 
@@ -111,7 +145,39 @@ bool NextTestClockDeadline(DWORD* target) {
     return found;
 }
 
+void SetTestClockDriver(bool on) {
+    gDriverThread.store(on ? std::this_thread::get_id() : std::thread::id());
+}
+
+bool IsTestClockDriver() {
+    return gTestClockOn.load() && gDriverThread.load() == std::this_thread::get_id();
+}
+
+int CountFutureTestClockDeadlines() {
+    Deadlines& d = GetDeadlines();
+    std::lock_guard<std::mutex> hold(d.lock);
+    const DWORD now = TestMilliseconds();
+    int count = 0;
+    for (DWORD t : d.targets) {
+        if (static_cast<std::int32_t>(t - now) > 0) ++count;
+    }
+    return count;
+}
+
+void AdvanceTestClockPaced(DWORD milliseconds, DWORD realTimeoutMs) {
+    const int sleeping = CountFutureTestClockDeadlines();
+    AdvanceTestClock(milliseconds);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+    while (CountFutureTestClockDeadlines() < sleeping && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
+    if (IsTestClockDriver()) {
+        const std::int32_t ahead = static_cast<std::int32_t>(target - TestMilliseconds());
+        if (ahead > 0) AdvanceTestClockPaced(static_cast<DWORD>(ahead));
+        return true;
+    }
     TestClockDeadline registered(target);
     auto reached = [target] {
         // Signed distance modulo 2^32: reached when now is at or past the target.
@@ -119,8 +185,18 @@ bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
     };
     TestClockWaiters& w = Waiters();
     std::unique_lock<std::mutex> hold(w.lock);
+    // While a driver steps the clock, a paced thread stays registered between steps (a short
+    // real time-out would leave a gap in which a step cannot see it sleeping).
+    const bool stepped = gDriverThread.load() != std::thread::id();
+    if (stepped && realTimeoutMs < kSteppedWaitMs) realTimeoutMs = kSteppedWaitMs;
     w.moved.wait_for(hold, std::chrono::milliseconds(realTimeoutMs),
                      [&] { return !gTestClockOn.load() || reached(); });
+    if (gTestClockOn.load() && !reached() && stepped &&
+        SteadyNs() - gLastMoveNs.load() > kStalledDriverNs) {
+        hold.unlock();
+        const std::int32_t ahead = static_cast<std::int32_t>(target - TestMilliseconds());
+        if (ahead > 0) AdvanceTestClock(static_cast<DWORD>(ahead));
+    }
     return gTestClockOn.load() && reached();
 }
 

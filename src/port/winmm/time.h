@@ -56,4 +56,15 @@ private:
 // it (modulo 2^32); false when no thread waits for a time still to come.
 bool NextTestClockDeadline(DWORD* target);
 
+// Stepped runs: the thread that drives the test clock (the game thread of a run with a frame
+// step). Its own waits on the test clock move the clock to their end instead of sleeping.
+void SetTestClockDriver(bool on);
+bool IsTestClockDriver();
+// Moves the test clock forward and then waits (up to realTimeoutMs of real time) until every
+// thread that was waiting on it for a later time waits again, so that paced threads have
+// caught up with the new time before the driver goes on.
+void AdvanceTestClockPaced(DWORD milliseconds, DWORD realTimeoutMs = 200);
+// The number of threads waiting on the test clock for a time still to come.
+int CountFutureTestClockDeadlines();
+
 } // namespace port::winmm

@@ -18,10 +18,8 @@ using namespace port::rwl;
 namespace {
 
 bool Skipped(int index) {
-    // Entries no kind uses, the bare names, and the four-exhaust cycle's exhaust pods.
-    const std::string name = kModelFileTable[index];
-    bool exhaustPod = index >= 183 && index < 303 && ((index - 3) % 30) / 3 == 3;
-    return name == ".rwx" || exhaustPod;
+    // The bare names.
+    return std::string(kModelFileTable[index]) == ".rwx";
 }
 
 RwlV3d Vertex(RwlClump* clump, int n) {
@@ -67,10 +65,8 @@ TEST_F(GeneratedDataTest, EveryModelLoadsFromEveryFormAndDepth) {
         EXPECT_TRUE(std::filesystem::exists(root + "/data/models/binary8/" + base + ".rwb"))
             << base;
     }
-    // Every named file of the table but the four-exhaust cycle's twelve exhaust pods.
-    EXPECT_EQ(seen.size(), 652u - 12u);
-    // The four-exhaust cycle has no exhaust pods, which its kinds take silently.
-    EXPECT_EQ(LoadModelClump("rkt4eruH.rwx"), nullptr);
+    // Every named file of the table (641 of them used by the kinds).
+    EXPECT_EQ(seen.size(), 652u);
 }
 
 TEST_F(GeneratedDataTest, ShapesMeetWhatTheGameRelieson) {
@@ -151,7 +147,7 @@ TEST_F(GeneratedDataTest, TexturesRastersSkiesAndTheHudPictureLoad) {
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(RwlGetRasterWidth(half), 1280);
     RwlDestroyRaster(half);
-    PALETTEENTRY colours[256];
+    port::win32::PALETTEENTRY colours[256];
     EXPECT_LE(ReadBmpPalette((root + "/data/rasters/sky7pal.bmp").c_str(), colours), 20);
     EXPECT_EQ(ReadBmpPalette((root + "/data/hud/hud12.bmp").c_str(), colours), 216);
     Image hud;

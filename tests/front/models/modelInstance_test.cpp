@@ -7,6 +7,7 @@
 #include "platform/core/ptrArray.h"
 #include "port/rwl/rwl.h"
 #include "world/replayRecorder.h"
+#include "world/segmentDistance.h"
 
 using namespace port::rwl;
 

@@ -16,15 +16,16 @@ namespace {
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rider = new Rider;
-        rocket = new Rocket;
-        PlaceRiderOnRocket(rider, rocket);
+        rider = new Rider(0, {500, 500, 1}, 0.0f, 0);
+        rocket = new Rocket(0, nullptr);
+        rider->PlaceOnRocket(rocket);
         rider->state = 0;
         rocket->position = {500, 500, 1};
         camera.SetTarget(rider);
         camera.Update(0); // the first word counts nothing as pressed
     }
     void TearDown() override {
+        rider->PlaceOnRocket(nullptr);
         delete rider;
         delete rocket;
         gNetworkPlay = 0;
@@ -125,7 +126,7 @@ TEST_F(CameraTest, TheObservationCameraKeepsItsLimitsAndWrapsTheRiders) {
     EXPECT_GT(observer.eye.z, 6.5f); // no higher than it was, only the drift moves it
     EXPECT_LE(observer.eye.z, 7.5f);
     // The next rider after the last is the first again.
-    Rider* second = new Rider;
+    Rider* second = new Rider(1, {0, 0, 0}, 0.0f, 0);
     observer.target = second;
     observer.Update(0);
     observer.Update(kCtlNextRider);

@@ -52,7 +52,7 @@ public:
         depth = bits;
         kind = displayKind;
     }
-    HWND GetWindow() override { return reinterpret_cast<HWND>(this); }
+    port::win32::HWND GetWindow() override { return reinterpret_cast<port::win32::HWND>(this); }
     Pixmap* GetDrawRaster() override { return &draw; }
     Pixmap* GetFrontRaster() override { return &front; }
     int Flip() override {
@@ -173,7 +173,7 @@ TEST_F(GameViewTest, EachDisplayPresentsOnItsRaster) {
         gRenderResolution = c.resolution;
         ApplyViewSize();
         gCalls.clear();
-        RenderGameFrame(reinterpret_cast<HWND>(display.get()), nullptr);
+        RenderGameFrame(reinterpret_cast<port::win32::HWND>(display.get()), nullptr);
         std::vector<std::string> shown;
         for (const std::string& call : gCalls)
             if (call.rfind("fill", 0) != 0) shown.push_back(call); // the border fills aside

@@ -62,17 +62,27 @@ Vec3 BuildArena() {
     return cycles[0];
 }
 
-// A rider on a rocket at the position, for the cameras to follow.
+// A rider on a rocket at the position, for the cameras to follow. Made while no model scene
+// is set, so that only the arena's own models are drawn.
 struct Followed {
     explicit Followed(const Vec3& at) {
-        PlaceRiderOnRocket(&rider, &rocket);
-        rider.state = 0;
-        rocket.position = at;
-        rider.position = at;
+        Scene3D* models = gModelScene;
+        gModelScene = nullptr;
+        rider = new Rider(0, at, 0.0f, 0);
+        rocket = new Rocket(0, nullptr);
+        gModelScene = models;
+        rider->PlaceOnRocket(rocket);
+        rider->state = 0;
+        rocket->position = at;
+        rider->position = at;
     }
-    ~Followed() { PlaceRiderOnRocket(&rider, nullptr); }
-    Rider rider;
-    Rocket rocket;
+    ~Followed() {
+        rider->PlaceOnRocket(nullptr);
+        delete rider;
+        delete rocket;
+    }
+    Rider* rider;
+    Rocket* rocket;
 };
 
 } // namespace
@@ -84,7 +94,7 @@ TEST_F(ViewSceneTest, ChaseAndObservationFramesAtBothDepths) {
         MakeView(320, 200, {0, 0, 0}, {0, 1, 0});
         ChaseCamera chase;
         chase.BindViewCamera(view);
-        chase.SetTarget(&followed.rider);
+        chase.SetTarget(followed.rider);
         for (int tick = 0; tick < 90; ++tick) chase.Update(0);
         chase.SetupView();
         EXPECT_TRUE(
@@ -109,7 +119,7 @@ TEST_F(ViewSceneTest, ACroppedHalfResolutionFrame) {
     view->SetViewSize(223, 138, 60.0f);
     ChaseCamera chase;
     chase.BindViewCamera(view);
-    chase.SetTarget(&followed.rider);
+    chase.SetTarget(followed.rider);
     for (int tick = 0; tick < 90; ++tick) chase.Update(0);
     chase.SetupView();
     EXPECT_TRUE(testsupport::MatchesGolden(RenderFrame(), "view/cropped-half.png"));

@@ -1,4 +1,5 @@
 #include "platform/core/settings.h"
+#include "port/win32/atomicFile.h"
 #include "port/win32/registry.h"
 #include "support/golden.h"
 
@@ -214,4 +215,35 @@ TEST_F(Settings, AccessRoutinesInsistOnTheType) {
     EXPECT_FALSE(ReadRegistryString(kGameSettingsKey, "Number", text, &size));
     EXPECT_FALSE(ReadRegistryBinary(kGameSettingsKey, "Number", text, &size));
     EXPECT_FALSE(ReadRegistryDword("No such key", "Number", &v));
+}
+
+namespace {
+int gFileWrites = 0;
+void CountWrite(port::win32::AtomicWriteStep step) {
+    if (step == port::win32::AtomicWriteStep::kRenamed) ++gFileWrites;
+}
+} // namespace
+
+TEST_F(Settings, ASaveWritesTheFileOnceAndOnlyWhenAValueChanged) {
+    gFileWrites = 0;
+    port::win32::SetAtomicWriteHook(CountWrite);
+    LoadSettings(); // an empty registry: every value is new
+    const int afterLoad = gFileWrites;
+    SaveSettings();
+    SavePlayerSettings();
+    const int afterFirstPlayerSave = gFileWrites;
+    SaveSettings();
+    SavePlayerSettings();
+    const int afterRepeats = gFileWrites;
+    gShadows = gShadows ? 0 : 1;
+    SaveSettings();
+    const int afterChange = gFileWrites;
+    port::win32::SetAtomicWriteHook(nullptr);
+
+    // The keys and every value of the save go into one write.
+    EXPECT_EQ(afterLoad, 1);
+    EXPECT_EQ(afterFirstPlayerSave - afterLoad, 1); // the player values are new
+    EXPECT_EQ(afterRepeats, afterFirstPlayerSave);
+    EXPECT_EQ(afterChange - afterRepeats, 1);
+    EXPECT_EQ(Dword("Shadows"), static_cast<uint32_t>(gShadows));
 }

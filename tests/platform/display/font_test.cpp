@@ -154,6 +154,13 @@ TEST_F(RasterFontTest, MissingOrBrokenFilesKeepWhatTheFontHad) {
     font.SetFace("odd", 0, 0);
     EXPECT_NE(font.sheet, sheet);
     for (int c = 0; c < 256; ++c) EXPECT_GE(font.GetCharWidth(static_cast<char>(c)), 0);
+
+    // A font file naming a sheet that is not there: the program goes on, the font has no
+    // sheet and draws nothing.
+    testsupport::WriteText(gRootDirectory + "/data/fonts/lost.rsf", "gone.bmp\nC\n1\n12\n");
+    RasterFont lost("lost", 0, 0);
+    EXPECT_EQ(lost.sheet, nullptr);
+    EXPECT_EQ(lost.DrawChar(gDisplay->GetDrawRaster(), 0, 0, 'C'), 0);
 }
 
 } // namespace

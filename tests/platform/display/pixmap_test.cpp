@@ -271,7 +271,35 @@ INSTANTIATE_TEST_SUITE_P(
                     s.compression = kBmpRle8;
                     s.imageSize = 700000;
                 }),
-                false, 0}),
+                false, 0},
+        // A few bytes declaring a picture larger than the game can show: no surface is made.
+        BmpCase{"Rle8Of8192Square", 16, With([](BmpSpec& s) {
+                    s.compression = kBmpRle8;
+                    s.width = s.height = 8192;
+                    s.pixelData = {0, 1};
+                }),
+                false, 0},
+        BmpCase{"SideAbove4096", 16, With([](BmpSpec& s) {
+                    s.compression = kBmpRle8;
+                    s.width = 4097;
+                    s.height = -1;
+                    s.pixelData = {0, 1};
+                }),
+                false, 0},
+        BmpCase{"MoreThan4MPixels", 16, With([](BmpSpec& s) {
+                    s.compression = kBmpRle8;
+                    s.width = 2048;
+                    s.height = 2049;
+                    s.pixelData = {0, 1};
+                }),
+                false, 0},
+        BmpCase{"Side4096", 16, With([](BmpSpec& s) {
+                    s.compression = kBmpRle8;
+                    s.width = 4096;
+                    s.height = 1;
+                    s.pixelData = {0, 1};
+                }),
+                true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayTest, Rle8RunsStayInsideThePicture) {

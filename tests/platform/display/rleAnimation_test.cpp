@@ -198,6 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"ZeroWidth", {0, 0, 1, 0, 0, 0, 0, 0}, false},
                       // 65535 x 65535 would ask for a 4 GB frame buffer.
                       BrokenCase{"HugeSize", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, false},
+                      // Larger than the game can show: 8192 x 8192, 4097 x 1, 2048 x 2049.
+                      BrokenCase{"Side8192", {0x00, 0x20, 0x00, 0x20, 0, 0, 0, 0}, false},
+                      BrokenCase{"SideAbove4096", {0x01, 0x10, 1, 0, 0, 0, 0, 0}, false},
+                      BrokenCase{"MoreThan4MPixels", {0x00, 0x08, 0x01, 0x08, 0, 0, 0, 0}, false},
+                      BrokenCase{"Side4096", {0x00, 0x10, 1, 0, 0, 0, 0, 0}, true},
                       BrokenCase{"NoFrames", Animation(2, 1, {}), true},
                       BrokenCase{"HugeFrameSize", WithHugeFrame(), true},
                       BrokenCase{"TruncatedFrame", Truncated(), true}),

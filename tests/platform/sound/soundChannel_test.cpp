@@ -155,6 +155,23 @@ TEST_F(StreamTest, PitchMovesOnlyPastAThresholdAndIsLimited) {
     v->Stop();
 }
 
+TEST_F(StreamTest, AStreamedPlayCutsTheControlsOnlyUntilTheSampleIsLoaded) {
+    WriteSound(760, Pattern(22050));
+    const uint8_t made = kSoundVolumeControl | kSoundPitchControl | kSoundPanned;
+    SoundSample* s = MakeSample(760, made);
+    SoundVoice* streamed = PlayStream(s, 0);
+    ASSERT_NE(streamed->channel, nullptr);
+    EXPECT_EQ(s->flags, kSoundPitchControl) << "a streamed play has frequency control only";
+    streamed->Stop();
+
+    ASSERT_EQ(s->Load(), 1);
+    EXPECT_EQ(s->flags, made);
+    auto* loaded = static_cast<SoundVoice*>(s->Play(0.5f, 1.0f, nullptr, 0, 1));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FLOAT_EQ(loaded->volume, s->baseVolume * 0.5f) << "volume control is back";
+    loaded->Stop();
+}
+
 TEST_F(StreamTest, PlainPanFollowsTheVoicesPanValue) {
     WriteSound(800, Pattern(22050));
     SoundSample* s = MakeSample(800, kSoundVolumeControl | kSoundPanned);

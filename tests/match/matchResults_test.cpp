@@ -1,0 +1,213 @@
+#include "match/matchResults.h"
+#include "match/raceFinish.h"
+#include "match/rocket.h"
+#include "matchFixture.h"
+#include "platform/core/settings.h"
+#include "platform/network/netSession.h"
+#include "support/golden.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each test starts from a registry file of its own.
+class UnlockMask : public MatchFixture {
+protected:
+    void SetUp() override {
+        MatchFixture::SetUp();
+        saved = std::getenv("VESKER_REGISTRY") ? std::getenv("VESKER_REGISTRY") : "";
+        const std::string path = testsupport::MakeTempDir("unlock") + "/registry.reg";
+        setenv("VESKER_REGISTRY", path.c_str(), 1);
+        gOptionFlags = 0;
+        gCycleType = -1;
+    }
+    void TearDown() override {
+        if (gLocalRider) {
+            Rocket* rocket = gLocalRider->rocket;
+            gLocalRider->PlaceOnRocket(nullptr);
+            delete rocket;
+        }
+        gOptionFlags = 0;
+        setenv("VESKER_REGISTRY", saved.c_str(), 1);
+        MatchFixture::TearDown();
+    }
+
+    static void Store(uint32_t mask) {
+        const uint8_t bytes[4] = {uint8_t(mask), uint8_t(mask >> 8), uint8_t(mask >> 16),
+                                  uint8_t(mask >> 24)};
+        ASSERT_TRUE(WriteRegistryBinary(kGameSettingsKey, kUnlockValueName, bytes, 4));
+    }
+    static uint32_t Stored() {
+        uint8_t bytes[8] = {};
+        uint32_t size = sizeof bytes;
+        EXPECT_TRUE(ReadRegistryBinary(kGameSettingsKey, kUnlockValueName, bytes, &size));
+        EXPECT_EQ(size, 4u);
+        return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+               uint32_t(bytes[3]) << 24;
+    }
+    void RideCycle(int32_t cycleType) {
+        Rider* local = AddLocalRider();
+        auto* rocket = new Rocket(cycleType, nullptr);
+        local->PlaceOnRocket(rocket);
+    }
+
+    std::string saved;
+};
+
+TEST_F(UnlockMask, ReadsRepairAValueMissingADefaultBit) {
+    struct Case {
+        uint32_t stored;
+        uint16_t options;
+        uint32_t read;
+    };
+    const Case cases[] = {
+        {0x2E5, 0, 0x265},    // every default bit: bit 7 cleared only
+        {0x2E4, 0, 0x245},    // bit 0 missing: the default, dropping bits 5 and 7
+        {0x3FF, 0, 0x37F},    // all unlocked
+        {0x2E5, 0x8000, 0xF}, // the cheat bit offers the first four
+    };
+    for (const Case& c : cases) {
+        Store(c.stored);
+        gOptionFlags = c.options;
+        EXPECT_EQ(ReadCycleUnlockMask(), c.read) << std::hex << c.stored;
+        EXPECT_EQ(Stored(), c.stored) << "a read writes nothing back";
+    }
+}
+
+TEST_F(UnlockMask, AMissingOrMisSizedValueIsWrittenAsTheDefault) {
+    EXPECT_EQ(ReadCycleUnlockMask(), 0x245u);
+    EXPECT_EQ(Stored(), 0x245u);
+    const uint8_t shortValue[2] = {0xFF, 0x03};
+    ASSERT_TRUE(WriteRegistryBinary(kGameSettingsKey, kUnlockValueName, shortValue, 2));
+    EXPECT_EQ(ReadCycleUnlockMask(), 0x245u);
+    EXPECT_EQ(Stored(), 0x245u);
+}
+
+TEST_F(UnlockMask, AWinAddsTheRiddenCycleAndMakesItTheChoice) {
+    Store(0x245);
+    RideCycle(4);
+    UnlockRiddenCycle();
+    EXPECT_EQ(Stored(), 0x255u);
+    EXPECT_EQ(gCycleType, 4);
+}
+
+TEST_F(UnlockMask, TheCheatBitKeepsTheStoredUnlocks) {
+    Store(0x265);
+    gOptionFlags = 0x8000;
+    RideCycle(1);
+    UnlockRiddenCycle();
+    EXPECT_EQ(Stored(), 0x267u) << "the win ORs into the stored mask, not into 0xF";
+    gOptionFlags = 0;
+    EXPECT_EQ(ReadCycleUnlockMask(), 0x267u);
+}
+
+TEST_F(UnlockMask, TypeSevenIsNeverStoredNorChosen) {
+    Store(0x245);
+    RideCycle(7);
+    UnlockRiddenCycle();
+    EXPECT_EQ(Stored(), 0x245u);
+    EXPECT_EQ(gCycleType, -1);
+}
+
+TEST_F(UnlockMask, NoRocketNoUnlock) {
+    Store(0x245);
+    AddLocalRider();
+    UnlockRiddenCycle();
+    EXPECT_EQ(Stored(), 0x245u);
+}
+
+using FinalScores = MatchFixture;
+
+// Positions of the names in the printed table, in the order asked.
+std::vector<size_t> Positions(const std::string& table, std::initializer_list<const char*> names) {
+    std::vector<size_t> at;
+    for (const char* name : names) at.push_back(table.find(name));
+    return at;
+}
+
+TEST_F(FinalScores, SortHighestFirstKeepingTiesInOrder) {
+    gGameMode = kModeWar;
+    Rider* local = AddLocalRider(2);
+    Rider* ace = AddComputerRider(1);
+    Rider* bee = AddComputerRider(4);
+    Rider* heavy = AddComputerRider(kRiderTypeHeavy, 0);
+    ace->SetName("Ace");
+    bee->SetName("Bee");
+    heavy->SetName("Heavy");
+    local->score = 500;
+    ace->score = 900;
+    bee->score = 500;
+    heavy->score = 10000;
+    RecordFinalScores();
+    ASSERT_NE(gResultsBox, nullptr);
+    const std::string& table = gResultsBox->text;
+    const std::vector<size_t> at = Positions(table, {"Ace", "Local", "Bee"});
+    EXPECT_LT(at[0], at[1]) << table;
+    EXPECT_LT(at[1], at[2]) << "equal scores keep the riders' order: " << table;
+    EXPECT_NE(at[2], std::string::npos) << table;
+    EXPECT_EQ(table.find("Heavy"), std::string::npos) << "the heavy rider is not listed";
+    EXPECT_EQ(gFinishers.Count(), 0) << "the table empties the records";
+}
+
+TEST_F(FinalScores, RaceTableShowsTimesAndDnfAndATeamWithoutATimeHasNoBestTime) {
+    gGameMode = kModeRace;
+    gTeamPlay = 1;
+    gFinishers.Append(new FinisherRecord("Ace", 1, 1, 7384, 0));
+    gFinishers.Append(new FinisherRecord("Bee", 2, 4, -1, 0));
+    ShowMatchResults();
+    ASSERT_NE(gResultsBox, nullptr);
+    const std::string& table = gResultsBox->text;
+    EXPECT_NE(table.find("02:03.06"), std::string::npos) << table;
+    EXPECT_NE(table.find("Home Team Best Time"), std::string::npos) << table;
+    const size_t away = table.find("Away Team Best Time");
+    ASSERT_NE(away, std::string::npos) << table;
+    EXPECT_EQ(table.find("DNF", table.find("Bee")), table.find("DNF")) << table;
+    EXPECT_NE(table.find("DNF", away), std::string::npos)
+        << "a team best time without a time shows DNF: " << table;
+    EXPECT_EQ(table.find("596523"), std::string::npos) << table;
+    gTeamPlay = 0;
+}
+
+} // namespace
+
+namespace {
+
+using LeaderLine = MatchFixture;
+
+// Network play without teams: the away line follows the opposing team with the most points.
+TEST_F(LeaderLine, FollowsTheLeadingOpponentAndLeavesWhenNoneHasScored) {
+    gGameMode = kModeWar;
+    AddLocalRider();
+    Rider* b = AddComputerRider(1, 2);
+    Rider* c = AddComputerRider(4, 3);
+    gAwayTeam = nullptr;
+    gNetworkPlay = 1;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayScoreItem, nullptr) << "no opponent has scored";
+    c->team->goals = 300;
+    UpdateLeaderScoreItem();
+    ASSERT_NE(gAwayScoreItem, nullptr);
+    EXPECT_EQ(gAwayTeam, c->team);
+    EXPECT_EQ(gAwayScoreItem->value, 300);
+    b->team->goals = 300;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayTeam, b->team) << "equal teams: the first one in the registry leads";
+    b->team->goals = 350;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayScoreItem->value, 300) << "the leader's own scores raise the line themselves";
+    c->team->goals = 400;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayTeam, c->team);
+    EXPECT_EQ(gAwayScoreItem->value, 400);
+    b->team->goals = 0;
+    c->team->goals = 0;
+    UpdateLeaderScoreItem();
+    EXPECT_EQ(gAwayTeam, nullptr);
+    EXPECT_EQ(gAwayScoreItem, nullptr);
+    gNetworkPlay = 0;
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#include "world/objectsFixture.h"
+
+#include "platform/network/netSession.h"
+#include "world/bomb.h"
+#include "world/bombDispenser.h"
+#include "world/frameLoop.h"
+#include "world/gate.h"
+#include "world/goal.h"
+#include "world/level.h"
+#include "world/matchServices.h"
+#include "world/pillar.h"
+
+namespace {
+void DeleteAll(IntrusiveList<ListNode>& list) {
+    while (ListNode* node = list.head) delete node;
+}
+} // namespace
+
+void ObjectsTest::SetUp() {
+    WorldTest::SetUp();
+    gGameMode = 2;
+    gPlayStarted = 0;
+    gTickCount = 1;
+    gCircuitIndex = 1;
+    gTraining = 0;
+}
+
+void ObjectsTest::TearDown() {
+    PurgeKilledObjects();
+    for (IntrusiveList<ListNode>* list : {&gPillars, &gBombs, &gDispensers, &gGoals, &gGates}) {
+        DeleteAll(*list);
+    }
+    gGameMode = 0;
+    gPlayStarted = 0;
+    gTeamPlay = 0;
+    gLocalPlayerIndex = -1;
+    WorldTest::TearDown();
+}
+
+void ObjectsTest::Ticks(int n) {
+    for (int i = 0; i < n; ++i) StepWorld(1);
+}
