@@ -1,5 +1,6 @@
 #include "match/playState.h"
 
+#include "match/combatScore.h"
 #include "match/gameSystems.h"
 #include "match/matchHud.h"
 #include "match/raceFinish.h"
@@ -50,9 +51,6 @@ Controller* gPlayerOneController = nullptr;
 PlayerRecord* gPlayerTwoRecord = nullptr;
 Rider* gPlayerTwoRider = nullptr;
 Controller* gPlayerTwoController = nullptr;
-int32_t gMaxFrames = 0;
-int32_t gFrameStepMs = 0;
-int32_t gPlayFrames = 0;
 
 namespace {
 
@@ -67,8 +65,6 @@ int32_t gPauseMusicWasPlaying = 0;
 int32_t gPauseForcesWereOn = 0;
 int32_t gSuspendMusicWasPlaying = 0;
 int32_t gSuspendForcesWereOn = 0;
-
-bool gFrameSettingsRead = false;
 
 bool IsAcceleratedDisplay() {
     return gDisplay && gDisplay->kind == kDisplayAccelerated;
@@ -212,25 +208,10 @@ int IsNetworkGame() {
 
 // --- headless runs
 
-void ReadFrameSettings() {
-    gFrameSettingsRead = true;
-    const char* frames = std::getenv("VESKER_MAX_FRAMES");
-    gMaxFrames = frames ? std::atoi(frames) : 0;
-    if (gMaxFrames < 0) gMaxFrames = 0;
-    const char* step = std::getenv("VESKER_FRAME_MS");
-    gFrameStepMs = step && IsHeadless() ? std::atoi(step) : 0;
-    if (gFrameStepMs < 0) gFrameStepMs = 0;
-}
-
 void CountPlayFrame() {
-    if (!gFrameSettingsRead) ReadFrameSettings();
-    if (gFrameStepMs > 0 && port::winmm::UsingTestClock())
-        port::winmm::AdvanceTestClockPaced(port::win32::DWORD(gFrameStepMs));
-    ++gPlayFrames;
-    if (gMaxFrames > 0 && gPlayFrames >= gMaxFrames) {
-        if (gInMatch) PrintMatchSummary("FRAME_LIMIT");
-        ExitProgram(0);
-    }
+    if (!port::winmm::CountLoopFrame()) return;
+    if (gInMatch) PrintMatchSummary("FRAME_LIMIT");
+    ExitProgram(0);
 }
 
 uint32_t MatchStateCrc() {
@@ -250,7 +231,14 @@ void PrintMatchSummary(const char* result) {
     bool first = true;
     for (ListNode* node = gRiders.head; node; node = node->next) {
         auto* rider = static_cast<Rider*>(node);
-        std::printf("%s%.*s:%d:%d:%d", first ? "" : ",", kRiderNameSize, rider->name, rider->score,
+        // A rider without a name of its own: a computer rider's display name, else "player".
+        const char* name = rider->name;
+        if (!name[0]) {
+            const bool computer = rider->playerKind == kPlayerKindComputer &&
+                                  rider->riderType >= 0 && rider->riderType < 9;
+            name = computer ? kComputerRiderNames[rider->riderType] : "player";
+        }
+        std::printf("%s%.*s:%d:%d:%d", first ? "" : ",", kRiderNameSize, name, rider->score,
                     rider->lapsDone, rider->state);
         first = false;
     }

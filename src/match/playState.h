@@ -92,15 +92,8 @@ int IsNearViewedObject(GameObject* object);
 int IsNetworkGame();
 
 // --- headless runs
-// VESKER_MAX_FRAMES (0: no limit) and VESKER_FRAME_MS (0: the real clock), read once.
-extern int32_t gMaxFrames;
-extern int32_t gFrameStepMs;
-// Passes of the match and demo loops.
-extern int32_t gPlayFrames;
-// Reads the two settings from the environment.
-void ReadFrameSettings();
-// One pass of a match or demo loop: steps the test clock by VESKER_FRAME_MS and ends the
-// program (exit code 0, after the summary line) once VESKER_MAX_FRAMES passes have run.
+// One pass of a match or demo loop: steps the stepped clock by VESKER_FRAME_MS and ends the
+// program (exit code 0, after the summary line) once VESKER_MAX_FRAMES frames have run.
 void CountPlayFrame();
 // Headless: one line with the mode, the result, the tick count, the goals, every rider and a
 // CRC of every rider's and cycle's position and orientation bits.

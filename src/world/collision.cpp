@@ -457,8 +457,7 @@ Rocket* FindEmptyRocketTouched(Rider* rider, const CollisionBox& bounds) {
             for (int32_t j = 0; j < object->sphereCount; ++j) {
                 float t;
                 Vec3 point, normal;
-                if (SweptSphereHitsSphere(body->sweptSpheres[i], spheres[j], &t, &point,
-                                          &normal)) {
+                if (SweptSphereHitsSphere(body->sweptSpheres[i], spheres[j], &t, &point, &normal)) {
                     return rocket;
                 }
             }

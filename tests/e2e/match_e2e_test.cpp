@@ -232,7 +232,7 @@ TEST_F(MatchProgram, ARaceThroughThreeGatesIsFinished) {
     // The loop ended by itself: the qualifying box, then the high-score box ran out.
     EXPECT_EQ(Field(line, "mode"), "race") << line;
     EXPECT_EQ(Field(line, "result"), "QUALIFIED") << line;
-    EXPECT_NE(line.find(":0:1:"), std::string::npos) << "one lap done: " << line;
+    EXPECT_NE(line.find("riders=player:0:1:"), std::string::npos) << "one lap done: " << line;
 }
 
 TEST_F(MatchProgram, ABallPushedThroughTheGoalMouthWinsAtTimeUp) {
@@ -259,6 +259,8 @@ TEST_F(MatchProgram, ABallPushedThroughTheGoalMouthWinsAtTimeUp) {
                                        "VESKER_FRAME_MS=32", "VESKER_MAX_FRAMES=8000"});
     EXPECT_EQ(Field(line, "mode"), "ball") << line;
     EXPECT_EQ(Field(line, "home"), "1") << line;
+    EXPECT_EQ(line.find("riders=player:1:"), line.find("riders="))
+        << "the goal is the player's: " << line;
     EXPECT_EQ(Field(line, "result"), "WON") << line;
 }
 

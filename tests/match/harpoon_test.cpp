@@ -5,6 +5,7 @@
 #include "world/bombDispenser.h"
 #include "world/level.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -270,4 +271,19 @@ TEST_F(HarpoonTest, AKindTwoTurretChainsADispensedBombToACaughtCycleAndReloads) 
     EXPECT_GE(cable->length, 4.0f);
     EXPECT_EQ(cable->endB.object, cycle);
     EXPECT_EQ(InternalErrorBoxes(), 0);
+}
+
+TEST_F(HarpoonTest, ACaughtCycleHangsOnATwoPointBridleTowardsTheTurret) {
+    HarpoonTurret* turret = HarpoonTurret::CreateFromRecord(Turret(1, kTargetRockets));
+    Rocket* cycle = MakeRocket(Vec3{180.0f, 200.0f, 0.5f});
+    turret->Fire();
+    Cable* cable = turret->cable;
+    cable->Attach(EndAt(cycle, cycle->position));
+    cable->SetLength(5.0f);
+    cycle->forceSum = Vec3{};
+    cable->ApplyForces(0);
+    EXPECT_EQ(cable->taut, 1);
+    EXPECT_GT(cycle->forceSum.x, 0.0f); // the turret lies at +x
+    EXPECT_FLOAT_EQ(cable->tensionForce.x, cycle->forceSum.x);
+    EXPECT_FALSE(std::isnan(cycle->torqueSum.z));
 }

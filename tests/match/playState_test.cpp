@@ -35,6 +35,17 @@ TEST(PlayState, EnterMakesTheLocalPlayerWithAValidCycleAndLeaveFreesIt) {
     gCycleType = savedCycle;
 }
 
+TEST(PlayState, ACommandPostedBeforeTheLevelLoadsEndsTheRunWithIt) {
+    PlayState state(0);
+    ASSERT_EQ(state.Enter(), 0);
+    PostScreenCommand(-1);
+    EXPECT_EQ(state.Run(), -1);
+    EXPECT_EQ(gInMatch, 0) << "the match is left first";
+    EXPECT_EQ(gLocalRider, nullptr);
+    int32_t command = 0;
+    EXPECT_EQ(PumpScreenMessages(&command), 1) << "the command was taken";
+}
+
 TEST(DemoState, WithoutADemoScriptTheDemoEndsAtOnce) {
     DemoState demo;
     EXPECT_EQ(demo.script, nullptr);

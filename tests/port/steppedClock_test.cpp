@@ -57,3 +57,17 @@ TEST(SteppedClock, AStepWaitsForAPacedThreadToSleepAgain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RunFrames, APumpPassAfterALoopPassIsPartOfItsFrame) {
+    const int before = CountedFrames();
+    EXPECT_FALSE(CountLoopFrame()) << "no frame limit in the tests";
+    EXPECT_FALSE(CountPumpFrame());
+    EXPECT_EQ(CountedFrames(), before + 1) << "the pump pass belonged to the loop's frame";
+    CountPumpFrame();
+    CountPumpFrame();
+    EXPECT_EQ(CountedFrames(), before + 3) << "pump passes outside a loop are frames";
+}
+
+} // namespace

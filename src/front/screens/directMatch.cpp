@@ -90,7 +90,6 @@ int RunDirectMatch() {
                      "MODE ball, race or war.\n");
         return kBadRequestExitCode;
     }
-    ReadFrameSettings();
     gGameMode = request.mode;
     if (!request.chooseFile) {
         gCircuit = request.circuit;

@@ -1,5 +1,7 @@
 #include "platform/shell/main.h"
 
+#include "port/winmm/time.h"
+
 #include "port/ddraw/ddraw.h"
 
 #include "platform/core/clock.h"
@@ -439,6 +441,8 @@ int PumpMessages(int* exitCode) {
     }
     // Drawing into the front picture reaches the window once per pass.
     port::ddraw::PresentIfChanged();
+    // Outside the match and demo loops a pass of the pump is a frame of a headless run.
+    if (port::winmm::CountPumpFrame()) ExitProgram(0);
     return 1;
 }
 

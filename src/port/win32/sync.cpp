@@ -13,7 +13,22 @@ namespace port::win32 {
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
 void EnterCriticalSection(CRITICAL_SECTION* section) {
-    section->mutex.lock();
+    if (!winmm::IsTestClockDriver()) {
+        section->mutex.lock();
+        return;
+    }
+    // The thread that steps the test clock may wait for a holder that sleeps on that clock
+    // (the disc-music monitor sleeps with its lock held): while the section stays taken, the
+    // clock moves on to the nearest sleeper's time.
+    constexpr int kPatienceMs = 200;
+    for (int waited = 0; !section->mutex.try_lock(); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (waited < kPatienceMs) continue;
+        DWORD due = 0;
+        if (winmm::NextTestClockDeadline(&due))
+            winmm::AdvanceTestClockPaced(due - winmm::timeGetTime());
+        waited = 0;
+    }
 }
 void LeaveCriticalSection(CRITICAL_SECTION* section) {
     section->mutex.unlock();

@@ -14,19 +14,9 @@ namespace {
 
 std::atomic<bool> gTestClockOn{false};
 std::atomic<std::thread::id> gDriverThread{};
-// Steady-clock nanoseconds of the last move of the test clock.
-std::atomic<std::int64_t> gLastMoveNs{0};
-// A driver that has not moved the clock for this long waits for a thread that waits on the
-// clock (it holds a lock the driver needs): that thread then moves the clock to its own end.
-constexpr std::int64_t kStalledDriverNs = 1000000000;
 // The least real time a paced thread waits at once while the clock is stepped.
 constexpr DWORD kSteppedWaitMs = 200;
 
-std::int64_t SteadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 std::atomic<std::uint64_t> gTestMicroseconds{0};
 
 struct TestClockWaiters {
@@ -59,15 +49,33 @@ Deadlines& GetDeadlines() {
 // thread that starts the program (the game thread).
 struct SteppedRun {
     SteppedRun() {
+        const char* frames = std::getenv("VESKER_MAX_FRAMES");
+        maxFrames = frames ? std::atoi(frames) : 0;
+        if (maxFrames < 0) maxFrames = 0;
         const char* headless = std::getenv("VESKER_HEADLESS");
         const char* step = std::getenv("VESKER_FRAME_MS");
         if (!headless || std::strcmp(headless, "1") != 0 || !step || std::atoi(step) <= 0) return;
+        stepMs = static_cast<DWORD>(std::atoi(step));
         gTestMicroseconds.store(0);
         gDriverThread.store(std::this_thread::get_id());
         gTestClockOn.store(true);
     }
+    DWORD stepMs = 0;
+    int maxFrames = 0;
 };
 const SteppedRun gSteppedRun;
+std::atomic<int> gCountedFrames{0};
+std::atomic<bool> gLoopFramePending{false};
+
+std::atomic<bool> gFrameLimitReported{false};
+
+// The limit is reported once: the exit routine that follows may pump messages itself.
+bool CountFrame() {
+    if (gSteppedRun.stepMs && gTestClockOn.load()) AdvanceTestClockPaced(gSteppedRun.stepMs);
+    const int frames = ++gCountedFrames;
+    if (gSteppedRun.maxFrames <= 0 || frames < gSteppedRun.maxFrames) return false;
+    return !gFrameLimitReported.exchange(true);
+}
 
 void WakeWaiters() {
     TestClockWaiters& w = Waiters();
@@ -104,7 +112,6 @@ void AdvanceTestClock(DWORD milliseconds) {
 
 void AdvanceTestClockMicroseconds(std::uint64_t microseconds) {
     gTestMicroseconds.fetch_add(microseconds);
-    gLastMoveNs.store(SteadyNs());
     WakeWaiters();
 }
 
@@ -172,6 +179,24 @@ void AdvanceTestClockPaced(DWORD milliseconds, DWORD realTimeoutMs) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
+DWORD SteppedFrameMs() {
+    return gSteppedRun.stepMs;
+}
+
+bool CountLoopFrame() {
+    gLoopFramePending.store(true);
+    return CountFrame();
+}
+
+bool CountPumpFrame() {
+    if (gLoopFramePending.exchange(false)) return false;
+    return CountFrame();
+}
+
+int CountedFrames() {
+    return gCountedFrames.load();
+}
+
 bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
     if (IsTestClockDriver()) {
         const std::int32_t ahead = static_cast<std::int32_t>(target - TestMilliseconds());
@@ -191,12 +216,6 @@ bool WaitForTestClock(DWORD target, DWORD realTimeoutMs) {
     if (stepped && realTimeoutMs < kSteppedWaitMs) realTimeoutMs = kSteppedWaitMs;
     w.moved.wait_for(hold, std::chrono::milliseconds(realTimeoutMs),
                      [&] { return !gTestClockOn.load() || reached(); });
-    if (gTestClockOn.load() && !reached() && stepped &&
-        SteadyNs() - gLastMoveNs.load() > kStalledDriverNs) {
-        hold.unlock();
-        const std::int32_t ahead = static_cast<std::int32_t>(target - TestMilliseconds());
-        if (ahead > 0) AdvanceTestClock(static_cast<DWORD>(ahead));
-    }
     return gTestClockOn.load() && reached();
 }
 

@@ -63,8 +63,20 @@ bool IsTestClockDriver();
 // Moves the test clock forward and then waits (up to realTimeoutMs of real time) until every
 // thread that was waiting on it for a later time waits again, so that paced threads have
 // caught up with the new time before the driver goes on.
-void AdvanceTestClockPaced(DWORD milliseconds, DWORD realTimeoutMs = 200);
+void AdvanceTestClockPaced(DWORD milliseconds, DWORD realTimeoutMs = 1000);
 // The number of threads waiting on the test clock for a time still to come.
 int CountFutureTestClockDeadlines();
+
+// Frames of a headless run: VESKER_FRAME_MS (the step of a stepped clock, 0 without one) and
+// VESKER_MAX_FRAMES (0: no limit). A frame is a pass of the match or demo loop, or else a pass
+// of the message pump.
+DWORD SteppedFrameMs();
+// One frame: steps a stepped clock; true once VESKER_MAX_FRAMES frames have run. A loop frame
+// marks that the next pump pass belongs to it; a pump frame counts only when no loop frame
+// came since the last pump pass.
+bool CountLoopFrame();
+bool CountPumpFrame();
+// Frames counted so far.
+int CountedFrames();
 
 } // namespace port::winmm
