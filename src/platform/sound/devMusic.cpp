@@ -53,11 +53,9 @@ DWORD CdMonitorThread(void*) {
     CdStatus previous = kCdNoDisc;
     for (;;) {
         DWORD wait = kMonitorPollMs;
-        // The settling wait is outside the lock: on the stepped test clock the game thread moves
-        // time only between its frames, and it may be waiting for this lock.
-        Sleep(kMonitorSettleMs);
         {
             CdLockHold hold;
+            Sleep(kMonitorSettleMs);
             CdStatus status = CdGetStatus();
             if (previous == kCdPlaying && status == kCdStopped) {
                 PlayNextMusic();
