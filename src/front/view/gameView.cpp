@@ -2,6 +2,7 @@
 
 #include "front/panels/hudPanel.h"
 #include "front/view/viewCamera.h"
+#include "match/playState.h"
 #include "platform/core/clock.h"
 #include "platform/core/settings.h"
 #include "platform/display/acceleratedDisplay.h"
@@ -395,12 +396,12 @@ void OnWindowMove(HWND, int x, int y) {
 void OnActivateApp(HWND, int active, uint32_t) {
     if (!active) {
         gAppActive = 0;
-        // Disc music and force feedback follow through the match's SuspendMusicAndForces,
-        // which is not on this branch yet (see the view notes).
+        SuspendMusicAndForces(0);
         UpdateMouseCapture();
         return;
     }
     if (gDisplay && gDisplay->IsFullScreen()) gDisplay->RestoreMode();
     gAppActive = 1;
+    SuspendMusicAndForces(1);
     UpdateMouseCapture();
 }
