@@ -116,7 +116,36 @@ void LoadSkyPalette(int32_t sky);
 
 // The game view camera over a 3D camera; with a pixmap it renders into that pixmap and
 // copies it to the display.
-class ViewCamera : public SceneCamera {
+// The camera that draws a match: the sky backdrop with its horizon, the floor, the flat
+// models on it, then every wall and placed model back to front (front/view/sceneRenderer).
+class SceneRenderer : public SceneCamera {
+public:
+    SceneRenderer(Scene3D* scene, int32_t width, int32_t height, port::rwl::RwlRaster* raster);
+    ~SceneRenderer() override;
+
+    void Render(int32_t flags, void* target) override;
+    // Keeps the sky raster and the palette in step with the level, backdrop and resolution.
+    void LoadSky();
+    // Places the backdrop and clears below the horizon; 1.
+    int DrawSky(int clear);
+    // The object pass: camera-space points, detail distances and render states.
+    void CullModels(const Vec3& eyePoint, const Vec3& forwardAxis, const Vec3& upAxis,
+                    const Vec3& rightAxis);
+
+    // 4 for model detail 0, 8 for 1, 0 for 2; plus 2 without floor textures.
+    int32_t renderFlags = 0;
+    Vec3 eye{};
+    Vec3 forward{0.0f, 1.0f, 0.0f};
+    Vec3 up{0.0f, 0.0f, 1.0f};
+    Vec3 right{1.0f, 0.0f, 0.0f};
+    port::rwl::RwlRaster* skyRaster = nullptr; // owned
+    int32_t skyResolution = -1;
+    int32_t skyNumber = -1;
+};
+
+// The game view camera over a 3D camera; with a pixmap it renders into that pixmap (through
+// the raster over its memory) and copies or stretches it onto the screen raster.
+class ViewCamera : public SceneRenderer {
 public:
     ViewCamera(Scene3D* scene, int32_t width, int32_t height, port::rwl::RwlRaster* raster,
                Pixmap* pixmap);
@@ -124,9 +153,21 @@ public:
     void SetDisplayOffset(int32_t x, int32_t y);
     void SetViewSize(int32_t width, int32_t height, float fieldOfView);
 
-    // 4 for model detail 0, 8 for 1, 0 for 2; plus 2 without floor textures.
-    int32_t renderFlags = 0;
     int32_t auxiliary = 0;
+
+    // --- the view's side (front/view/viewCamera.h)
+    // The size the picture is shown at: stored only for an off-screen view.
+    void SetDisplaySize(int32_t width, int32_t height);
+    void Render(int32_t flags, void* target) override;
+    // Shows the picture: target is a Pixmap for an off-screen view, else a device context.
+    void PresentTo(void* target);
+    void Present(port::win32::HDC deviceContext) override;
+    bool OffScreen() const { return pixmap && raster; }
+
+    Pixmap* pixmap = nullptr;               // owned
+    port::rwl::RwlRaster* raster = nullptr; // owned
+    int32_t displayX = 0;
+    int32_t displayY = 0;
 };
 
 // The view camera rendered now.
@@ -140,6 +181,13 @@ public:
 
     ModelInstance* viewedRiderModel = nullptr;
     float slowMotion = 2.0f;
+
+    // --- the view's side (front/view/observationCamera.h)
+    ~ObservationCamera() override;
+    void Update(uint32_t controlWord) override;
+    void SetTarget(GameObject* object) override;
+    int32_t updateCount = 0;
+    int32_t snapFlag = 0; // not 0: the look-at point jumps to the model every update
 };
 
 // --- panels
@@ -492,6 +540,8 @@ extern MessageList* gMessageList;
 
 // The count of live transient panels becomes 0.
 void ResetPanelCount();
+// The number of live transient panels.
+int32_t GetPanelCount();
 // The screen line below the HUD texts where score messages appear.
 void SetScoreMessageTop(int32_t y);
 

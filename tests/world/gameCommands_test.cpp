@@ -16,6 +16,8 @@ namespace {
 // A display that only remembers its messages and its full-screen state.
 class FakeDisplay : public DisplayDevice {
 public:
+    // The full-screen switch asks a display that has its window.
+    port::win32::HWND GetWindow() override { return reinterpret_cast<port::win32::HWND>(this); }
     void ShowMessage(const char* format, ...) override { messages.push_back(format); }
     int SetFullScreen(int on) override {
         fullScreen = on;

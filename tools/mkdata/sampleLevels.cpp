@@ -5,7 +5,7 @@
 
 namespace mkdata {
 
-const char* const kSampleSceneryModels[] = {"tower", "crate", "shed"};
+const char* const kSampleSceneryModels[] = {"tower.rwx", "crate.rwx", "shed.rwx"};
 const int kSampleSceneryModelCount = 3;
 
 namespace {

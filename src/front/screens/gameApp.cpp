@@ -48,11 +48,6 @@ namespace {
 
 constexpr const char* kUnit = "gameApp";
 
-void CopyScreenRect() {
-    if (!gDisplay) return;
-    int32_t l = 0, t = 0, r = 0, b = 0;
-    if (gDisplay->GetScreenRect(&l, &t, &r, &b)) gClientRect = gViewRect = RECT{l, t, r, b};
-}
 
 void Assert(bool condition, int line) {
     if (!condition)
@@ -311,16 +306,3 @@ void ShutdownFrontEnd() {
     FlushFontCache();
 }
 
-void OnWindowMove(HWND, int, int) {
-    if (gDisplay) {
-        gDisplay->UpdateScreenRect();
-        CopyScreenRect();
-    }
-    UpdateMouseCapture();
-}
-
-void OnActivateApp(HWND, int active, uint32_t) {
-    if (active && gDisplay && gDisplay->IsFullScreen()) gDisplay->RestoreMode();
-    gAppActive = active ? 1 : 0;
-    UpdateMouseCapture();
-}

@@ -269,6 +269,8 @@ namespace {
 
 class FaultyDisplay : public DisplayDevice {
 public:
+    // The full-screen switch asks a display that has its window.
+    HWND GetWindow() override { return reinterpret_cast<HWND>(this); }
     int IsFullScreen() override {
         DivideByZero(nullptr);
         return 0;
