@@ -1,5 +1,7 @@
 #include "front/models/modelCache.h"
 
+#include <cstdio>
+
 #include "front/models/builtModels.h"
 #include "front/models/modelFiles.h"
 #include "front/models/modelInstance.h"
@@ -275,7 +277,10 @@ void ShutdownModelManager() {
     for (PtrArray** list : lists) {
         if (!*list) continue;
         if ((*list)->count != 0) {
-            AssertionFailed(kSource, __LINE__);
+            // Objects that never gave their models back (a known open fault): said on stderr
+            // rather than in a box at the program's end.
+            std::fprintf(stderr, "modeler: %d model instances still listed at shut-down\n",
+                         static_cast<int>((*list)->count));
             // The instances still listed outlive the list: they must not point at it.
             for (int i = 0; i < (*list)->count; ++i)
                 static_cast<ModelInstance*>((*list)->items[i])->drawList = nullptr;

@@ -89,7 +89,7 @@ bool HighScoreShown(const Overlays& o) {
 
 void TakeExpiredScoreMessage(const Overlays& o) {
 #ifdef VIEW_HAS_MATCH_PANELS
-    if (o.scoreMessage && o.scoreMessage->timeLeftMs == 0) {
+    if (o.scoreMessage && o.scoreMessage->timerRemaining == 0) {
         gMessageList->Remove(o.scoreMessage);
         gScoreMessage = nullptr;
     }
