@@ -1,7 +1,5 @@
 #include "front/models/modelCache.h"
 
-#include <cstdio>
-
 #include "front/models/builtModels.h"
 #include "front/models/modelFiles.h"
 #include "front/models/modelInstance.h"
@@ -9,6 +7,8 @@
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
 #include "platform/shell/main.h"
+
+#include <cstdio>
 
 using namespace port::rwl;
 

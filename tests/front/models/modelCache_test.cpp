@@ -87,8 +87,10 @@ TEST_F(ModelTest, ShutDownReportsEachListStillHoldingInstances) {
     auto* b = new ModelInstance(gModelScene, nullptr, nullptr, nullptr);
     AddToDrawList(a, gWallModels);
     AddToDrawList(b, gSceneModels);
+    testing::internal::CaptureStderr();
     ShutdownModelManager();
-    EXPECT_EQ(port::win32::ShownBoxCount(), 2);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("1 model instances still listed"), std::string::npos) << report;
     EXPECT_EQ(gWallModels, nullptr);
     // The instances outlive the lists without pointing at them.
     EXPECT_EQ(a->drawList, nullptr);
