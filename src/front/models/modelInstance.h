@@ -28,7 +28,8 @@ ModelInstance* TakePooledModelInstance(int index, int capacity);
 void AddToDrawList(ModelInstance* instance, PtrArray* list, bool atFront = false);
 void RemoveFromDrawList(ModelInstance* instance);
 
-// DistanceSquaredToSegment2D of Part 0.4 is the world's (world/segmentDistance.h).
+// The squared distance from a point to a segment on the ground is the world's one
+// (DistanceSquaredToSegment2D in world/segmentDistance.h); the view has no copy of it.
 
 // Instances made and not yet deleted (a test hook).
 int32_t LiveModelInstanceCount();
