@@ -48,7 +48,6 @@ namespace {
 
 constexpr const char* kUnit = "gameApp";
 
-
 void Assert(bool condition, int line) {
     if (!condition)
         ReportError(0, "Internal error", "Assertion failed: file %s, line %u", kUnit,
@@ -305,4 +304,3 @@ void ShutdownFrontEnd() {
     ShutdownInputDevices();
     FlushFontCache();
 }
-
