@@ -677,6 +677,31 @@ BENCHMARK(BM_Arena)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
+// Ours alone, for profiling: bits, width, detail, band threads.
+void BM_ArenaOurs(benchmark::State& state) {
+    const int width = int(state.range(1));
+    const Arena arena(kDetails[state.range(2)]);
+    OurFrame frame(arena, int(state.range(0)), width, width * 3 / 4);
+    const int savedThreads = RwlGetRenderThreads();
+    RwlSetRenderThreads(int(state.range(3)));
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        frame.Draw();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    RwlSetRenderThreads(savedThreads);
+    state.counters["median_ms"] = Median(ms);
+}
+BENCHMARK(BM_ArenaOurs)
+    ->ArgNames({"bits", "width", "detail", "threads"})
+    ->Args({16, 640, 1, 1})
+    ->Args({8, 640, 1, 1})
+    ->Args({16, 640, 1, 8})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -440,7 +440,7 @@ struct Prepared {
     ScreenVertex a, b, c;
 };
 std::vector<Prepared> gPrepared;
-std::vector<std::pair<float, std::uint32_t>> gOrder;
+std::vector<std::uint32_t> gOrder, gSortScratch, gKeys;
 
 Mat4 ViewMatrix(const RwlCamera* c) {
     Mat4 v = Mat4::Identity();
@@ -488,22 +488,27 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
     Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
     if (!clump->polygons.empty()) {
-        Mat4 toCamera = Multiply(world, f.view);
+        const Mat4 toCamera = Multiply(world, f.view);
+        const float(&t)[4][4] = toCamera.m;
         gVertices.resize(clump->vertices.size());
-        for (std::size_t i = 0; i < clump->vertices.size(); ++i) {
-            const Vertex& v = clump->vertices[i];
-            RwlV3d p = TransformPoint(toCamera, v.position);
-            gVertices[i] = {p.x, p.y, p.z, v.u, v.v};
+        CamVertex* out = gVertices.data();
+        for (const Vertex& v : clump->vertices) {
+            // As TransformPoint, term by term.
+            const RwlV3d& p = v.position;
+            *out++ = {p.x * t[0][0] + p.y * t[1][0] + p.z * t[2][0] + t[3][0],
+                      p.x * t[0][1] + p.y * t[1][1] + p.z * t[2][1] + t[3][1],
+                      p.x * t[0][2] + p.y * t[1][2] + p.z * t[2][2] + t[3][2], v.u, v.v};
         }
+        const CamVertex* vertices = gVertices.data();
         for (const RwlPolygon& polygon : clump->polygons) {
             const RwlMaterial* m = polygon.material;
             if (m && m->opacity <= 0.0f) continue;
-            Item item;
-            item.count = polygon.count;
+            const int count = polygon.count;
+            const CamVertex* corner[4];
             float zSum = 0.0f, zMax = -1e30f;
             bool finite = true;
-            for (int i = 0; i < polygon.count; ++i) {
-                const CamVertex& v = item.v[i] = gVertices[polygon.index[i]];
+            for (int i = 0; i < count; ++i) {
+                const CamVertex& v = *(corner[i] = vertices + polygon.index[i]);
                 zSum += v.z;
                 zMax = std::max(zMax, v.z);
                 finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -514,23 +519,24 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
                 // The normal of the whole outline (summed over its fan, relative to the first
                 // corner), so that a quad whose first corners repeat or lie in a line still
                 // has a facing.
-                const CamVertex& o = item.v[0];
+                const CamVertex& o = *corner[0];
                 RwlV3d n{0, 0, 0};
-                for (int i = 1; i + 1 < polygon.count; ++i) {
-                    const CamVertex &p = item.v[i], &q = item.v[i + 1];
-                    RwlV3d t =
+                for (int i = 1; i + 1 < count; ++i) {
+                    const CamVertex &p = *corner[i], &q = *corner[i + 1];
+                    RwlV3d c =
                         Cross({p.x - o.x, p.y - o.y, p.z - o.z}, {q.x - o.x, q.y - o.y, q.z - o.z});
-                    n = {n.x + t.x, n.y + t.y, n.z + t.z};
+                    n = {n.x + c.x, n.y + c.y, n.z + c.z};
                 }
                 // Camera space is left-handed (right, up, forward): a front face has n . a > 0.
-                const CamVertex& a = item.v[0];
-                float facing = f.parallel ? n.z : Dot(n, {a.x, a.y, a.z});
+                float facing = f.parallel ? n.z : Dot(n, {o.x, o.y, o.z});
                 if (!(facing > 0.0f)) continue;
             }
-            item.depth = zSum / float(polygon.count);
+            Item& item = gItems.emplace_back();
+            item.count = count;
+            for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
+            item.depth = zSum / float(count);
             item.material = m;
             item.faceValue = polygon.faceValue;
-            gItems.push_back(item);
         }
     }
     for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided);
@@ -738,16 +744,41 @@ private:
     int pending_ = 0;
 };
 
+// The gathered items back to front; equal depths keep the order they were gathered in. A
+// stable radix sort of the depths' bits, nearest last (every depth is finite).
+void SortBackToFront() {
+    const std::size_t n = gItems.size();
+    gKeys.resize(n);
+    gOrder.resize(n);
+    gSortScratch.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t bits;
+        const float depth = gItems[i].depth + 0.0f; // -0 sorts as 0
+        std::memcpy(&bits, &depth, sizeof bits);
+        // Ascending order of the key is descending order of the depth.
+        const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+        gKeys[i] = ~ascending;
+        gOrder[i] = std::uint32_t(i);
+    }
+    std::uint32_t* from = gOrder.data();
+    std::uint32_t* to = gSortScratch.data();
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::size_t counts[257] = {};
+        for (std::size_t i = 0; i < n; ++i) ++counts[((gKeys[from[i]] >> shift) & 0xFF) + 1];
+        if (counts[((gKeys[from[0]] >> shift) & 0xFF) + 1] == n) continue; // one value: no change
+        for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
+        for (std::size_t i = 0; i < n; ++i)
+            to[counts[(gKeys[from[i]] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != gOrder.data()) std::copy(from, from + n, gOrder.data());
+}
+
 void DrawGathered(const Frame& f) {
-    // Back to front; equal depths keep the order they were gathered in.
-    gOrder.clear();
-    for (std::size_t i = 0; i < gItems.size(); ++i)
-        gOrder.emplace_back(gItems[i].depth, std::uint32_t(i));
-    std::sort(gOrder.begin(), gOrder.end(), [](const auto& a, const auto& b) {
-        return a.first > b.first || (a.first == b.first && a.second < b.second);
-    });
     gPrepared.clear();
-    for (const auto& entry : gOrder) DrawItem(f, gItems[entry.second]);
+    if (!gItems.empty()) SortBackToFront();
+    for (std::uint32_t index : gOrder) DrawItem(f, gItems[index]);
+    gOrder.clear();
     BandPool::Get().Draw(f.target, gPrepared);
     gPrepared.clear();
     gItems.clear();
