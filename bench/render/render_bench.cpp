@@ -699,6 +699,8 @@ BENCHMARK(BM_ArenaOurs)
     ->ArgNames({"bits", "width", "detail", "threads"})
     ->Args({16, 640, 1, 1})
     ->Args({8, 640, 1, 1})
+    ->Args({16, 640, 1, 2})
+    ->Args({16, 640, 1, 4})
     ->Args({16, 640, 1, 8})
     ->Unit(benchmark::kMillisecond);
 

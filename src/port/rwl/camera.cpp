@@ -335,6 +335,7 @@ Rect ClipToCamera(const RwlCamera* c, Rect r) {
 }
 
 void Fill(RwlRaster* raster, const Rect& r, std::uint16_t pixel) {
+    if (r.width <= 0 || r.height <= 0) return;
     for (int y = r.y; y < r.y + r.height; ++y) {
         std::uint8_t* row = raster->pixels + std::size_t(y) * std::size_t(raster->stride);
         if (raster->depth == 8) {
@@ -349,6 +350,22 @@ void Fill(RwlRaster* raster, const Rect& r, std::uint16_t pixel) {
 std::uint16_t BackgroundPixel(const RwlCamera* c) {
     return DevicePixel(int(c->background[0] * 255.0f + 0.5f), int(c->background[1] * 255.0f + 0.5f),
                        int(c->background[2] * 255.0f + 0.5f));
+}
+
+// The part of the raster the backdrop draws over: its viewport's rows that meet a row of the
+// picture (it repeats across); empty without a backdrop that can be drawn.
+Rect BackdropRows(const RwlCamera* c) {
+    const RwlRaster* b = c->backdrop;
+    const RwlRaster* r = c->raster;
+    if (!b || !b->pixels || b->depth != r->depth || b->width <= 0) return {};
+    Rect area = ClipToCamera(c, c->backdropViewport);
+    if (area.width <= 0 || area.height <= 0) return {};
+    // Row y shows backdrop row y - first; keep the rows for which that lies in the picture.
+    const long long first = (long long)c->viewport.y + c->backdropViewport.y - c->backdropOffsetY;
+    const long long y0 = std::max<long long>(area.y, first);
+    const long long y1 = std::min<long long>(area.y + area.height, first + b->height);
+    if (y1 <= y0) return {};
+    return {area.x, int(y0), area.width, int(y1 - y0)};
 }
 
 void DrawBackdrop(RwlCamera* c) {
@@ -382,10 +399,30 @@ void DrawBackdrop(RwlCamera* c) {
 RwlCamera* RwlClearCamera(RwlCamera* camera) {
     if (!camera || !camera->raster || !camera->raster->pixels) return camera;
     std::uint16_t background = BackgroundPixel(camera);
-    Fill(camera->raster,
-         ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height}), background);
-    DrawBackdrop(camera);
-    for (const Rect& r : camera->marked) Fill(camera->raster, ClipToCamera(camera, r), background);
+    // The background everywhere, then the backdrop over its rows, then the marked rectangles
+    // in the background again: each pixel is written once, by the last of these that covers it.
+    const Rect all = ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height});
+    const Rect covered = BackdropRows(camera);
+    if (covered.height > 0) {
+        Fill(camera->raster, {all.x, all.y, all.width, covered.y - all.y}, background);
+        const int below = covered.y + covered.height;
+        Fill(camera->raster, {all.x, below, all.width, all.y + all.height - below}, background);
+        Fill(camera->raster, {all.x, covered.y, covered.x - all.x, covered.height}, background);
+        const int right = covered.x + covered.width;
+        Fill(camera->raster, {right, covered.y, all.x + all.width - right, covered.height},
+             background);
+        DrawBackdrop(camera);
+    } else {
+        Fill(camera->raster, all, background);
+    }
+    for (const Rect& r : camera->marked) {
+        Rect m = ClipToCamera(camera, r);
+        if (covered.height <= 0) continue; // already the background
+        const int x0 = std::max(m.x, covered.x), y0 = std::max(m.y, covered.y);
+        const int x1 = std::min(m.x + m.width, covered.x + covered.width);
+        const int y1 = std::min(m.y + m.height, covered.y + covered.height);
+        if (x1 > x0 && y1 > y0) Fill(camera->raster, {x0, y0, x1 - x0, y1 - y0}, background);
+    }
     camera->marked.clear();
     return camera;
 }
@@ -631,11 +668,16 @@ void DrawItem(const Frame& f, const Item& item) {
     }
     CamVertex poly[kClipCapacity], scratch[kClipCapacity];
     std::copy(item.v, item.v + item.count, poly);
-    // A polygon wholly inside every plane needs no clipping.
+    // A polygon wholly inside every plane needs no clipping (the distances as PlaneDistance
+    // gives them).
     bool inside = true;
-    for (int i = 0; i < item.count && inside; ++i)
-        for (int plane = 0; plane < 5 && inside; ++plane)
-            inside = PlaneDistance(f, item.v[i], plane) >= 0.0f;
+    for (int i = 0; i < item.count; ++i) {
+        const CamVertex& v = item.v[i];
+        const float w = f.parallel ? 1.0f : v.z;
+        const float side = f.clipW * w, level = f.clipH * w;
+        inside = inside && v.z - f.near >= 0.0f && side + v.x >= 0.0f && side - v.x >= 0.0f &&
+                 level + v.y >= 0.0f && level - v.y >= 0.0f;
+    }
     int count = inside ? item.count : ClipPolygon(f, poly, item.count, scratch);
     if (count < 3) return;
     // Texture coordinates wrap: move them near zero so that fixed point keeps its precision.
@@ -654,7 +696,8 @@ void DrawItem(const Frame& f, const Item& item) {
 }
 
 // Band workers: each draws the frame's prepared triangles into its own rows of the raster,
-// so the picture does not depend on how many draw it.
+// so the picture does not depend on how many draw it. The bands' rows are chosen so that
+// each holds about the same share of the frame's pixels and rows.
 class BandPool {
 public:
     static BandPool& Get() {
@@ -681,11 +724,12 @@ public:
         target_ = target;
         triangles_ = &triangles;
         bands_ = n;
+        SplitRows(target, triangles, n);
         pending_ = n - 1;
         ++generation_;
         hold.unlock();
         wake_.notify_all();
-        DrawBand(Band(target, 0, n), triangles);
+        DrawBand(Band(target, 0), triangles);
         hold.lock();
         done_.wait(hold, [this] { return pending_ == 0; });
         triangles_ = nullptr;
@@ -705,12 +749,45 @@ private:
         SetThreads(n > 0 ? n : 1);
     }
 
-    static Target Band(const Target& t, int index, int count) {
+    Target Band(const Target& t, int index) const {
         Target band = t;
-        const int rows = t.clipY1 - t.clipY0;
-        band.clipY0 = t.clipY0 + rows * index / count;
-        band.clipY1 = t.clipY0 + rows * (index + 1) / count;
+        band.clipY0 = bounds_[std::size_t(index)];
+        band.clipY1 = bounds_[std::size_t(index) + 1];
         return band;
+    }
+
+    // Band bounds of equal estimated work: each triangle's bounding box spread over its
+    // rows (its width per row, plus a row's set-up), then cut at equal shares of the sum.
+    void SplitRows(const Target& t, const std::vector<Prepared>& triangles, int n) {
+        const int rows = t.clipY1 - t.clipY0;
+        work_.assign(std::size_t(rows) + 1, 0.0f);
+        const float top = float(t.clipY0), bottom = float(t.clipY1);
+        for (const Prepared& p : triangles) {
+            const float y0 = std::min({p.a.y, p.b.y, p.c.y}), y1 = std::max({p.a.y, p.b.y, p.c.y});
+            if (!(y0 < bottom) || !(y1 > top)) continue; // also NaN
+            const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
+            const int r0 = int(std::max(y0, top) - top), r1 = int(std::min(y1, bottom) - top);
+            const float width = std::min(x1 - x0, float(t.clipX1 - t.clipX0));
+            const float perRow = (width > 0.0f ? width : 0.0f) + 16.0f;
+            work_[std::size_t(r0)] += perRow;
+            work_[std::size_t(std::min(r1 + 1, rows))] -= perRow;
+        }
+        double total = 0;
+        float running = 0;
+        for (int r = 0; r < rows; ++r) {
+            running += work_[std::size_t(r)];
+            work_[std::size_t(r)] = running + 1.0f; // every row costs a little
+            total += double(work_[std::size_t(r)]);
+        }
+        bounds_.assign(std::size_t(n) + 1, t.clipY1);
+        bounds_[0] = t.clipY0;
+        double sum = 0;
+        int band = 1;
+        for (int r = 0; r < rows && band < n; ++r) {
+            sum += double(work_[std::size_t(r)]);
+            while (band < n && sum >= total * double(band) / double(n))
+                bounds_[std::size_t(band++)] = t.clipY0 + r + 1;
+        }
     }
 
     static void DrawBand(const Target& target, const std::vector<Prepared>& triangles) {
@@ -724,7 +801,7 @@ private:
             wake_.wait(hold, [&] { return generation_ != seen; });
             seen = generation_;
             if (index >= bands_) continue;
-            const Target band = Band(target_, index, bands_);
+            const Target band = Band(target_, index);
             const std::vector<Prepared>* triangles = triangles_;
             hold.unlock();
             DrawBand(band, *triangles);
@@ -742,6 +819,8 @@ private:
     const std::vector<Prepared>* triangles_ = nullptr;
     int bands_ = 0;
     int pending_ = 0;
+    std::vector<float> work_;
+    std::vector<int> bounds_;
 };
 
 // The gathered items back to front; equal depths keep the order they were gathered in. A

@@ -15,8 +15,8 @@ constexpr int kSegment = 16;
 
 inline std::int32_t ToFixed(float f) {
     constexpr float kLimit = float(1 << 17);
-    if (!(f > -kLimit)) f = -kLimit; // also catches NaN
-    if (f > kLimit) f = kLimit;
+    f = f > -kLimit ? f : -kLimit; // also catches NaN
+    f = f < kLimit ? f : kLimit;
     return std::int32_t(f * float(1 << kFractionBits));
 }
 
