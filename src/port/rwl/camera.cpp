@@ -695,9 +695,11 @@ void DrawItem(const Frame& f, const Item& item) {
     for (int i = 1; i + 1 < count; ++i) gPrepared.push_back({paint, sv[0], sv[i], sv[i + 1]});
 }
 
-// Band workers: each draws the frame's prepared triangles into its own rows of the raster,
-// so the picture does not depend on how many draw it. The bands' rows are chosen so that
-// each holds about the same share of the frame's pixels and rows.
+// Band workers: the raster's rows are cut into bands, each drawn with every prepared
+// triangle that reaches it, in order, so the picture does not depend on who draws which
+// band. Bands hold about the same share of the frame's work and are taken one at a time by
+// whichever thread is free, the game thread too: a worker the system does not run soon only
+// takes fewer of them.
 class BandPool {
 public:
     static BandPool& Get() {
@@ -710,26 +712,29 @@ public:
     void SetThreads(int n) { threads_.store(std::clamp(n, 1, kMaxThreads)); }
 
     void Draw(const Target& target, const std::vector<Prepared>& triangles) {
-        const int n = std::min(threads(), std::max(1, (target.clipY1 - target.clipY0) / 8));
+        const int rows = target.clipY1 - target.clipY0;
+        const int n = std::min(threads(), std::max(1, rows / 8));
         if (n <= 1 || triangles.size() < 4) {
-            DrawBand(target, triangles);
+            for (const Prepared& p : triangles) DrawTriangle(target, p.paint, p.a, p.b, p.c);
             return;
         }
+        const int bands = std::min(n * kBandsPerThread, std::max(1, rows / 4));
+        SplitRows(target, triangles, bands);
+        BinTriangles(target, triangles, bands);
         std::unique_lock<std::mutex> hold(lock_);
         while (int(workers_.size()) < n - 1) {
-            const int index = int(workers_.size()) + 1;
-            workers_.emplace_back([this, index] { Work(index); });
+            workers_.emplace_back([this] { Work(); });
             workers_.back().detach();
         }
         target_ = target;
         triangles_ = &triangles;
-        bands_ = n;
-        SplitRows(target, triangles, n);
-        pending_ = n - 1;
-        ++generation_;
+        bands_ = bands;
+        next_ = 0;
+        pending_ = bands;
+        const std::uint64_t generation = ++generation_;
         hold.unlock();
         wake_.notify_all();
-        DrawBand(Band(target, 0), triangles);
+        DrawBands(generation);
         hold.lock();
         done_.wait(hold, [this] { return pending_ == 0; });
         triangles_ = nullptr;
@@ -737,6 +742,7 @@ public:
 
 private:
     static constexpr int kMaxThreads = 8;
+    static constexpr int kBandsPerThread = 4;
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
@@ -790,23 +796,59 @@ private:
         }
     }
 
-    static void DrawBand(const Target& target, const std::vector<Prepared>& triangles) {
-        for (const Prepared& p : triangles) DrawTriangle(target, p.paint, p.a, p.b, p.c);
+    // Each band's list of the triangles that may reach its rows, in drawing order. A
+    // triangle is listed in every band its rows (one more either side) meet; one with a
+    // coordinate that is not a number in every band, so that the rasterizer decides.
+    void BinTriangles(const Target& t, const std::vector<Prepared>& triangles, int n) {
+        bins_.resize(std::size_t(n));
+        for (auto& bin : bins_) bin.clear();
+        const float top = float(t.clipY0), bottom = float(t.clipY1);
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            const Prepared& p = triangles[i];
+            int first = 0, last = n - 1;
+            if (!std::isnan(p.a.y) && !std::isnan(p.b.y) && !std::isnan(p.c.y)) {
+                const float y0 = std::min({p.a.y, p.b.y, p.c.y});
+                const float y1 = std::max({p.a.y, p.b.y, p.c.y});
+                if (y0 > bottom + 1.0f || y1 < top - 1.0f) continue;
+                const int r0 = int(std::max(y0, top)) - 1;
+                const int r1 = int(std::min(y1, bottom)) + 1;
+                while (first < last && bounds_[std::size_t(first) + 1] <= r0) ++first;
+                last = first;
+                while (last + 1 < n && bounds_[std::size_t(last) + 1] <= r1) ++last;
+            }
+            for (int b = first; b <= last; ++b) bins_[std::size_t(b)].push_back(std::uint32_t(i));
+        }
     }
 
-    void Work(int index) {
+    // Draws bands of this frame until none is left untaken.
+    void DrawBands(std::uint64_t generation) {
+        for (;;) {
+            int index;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (generation_ != generation || next_ >= bands_) return;
+                index = next_++;
+            }
+            const Target band = Band(target_, index);
+            const std::vector<Prepared>& triangles = *triangles_;
+            for (std::uint32_t i : bins_[std::size_t(index)]) {
+                const Prepared& p = triangles[i];
+                DrawTriangle(band, p.paint, p.a, p.b, p.c);
+            }
+            std::lock_guard<std::mutex> hold(lock_);
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    void Work() {
         std::uint64_t seen = 0;
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
             wake_.wait(hold, [&] { return generation_ != seen; });
             seen = generation_;
-            if (index >= bands_) continue;
-            const Target band = Band(target_, index);
-            const std::vector<Prepared>* triangles = triangles_;
             hold.unlock();
-            DrawBand(band, *triangles);
+            DrawBands(seen);
             hold.lock();
-            if (--pending_ == 0) done_.notify_one();
         }
     }
 
@@ -818,9 +860,11 @@ private:
     Target target_;
     const std::vector<Prepared>* triangles_ = nullptr;
     int bands_ = 0;
+    int next_ = 0;
     int pending_ = 0;
     std::vector<float> work_;
     std::vector<int> bounds_;
+    std::vector<std::vector<std::uint32_t>> bins_;
 };
 
 // The gathered items back to front; equal depths keep the order they were gathered in. A
