@@ -95,6 +95,16 @@ template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555>
         const int log2w = paint.log2Width, wm = paint.widthMask, hm = paint.heightMask;
         float z = 1.0f / w;
         std::int32_t u = ToFixed(uw * z), v = ToFixed(vw * z);
+        if (n == 1) {
+            // A single pixel needs no step to the span's end.
+            const int index = (((v >> kFractionBits) & hm) << log2w) | ((u >> kFractionBits) & wm);
+            if constexpr (kMasked) {
+                if (paint.mask[index]) Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
+            } else {
+                Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
+            }
+            return;
+        }
         while (n > 0) {
             int seg = n < kSegment ? n : kSegment;
             w += dw * float(seg);
