@@ -205,7 +205,7 @@ const float kEye[3] = {500, 300, 40};
 const float kLook[3] = {500, 520, 6};
 
 // Our renderer's shade of a face, as the library rounds it (used for Mesa's colours too).
-float ShadeOf(float light) {
+[[maybe_unused]] float ShadeOf(float light) {
     return float(int(light * 32.0f + 0.5f)) / 32.0f;
 }
 
@@ -318,7 +318,7 @@ void SavePicture(const std::string& name, const std::vector<std::uint16_t>& pixe
 
 // Our draw order for Mesa: every group's triangles in front-facing, back-to-front order, as
 // our scene sorts them by mean camera depth.
-std::vector<const Tri*> BackToFront(const Arena& arena) {
+[[maybe_unused]] std::vector<const Tri*> BackToFront(const Arena& arena) {
     float f[3] = {kLook[0] - kEye[0], kLook[1] - kEye[1], kLook[2] - kEye[2]};
     float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
     for (float& v : f) v /= fl;
