@@ -132,6 +132,8 @@ void BuildRecord(const LevelRecord& record) {
         PopWall::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<SpoolRecord>(&record)) {
         Spool::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<PainterRecord>(&record)) {
+        Painter::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<BombRecord>(&record)) {
         Bomb::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<DispenserRecord>(&record)) {
@@ -572,6 +574,7 @@ void UnloadLevel(int keepNetworkSession) {
     DeleteListed(gSceneryBoxes);
     DeleteListed(gPopWalls);
     DeleteListed(gSpools);
+    DeleteListed(gPainters);
     DeleteListed(gExplosions);
     DeleteListed(gDebris);
     delete gArena;

@@ -6,6 +6,7 @@
 #include "world/bombDispenser.h"
 #include "world/gate.h"
 #include "world/goal.h"
+#include "world/painter.h"
 #include "world/pillar.h"
 #include "world/popwall.h"
 #include "world/wall.h"
@@ -41,6 +42,8 @@ TEST_F(ObjectRecordsTest, KindsOutsideTheirTablesRefuseTheRecord) {
     PillarRecord mounted;
     mounted.mounts = 1;
     mounted.turrets[0] = turretOnDispenser;
+    PainterRecord booth;
+    booth.coatSpec = 0x0100;
     const struct {
         const char* what;
         LevelRecord record;
@@ -65,6 +68,9 @@ TEST_F(ObjectRecordsTest, KindsOutsideTheirTablesRefuseTheRecord) {
         {"pop wall type", PopWallRecord{}, 16, 5, "pop wall type 5 is not 0-4", &gPopWalls},
         {"negative pop wall type", PopWallRecord{}, 16, -1, "pop wall type -1 is not 0-4",
          &gPopWalls},
+        // A booth's coat spec: seven fields follow it.
+        {"booth without coats", booth, 28, 0x0801, "coat booth spec 2049 has no coat", &gPainters},
+        {"booth variant", booth, 28, 0x0103, "coat booth spec 259 has no coat", &gPainters},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
