@@ -26,7 +26,7 @@ int CloseEndOfMatchPanel() {
     }
     if (gHighScoreBox) {
         // A box whose timer has not started (its name entry still open) stays.
-        if (gHighScoreBox->timeLeftMs >= 0) gHighScoreBox->SetTimer(1);
+        if (gHighScoreBox->timerPeriod != 0) gHighScoreBox->SetTimer(1);
         return 1;
     }
     return 0;

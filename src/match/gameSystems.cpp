@@ -162,6 +162,9 @@ void StartUpGameSystems() {
 }
 
 void ShutDownGameSystems() {
+    // A level still loaded at the end (a direct match) gives its objects and their models
+    // back before the systems they use go.
+    if (gLevelLoaded) UnloadLevel(0);
     for (Pixmap*& portrait : gPortraits) {
         delete portrait;
         portrait = nullptr;

@@ -106,28 +106,6 @@ void HudText::Draw(Pixmap* target) {
     raster->CopyTo(target, left, y, 0, 0, raster->width, raster->height);
 }
 
-// Half the panel time goes to the number, so each number stays 2000 ms; every step is
-// announced and the last one starts the match music.
-int MatchCountdown::Update(int32_t elapsedMs, int32_t) {
-    const int32_t before = number->value;
-    // The odd millisecond is carried, so the numbers step on the same tick at any frame rate.
-    const int32_t total = elapsedMs + halfMsCarry;
-    halfMsCarry = total % 2;
-    const int done = number->Update(total / 2, 0);
-    if (!done && number->value == before) {
-        UpdateAnnouncer();
-        return 0;
-    }
-    if (number->value <= 0) {
-        QueueAnnouncement(kAnnounceCountdown);
-        gGameMusic.activeCount = gGameMusic.trackCount;
-        gGameMusic.PlayUnlessCurrent();
-        return 1;
-    }
-    QueueAnnouncement(kAnnounceCountdown + number->value);
-    return 0;
-}
-
 void AddToHudItem(HudText* item, int32_t amount) {
     if (!item) return;
     SetHudItemValue(item, item->value + amount);

@@ -158,12 +158,9 @@ inline constexpr uint32_t kAnimationStartRecord = 23;
 inline constexpr uint32_t kAnimationAdvanceRecord = 24;
 inline constexpr uint32_t kAnimationSeekRecord = 25;
 
-// ---- model kinds of the rider
-inline constexpr int32_t kModelRider = 4;
-inline constexpr int32_t kModelRiderShadow = 85;
+// ---- model kinds of the rider (the shared ones are ModelKind, world/frontServices.h)
 inline constexpr int32_t kModelRiderRunningShadow = 86;
 inline constexpr int32_t kModelRiderTumblingShadow = 87;
-inline constexpr int32_t kModelRiderMarker = 100;
 
 inline constexpr uint32_t kRiderPhaseFlags = 0x3ef;
 inline constexpr int32_t kRiderNameSize = 12;

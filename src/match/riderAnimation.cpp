@@ -1,11 +1,10 @@
-// How the rider shows and sounds: animation start, queue and advance, model and shadow
-// placement, replay frames and voice lines.
+// How the rider shows and sounds: animation start, queue and advance on the rider's action
+// mixer, model and shadow placement, replay frames and voice lines.
 //
-// Stand-in until the animation library, the action mixer and the replay recorder's data
-// queue land: a script "exists" once LoadRiderAnimationScript gave its library id a frame
-// count; the playing script is a frame counter that advances one frame per mixer step of
-// 1/30 s and ends (leaves the mixer) like a mixer entry: a non-looping script stays on its
-// last frame for one more step and is dropped by the next. Replay records are not written.
+// The mixer steps 1/30 s every second tick. Until the rider makes and frees its own mixer, the
+// mixers live here, one per live rider: a mixer whose rider left gRiders is taken by the next
+// rider that needs one. A mixer left over from before the library freed its scripts is emptied
+// before use (it would name freed scripts). Replay records 23-25 are not written yet.
 #include "match/rider.h"
 
 #include "match/frontServices.h"
@@ -14,6 +13,9 @@
 #include "platform/core/floatMath.h"
 #include "platform/network/netSession.h"
 #include "platform/sound/devAudio.h"
+#include "world/animationLibrary.h"
+#include "world/animationScript.h"
+#include "world/asAction.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
 #include "world/frameLoop.h"
@@ -22,44 +24,67 @@
 #include "world/replayRecorder.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
-int32_t gScriptFrames[kAnimationLibrarySize] = {};
+constexpr float kMixerStep = 1.0f / 30.0f;
+constexpr int32_t kRiderMixerCapacity = 2;
 
-// The loop flags of the animation library's table.
-int ScriptLoops(int32_t libraryId) {
-    switch (libraryId) {
-    case kAnimStand:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case kAnimLyingFace:
-    case kAnimLyingBack:
-    case kAnimFlail:
-    case kAnimDrag:
-    case kAnimFlailDead:
-    case kAnimDragDead:
-    case kAnimJerkLoop:
-        return 1;
-    default:
-        break;
-    }
-    if (libraryId >= kFirstMountedAnimation) {
-        int32_t inSet = (libraryId - kFirstMountedAnimation) % kMountedAnimationSetSize;
-        return inSet <= 3 ? 1 : 0; // stopped, ride low, medium, high
-    }
-    return 0;
+struct PooledMixer {
+    std::unique_ptr<AnimationMixer> mixer;
+    uint32_t generation;
+};
+
+std::vector<PooledMixer>& MixerPool() {
+    static std::vector<PooledMixer> pool;
+    return pool;
 }
 
-void LogOnce(int& done, const char* text) {
-    if (done) return;
-    done = 1;
-    std::printf("%s is not built yet\n", text);
+bool HeldByLiveRider(const AnimationMixer* mixer, const Rider* asking) {
+    for (ListNode* node = gRiders.head; node; node = node->next) {
+        const Rider* rider = static_cast<const Rider*>(node);
+        if (rider != asking && rider->mixer == mixer) return true;
+    }
+    return false;
 }
 
-int gMixerLogged = 0;
+PooledMixer* PoolEntry(const AnimationMixer* mixer) {
+    for (PooledMixer& entry : MixerPool()) {
+        if (entry.mixer.get() == mixer) return &entry;
+    }
+    return nullptr;
+}
+
+// The rider's mixer, emptied when its scripts are gone.
+AnimationMixer* RiderMixer(Rider* rider) {
+    PooledMixer* entry = rider->mixer ? PoolEntry(rider->mixer) : nullptr;
+    if (!entry) {
+        for (PooledMixer& free : MixerPool()) {
+            if (!HeldByLiveRider(free.mixer.get(), rider)) {
+                entry = &free;
+                break;
+            }
+        }
+        if (!entry) {
+            MixerPool().push_back(
+                {std::make_unique<AnimationMixer>(kRiderMixerCapacity), gAnimationGeneration});
+            entry = &MixerPool().back();
+        }
+        entry->mixer->Clear();
+        entry->generation = gAnimationGeneration;
+        rider->mixer = entry->mixer.get();
+        rider->currentScript = nullptr;
+    }
+    if (entry->generation != gAnimationGeneration) {
+        entry->mixer->Clear();
+        entry->generation = gAnimationGeneration;
+        rider->currentScript = nullptr;
+        rider->standInFrames = 0;
+    }
+    return entry->mixer.get();
+}
 
 } // namespace
 
@@ -67,16 +92,26 @@ const int32_t kRiderVoiceSets[kRiderTypeCount] = {0, 0, 0, 0, 0, 1, 1, 1, 0};
 
 void LoadRiderAnimationScript(int32_t libraryId, int32_t frameCount) {
     if (libraryId < 0 || libraryId >= kAnimationLibrarySize) return;
-    gScriptFrames[libraryId] = frameCount > 0 ? frameCount : 0;
+    delete gAnimationSlots[libraryId];
+    gAnimationSlots[libraryId] = nullptr;
+    ++gAnimationGeneration;
+    if (frameCount <= 0) return;
+    // A script of that many empty poses, looping as the library's table says.
+    std::vector<uint8_t> bytes = {0, 0};
+    bytes.insert(bytes.end(), static_cast<size_t>(frameCount), uint8_t{5});
+    AnimationScript* script = new AnimationScript(bytes.data(), bytes.size(), "test", 30.0f);
+    script->loopTime = kAnimationNames[libraryId].loops ? script->startTime : kNoLoop;
+    gAnimationSlots[libraryId] = script;
 }
 
 void ClearRiderAnimationScripts() {
-    for (int32_t& frames : gScriptFrames) frames = 0;
+    FreeAnimations();
 }
 
 int32_t RiderAnimationFrameCount(int32_t libraryId) {
     if (libraryId < 0 || libraryId >= kAnimationLibrarySize) return 0;
-    return gScriptFrames[libraryId];
+    AnimationScript* script = gAnimationSlots[libraryId];
+    return script ? script->frameCount : 0;
 }
 
 namespace {
@@ -88,6 +123,20 @@ int32_t ShiftedId(Rider* rider, int32_t id) {
     return id;
 }
 
+// One mixer step at the rider's speed; the script that ended leaves the mixer.
+void StepMixer(Rider* rider) {
+    AnimationMixer* mixer = RiderMixer(rider);
+    if (!rider->currentScript || rider->standInFrames <= 0) return;
+    mixer->SetSpeed(rider->currentScript, rider->standInSpeed);
+    mixer->Advance(kMixerStep, 0.0f, 0);
+    if (!mixer->Contains(rider->currentScript)) {
+        rider->standInFrames = 0;
+        rider->currentScript = nullptr;
+    } else {
+        rider->standInFrame = mixer->GetFrame(rider->currentScript);
+    }
+}
+
 } // namespace
 
 void Rider::PlayAnimation(int32_t id, float speed) {
@@ -95,20 +144,28 @@ void Rider::PlayAnimation(int32_t id, float speed) {
         if (id == kAnimStand) speed = health * 0.5f + 0.5f;
         int32_t shifted = ShiftedId(this, id);
         advanceCounter = 0;
-        LogOnce(gMixerLogged, "AnimationMixer");
-        int32_t frames = RiderAnimationFrameCount(shifted);
-        standInFrames = frames;
-        standInSpeed = speed;
-        standInLoops = frames > 0 ? ScriptLoops(shifted) : 0;
-        standInFrame = 0.0f;
-        if (frames > 0 && speed < 0.0f) standInFrame = static_cast<float>(frames - 1);
-        currentAnimation = id;
+        AnimationMixer* m = RiderMixer(this);
+        m->Clear();
+        AnimationScript* script = GetAnimation(shifted);
         currentScript = nullptr;
+        standInFrames = 0;
+        standInFrame = 0.0f;
+        if (script && m->Add(script, 1.0f)) {
+            m->SetSpeed(script, speed);
+            if (speed < 0.0f) m->SeekToFrame(script, script->frameCount - 1);
+            currentScript = script;
+            standInFrames = script->frameCount;
+            standInFrame = m->GetFrame(script);
+        }
+        standInSpeed = speed;
+        standInLoops = script && script->loopTime >= 0.0f ? 1 : 0;
+        currentAnimation = id;
     }
     queuedAnimation = kAnimNone;
 }
 
 void Rider::QueueAnimation(int32_t id, float speed) {
+    RiderMixer(this);
     if (standInFrames <= 0) currentAnimation = kAnimNone;
     if (standInFrames > 0) {
         queuedAnimation = id;
@@ -118,52 +175,30 @@ void Rider::QueueAnimation(int32_t id, float speed) {
     }
 }
 
-namespace {
-
-// One mixer step of 1/30 s: a frame at speed 1.
-void StepStandIn(Rider* rider) {
-    if (rider->standInFrames <= 0) return;
-    float frames = static_cast<float>(rider->standInFrames);
-    if (!rider->standInLoops) {
-        if (rider->standInFrame >= frames) {
-            rider->standInFrames = 0; // dropped: the script left the mixer
-            return;
-        }
-        float t = rider->standInFrame + rider->standInSpeed;
-        if (t < 0.0f) t = 0.0f;
-        if (t >= frames) t = frames;
-        rider->standInFrame = t;
-        return;
-    }
-    float t = rider->standInFrame + rider->standInSpeed;
-    while (t >= frames) t -= frames;
-    while (t < 0.0f) t += frames;
-    rider->standInFrame = t;
-}
-
-} // namespace
-
 void Rider::AdvanceAnimation() {
     if (gTickCount % 2 != 0) return;
-    StepStandIn(this);
+    StepMixer(this);
     ++advanceCounter;
     if (queuedAnimation != kAnimNone && standInFrames <= 0) {
         PlayAnimation(queuedAnimation, queuedSpeed);
-        StepStandIn(this);
+        StepMixer(this);
     }
 }
 
 void Rider::SeekAnimationFrame(int32_t frame) {
-    if (standInFrames <= 0 || frame < 0 || frame > standInFrames - 1) return;
-    standInFrame = static_cast<float>(frame) + 0.5f;
+    AnimationMixer* m = RiderMixer(this);
+    if (standInFrames <= 0 || !currentScript) return;
+    if (m->SeekToFrame(currentScript, frame)) standInFrame = m->GetFrame(currentScript);
 }
 
 float Rider::GetAnimationFrame() {
-    if (standInFrames <= 0) return -9999999.0f;
-    return standInFrame;
+    AnimationMixer* m = RiderMixer(this);
+    if (standInFrames <= 0 || !currentScript) return -9999999.0f;
+    return m->GetFrame(currentScript);
 }
 
 int Rider::IsAnimationPlaying() {
+    RiderMixer(this);
     return standInFrames > 0 ? 1 : 0;
 }
 

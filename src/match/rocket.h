@@ -61,10 +61,8 @@ inline constexpr uint32_t kControlJoinRelease = 0x100;
 inline constexpr uint32_t kControlAccel = 0x200;
 inline constexpr uint32_t kControlBrake = 0x400;
 
-// ---- model kinds of the cycle
-inline constexpr int32_t kModelCableShadow = 3;
+// ---- model kinds of the cycle (the shared ones are ModelKind, world/frontServices.h)
 inline constexpr int32_t kModelRiderBody = 4;
-inline constexpr int32_t kModelCycleBody = 5;
 inline constexpr int32_t kModelRightPart = 6;
 inline constexpr int32_t kModelLeftPart = 7;
 inline constexpr int32_t kModelLeftExhaust = 8;
@@ -74,12 +72,7 @@ inline constexpr int32_t kModelDamagedRightPart = 11;
 inline constexpr int32_t kModelDamagedRightExhaust = 12;
 inline constexpr int32_t kModelDamagedLeftPart = 13;
 inline constexpr int32_t kModelDamagedLeftExhaust = 14;
-inline constexpr int32_t kModelCycleShadow = 15; // 16 no left part, 17 no right, 18 neither
-inline constexpr int32_t kModelExplosion = 20;
-inline constexpr int32_t kModelCoatSpray = 23;
 inline constexpr int32_t kModelWreckPiece = 27; // + cycle type
-inline constexpr int32_t kModelFlame = 54;      // + flame kind
-inline constexpr int32_t kModelHook = 67;       // + hook kind
 inline constexpr int32_t kModelLeftCable = 88;  // + cable kind
 inline constexpr int32_t kModelRightCable = 94; // + cable kind
 

@@ -1,10 +1,32 @@
-// The animation library: the riders' animations loaded by number (a stand-in until it is
-// built: nothing is loaded).
+// The animation library: the riders' 117 keyframe scripts by animation id, loaded on first use
+// from "data\scripts" or preloaded from the packed script archive.
 #pragma once
 
 #include <cstdint>
 
-// Loads the animations first..last.
+class AnimationScript;
+
+inline constexpr int32_t kAnimationCount = 117;
+inline constexpr int32_t kOnFootAnimationCount = 39;
+inline constexpr int32_t kMountedSetSize = 26;
+
+struct AnimationName {
+    char file[16];
+    int32_t loops;
+};
+
+// File names and loop flags by id: 0-38 on foot, then three mounted sets of 26 (digit 1-3).
+extern const AnimationName (&kAnimationNames)[kAnimationCount];
+extern AnimationScript* gAnimationSlots[kAnimationCount];
+// Counts the times loaded scripts were freed: a player holding an older count holds freed
+// scripts and must forget them.
+extern uint32_t gAnimationGeneration;
+
+// The script of id (loaded at 30 frames per second on first use; a script without frames is
+// replaced by a separate copy of "stand.bas"), or null when neither loads.
+AnimationScript* GetAnimation(int32_t id);
+
+// Loads the animations first..last from the script archive; last below first only closes it.
 void PreloadAnimations(int32_t first, int32_t last);
 void FreeAnimations();
 

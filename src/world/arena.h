@@ -29,8 +29,6 @@ private:
     void Init();
 };
 
-inline constexpr int32_t kModelArenaFloor = 19;
-
 // The single arena, or null; floor contacts name it as the object hit.
 extern Arena* gArena;
 extern int32_t gArenaGridWidth;

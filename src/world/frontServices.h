@@ -7,6 +7,7 @@
 #include "platform/core/matrix.h"
 #include "platform/core/quaternion.h"
 #include "platform/core/vector.h"
+#include "platform/display/scene3D.h"
 #include "platform/frontServices.h"
 #include "port/win32/gdi.h"
 
@@ -79,6 +80,31 @@ public:
     int32_t zoomPreset = 1;
     uint32_t lastControlWord = 0;
 
+    // --- the view's side (front/view/chaseCamera.h)
+    // The eye point; 1.
+    int GetPosition(Vec3* out) override;
+    Vec3 eye{0.0f, 0.0f, 0.0f};
+    Vec3 lookAt{1.0f, 0.0f, 0.0f};
+    float currentElevation = 15.0f; // degrees
+    float yaw = 0.0f;               // degrees
+    float elevationRate = 0.0f;     // per tick
+    float distanceRate = 0.0f;
+    float headingRate = 0.0f;
+    float elevation = 15.0f; // the smoothed values
+    float distance = 15.0f;
+    float heading = 0.0f;
+    float elevationGoal = 15.0f;
+    float distanceGoal = 15.0f;
+    float headingGoal = 0.0f;
+    Vec3 previousVelocity{};
+    float previousHeadingRate = 0.0f;
+    Vec3 lookAtStep{};
+    float lookAroundAngle = 0.0f; // degrees
+    float lookAroundRate = 0.0f;  // degrees per tick
+    int32_t previousRiderState = 0;
+    float followFactor = 0.0f; // the observation camera's
+    float heightGoal = 0.0f;
+
     ChaseCamera(const ChaseCamera&) = delete;
     ChaseCamera& operator=(const ChaseCamera&) = delete;
 };
@@ -112,13 +138,70 @@ void UpdateSoundListener(GameObject* object);
 
 // --- models
 
-// One placed use of a model.
-struct ModelInstance {
+// The model kinds that game objects ask the model manager for (variants by kind).
+enum ModelKind : int32_t {
+    kModelBombShadow = 2,
+    kModelCableShadow = 3,
+    kModelRider = 4,
+    kModelCycleBody = 5,
+    kModelCyclePartRu = 6,
+    kModelCyclePartLu = 7,
+    kModelCyclePartElu = 8,
+    kModelCyclePartEru = 9,
+    kModelCycleBodyDown = 10,
+    kModelCyclePartRd = 11,
+    kModelCyclePartErd = 12,
+    kModelCyclePartLd = 13,
+    kModelCyclePartEld = 14,
+    kModelCycleShadow = 15, // 15-18
+    kModelArenaFloor = 19,
+    kModelExplosion = 20,
+    kModelSurfaceTile = 21,
+    kModelSpark = 22,
+    kModelCoatSpray = 23,
+    kModelSmokePuff = 24,
+    kModelFlailPost = 25,
+    kModelFlailArm = 26,
+    kModelCycleScrap = 27, // 27-36
+    kModelDebris = 37,     // 37-53
+    kModelFlame = 54,
+    kModelFlameRed = 55,
+    kModelFlameBlue = 56,
+    kModelBomb = 57,        // 57-66
+    kModelHook = 67,        // 67-72
+    kModelPopWall = 73,     // 73-84
+    kModelRiderShadow = 85, // 85-87
+    kModelCableLeft = 88,   // 88-93
+    kModelCableRight = 94,  // 94-99
+    kModelRiderMarker = 100,
+    kModelPylon = 101, // 101-106
+    kModelMarkerPylon = 107,
+    kModelMarkerPylonLit = 108,
+    kModelPylonBase = 109, // 109-112
+    kModelSpoolEmpty = 113,
+    kModelSpool = 114, // 114-119
+    kModelPopWallBase = 120,
+    kModelHarpoonMount = 121,
+    kModelHarpoonGun = 122,
+    kModelSprayerHoop = 123, // 123-126
+    kModelDispenser = 127,
+    kModelGoalNet = 128,
+    kModelGoalFrame = 129,
+};
+inline constexpr int32_t kFirstModelKind = 2;
+inline constexpr int32_t kLastModelKind = 129;
+
+// One placed use of a model: its own duplicates of the model's high, medium and low clumps,
+// a placement, the kind and variant it was made for, its cache entry (for recycling), a
+// parent and children, its draw list and the values the scene renderer computes each frame.
+// It joins its scene's clump list without a library clump of its own.
+struct ModelInstance : public SceneClump {
+    // An instance in no scene and without clumps.
     ModelInstance();
     // Takes the instance out of the rendered scene, and puts it back.
-    virtual void Hide();
-    virtual void Show();
-    virtual ~ModelInstance();
+    void Hide() override;
+    void Show() override;
+    ~ModelInstance() override;
 
     // Translation, relative to the parent when attached.
     void SetPosition(float x, float y, float z);
@@ -154,6 +237,41 @@ struct ModelInstance {
     int32_t childCount = 0;
     std::string fileName; // models made from a named file
     int32_t hasFootprint = 0;
+
+    // --- the model manager's side (front/models/modelInstance.h)
+    ModelInstance(Scene3D* scene, port::rwl::RwlClump* high, port::rwl::RwlClump* medium,
+                  port::rwl::RwlClump* low);
+    // The defaults of a new or recycled instance (modelIndex is the caller's).
+    void Reset();
+    // Leaves the draw list and forgets children and parent, without detaching from the parent.
+    void Unlink();
+    void SetDistanceToPoint(float x0, float y0, float x1, float y1);
+    void SetDistanceToSegment(float ax, float ay, float bx, float by, float px, float py);
+    // 1 hidden, 0 visible, for camera-space points (y along the view).
+    int IsOutsideView(const Vec3& point) const;
+    int IsSegmentOutsideView(const Vec3& a, const Vec3& b) const;
+    void BuildTransform();
+    // Chooses the clump and applies the transform to it; the caller renders it.
+    port::rwl::RwlClump* PrepareClump();
+    // As PrepareClump, then into the world scene; and back out.
+    void AddDrawnClump();
+    void RemoveDrawnClump();
+
+    port::rwl::RwlMatrix* matrix = nullptr; // owned
+    float detailDistance = 0.0f;
+    float depthKey = 0.0f;
+    float bottom = -9999999.0f;
+    float top = 9999999.0f;
+    float (*footprint)[2] = nullptr; // four ground corners, owned
+    float sideA = 0.0f;
+    float sideB = 0.0f;
+    Vec3 viewPoints[2]{};
+    int32_t modelIndex = -1;
+    int32_t drawFar = 1;
+    port::rwl::RwlClump* high = nullptr; // owned duplicates; medium and low may be null
+    port::rwl::RwlClump* medium = nullptr;
+    port::rwl::RwlClump* low = nullptr;
+    int32_t pooled = 0; // 1 while kept in its cache entry's pool
 
     ModelInstance(const ModelInstance&) = delete;
     ModelInstance& operator=(const ModelInstance&) = delete;

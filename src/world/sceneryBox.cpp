@@ -61,6 +61,7 @@ void SceneryBox::Setup() {
         modelBounds.SetFromPoints(Vec3{0.0f, 0.0f, 0.0f},
                                   Vec3{kDefaultBoxSize, kDefaultBoxSize, kDefaultBoxSize});
     }
+    port::rwl::RwlDestroyClump(clump); // only its bounds were wanted
     BuildSides();
 
     model = CreateModelInstanceFromFile(gModelScene, modelName);

@@ -225,11 +225,13 @@ TEST_F(MatchProgram, ARaceThroughThreeGatesIsFinished) {
     level.records.push_back(start);
     WriteLevel("e2erace.dat", level);
     const fs::path script = fs::path(testsupport::MakeTempDir("vesker-race")) / "input.txt";
-    std::ofstream(script) << "0 key down W\n";
+    // The finishing time enters the level's table: a name is typed when the box has opened.
+    std::ofstream(script) << "0 key down W\n60000 text Ann\n60100 key down Return\n"
+                          << "60150 key up Return\n";
     const std::string line = RunTwice({"VESKER_MATCH=race file", "VESKER_ANSWERS=file:e2erace.dat",
                                        "VESKER_INPUT_SCRIPT=" + script.string(),
                                        "VESKER_FRAME_MS=32", "VESKER_MAX_FRAMES=6000"});
-    // The loop ended by itself: the qualifying box, then the high-score box ran out.
+    // The loop ended by itself: the qualifying box, then the high-score box after the name.
     EXPECT_EQ(Field(line, "mode"), "race") << line;
     EXPECT_EQ(Field(line, "result"), "QUALIFIED") << line;
     EXPECT_NE(line.find("riders=player:0:1:"), std::string::npos) << "one lap done: " << line;

@@ -48,23 +48,23 @@ TEST_F(EndPanelsTest, EscapeClosesTheShowingEndPanelInsteadOfOpeningTheMenu) {
     gBanner = new Banner("WINNER", 15000);
     // The banner first, then the results table, then the high-score box.
     HandleGameCommand(nullptr, kCommandEscape);
-    EXPECT_EQ(gBanner->timeLeftMs, 1);
-    EXPECT_EQ(gResultsBox->timeLeftMs, 20000);
+    EXPECT_EQ(gBanner->timerRemaining, 1);
+    EXPECT_EQ(gResultsBox->timerRemaining, 20000);
     EXPECT_EQ(TakePosted(), 0);
     delete gBanner;
     gBanner = nullptr;
     HandleGameCommand(nullptr, kCommandEscape);
-    EXPECT_EQ(gResultsBox->timeLeftMs, 1);
+    EXPECT_EQ(gResultsBox->timerRemaining, 1);
     delete gResultsBox;
     gResultsBox = nullptr;
     // A high-score box whose timer has not started stays open; a timed one closes.
-    gHighScoreBox->timeLeftMs = -1;
+    gHighScoreBox->SetTimer(0);
     HandleGameCommand(nullptr, kCommandEscape);
-    EXPECT_EQ(gHighScoreBox->timeLeftMs, -1);
+    EXPECT_EQ(gHighScoreBox->timerPeriod, 0);
     EXPECT_EQ(TakePosted(), 0);
     gHighScoreBox->SetTimer(5000);
     HandleGameCommand(nullptr, kCommandEscape);
-    EXPECT_EQ(gHighScoreBox->timeLeftMs, 1);
+    EXPECT_EQ(gHighScoreBox->timerRemaining, 1);
     EXPECT_EQ(gReturnScreenId, 0);
 }
 

@@ -53,7 +53,7 @@ TEST_F(RaceFinish, FinishingBehindTheQualifyingTimeEndsWithoutTheLevelWon) {
     EXPECT_EQ(gPlayStarted, 0);
     EXPECT_EQ(gLapCounterItem, nullptr) << "the lap and gate lines leave";
     EXPECT_EQ(gGateCounterItem, nullptr);
-    EXPECT_EQ(gQualifyingBox->timeLeftMs, kFinishBoxMs);
+    EXPECT_EQ(gQualifyingBox->timerRemaining, kFinishBoxMs);
     EXPECT_EQ(Queued(), (std::vector<int32_t>{kAnnounceWinner, kAnnounceRiderName + 2}));
 }
 
@@ -63,7 +63,7 @@ TEST_F(RaceFinish, AComputerWinnerIsAnnouncedAndTheLocalRiderIsNot) {
     SetUpMatchHud();
     gMatchClock = 3000;
     FinishRace(other);
-    EXPECT_EQ(gQualifyingBox->timeLeftMs, -1) << "a computer finisher only adds its line";
+    EXPECT_EQ(gQualifyingBox->timerPeriod, 0) << "a computer finisher only adds its line";
     FinishRace(local);
     EXPECT_EQ(gLevelWon, 1);
     EXPECT_EQ(Queued(), (std::vector<int32_t>{kAnnounceWinner, kAnnounceRiderName + 5}));

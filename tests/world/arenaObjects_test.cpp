@@ -7,6 +7,7 @@
 #include "front/view/chaseCamera.h"
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
+#include "port/win32/messageBox.h"
 #include "world/arena.h"
 #include "world/collision.h"
 #include "world/controller.h"
@@ -77,12 +78,12 @@ TEST_F(ArenaObjectsTest, BillboardsOnlyWithExtraScenery) {
     Wall* plainBoard = Wall::CreateFromRecord(WallFrom(10, 10, 60, 10, 150));
     EXPECT_EQ(plainBoard->kind, 100);
     ASSERT_NE(plainBoard->model, nullptr);
-    EXPECT_EQ(plainBoard->model->kind, 0);
+    EXPECT_EQ(plainBoard->model->variant, 0); // a built model carries the wall kind built
     gExtraScenery = 1;
     Wall* board = Wall::CreateFromRecord(WallFrom(10, 20, 60, 20, 100));
     ASSERT_NE(board->model, nullptr);
-    EXPECT_GE(board->model->kind, 101);
-    EXPECT_LE(board->model->kind, 125);
+    EXPECT_GE(board->model->variant, 101);
+    EXPECT_LE(board->model->variant, 125);
     Wall* bare = Wall::CreateFromRecord([] {
         WallRecord w = WallFrom(10, 30, 60, 30);
         w.flags = kWallFlagNoModel;
@@ -243,8 +244,12 @@ TEST_F(ArenaObjectsTest, SceneryNameOfSixteenCharactersIsTerminated) {
     auto* object = static_cast<SceneryObject*>(gSceneryObjects.head);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(std::strlen(object->modelName), 16u);
-    ASSERT_NE(object->model, nullptr);
-    EXPECT_EQ(object->model->fileName, std::string(16, 'q'));
+    // No such model exists: the loader reports the name it was given, cut at 16 characters.
+    EXPECT_EQ(object->model, nullptr);
+    ASSERT_GT(port::win32::ShownBoxCount(), 0);
+    EXPECT_NE(port::win32::GetShownBox(port::win32::ShownBoxCount() - 1)
+                  .text.find("NIL Clump: " + std::string(16, 'q') + "\n"),
+              std::string::npos);
 }
 
 TEST_F(ArenaObjectsTest, SceneryBoxSides) {

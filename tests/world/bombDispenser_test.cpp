@@ -4,6 +4,7 @@
 
 #include "front/models/modelInstance.h"
 #include "platform/core/floatMath.h"
+#include "platform/core/ptrArray.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
 #include "world/frontServices.h"
@@ -145,9 +146,10 @@ TEST_F(DispenserTest, FirstDelayAndPreloading) {
     EXPECT_EQ(dispenser->countdown, 45);
     EXPECT_NE(dispenser->mode & int32_t(0x80000000u), 0); // launch values are the defaults
     EXPECT_FLOAT_EQ(dispenser->launchSpeed, 10.0f);
-    int32_t live = LiveModelInstanceCount();
+    // The preload makes the models and gives them straight back: none stays listed.
+    int32_t listed = gSceneModels->count;
     PreloadDispenserModels();
-    EXPECT_EQ(LiveModelInstanceCount(), live);
+    EXPECT_EQ(gSceneModels->count, listed);
     record.bombKind = 10;
     EXPECT_EQ(BombDispenser::CreateFromRecord(record), nullptr);
     // A first delay at the counter's end makes a bomb at once and does not wrap.

@@ -16,6 +16,8 @@ namespace {
 // A display that only remembers its messages and its full-screen state.
 class FakeDisplay : public DisplayDevice {
 public:
+    // The full-screen switch asks a display that has its window.
+    port::win32::HWND GetWindow() override { return reinterpret_cast<port::win32::HWND>(this); }
     void ShowMessage(const char* format, ...) override { messages.push_back(format); }
     int SetFullScreen(int on) override {
         fullScreen = on;
@@ -196,6 +198,8 @@ TEST_F(GameCommandsTest, FogAndFloorTextures) {
 
 TEST_F(GameCommandsTest, HelpRunsItsChainAndPutsTheViewBack) {
     gGameViewActive = 1;
+    // The help screen waits for input; a posted quit closes it at its first pass.
+    PostScreenCommand(-1);
     HandleGameCommand(nullptr, kCommandHelp);
     EXPECT_EQ(gHelpShowing, 0);
     EXPECT_EQ(gGameViewActive, 1);

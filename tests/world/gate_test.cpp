@@ -108,9 +108,9 @@ TEST_F(GateTest, HighlightLightsBothPillars) {
 TEST_F(GateTest, BannerGateBuildsBannerAndStrip) {
     Gate* gate = Gate::CreateFromRecord(GateAt(0, 9));
     ASSERT_NE(gate->bannerModel, nullptr);
-    EXPECT_EQ(gate->bannerModel->kind, 2);
+    EXPECT_EQ(gate->bannerModel->variant, 2);
     ASSERT_NE(gate->stripModel, nullptr);
-    EXPECT_EQ(gate->stripModel->kind, 3);
+    EXPECT_EQ(gate->stripModel->variant, 3);
     EXPECT_EQ(Gate::CreateFromRecord(GateAt(0, 0))->bannerModel, nullptr);
 }
 

@@ -1,12 +1,15 @@
 #include "world/levelFixture.h"
 
+#include "front/models/modelCache.h"
 #include "front/view/chaseCamera.h"
 #include "platform/core/devFile.h"
 #include "platform/core/settings.h"
+#include "platform/display/scene3D.h"
 #include "platform/network/netLockstep.h"
 #include "platform/network/netSession.h"
 #include "port/win32/messageBox.h"
 #include "support/golden.h"
+#include "support/viewTree.h"
 #include "world/arena.h"
 #include "world/matchServices.h"
 
@@ -28,6 +31,13 @@ void LevelTest::SetUp() {
     gOptionFlags = 40;
     gArenaGridWidth = 4;
     gArenaGridHeight = 4;
+    // The model manager over a scene of its own, with the generated models and textures.
+    EXPECT_TRUE(testsupport::LinkViewData(root));
+    savedModelScene = gModelScene;
+    ShutdownModelManager();
+    modelScene = new Scene3D;
+    InitModelManager();
+    gModelScene = modelScene;
     port::win32::ResetShownBoxes();
 }
 
@@ -41,6 +51,11 @@ void LevelTest::TearDown() {
     gLocalRider = nullptr;
     gPlayerOneRecord = nullptr;
     gNetworkPlay = 0;
+    ShutdownModelManager();
+    delete modelScene;
+    modelScene = nullptr;
+    InitModelManager();
+    gModelScene = savedModelScene;
     port::win32::ResetShownBoxes();
     gRootDirectory = savedRoot;
     gCdRomDirectory = savedCdRom;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+class Scene3D;
+
 #include <string>
 #include <vector>
 
@@ -30,7 +32,9 @@ protected:
     static LevelFile SmallLevel(int mode = 0);
 
     std::string root;
-    std::string savedRoot, savedCdRom; // the directories before the test
+    std::string savedRoot, savedCdRom;  // the directories before the test
+    Scene3D* modelScene = nullptr;      // the scene model instances join
+    Scene3D* savedModelScene = nullptr; // the program's, put back afterwards
 };
 
 // The number of objects in a list.

@@ -62,6 +62,32 @@ bool Install(const std::filesystem::path& root, std::string* error) {
     return ok;
 }
 
+// Raise when a writer's output changes; the writers' names are part of the stamp, so a
+// writer added or removed refreshes a tree too.
+constexpr int kTreeVersion = 3;
+
+template <typename List> std::string VersionStamp(const List& writers) {
+    std::string stamp = "mkdata " + std::to_string(kTreeVersion);
+    for (const auto& w : writers) stamp += std::string(" ") + w.name;
+    return stamp;
+}
+
+std::string ReadStamp(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    char buffer[4096];
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    std::fclose(f);
+    return std::string(buffer, n);
+}
+
+bool WriteStamp(const std::string& path, const std::string& stamp) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(stamp.data(), 1, stamp.size(), f) == stamp.size();
+    return std::fclose(f) == 0 && written;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: mkdata [--install] DIR\n");
     return 2;
@@ -92,13 +118,25 @@ int main(int argc, char** argv) {
     auto writers = mkdata::Writers();
     std::sort(writers.begin(), writers.end(),
               [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
-    for (const auto& w : writers) {
-        std::string error;
-        if (!w.function(dir, &error)) {
-            std::fprintf(stderr, "mkdata: %s: %s\n", w.name, error.c_str());
+    // A tree written by this same set of writers is kept as it is; any other is written anew.
+    const std::string stamp = VersionStamp(writers);
+    const std::string stampPath = (std::filesystem::path(dir) / "mkdata.version").string();
+    if (ReadStamp(stampPath) == stamp) {
+        std::printf("mkdata: %s is up to date\n", dir.c_str());
+    } else {
+        std::filesystem::remove(stampPath, ec);
+        for (const auto& w : writers) {
+            std::string error;
+            if (!w.function(dir, &error)) {
+                std::fprintf(stderr, "mkdata: %s: %s\n", w.name, error.c_str());
+                return 1;
+            }
+            std::printf("mkdata: wrote %s\n", w.name);
+        }
+        if (!WriteStamp(stampPath, stamp)) {
+            std::fprintf(stderr, "mkdata: cannot write %s\n", stampPath.c_str());
             return 1;
         }
-        std::printf("mkdata: wrote %s\n", w.name);
     }
     if (install) {
         std::filesystem::path root = std::filesystem::absolute(dir, ec);

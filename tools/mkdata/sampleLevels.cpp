@@ -5,7 +5,7 @@
 
 namespace mkdata {
 
-const char* const kSampleSceneryModels[] = {"tower", "crate", "shed"};
+const char* const kSampleSceneryModels[] = {"tower.rwx", "crate.rwx", "shed.rwx"};
 const int kSampleSceneryModelCount = 3;
 
 namespace {
@@ -76,6 +76,22 @@ void AddArena(LevelFile& f, const LevelPlan& p) {
     f.records.push_back(a);
 }
 
+// A computer rider's personality that fits the mode: racers 4-6, ball players 7-13, fighters
+// 0-3, 17 and 18; n varies it over the riders and levels.
+int PersonalityFor(LevelMode mode, int n) {
+    static const int kRace[] = {4, 5, 6};
+    static const int kBall[] = {7, 8, 9, 10, 11, 12, 13};
+    static const int kWar[] = {0, 1, 2, 3, 17, 18};
+    switch (mode) {
+    case LevelMode::kRace:
+        return kRace[n % 3];
+    case LevelMode::kBall:
+        return kBall[n % 7];
+    default:
+        return kWar[n % 6];
+    }
+}
+
 MarkerRecord StartMarkerAt(Vec3 at, float heading, int slot) {
     MarkerRecord m;
     m.kind = 0;
@@ -97,7 +113,7 @@ void AddStarts(LevelFile& f, const LevelPlan& p, const Vec3 (&at)[6], float head
         int opponent = slot - 3;
         if (opponent >= 0 && opponent < p.opponents) {
             m.riderType = (slot + p.variant) % 8;
-            m.personality = (opponent + p.variant) % 4;
+            m.personality = PersonalityFor(p.mode, opponent + p.variant + 3 * p.circuitIndex);
             m.cycleType = kCycleTypes[(slot + p.variant) % 8];
             m.flags = 0;
             // Default hook and cable kinds of the cycle: left hook, right hook, left cable,
@@ -133,6 +149,8 @@ void AddPlainMarkers(LevelFile& f, const Frame& fr) {
         m.kind = 1;
         m.position = fr.At(spots[i][0], spots[i][1]);
         m.group = 1 + i;
+        // Consecutive slots: computer riders patrol the plain markers in slot order.
+        m.startSlot = 1 + i;
         f.records.push_back(m);
     }
 }
@@ -367,7 +385,7 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
 // The heavy rider (type 8) on cycle type 4, two computer riders that wait until it is down
 // (flags bit 0: cycle types 7 and 4), a rider on foot (no cycle) and two free start markers the
 // waiting riders are released to.
-void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr) {
+void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr, int variant) {
     struct Extra {
         int riderType, cycleType, flags;
     };
@@ -377,7 +395,9 @@ void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr) {
         m.riderType = extras[i].riderType;
         m.cycleType = extras[i].cycleType;
         m.flags = extras[i].flags;
-        m.personality = i % 4;
+        // The rider on foot idles, patrols or chases on foot; the others fight.
+        m.personality = extras[i].cycleType < 0 ? 14 + (variant + i) % 3
+                                                : PersonalityFor(LevelMode::kWar, variant + i);
         f.records.push_back(m);
     }
 }
@@ -442,7 +462,7 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     Vec3 starts[6];
     for (int i = 0; i < 6; ++i) starts[i] = fr.At(0.2f + 0.12f * float(i), 0.12f);
     AddStarts(f, p, starts, 0.0f);
-    if (p.variant >= 2) AddHeavyRiderAndWaitingRiders(f, fr);
+    if (p.variant >= 2) AddHeavyRiderAndWaitingRiders(f, fr, p.variant);
 }
 
 SampleLevel Build(const LevelPlan& p) {

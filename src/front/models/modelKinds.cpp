@@ -1,26 +1,422 @@
 #include "front/models/modelKinds.h"
 
-#include "platform/core/notBuilt.h"
+#include "front/models/builtModels.h"
+#include "front/models/modelCache.h"
+#include "front/models/modelFiles.h"
+#include "front/models/modelInstance.h"
 #include "platform/core/ptrArray.h"
+#include "platform/shell/main.h"
 
-ModelInstance* CreateModelInstance(Scene3D*, int32_t kind, int32_t variant) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "CreateModelInstance");
-    auto* instance = new ModelInstance;
+#include <cstdio>
+#include <cstdlib>
+
+using namespace port::rwl;
+
+RwlTexture* gFlameTexture = nullptr;
+RwlTexture* gRedFlameTexture = nullptr;
+RwlTexture* gBlueFlameTexture = nullptr;
+RwlTexture* gShRnTexture = nullptr;
+RwlTexture* gShDrTexture = nullptr;
+RwlTexture* gPylonMarkerTextureA = nullptr;
+RwlTexture* gPylonMarkerTextureB = nullptr;
+RwlTexture* gPylonMarkerTextureC = nullptr;
+RwlTexture* gSprayerTexture = nullptr;
+RwlMaterial* gExplosionFrames[2][kExplosionFrameSlots] = {};
+int32_t gExplosionFramesLoaded[2] = {};
+int32_t gExplosionFrameCounts[2] = {};
+RwlMaterial* gSmokeTextures[8] = {};
+
+namespace {
+
+constexpr const char* kSource = "modeler";
+
+void ReportNilClump(int32_t kind, int32_t variant) {
+    ReportError(0, "Internal error", "ERROR!  NIL Clump: %d %d\n", kind, variant);
+}
+
+void LoadTextureOnce(RwlTexture** slot, const char* name) {
+    if (!*slot) *slot = LoadTextureImage(name);
+}
+
+PtrArray* ListOf(int32_t list) {
+    switch (list) {
+    case kListFloor:
+        return gFloorModels;
+    case kListPanel:
+        return gPanelModels;
+    case kListWall:
+        return gWallModels;
+    case kListScene:
+        return gSceneModels;
+    default:
+        return nullptr;
+    }
+}
+
+bool InRange(int32_t value, int32_t low, int32_t high) {
+    return value >= low && value <= high;
+}
+
+// Rows whose variant picks the entry, with the variants they take.
+bool VariantFits(int32_t kind, int32_t variant) {
+    if (kind == kModelRider) return InRange(variant, 0, 8);
+    if (InRange(kind, 5, 18)) return InRange(variant, 0, 9);
+    if (kind == kModelExplosion || kind == kModelGoalNet) return InRange(variant, 0, 1);
+    if (kind == kModelSurfaceTile) return InRange(variant, 0, 2);
+    if (kind == kModelCoatSpray) return InRange(variant, 0, 7);
+    if (InRange(kind, 54, 56) || InRange(kind, 123, 126)) return InRange(variant, 0, 2);
+    return true; // the entry does not depend on the variant
+}
+
+void SmokeMaterials() {
+    for (int slot = 1; slot <= 7; ++slot) {
+        if (gSmokeTextures[slot]) continue;
+        RwlMaterial* material = RwlCreateMaterial();
+        char name[16];
+        std::snprintf(name, sizeof name, "smoke%u", unsigned(slot));
+        RwlTexture* texture = LoadTextureImage(name);
+        RwlSetMaterialOption(material, 0);
+        RwlSetMaterialTexture(material, texture);
+        RwlDestroyTexture(texture); // the material holds it
+        RwlSetMaterialOpacity(material, 0.5f);
+        gSmokeTextures[slot] = material;
+    }
+}
+
+// Kind-specific work before the instance is handed out.
+void ExtraWork(int32_t kind, int32_t variant, ModelInstance* instance) {
+    if (kind == kModelSmokePuff) SmokeMaterials();
+    if (kind == kModelFlame) LoadTextureOnce(&gFlameTexture, "flame");
+    if (kind == kModelFlameRed) LoadTextureOnce(&gRedFlameTexture, "flamer");
+    if (kind == kModelFlameBlue) LoadTextureOnce(&gBlueFlameTexture, "flameb");
+    if (InRange(kind, 85, 87)) {
+        LoadTextureOnce(&gShRnTexture, "shRn-st");
+        LoadTextureOnce(&gShDrTexture, "shDr-st");
+        for (int i = 0; i < 3; ++i) LoadCachedModel(kModelIndexRiderShadows + i);
+    }
+    if (kind == kModelMarkerPylonLit) {
+        LoadTextureOnce(&gPylonMarkerTextureA, "pylmkra0");
+        LoadTextureOnce(&gPylonMarkerTextureB, "pylmkrb0");
+        LoadTextureOnce(&gPylonMarkerTextureC, "pylmkrc0");
+    }
+    if (InRange(kind, 123, 126)) LoadTextureOnce(&gSprayerTexture, "sprayer");
+    if (!instance) return;
+    if (kind == kModelRider) BuildRiderPartTables(instance);
+    if (kind == kModelCyclePartRu || kind == kModelCyclePartRd) {
+        Vec3 at = CycleSideMount(variant, true);
+        instance->SetPosition(at.x, at.y, at.z);
+    }
+    if (kind == kModelCyclePartLu || kind == kModelCyclePartLd) {
+        Vec3 at = CycleSideMount(variant, false);
+        instance->SetPosition(at.x, at.y, at.z);
+    }
+}
+
+} // namespace
+
+bool GetModelKindRow(int32_t kind, int32_t variant, ModelKindRow* out) {
+    if (!out || !InRange(kind, kFirstModelKind, kLastModelKind) || !VariantFits(kind, variant))
+        return false;
+    ModelKindRow r;
+    auto set = [&](int32_t entry, int32_t triple, int32_t pool, int32_t list, int32_t drawFar) {
+        r.entry = entry;
+        r.triple = triple;
+        r.pool = pool;
+        r.list = list;
+        r.drawFar = drawFar;
+    };
+    const int32_t v = variant;
+    switch (kind) {
+    case 2:
+        set(406, 1, 8, kListPanel, 0);
+        break;
+    case 3:
+        set(445, 1, 4, kListPanel, 0);
+        break;
+    case 4:
+        set(476 + 3 * v, 1, 0, kListScene, 1);
+        break;
+    case 5:
+        set(3 + 3 * v, 1, 0, kListScene, 1);
+        break;
+    case 6:
+        set(33 + 3 * v, 1, 0, kListNone, 1);
+        break;
+    case 7:
+        set(63 + 3 * v, 1, 0, kListNone, 1);
+        break;
+    case 8:
+        set(213 + 3 * v, 1, 0, kListNone, 1);
+        break;
+    case 9:
+        set(183 + 3 * v, 1, 0, kListNone, 1);
+        break;
+    case 10:
+        set(93 + 3 * v, 1, 0, kListNone, 1);
+        break;
+    case 11:
+        set(123 + 3 * v, 1, 0, kListNone, 1);
+        break;
+    case 12:
+        set(243 + 3 * v, 1, 0, kListNone, 1);
+        break;
+    case 13:
+        set(153 + 3 * v, 1, 0, kListNone, 1);
+        break;
+    case 14:
+        set(273 + 3 * v, 1, 0, kListNone, 1);
+        break;
+    case 19:
+        set(-1, 0, 0, kListFloor, 1);
+        r.built = 1;
+        break;
+    case 20:
+        set(626 + v, 0, 0, kListScene, 0);
+        break;
+    case 21:
+        set(588 + v, 0, 40, kListPanel, 0);
+        break;
+    case 22:
+        set(591, 0, 40, kListScene, 0);
+        break;
+    case 23:
+        set(591 + (v == 0 ? 1 : v), 0, 40, kListScene, 0);
+        break;
+    case 24:
+        set(682, 0, 0, kListScene, 0);
+        break;
+    case 25:
+        set(370, 1, 0, kListScene, 1);
+        break;
+    case 26:
+        set(373, 1, 0, kListWall, 1);
+        break;
+    case 54:
+        set(599 + 3 * v, 1, 4, kListNone, 1);
+        break;
+    case 55:
+        set(617 + 3 * v, 1, 4, kListNone, 1);
+        break;
+    case 56:
+        set(608 + 3 * v, 1, 4, kListNone, 1);
+        break;
+    case 100:
+        set(692, 0, 4, kListScene, 1);
+        break;
+    case 107:
+        set(466, 1, 2, kListScene, 1);
+        break;
+    case 108:
+        set(469, 1, 2, kListScene, 1);
+        break;
+    case 113:
+        set(524, 1, 0, kListScene, 1);
+        break;
+    case 120:
+        set(640, 1, 2, kListPanel, 1);
+        break;
+    case 121:
+        set(581, 1, 0, kListNone, 0);
+        break;
+    case 122:
+        set(581, 1, 0, kListScene, 1);
+        break;
+    case 127:
+        set(628, 1, 0, kListScene, 1);
+        break;
+    case 128:
+        set(631 + 3 * v, 1, 0, kListWall, 1);
+        break;
+    case 129:
+        set(637, 1, 0, kListPanel, 0);
+        r.atFront = 1;
+        break;
+    default:
+        if (InRange(kind, 15, 18))
+            set(303 + 10 * (kind - 15) + v, 0, 0, kListPanel, 0);
+        else if (InRange(kind, 27, 36))
+            set(kind + 316, 0, 4, kListPanel, 0);
+        else if (InRange(kind, 37, 53))
+            set(kind + 316, 0, 2, kListScene, 0);
+        else if (InRange(kind, 57, 66))
+            set(3 * kind + 205, 1, 8, kListScene, 1);
+        else if (InRange(kind, 67, 72))
+            set(3 * kind + 305, 1, 4, kListScene, 0);
+        else if (InRange(kind, 73, 84))
+            set(3 * kind + 424, 1, 2, kListWall, 1);
+        else if (InRange(kind, 85, 87))
+            set(kind + 418, 0, 0, kListPanel, 0);
+        else if (InRange(kind, 88, 99))
+            set(3 * kind + 145, 1, 4, kListWall, 0);
+        else if (InRange(kind, 101, 106))
+            set(3 * kind + 145, 1, 0, kListScene, 1);
+        else if (InRange(kind, 109, 112)) {
+            set(kind + 363, 0, 0, kListPanel, 1);
+            r.atFront = 1;
+        } else if (InRange(kind, 114, 119))
+            set(3 * kind + 185, 1, 0, kListScene, 1);
+        else if (InRange(kind, 123, 126))
+            set(545 + 9 * (kind - 123) + 3 * v, 1, 8, kListScene, 1);
+        else
+            return false;
+    }
+    r.selfLoaded = InRange(kind, 20, 24) || kind == 100 || InRange(kind, 109, 112);
+    *out = r;
+    return true;
+}
+
+ModelInstance* CreateModelInstance(Scene3D* scene, int32_t kind, int32_t variant) {
+    if (!scene) return nullptr;
+    ModelKindRow row;
+    if (!GetModelKindRow(kind, variant, &row)) {
+        ReportNilClump(kind, variant);
+        return nullptr;
+    }
+    ModelInstance* instance = nullptr;
+    RwlClump *high = nullptr, *medium = nullptr, *low = nullptr;
+    if (row.pool > 0) instance = TakePooledModelInstance(row.entry, row.pool);
+    if (!instance) {
+        if (row.built) {
+            high = BuildFloorModel(scene);
+        } else if (row.selfLoaded) {
+            LoadCachedModel(row.entry);
+            RwlClump* cached = gModelCache[row.entry].clump;
+            GAME_ASSERT_AT(cached, kSource, __LINE__);
+            if (cached) {
+                high = RwlDuplicateClump(cached);
+                GAME_ASSERT_AT(high, kSource, __LINE__);
+            }
+            if (high && !InRange(kind, 109, 112)) RwlSetClumpFlags(high, 4);
+            // These kinds hand out an instance that draws nothing when the model is missing.
+            if (!high && (InRange(kind, 21, 23) || kind == 100)) {
+                instance = new ModelInstance(scene, nullptr, nullptr, nullptr);
+                instance->modelIndex = row.entry;
+            }
+        } else if (row.triple) {
+            instance = CreateInstanceFromTriple(scene, row.entry);
+        } else {
+            instance = CreateInstanceFromSingle(scene, row.entry);
+        }
+    }
+    if (kind == kModelExplosion) LoadExplosionFrames(variant);
+    if (!instance && high) {
+        instance = new ModelInstance(scene, high, medium, low);
+        if (row.pool > 0) instance->modelIndex = row.entry;
+    }
+    ExtraWork(kind, variant, instance);
+    if (!instance || !instance->high) {
+        bool silent = kind == 8 || kind == 9 || kind == 12 || kind == 14;
+        if (!silent) ReportNilClump(kind, variant);
+    }
+    if (!instance) return nullptr;
     instance->kind = kind;
     instance->variant = variant;
+    instance->drawFar = row.drawFar;
+    if (PtrArray* list = ListOf(row.list)) {
+        if (row.atFront) {
+            AddToDrawList(instance, list, true);
+        } else {
+            GAME_ASSERT_AT(!instance->drawList, kSource, __LINE__);
+            if (!instance->drawList) AddToDrawList(instance, list);
+        }
+    }
     return instance;
 }
 
-void ReleaseModelInstance(ModelInstance* instance) {
-    if (!instance) return;
-    if (instance->drawList) instance->drawList->Remove(instance);
-    delete instance;
+ModelInstance* CreateModelInstanceFromFile(Scene3D* scene, const char* name) {
+    if (!scene) return nullptr;
+    RwlClump* clump = LoadModelClump(name);
+    if (!clump) {
+        ReportError(0, "Internal error", "ERROR!  NIL Clump: %s\n", name ? name : "");
+        return nullptr;
+    }
+    auto* instance = new ModelInstance(scene, clump, nullptr, nullptr);
+    instance->fileName = name;
+    return instance;
 }
 
-void PreloadLevelModels() {}
+ModelInstance* CreateListedModelInstanceFromFile(Scene3D* scene, const char* name) {
+    ModelInstance* instance = CreateModelInstanceFromFile(scene, name);
+    if (instance) AddToDrawList(instance, gSceneModels);
+    return instance;
+}
 
-// Filled by the model manager as it loads the effect textures (none loaded yet).
-port::rwl::RwlMaterial* gExplosionFrames[2][8] = {};
-int32_t gExplosionFrameCounts[2] = {};
-port::rwl::RwlMaterial* gSmokeTextures[8] = {};
+void LoadExplosionFrames(int32_t set) {
+    if (set < 0 || set > 1) return;
+    if (!gExplosionFramesLoaded[set]) {
+        gExplosionFramesLoaded[set] = 1;
+        for (int i = 1; i <= kExplosionFrameSlots; ++i) {
+            RwlMaterial*& slot = gExplosionFrames[set][i - 1];
+            if (slot) continue;
+            char name[16];
+            std::snprintf(name, sizeof name, "expl%c%u", char('a' + set), unsigned(i));
+            RwlTexture* texture = LoadTextureImage(name);
+            if (!texture) continue;
+            slot = RwlCreateMaterial();
+            RwlSetMaterialOption(slot, 0);
+            RwlSetMaterialTexture(slot, texture);
+            RwlDestroyTexture(texture);
+        }
+    }
+    int count = 0;
+    while (count < kExplosionFrameSlots && gExplosionFrames[set][count]) ++count;
+    gExplosionFrameCounts[set] = count;
+}
+
+void PreloadLevelModels() {
+    gUseBinaryModels = 1;
+    auto one = [](int32_t kind) {
+        int exitCode = 0;
+        PumpMessages(&exitCode);
+        ReleaseModelInstance(CreateModelInstance(gModelScene, kind, 0));
+    };
+    const int32_t first[] = {88, 94, 3, 67, 20, 100};
+    for (int32_t kind : first) one(kind);
+    for (int32_t kind = 37; kind <= 53; ++kind) one(kind);
+}
+
+void AnimateModelTextures() {
+    // The six fast textures every call, the pylon markers every sixth.
+    static int32_t calls = 0;
+    RwlTexture* fast[] = {gFlameTexture,   gBlueFlameTexture, gRedFlameTexture,
+                          gSprayerTexture, gShRnTexture,      gShDrTexture};
+    for (RwlTexture* texture : fast)
+        if (texture) RwlAdvanceTextureFrame(texture);
+    if (++calls >= 6) {
+        calls = 0;
+        RwlTexture* slow[] = {gPylonMarkerTextureA, gPylonMarkerTextureB, gPylonMarkerTextureC};
+        for (RwlTexture* texture : slow)
+            if (texture) RwlAdvanceTextureFrame(texture);
+    }
+}
+
+void ClearModelKindState() {
+    for (auto& set : gExplosionFrames)
+        for (auto& slot : set) slot = nullptr;
+    gExplosionFramesLoaded[0] = gExplosionFramesLoaded[1] = 0;
+    gExplosionFrameCounts[0] = gExplosionFrameCounts[1] = 0;
+    for (auto& slot : gSmokeTextures) slot = nullptr;
+}
+
+void DestroyModelKindState() {
+    for (auto& slot : gSmokeTextures) {
+        RwlDestroyMaterial(slot);
+        slot = nullptr;
+    }
+    RwlTexture** textures[] = {&gFlameTexture,        &gBlueFlameTexture,    &gRedFlameTexture,
+                               &gSprayerTexture,      &gPylonMarkerTextureA, &gPylonMarkerTextureB,
+                               &gPylonMarkerTextureC, &gShRnTexture,         &gShDrTexture};
+    for (RwlTexture** texture : textures) {
+        RwlDestroyTexture(*texture);
+        *texture = nullptr;
+    }
+    for (int set = 0; set < 2; ++set) {
+        if (!gExplosionFramesLoaded[set]) continue;
+        gExplosionFramesLoaded[set] = 0;
+        for (auto& slot : gExplosionFrames[set]) {
+            RwlDestroyMaterial(slot);
+            slot = nullptr;
+        }
+        gExplosionFrameCounts[set] = 0;
+    }
+}

@@ -1,10 +1,13 @@
-// The list of panels drawn over the view, which owns them (a stand-in until it is built: it
-// owns and deletes them, and draws nothing). The class is declared in match/frontServices.h.
+// The list of panels that stay on the screen during play (MessageList is declared in
+// match/frontServices.h): sorted against the view rectangle, drawn into the view every frame
+// and onto the screen outside it only when they change.
 #pragma once
 
-#include "match/frontServices.h"
+#include "front/panels/panel.h"
 
 #include <cstdint>
 
-// Panels on the list now.
-int32_t MessageListCount();
+// 1 when a listed panel overlaps the view after the last layout made by Add or Remove.
+extern int32_t gMessagesOverView;
+// The screen line where a scoring announcement is placed.
+extern int32_t gScoreMessageTop;

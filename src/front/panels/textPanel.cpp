@@ -1,57 +1,65 @@
 #include "front/panels/textPanel.h"
 
-#include "platform/core/notBuilt.h"
+#include "platform/display/ddrwpmap.h"
+#include "platform/display/font.h"
 
+#include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 
-namespace {
-
-// Texts are formatted into 100 characters, as the panels do.
-std::string FormatText(const char* format, va_list arguments) {
-    char buffer[100];
-    std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    return buffer;
-}
-
-} // namespace
-
-TextPanel::TextPanel(const FontSpec&, int32_t atX, int32_t atY, int32_t, int32_t,
-                     const char* format, ...) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "TextPanel");
-    x = atX;
-    y = atY;
-    if (format) {
-        va_list arguments;
-        va_start(arguments, format);
-        text = FormatText(format, arguments);
-        va_end(arguments);
-    }
+TextPanel::TextPanel(const FontStyle& style, int32_t atX, int32_t atY, int32_t timerMs,
+                     int32_t align, const char* format, ...)
+    : Panel(&style, atX, atY, timerMs, align) {
+    if (!format) return;
+    char buffer[kPanelTextSize];
+    va_list arguments;
+    va_start(arguments, format);
+    FormatPanelText(buffer, format, arguments);
+    va_end(arguments);
+    text = buffer;
+    hasText = 1;
+    Render();
 }
 
 void TextPanel::Printf(const char* format, ...) {
     if (!format) return;
+    char buffer[kPanelTextSize];
     va_list arguments;
     va_start(arguments, format);
-    text = FormatText(format, arguments);
+    FormatPanelText(buffer, format, arguments);
     va_end(arguments);
-    redraw = 1;
+    text = buffer;
+    hasText = 1;
+    Render();
 }
 
-void TextPanel::SetPicture(Pixmap*) {
-    redraw = 1;
+void TextPanel::SetPicture(Pixmap* newPicture) {
+    picture = newPicture;
+    if (hasText) Render();
 }
 
-NumberPanel::NumberPanel(int32_t start, int32_t step) : value(start), stepMs(step > 0 ? step : 1) {}
-
-// Counts down by 1 at each run-out of the step; 1 once the number is 0.
-int NumberPanel::Update(int32_t elapsed, int32_t) {
-    if (elapsed > 0) elapsedMs += elapsed;
-    while (value > 0 && elapsedMs >= stepMs) {
-        elapsedMs -= stepMs;
-        --value;
-        redraw = 1;
+void TextPanel::Render() {
+    ready = 0;
+    Font* face = GetFont();
+    int32_t w = 0, h = 0;
+    if (face) face->GetTextSize(text.c_str(), &w, &h);
+    delete raster;
+    raster = nullptr;
+    int32_t textX = 0;
+    if (picture) {
+        textX = picture->width;
+        w += picture->width;
+        h = std::max(h, picture->height);
     }
-    return value == 0 ? 1 : 0;
+    raster = CreatePanelRaster(w, h, 1);
+    if (!raster) return;
+    const uint32_t key =
+        picture && picture->keyed ? picture->GetColorKey() : (face ? face->GetColorKey() : 0);
+    raster->SetColorKey(key);
+    if (!raster->valid) return;
+    UpdateOffset();
+    raster->FillRect(raster->GetColorKey(), 0, 0, raster->width, raster->height);
+    if (picture) picture->CopyTo(raster, 0, 0, 0, 0, picture->width, picture->height);
+    if (face) face->DrawText(raster, textX, 0, text.c_str());
+    ready = 1;
+    EncodeForDrawing(raster);
 }

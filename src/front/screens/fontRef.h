@@ -1,5 +1,10 @@
-// Font references and the font cache (a stand-in until they are built: no font loads). The
-// class is declared in match/frontServices.h.
+// References to the fonts of screens, panels and the HUD, and the cache of raster fonts that
+// the panels of a match share. FontRef, FlushFontCache and gFontCacheOn are declared in
+// match/frontServices.h.
 #pragma once
 
 #include "match/frontServices.h"
+
+inline constexpr int kFontCacheSize = 10;
+// Number of fonts in the cache.
+int FontCacheCount();

@@ -1,5 +1,5 @@
-// The game view camera over a 3D camera (a stand-in until the view is built: it keeps its
-// offset and size). The class is declared in match/frontServices.h.
+// The view camera: the scene renderer of one game view, able to show its picture at any
+// place and size. The class is declared in match/frontServices.h.
 #pragma once
 
-#include "match/frontServices.h"
+#include "front/view/sceneRenderer.h"

@@ -1,5 +1,232 @@
-// The computer riders' controller (a stand-in until it is built: a controller that sends no
-// control word).
+// The computer riders' controller: a planner that replaces the offered control word with one
+// of its own every fourth tick, through the same control bits as a player's input.
 #pragma once
 
+#include "platform/core/vector.h"
+#include "world/controller.h"
 #include "world/matchServices.h"
+#include "world/objectHandle.h"
+
+#include <cstdint>
+
+class GameObject;
+class Marker;
+class Rider;
+class Rocket;
+
+enum AiCommandKind : int32_t {
+    kUninitialized = 0,
+    kMove = 1,
+    kAvoidPoint = 2,
+    kAvoidWall = 3,
+    kAvoidHeight = 4,
+    kRotation = 5,
+    kGet = 6,
+    kAttachEither = 7,
+    kAttachLeft = 8,
+    kAttachRight = 9,
+    kFreeBoth = 10,
+    kFreeLeft = 11,
+    kFreeRight = 12,
+    kToss = 13,
+    kFlail = 14,
+    kGoAway = 15,
+    kDontDoAnything = 16,
+    kReplay = 17,
+};
+
+// Behaviour bits; each personality is a set of them.
+enum AiBehaviourFlags : uint32_t {
+    kAiPatrol = 0x1,
+    kAiSeekAhead = 0x2,
+    kAiTargetOnly = 0x10,
+    kAiHuntRiders = 0x20,
+    kAiChaseOften = 0x40,
+    kAiChaseHalf = 0x80,
+    kAiChaseAlways = 0x100,
+    kAiChainPillars = 0x400,
+    kAiDropRiders = 0x800,
+    kAiFlingRiders = 0x1000,
+    kAiSwingTarget = 0x2000,
+    kAiHoldTargetOnly = 0x4000,
+    kAiDragTarget = 0x8000,
+    kAiTossBalls = 0x10000,
+    kAiDumpBalls = 0x20000,
+    kAiSwingBalls = 0x40000,
+    kAiFetchBombs = 0x80000,
+    kAiRaceGates = 0x100000,
+    kAiIdleOnFoot = 0x200000,
+    kAiBailOut = 0x400000,
+    kAiChaseOnFoot = 0x800000,
+    kAiPatrolOnFoot = 0x1000000,
+    kAiIgnoreRiderCables = 0x2000000,
+};
+
+inline constexpr int32_t kAiPersonalityCount = 19;
+inline constexpr uint32_t kAiDefaultBehaviour = 0xA114;
+extern const uint32_t kAiPersonalities[kAiPersonalityCount];
+
+inline constexpr int32_t kAiNearbyCapacity = 8;
+inline constexpr float kAiNarrowCone = 0.9604f;
+inline constexpr float kAiWideCone = 0.49f;
+inline constexpr float kAiFarDistanceSquared = 2.5e7f;
+
+// One object the rider perceives this think; distance is a squared ground distance.
+struct NearbyEntry {
+    GameObject* object = nullptr;
+    uint32_t tag = 0;
+    float distance = 0.0f;
+};
+
+// One step of the plan. The object is held by handle and resolved at every use, so a step
+// whose object has gone is seen as such whatever its tag says.
+struct AiCommand {
+    AiCommand* next = nullptr;
+    AiCommand* previous = nullptr;
+    Vec2 targetPoint{};
+    Vec3 targetPosition{};
+    Vec2 direction{};
+    Vec2 sideVector{};
+    ObjectHandle object = kNullObjectHandle;
+    uint32_t tag = 0;
+    float distance = 0.0f;
+    int32_t kind = kUninitialized;
+
+    // The live object aimed at, or null (none, or gone).
+    GameObject* Object() const;
+};
+
+class AiController : public Controller {
+public:
+    // Null when the allocation fails.
+    static AiController* Create(int32_t personality);
+    explicit AiController(int32_t personality);
+    ~AiController() override;
+
+    // The offered word is ignored: an enabled controller thinks when the tick is a multiple of
+    // four and hands the new word to its rider; otherwise the rider keeps its last word.
+    void SetControlWord(uint32_t word) override;
+    void SetPersonality(int32_t id);
+    // The rider this computer rider goes after (may be null).
+    Rider* GetTargetRider();
+    uint32_t ChooseStrategy();
+
+    // ---- strategies
+    int TryChaseTarget(AiCommand* step);
+    uint32_t PlanWar(AiCommand* step);
+    uint32_t PlanRace(AiCommand* step);
+    uint32_t PlanBall(AiCommand* step);
+    uint32_t PlanOnFoot(AiCommand* step);
+    // The nearest unplanned, unheld object ahead (else the nearest), kMove or kGet for an
+    // anchor; 0 with an empty table.
+    int AimAhead(AiCommand* step);
+    // Heads for the next patrol marker; 1 when it aimed.
+    int Patrol(AiCommand* step);
+
+    // ---- think and commands
+    uint32_t Think();
+    uint32_t Execute(AiCommand* step);
+    void SetCommand(AiCommand* step, GameObject* object, int32_t kind);
+    void RefreshCommand(AiCommand* step);
+    int IsCommandDone(AiCommand* step);
+    int IsCommandInvalid(AiCommand* step);
+    uint32_t ExecuteSteering(AiCommand* step);
+    uint32_t ExecuteMove(AiCommand* step);
+    uint32_t ExecuteAttach(AiCommand* step);
+    uint32_t ExecuteFree(AiCommand* step);
+    uint32_t ExecuteToss(AiCommand* step);
+    uint32_t ExecuteReplay(AiCommand* step);
+    uint32_t ExecuteOnFoot(AiCommand* step);
+    void DropPlan();
+    AiCommand* CurrentStep();
+
+    // ---- perception
+    void Perceive();
+    void InsertNearby(GameObject* object, uint32_t tag, float distance);
+    int CableHoldsChanged(Rocket* rocket);
+    GameObject* PickObjectAhead(AiCommand* step, Rocket* rocket);
+    GameObject* PickObjectAside(AiCommand* step, Rocket* rocket);
+    AiCommand* FindSwingAnchor(AiCommand* step, const Vec3& velocity, float limit);
+    NearbyEntry* FindNearby(const GameObject* object);
+
+    // ---- steering
+    uint32_t SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2& v);
+    uint32_t SteerPitch(AiCommand* step, Rocket* rocket, const Vec2& v);
+    uint32_t FireOpportunistic(AiCommand* step, Rocket* rocket, const Vec2& v);
+    int CheckGatePillars(AiCommand* step);
+
+    // ---- obstacles and held cables
+    int ScanObstacle(AiCommand* step);
+    int ScanPathObstacle(AiCommand* step);
+    // Each fills a step and returns the step to execute.
+    AiCommand* PlanHeightAvoid(AiCommand* step);
+    AiCommand* PlanPointAvoid(AiCommand* step);
+    AiCommand* PlanLineAvoid(AiCommand* step);
+    AiCommand* PlanPillarDetour(AiCommand* step, AiCommand* previous, GameObject* pillar);
+    void PlanHeldCables(AiCommand* step, Rocket* rocket);
+
+    // The rider's cycle, or null.
+    Rocket* OwnRocket() const;
+    // The ground velocity of the cycle, or the unit heading of the rider on foot.
+    Vec2 GroundMotion() const;
+
+    int32_t idleUntilTick = 0;
+    int32_t nearbyCount = 0;
+    NearbyEntry nearby[kAiNearbyCapacity];
+    NearbyEntry* obstacle = nullptr;
+    int32_t obstacleSide = 0;
+    Vec2 ownGround{};
+    Vec3 ownPosition{};
+    int32_t obstacleScanned = 0;
+    ObjectHandle lastPatrolMarker = kNullObjectHandle;
+    AiCommand* head = nullptr;
+    AiCommand* middle = nullptr;
+    AiCommand* last = nullptr;
+    int32_t shotCooldownTick = -1;
+    int32_t personality = 0;
+    uint32_t behaviour = 0;
+    int32_t lastRiderState = 0;
+    int32_t leftHolds = 0;
+    int32_t rightHolds = 0;
+    int32_t previousLeftHolds = 0;
+    int32_t previousRightHolds = 0;
+    // Network play's target, by handle so a player's rider that has gone is never read.
+    ObjectHandle targetRider = kNullObjectHandle;
+    // The "no target" warning is shown once per controller.
+    int32_t targetWarningShown = 0;
+};
+
+// ---- small tests shared by the planner
+
+// b within about 11.5 degrees of a (ground vectors).
+int IsInNarrowCone(const Vec2& a, const Vec2& b);
+// b within about 45.6 degrees of a.
+int IsInWideCone(const Vec2& a, const Vec2& b);
+// Aims the step at the object (or clears the aim for none); the kind is left alone.
+void AimCommand(AiCommand* step, GameObject* object, float ownX, float ownY);
+// Copies the target, not the tag or the kind.
+void CopyCommandTarget(const AiCommand* from, AiCommand* to);
+// 1 when the step or one after it aims at the object.
+int IsInPlan(const GameObject* object, const AiCommand* step);
+int CountHoldingCables(Rocket* rocket);
+int IsHeldByCables(const GameObject* object, Rocket* rocket);
+int IsCableAnchor(const GameObject* object);
+int AttachConflicts(const AiCommand* step, Rocket* rocket);
+GameObject* FindBestGoal(GameObject* object);
+GameObject* FindBestDispenser(GameObject* object);
+GameObject* FindBestExplosiveBomb(GameObject* object);
+GameObject* FindBestBall(GameObject* object);
+Marker* PickPatrolMarker(Marker* last);
+uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v);
+uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step);
+int IsRaceMode();
+// kFreeLeft or kFreeRight: the cable to let go of, given what the left and right cables hold.
+int32_t ChooseReleaseSide(const GameObject* left, const GameObject* right);
+// 1 when a pillar a cable of the rocket holds is nearer than the obstacle.
+int IsBeyondHeldPillar(Rocket* rocket, GameObject* obstacle);
+// The far-end object a cable of the rocket holds (0 left, 1 right), or null.
+GameObject* HeldObject(Rocket* rocket, int side);
+// Ground part of a vector.
+inline Vec2 Ground(const Vec3& v) {
+    return Vec2{v.x, v.y};
+}

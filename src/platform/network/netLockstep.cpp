@@ -26,3 +26,10 @@ void StopNetworkInput(Controller*) {}
 int NetControllerHasLeft(Controller*) {
     return 0;
 }
+
+// Without a session there are no players to pick from.
+Rider* NetPickRandomRider(uint32_t) {
+    static bool reported = false;
+    ReportNotBuiltOnce(reported, "NetPickRandomRider");
+    return nullptr;
+}

@@ -23,3 +23,8 @@ void NetSignalStartReady();
 void StopNetworkInput(Controller* controller);
 // The network controller's left flag: its player has left the game.
 int NetControllerHasLeft(Controller* controller);
+
+class Rider;
+// A random present player's rider, the same on every machine (computer riders' target in
+// network play); null when none.
+Rider* NetPickRandomRider(uint32_t salt);

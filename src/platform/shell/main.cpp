@@ -61,7 +61,7 @@ int gExitCode = 0;
 char gTypedChars[kTypedCharsMax + 1] = "";
 int32_t gTypedCount = 0;
 uint32_t gTypedDeadline = 0;
-WPARAM gLastKey = 0;
+int32_t gPendingKey = -1;
 LPARAM gLastKeyParam = 0;
 
 namespace {
@@ -539,7 +539,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             QueueTypedKey(31);
         else if (wParam == VK_DELETE)
             QueueTypedKey(29);
-        gLastKey = wParam;
+        gPendingKey = static_cast<int32_t>(wParam);
         gLastKeyParam = lParam;
         OnKeyMessage(static_cast<int>(wParam), 1, HIWORD(static_cast<std::uintptr_t>(lParam)));
         return 0;

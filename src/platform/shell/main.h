@@ -44,8 +44,10 @@ inline constexpr int kTypedCharsMax = 16;
 extern char gTypedChars[kTypedCharsMax + 1];
 extern int32_t gTypedCount;
 extern uint32_t gTypedDeadline;
-// The last key-down message.
-extern port::win32::WPARAM gLastKey;
+// The virtual-key code of the last key-down message; -1 = none (a screen that takes the key
+// sets it back to -1).
+extern int32_t gPendingKey;
+// The lParam of the last key-down message.
 extern port::win32::LPARAM gLastKeyParam;
 
 // Private message: sets the window class's cursor to the arrow.

@@ -53,9 +53,11 @@ DWORD CdMonitorThread(void*) {
     CdStatus previous = kCdNoDisc;
     for (;;) {
         DWORD wait = kMonitorPollMs;
+        // The settle time passes outside the lock, so that the game thread's music calls do
+        // not wait for it (on a stepped clock they could not go on at all).
+        Sleep(kMonitorSettleMs);
         {
             CdLockHold hold;
-            Sleep(kMonitorSettleMs);
             CdStatus status = CdGetStatus();
             if (previous == kCdPlaying && status == kCdStopped) {
                 PlayNextMusic();

@@ -271,4 +271,9 @@ BOOL DeleteFile(const char* path) {
     return ::unlink(ResolvePath(path).c_str()) == 0;
 }
 
+BOOL CreateDirectory(const char* path) {
+    if (!path || !*path) return 0;
+    return ::mkdir(ResolvePath(path).c_str(), 0777) == 0;
+}
+
 } // namespace port::win32

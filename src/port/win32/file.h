@@ -44,4 +44,8 @@ bool DirectoryExists(const char* path); // an existing directory
 // Removes a file; nonzero on success.
 BOOL DeleteFile(const char* path);
 
+// Makes a directory (its parent must exist); nonzero when it was made, 0 when it already
+// existed or could not be made.
+BOOL CreateDirectory(const char* path);
+
 } // namespace port::win32

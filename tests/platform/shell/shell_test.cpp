@@ -200,7 +200,8 @@ TEST_F(ShellDeathTest, CancelAtTheInsertDiscBoxEndsWithZeroAndRetryGoesOn) {
             SetBoxObserver(MakeMarkerAtInsertDiscBox);
             RunGame();
         },
-        ::testing::ExitedWithCode(1),
+        // The front end then stops at the first font the empty tree lacks.
+        ::testing::ExitedWithCode(255),
         "\\[class cursor: arrow\\]\n.*Please insert the Tarnwick CD in the drive. -> Retry");
     // Start-up went on past the disc check: the settings were loaded and saved back.
     EXPECT_TRUE(ReadRegistryDword(kGameSettingsKey, "Full screen", &fullScreen));
@@ -268,6 +269,8 @@ namespace {
 
 class FaultyDisplay : public DisplayDevice {
 public:
+    // The full-screen switch asks a display that has its window.
+    HWND GetWindow() override { return reinterpret_cast<HWND>(this); }
     int IsFullScreen() override {
         DivideByZero(nullptr);
         return 0;
@@ -517,12 +520,12 @@ TEST_F(Shell, WindowProcedureKeepsActivationMenusAndTheLastKey) {
     EXPECT_EQ(gMenuOpen, 1);
     gMenuOpen = 0;
     MainWindowProc(w, WM_KEYDOWN, VK_LEFT, 0x014B0001);
-    EXPECT_EQ(gLastKey, static_cast<WPARAM>(VK_LEFT));
+    EXPECT_EQ(gPendingKey, static_cast<int32_t>(VK_LEFT));
     EXPECT_EQ(gLastKeyParam, 0x014B0001);
     // Once a fault was caught the procedure only does the default handling.
     gExceptionCount = 1;
     MainWindowProc(w, WM_KEYDOWN, VK_RIGHT, 0);
-    EXPECT_EQ(gLastKey, static_cast<WPARAM>(VK_LEFT));
+    EXPECT_EQ(gPendingKey, static_cast<int32_t>(VK_LEFT));
     gExceptionCount = 0;
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
 }

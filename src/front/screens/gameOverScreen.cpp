@@ -1,0 +1,1 @@
+#include "front/screens/gameOverScreen.h"

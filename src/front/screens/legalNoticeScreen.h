@@ -1,0 +1,9 @@
+// The legal notice of the start-up: 5 s or any input.
+#pragma once
+
+#include "front/screens/screen.h"
+
+class LegalNoticeScreen : public Screen {
+public:
+    void Draw(port::win32::HWND window, const port::win32::RECT* rect) override;
+};

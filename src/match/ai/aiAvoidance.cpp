@@ -1,0 +1,398 @@
+// Obstacles in a computer rider's way and the steps that take it over, under or around them.
+#include "match/ai/aiController.h"
+
+#include "match/cable.h"
+#include "match/harpoon.h"
+#include "match/playState.h"
+#include "match/rider.h"
+#include "match/rocket.h"
+#include "platform/core/fastSqrt.h"
+#include "platform/core/floatMath.h"
+#include "world/gate.h"
+#include "world/goal.h"
+#include "world/pillar.h"
+#include "world/segmentDistance.h"
+#include "world/vecOps.h"
+#include "world/wall.h"
+
+namespace {
+
+float Dot2(const Vec2& a, const Vec2& b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+Vec2 Minus(const Vec2& a, const Vec2& b) {
+    return Vec2{a.x - b.x, a.y - b.y};
+}
+
+float GroundDistanceSquared(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+// The ground segment of a line obstacle, by the object's own tag; 0 for a point obstacle or
+// a goal with no side near enough.
+int LineSegment(GameObject* object, const Vec2& own, Vec2* a, Vec2* b) {
+    if (object->tag == FourCharTag("wall")) {
+        Wall* wall = static_cast<Wall*>(object);
+        if (!wall->segment) return 0;
+        *a = wall->segment->start;
+        *b = wall->segment->end;
+        return 1;
+    }
+    if (object->tag == FourCharTag("goal")) {
+        const WallSegment* side = static_cast<Goal*>(object)->FindNearestSide(own);
+        if (!side) return 0;
+        *a = side->start;
+        *b = side->end;
+        return 1;
+    }
+    if (object->tag == FourCharTag("cabl")) {
+        Cable* cable = static_cast<Cable*>(object);
+        *a = Ground(cable->endA.worldPoint);
+        *b = Ground(cable->endB.worldPoint);
+        return 1;
+    }
+    return 0;
+}
+
+bool IsLineTag(uint32_t tag) {
+    return tag == FourCharTag("wall") || tag == FourCharTag("goal") || tag == FourCharTag("cabl") ||
+           tag == FourCharTag("popw");
+}
+
+bool Straddles(float p, float q) {
+    return (p < 0.0f && q >= 0.0f) || (p > 0.0f && q <= 0.0f);
+}
+
+// The release choice of the point-avoid planner, or 0 when no cable holds an anchor.
+int32_t AnchorRelease(Rocket* rocket) {
+    GameObject* left = HeldObject(rocket, 0);
+    GameObject* right = HeldObject(rocket, 1);
+    const bool leftAnchor = IsCableAnchor(left) != 0;
+    const bool rightAnchor = IsCableAnchor(right) != 0;
+    if (leftAnchor && rightAnchor) return kFreeBoth;
+    if (!leftAnchor && !rightAnchor) return 0;
+    if (!right) return kFreeLeft;
+    if (!left) return kFreeRight;
+    return leftAnchor ? kFreeLeft : kFreeRight;
+}
+
+void Recompute(AiCommand* step, const Vec2& own) {
+    step->direction = Minus(step->targetPoint, own);
+    step->sideVector = step->direction;
+    step->distance = Dot2(step->direction, step->direction);
+}
+
+} // namespace
+
+int IsBeyondHeldPillar(Rocket* rocket, GameObject* object) {
+    GameObject* held = HeldObject(rocket, 0);
+    if (!held || held->tag != FourCharTag("pill")) held = HeldObject(rocket, 1);
+    if (!held || held->tag != FourCharTag("pill")) return 0;
+    const float toRocket = GroundDistanceSquared(held->position, rocket->position);
+    if (object->tag == FourCharTag("wall")) {
+        Wall* wall = static_cast<Wall*>(object);
+        if (!wall->segment) return 0;
+        const WallSegment& s = *wall->segment;
+        return DistanceSquaredToSegment2D(s.start.x, s.start.y, s.end.x, s.end.y, held->position.x,
+                                          held->position.y) > toRocket
+                   ? 1
+                   : 0;
+    }
+    return toRocket < GroundDistanceSquared(object->position, rocket->position) ? 1 : 0;
+}
+
+int AiController::ScanObstacle(AiCommand* step) {
+    obstacleScanned = 1;
+    obstacle = nullptr;
+    obstacleSide = 0;
+    Rocket* rocket = OwnRocket();
+    Vec2 M{};
+    if (rocket) {
+        if (rocket->engineState == kEngineOff) return 0;
+        M = Ground(rocket->velocity);
+    } else {
+        if (step->kind == kRotation || !rider) return 0;
+        const Vec2 h = GroundMotion();
+        const float speed = rider->state == kRiderOnFoot ? rider->runSpeed * 60.0f : 0.0f;
+        M = Vec2{h.x * speed, h.y * speed};
+    }
+    const float motionSquared = Dot2(M, M);
+    // Without motion nothing is in the way (and no distance is divided by zero).
+    if (!(motionSquared > 0.0f)) return 0;
+    GameObject* stepObject = step->Object();
+    for (int32_t i = 0; i < nearbyCount; ++i) {
+        NearbyEntry& entry = nearby[i];
+        GameObject* object = entry.object;
+        if (rocket && IsBeyondHeldPillar(rocket, object)) return 0;
+        if (IsLineTag(object->tag)) {
+            if (object->tag == FourCharTag("cabl")) {
+                Cable* cable = static_cast<Cable*>(object);
+                if ((behaviour & kAiIgnoreRiderCables) && cable->GetOwnerRider()) continue;
+                if (rocket && (cable == rocket->cables[0] || cable == rocket->cables[1])) continue;
+            }
+            Vec2 A;
+            Vec2 B;
+            if (!LineSegment(object, ownGround, &A, &B)) continue;
+            const Vec2 D = Minus(A, B);
+            const float s1 = Vec2PerpDot(D, Minus(ownGround, B));
+            const float s2 = Vec2PerpDot(D, M);
+            if (!((s1 < 0.0f && 0.0f <= s2) || (s1 > 0.0f && 0.0f >= s2))) continue;
+            const Vec2 a = Minus(A, ownGround);
+            const Vec2 b = Minus(B, ownGround);
+            const float t1 = Vec2PerpDot(M, a);
+            const float t2 = Vec2PerpDot(M, b);
+            Vec2 e1 = t1 <= 0.0f ? a : b;
+            Vec2 e2 = t1 <= 0.0f ? b : a;
+            const bool crosses =
+                Straddles(t1, t2) && Vec2PerpDot(e1, M) > 0.0f && Vec2PerpDot(e2, M) < 0.0f;
+            if (crosses) {
+                if (object == stepObject) return 0;
+                const Vec2 P{ownGround.x + 2.5f * M.x, ownGround.y + 2.5f * M.y};
+                const float q1 = Vec2PerpDot(D, Minus(P, B));
+                const float q2 = Vec2PerpDot(D, Minus(ownGround, B));
+                if ((q1 < 0.0f) != (q2 < 0.0f)) {
+                    obstacle = &entry;
+                    Vec2Normalize(e1);
+                    Vec2Normalize(e2);
+                    const float m1 = Dot2(M, e1);
+                    const float m2 = Dot2(M, e2);
+                    obstacleSide = (m1 <= m2 && t1 <= 0.0f) || (m1 > m2 && t1 > 0.0f) ? 1 : 2;
+                    return obstacleSide;
+                }
+            }
+            for (int side = 1; side <= 2; ++side) {
+                if (!IsInNarrowCone(side == 1 ? a : b, step->direction)) continue;
+                if (object == stepObject) return 0;
+                obstacle = &entry;
+                obstacleSide = side;
+                return side;
+            }
+            continue;
+        }
+        const float ratio = entry.distance / motionSquared;
+        if (ratio > 2.25f || entry.distance > step->distance) return 0;
+        if (gGameMode == kModeBall) {
+            if (object->tag == FourCharTag("pill") && static_cast<Pillar*>(object)->type == 2) {
+                return 0;
+            }
+            if (object->tag == FourCharTag("harp") &&
+                static_cast<HarpoonTurret*>(object)->kind == 1) {
+                return 0;
+            }
+        }
+        const Vec2 rel = Minus(Ground(object->position), ownGround);
+        const bool inWay =
+            (object->tag == FourCharTag("flai") && IsInWideCone(M, rel)) || IsInNarrowCone(M, rel);
+        if (!inWay) continue;
+        if (object == stepObject) return 0;
+        obstacle = &entry;
+        obstacleSide = 1;
+        return 1;
+    }
+    return 0;
+}
+
+int AiController::ScanPathObstacle(AiCommand* step) {
+    obstacle = nullptr;
+    obstacleSide = 0;
+    GameObject* stepObject = step->Object();
+    const Vec2 M = step->direction;
+    for (int32_t i = 0; i < nearbyCount; ++i) {
+        NearbyEntry& entry = nearby[i];
+        GameObject* object = entry.object;
+        if (object == stepObject) return 0;
+        if (object->tag != FourCharTag("cabl") && object->tag != FourCharTag("wall")) continue;
+        Vec2 A;
+        Vec2 B;
+        if (!LineSegment(object, ownGround, &A, &B)) continue;
+        const Vec2 D = Minus(A, B);
+        const float s1 = Vec2PerpDot(D, Minus(ownGround, B));
+        const float s2 = Vec2PerpDot(D, M);
+        if (!((s1 < 0.0f && 0.0f <= s2) || (s1 > 0.0f && 0.0f >= s2))) continue;
+        const Vec2 a = Minus(A, ownGround);
+        const Vec2 b = Minus(B, ownGround);
+        const float t1 = Vec2PerpDot(M, a);
+        const float t2 = Vec2PerpDot(M, b);
+        Vec2 e1 = t1 <= 0.0f ? a : b;
+        Vec2 e2 = t1 <= 0.0f ? b : a;
+        if (Straddles(t1, t2) && Vec2PerpDot(e1, M) > 0.0f && Vec2PerpDot(e2, M) < 0.0f) {
+            const float q1 = Vec2PerpDot(D, Minus(step->targetPoint, B));
+            const float q2 = Vec2PerpDot(D, Minus(ownGround, B));
+            if ((q1 < 0.0f) != (q2 < 0.0f)) {
+                obstacle = &entry;
+                Vec2Normalize(e1);
+                Vec2Normalize(e2);
+                const float m1 = Dot2(M, e1);
+                const float m2 = Dot2(M, e2);
+                obstacleSide = (m1 <= m2 && t1 <= 0.0f) || (m1 > m2 && t1 > 0.0f) ? 1 : 2;
+                return obstacleSide;
+            }
+        }
+        for (int side = 1; side <= 2; ++side) {
+            if (!IsInNarrowCone(side == 1 ? a : b, step->direction)) continue;
+            obstacle = &entry;
+            obstacleSide = side;
+            return side;
+        }
+    }
+    return 0;
+}
+
+AiCommand* AiController::PlanHeightAvoid(AiCommand* step) {
+    GameObject* object = obstacle ? obstacle->object : nullptr;
+    AimCommand(step, object, ownGround.x, ownGround.y);
+    Rocket* rocket = OwnRocket();
+    if (!object || !rocket) return step;
+    const Vec2 v = Ground(rocket->velocity);
+    Vec2 A;
+    Vec2 B;
+    float height = 0.0f;
+    if (object->tag == FourCharTag("cabl")) {
+        Cable* cable = static_cast<Cable*>(object);
+        A = Ground(cable->endA.worldPoint);
+        B = Ground(cable->endB.worldPoint);
+        const float h = (cable->endA.worldPoint.z + cable->endB.worldPoint.z) / 2.0f;
+        height = h <= 2.0f ? 10.0f : 0.0f;
+    } else if (object->tag == FourCharTag("wall")) {
+        Wall* wall = static_cast<Wall*>(object);
+        if (!wall->segment) return step;
+        if (rocket->hoverCeiling < wall->top) return PlanLineAvoid(step);
+        A = wall->segment->start;
+        B = wall->segment->end;
+    } else {
+        Recompute(step, ownGround);
+        return step;
+    }
+    const float d = DistanceSquaredToSegment2D(A.x, A.y, B.x, B.y, ownGround.x, ownGround.y);
+    const float speedSquared = Dot2(v, v);
+    // A cycle at rest meets nothing: no hop is planned (and nothing is divided by zero).
+    if (!(speedSquared > 0.0f)) return step;
+    const float q = d / speedSquared;
+    const float k = 1.1f * (q > 0.0f ? q * FastRecipSqrt(q) : 0.0f);
+    Vec2 point{ownGround.x + k * v.x, ownGround.y + k * v.y};
+    if (Vec2DistanceSquared(point, A) < 4.0f || Vec2DistanceSquared(point, B) < 4.0f) {
+        point = Vec2{(A.x + B.x) / 2.0f, (A.y + B.y) / 2.0f};
+    }
+    step->targetPoint = point;
+    step->targetPosition = MakeVec3(point.x, point.y, height);
+    step->kind = kAvoidHeight;
+    Recompute(step, ownGround);
+    return step;
+}
+
+AiCommand* AiController::PlanPointAvoid(AiCommand* step) {
+    GameObject* object = obstacle ? obstacle->object : nullptr;
+    AimCommand(step, object, ownGround.x, ownGround.y);
+    Rocket* rocket = OwnRocket();
+    if (rocket) {
+        if (const int32_t release = AnchorRelease(rocket)) {
+            if (release != kFreeBoth) {
+                step->direction = Vec2{-step->direction.x, -step->direction.y};
+                step->sideVector = step->direction;
+            }
+            step->kind = release;
+            return step;
+        }
+        step->kind = IsCableAnchor(object) ? kGet : kAvoidPoint;
+        return step;
+    }
+    step->kind = kAvoidPoint;
+    return step;
+}
+
+AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
+    GameObject* object = obstacle ? obstacle->object : nullptr;
+    AimCommand(step, object, ownGround.x, ownGround.y);
+    Rocket* rocket = OwnRocket();
+    bool holding = false;
+    if (rocket) {
+        const bool leftAnchor = IsCableAnchor(HeldObject(rocket, 0)) != 0;
+        const bool rightAnchor = IsCableAnchor(HeldObject(rocket, 1)) != 0;
+        if (leftAnchor && rightAnchor) {
+            step->kind = kFreeLeft;
+            return step;
+        }
+        holding = leftAnchor || rightAnchor;
+    }
+    const Vec2 M = rocket ? Ground(rocket->velocity) : GroundMotion();
+    Vec2 A;
+    Vec2 B;
+    if (!object || !LineSegment(object, ownGround, &A, &B)) {
+        step->kind = kRotation;
+        return step;
+    }
+    const Vec2 D = Minus(A, B);
+    auto alongLine = [&](bool trySwing) -> AiCommand* {
+        const Vec2 minusD{-D.x, -D.y};
+        step->direction = Dot2(M, D) <= Dot2(M, minusD) ? minusD : D;
+        step->sideVector = step->direction;
+        if (holding) {
+            step->kind = AnchorRelease(rocket);
+            return step;
+        }
+        if (trySwing && rocket && step->next) {
+            if (FindSwingAnchor(step, rocket->velocity, 2.0f * step->next->distance)) return step;
+        }
+        step->kind = kRotation;
+        return step;
+    };
+    if (AiCommand* N = step->next) {
+        const float n = Vec2PerpDot(D, Minus(N->targetPoint, B));
+        const float o = Vec2PerpDot(D, Minus(ownGround, B));
+        if ((n < 0.0f && o < 0.0f) || (n > 0.0f && o > 0.0f)) return alongLine(true);
+    }
+    const bool wall = object->tag == FourCharTag("wall");
+    if (!wall || static_cast<Wall*>(object)->kind == 1) {
+        const Vec2 e1 = obstacleSide == 1 ? Minus(A, ownGround) : Minus(B, ownGround);
+        const Vec2 e2 = obstacleSide == 1 ? Minus(B, ownGround) : Minus(A, ownGround);
+        const float angle = Vec2PerpDot(e1, e2) >= 0.0f ? 20.0f : -20.0f;
+        for (int pass = 0; pass < 2; ++pass) {
+            Vec2 e;
+            Vec2Rotate(e, pass == 0 ? e1 : e2, pass == 0 ? angle : -angle);
+            e = Vec2{e.x * 1.3f, e.y * 1.3f};
+            step->targetPoint = Vec2{ownGround.x + e.x, ownGround.y + e.y};
+            step->direction = e;
+            step->sideVector = e;
+            step->distance = Dot2(e, e);
+            step->kind = kMove;
+            if (step->distance > 225.0f && !ScanPathObstacle(step)) {
+                if (!rocket) return step;
+                if (IsInWideCone(M, e)) {
+                    if (holding) step->kind = AnchorRelease(rocket);
+                    return step;
+                }
+            }
+        }
+    }
+    return alongLine(false);
+}
+
+AiCommand* AiController::PlanPillarDetour(AiCommand* step, AiCommand* previous,
+                                          GameObject* pillar) {
+    Gate* gate = nullptr;
+    for (AiCommand* s = step; s; s = s->next) {
+        GameObject* object = s->Object();
+        if (s->tag == FourCharTag("gate") && object && object->tag == FourCharTag("gate")) {
+            gate = static_cast<Gate*>(object);
+            break;
+        }
+    }
+    if (!gate) return step;
+    GameObject* other = pillar == static_cast<GameObject*>(gate->pillarA)
+                            ? static_cast<GameObject*>(gate->pillarB)
+                            : static_cast<GameObject*>(gate->pillarA);
+    Rocket* rocket = OwnRocket();
+    if (!rocket) return step;
+    if (other && IsHeldByCables(other, rocket)) {
+        AimCommand(previous, pillar, ownGround.x, ownGround.y);
+        previous->kind = kFreeBoth;
+        return previous;
+    }
+    if (IsInPlan(other, step)) return step;
+    AimCommand(previous, pillar, ownGround.x, ownGround.y);
+    previous->kind = kGet;
+    return previous;
+}

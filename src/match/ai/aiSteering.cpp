@@ -1,0 +1,171 @@
+// Steering of a computer rider's cycle: throttle, pitch, lean, lining up with a gate or goal,
+// and cables fired at fitting objects close ahead.
+#include "match/ai/aiController.h"
+
+#include "match/playState.h"
+#include "match/rider.h"
+#include "match/rocket.h"
+#include "platform/core/deterministicRandom.h"
+#include "platform/core/floatMath.h"
+#include "platform/worldServices.h"
+#include "world/gate.h"
+#include "world/pillar.h"
+#include "world/vecOps.h"
+
+namespace {
+
+float Dot2(const Vec2& a, const Vec2& b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+// A cycle nobody may target: the type-8 cycle or one under the stealth coat.
+bool IsUntargetable(const Rocket* rocket) {
+    return rocket && (rocket->cycleType == 8 || rocket->coat == kCoatStealth);
+}
+
+bool IsAttachKind(int32_t kind) {
+    return kind == kAttachEither || kind == kAttachLeft || kind == kAttachRight;
+}
+
+} // namespace
+
+uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2& v) {
+    const Vec2 d = step->direction;
+    // (Pop walls, which ask for a speed of their own, are not in the arena yet.)
+    if (rocket->engineState == kEngineOff) return (DeterministicRandomZero() & 1) ? 0x200u : 0u;
+    const float s = Dot2(v, v);
+    if (s < 1.0f) return 0x400;
+    float wanted;
+    if (Dot2(v, d) < 0.0f) {
+        wanted = 5.0f;
+    } else if (IsInNarrowCone(v, d)) {
+        wanted = 90.0f;
+    } else if (step->distance < 400.0f) {
+        wanted = 5.0f;
+    } else {
+        wanted = step->distance * 0.0001f * 10.0f;
+        if (wanted > 120.0f) wanted = 100.0f;
+    }
+    return s - wanted * wanted < 2.0f ? 0x200u : 0x400u;
+}
+
+uint32_t AiController::SteerPitch(AiCommand* step, Rocket*, const Vec2&) {
+    const float h = ownPosition.z - step->targetPosition.z;
+    if (step->kind == kAvoidHeight) {
+        if (h > 0.0f) return 0x40;
+        return h < 0.0f ? 0x80u : 0u;
+    }
+    if (!(step->distance < 1600.0f)) return 0;
+    if (h > 0.5f) return 0x40;
+    return h < -0.5f ? 0x80u : 0u;
+}
+
+uint32_t SteerLean(AiCommand* step, Rocket*, const Vec2& v) {
+    const Vec2 d = step->direction;
+    if (step->kind == kRotation) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x10u : 0x20u;
+    if (step->kind == kAvoidPoint) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x20u : 0x10u;
+    if (Dot2(d, v) < 0.0f) return 0x10;
+    if (IsInNarrowCone(v, d)) return 0;
+    return Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u;
+}
+
+uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step) {
+    GameObject* object = step->Object();
+    if (!object) return 0;
+    Vec3 P;
+    object->WorldToLocal(&P, rocket->position);
+    Vec3 F;
+    Vec3 G;
+    Vec3 R;
+    rocket->GetForwardAxis(&F);
+    object->GetForwardAxis(&G);
+    object->GetRightAxis(&R);
+    if (step->tag == FourCharTag("goal") || P.y >= 0.0f) G = Scale(G, -1.0f);
+    if (P.x >= 0.0f) R = Scale(R, -1.0f);
+    const float a = Dot(R, F) * FloatAbs(P.y);
+    const float b = (Dot(G, F) + 0.5f) * FloatAbs(P.x);
+    if (b > a) return Vec3PerpDot(F, R) < 0.0f ? 0x10u : 0x20u;
+    return Vec3PerpDot(F, G) < 0.0f ? 0x10u : 0x20u;
+}
+
+uint32_t AiController::FireOpportunistic(AiCommand* step, Rocket* rocket, const Vec2& v) {
+    Rider* target = GetTargetRider();
+    GameObject* stepObject = step->Object();
+    const bool attachAtIt = IsAttachKind(step->kind);
+    const float reachSquared = Vec3LengthSquared(rocket->velocity);
+    for (int32_t i = 0; i < nearbyCount; ++i) {
+        const NearbyEntry& entry = nearby[i];
+        if (entry.distance > 400.0f) return 0;
+        if (!(shotCooldownTick < gTickCount)) return 0;
+        GameObject* object = entry.object;
+        if (IsHeldByCables(object, rocket)) continue;
+        if (!(Vec3LengthSquared(Sub(object->position, ownPosition)) < reachSquared)) continue;
+        bool eligible = false;
+        if (object->tag == FourCharTag("rock")) {
+            Rocket* other = AsRocket(object);
+            if (IsUntargetable(other)) return 0;
+            if ((behaviour & kAiTargetOnly) && target && other->rider == target) return 0;
+            eligible = true;
+        } else if (object->tag == FourCharTag("ride")) {
+            Rider* other = RiderOfObject(object);
+            const uint32_t hunters = kAiHuntRiders | kAiChaseOften | kAiChaseHalf | kAiChaseAlways;
+            eligible = (behaviour & hunters) || (attachAtIt && stepObject == object);
+            if (eligible) {
+                if (other && IsUntargetable(other->rocket)) return 0;
+                if ((behaviour & kAiTargetOnly) && other != target) return 0;
+            }
+        } else if (object->tag == FourCharTag("bomb") && gGameMode == kModeBall) {
+            eligible = true;
+        } else {
+            eligible = attachAtIt && stepObject == object;
+        }
+        if (!eligible) continue;
+        const Vec2 direction = Ground(Sub(object->position, ownPosition));
+        if (!IsInWideCone(v, direction)) continue;
+        uint32_t word;
+        if (Vec2PerpDot(v, direction) < 0.0f) {
+            word = rocket->cables[0] ? 0u : 0x1u;
+        } else {
+            word = rocket->cables[1] ? 0u : 0x2u;
+        }
+        shotCooldownTick = gTickCount + 60;
+        return word;
+    }
+    return 0;
+}
+
+int AiController::CheckGatePillars(AiCommand* step) {
+    Rocket* rocket = OwnRocket();
+    if (!IsRaceMode() || !rocket || step->tag != FourCharTag("gate")) return 0;
+    if (CountHoldingCables(rocket) > 0 || !(step->distance < 400.0f)) return 0;
+    GameObject* object = step->Object();
+    if (!object || object->tag != FourCharTag("gate")) return 0;
+    Gate* gate = static_cast<Gate*>(object);
+    if (gate->type == 10) return 0;
+    const Vec3 V = rocket->velocity;
+    const Vec3 a = Sub(gate->pointA, ownPosition);
+    const Vec3 b = Sub(gate->pointB, ownPosition);
+    const float pa = Vec3PerpDot(V, a);
+    const float pb = Vec3PerpDot(V, b);
+    const bool between = (pa > 0.0f && pb <= 0.0f) || (pa <= 0.0f && pb > 0.0f);
+    if (!between && !(IsInWideCone(Ground(V), Ground(a)) && IsInWideCone(Ground(V), Ground(b)))) {
+        GameObject* pillar = FloatAbs(pa) <= FloatAbs(pb) ? static_cast<GameObject*>(gate->pillarA)
+                                                          : static_cast<GameObject*>(gate->pillarB);
+        if (NearbyEntry* entry = FindNearby(pillar)) {
+            obstacle = entry;
+            obstacleSide = 1;
+            return 1;
+        }
+    }
+    Gate* next = rider ? rider->nextGate : nullptr;
+    if (!next) return 0;
+    if (IsInWideCone(Ground(V), Ground(Sub(next->position, ownPosition)))) return 0;
+    GameObject* pillar = FloatAbs(pa) <= FloatAbs(pb) ? static_cast<GameObject*>(next->pillarA)
+                                                      : static_cast<GameObject*>(next->pillarB);
+    if (NearbyEntry* entry = FindNearby(pillar)) {
+        obstacle = entry;
+        obstacleSide = 1;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,182 @@
+// What a computer rider goes for when its plan is empty: one strategy per game mode for a
+// mounted rider whose cables hold nothing, and one for a rider without a cycle.
+#include "match/ai/aiController.h"
+
+#include "match/gameBall.h"
+#include "match/rider.h"
+#include "match/rocket.h"
+#include "platform/core/deterministicRandom.h"
+#include "platform/core/floatMath.h"
+#include "platform/worldServices.h"
+#include "world/gate.h"
+#include "world/marker.h"
+#include "world/vecOps.h"
+
+namespace {
+
+bool Half(uint32_t r) {
+    return (r & 1) != 0;
+}
+
+bool ThreeInFour(uint32_t r) {
+    return (r & 0x11) != 0;
+}
+
+} // namespace
+
+int AiController::TryChaseTarget(AiCommand* step) {
+    const uint32_t r = DeterministicRandomZero();
+    const bool chase = (behaviour & kAiChaseAlways) || ((behaviour & kAiChaseHalf) && Half(r)) ||
+                       ((behaviour & kAiChaseOften) && ThreeInFour(r));
+    if (!chase) return 0;
+    Rider* target = GetTargetRider();
+    if (!target || target == rider) return 0;
+    GameObject* object = target;
+    if (Rocket* cycle = target->rocket) {
+        if (cycle->cycleType == 8 || cycle->coat == kCoatStealth) return 0;
+        object = cycle;
+    }
+    SetCommand(step, object, Half(r) ? kGet : kMove);
+    return 1;
+}
+
+int AiController::AimAhead(AiCommand* step) {
+    Rocket* rocket = OwnRocket();
+    if (!rocket) return 0;
+    GameObject* object = PickObjectAhead(step, rocket);
+    if (!object) return 0;
+    SetCommand(step, object, kMove);
+    if (IsCableAnchor(object)) step->kind = kGet;
+    return 1;
+}
+
+int AiController::Patrol(AiCommand* step) {
+    GameObject* lastObject = ResolveObjectHandle(lastPatrolMarker);
+    Marker* lastMarker = lastObject && lastObject->tag == FourCharTag("mark")
+                             ? static_cast<Marker*>(lastObject)
+                             : nullptr;
+    Marker* m = PickPatrolMarker(lastMarker);
+    lastPatrolMarker = m ? m->handle : kNullObjectHandle;
+    if (!m) return 0;
+    SetCommand(step, m, kMove);
+    return 1;
+}
+
+uint32_t AiController::PlanWar(AiCommand* step) {
+    const uint32_t r = DeterministicRandomZero();
+    if (TryChaseTarget(step)) return Execute(step);
+    if ((behaviour & kAiSeekAhead) && ThreeInFour(r) && AimAhead(step)) return Execute(step);
+    if ((behaviour & kAiPatrol) && Half(r) && Patrol(step)) return Execute(step);
+    if ((behaviour & kAiFetchBombs) && Half(r)) {
+        if (GameObject* bomb = FindBestExplosiveBomb(OwnRocket())) {
+            SetCommand(step, bomb, kGet);
+            return Execute(step);
+        }
+    }
+    if (AimAhead(step)) return Execute(step);
+    AimCommand(step, nullptr, ownGround.x, ownGround.y);
+    step->kind = kUninitialized;
+    return 0;
+}
+
+uint32_t AiController::PlanRace(AiCommand* step) {
+    const uint32_t r = DeterministicRandomZero();
+    if (TryChaseTarget(step)) return Execute(step);
+    if ((behaviour & kAiSeekAhead) && ThreeInFour(r) && AimAhead(step)) return Execute(step);
+    if ((behaviour & kAiPatrol) && Half(r) && Patrol(step)) return Execute(step);
+    if (behaviour & kAiRaceGates) {
+        Gate* gate = rider->currentGate;
+        if (!gate && gGates.head) gate = static_cast<Gate*>(gGates.head);
+        if (gate) {
+            SetCommand(step, gate, gate->type == 10 ? kGet : kMove);
+            return Execute(step);
+        }
+    }
+    if (AimAhead(step)) return Execute(step);
+    AimCommand(step, nullptr, ownGround.x, ownGround.y);
+    step->kind = kUninitialized;
+    return 0;
+}
+
+uint32_t AiController::PlanBall(AiCommand* step) {
+    const uint32_t r = DeterministicRandomZero();
+    if (TryChaseTarget(step)) return Execute(step);
+    if (!IsNoHomeScoreBallGame()) {
+        if ((behaviour & kAiSeekAhead) && ThreeInFour(r) && AimAhead(step)) return Execute(step);
+        if ((behaviour & kAiPatrol) && Half(r) && Patrol(step)) return Execute(step);
+    }
+    Rocket* rocket = OwnRocket();
+    if (GameObject* ball = FindBestBall(rocket)) {
+        SetCommand(step, ball, kGet);
+    } else if (GameObject* dispenser = FindBestDispenser(rocket)) {
+        SetCommand(step, dispenser, kMove);
+    } else if (Rider* target = GetTargetRider(); target && target != rider) {
+        SetCommand(step, target->rocket ? static_cast<GameObject*>(target->rocket) : target, kGet);
+    } else {
+        AimCommand(step, nullptr, ownGround.x, ownGround.y);
+        step->kind = kUninitialized;
+        return 0;
+    }
+    return Execute(step);
+}
+
+uint32_t AiController::PlanOnFoot(AiCommand* step) {
+    const uint32_t r = DeterministicRandomZero();
+    GameObject* chosen = nullptr;
+    if ((behaviour & kAiPatrolOnFoot) && Half(r)) {
+        GameObject* lastObject = ResolveObjectHandle(lastPatrolMarker);
+        Marker* lastMarker = lastObject && lastObject->tag == FourCharTag("mark")
+                                 ? static_cast<Marker*>(lastObject)
+                                 : nullptr;
+        Marker* m = PickPatrolMarker(lastMarker);
+        lastPatrolMarker = m ? m->handle : kNullObjectHandle;
+        if (m) {
+            SetCommand(step, m, kMove);
+            chosen = m;
+        }
+    }
+    Rider* target = GetTargetRider();
+    if ((behaviour & kAiChaseOnFoot) && Half(r) && target && target != rider) {
+        SetCommand(step, target, kMove);
+        chosen = target;
+    }
+    if ((behaviour & kAiIdleOnFoot) && (!chosen || (behaviour & kAiBailOut))) {
+        step->kind = kDontDoAnything;
+        idleUntilTick = gTickCount + 300;
+        return 0;
+    }
+    if (!chosen && !(behaviour & kAiBailOut)) {
+        float bestScore = kAiFarDistanceSquared;
+        for (ListNode* node = gRockets.head; node; node = node->next) {
+            Rocket* cycle = static_cast<Rocket*>(node);
+            if (cycle->rider || !(cycle->damageLevel < 0.999f)) continue;
+            const float dx = cycle->position.x - ownPosition.x;
+            const float dy = cycle->position.y - ownPosition.y;
+            const float score = (dx * dx + dy * dy) * (cycle->damageLevel + 1.0f);
+            if (score < bestScore) {
+                bestScore = score;
+                chosen = cycle;
+            }
+        }
+        step->kind = kMove;
+    }
+    if (!chosen) {
+        step->kind = kMove;
+        if (!target || target == rider) {
+            // Nothing to go after: the step stays unaimed.
+            AimCommand(step, nullptr, ownGround.x, ownGround.y);
+            step->kind = kUninitialized;
+            return 0;
+        }
+        AimCommand(step, target, ownGround.x, ownGround.y);
+        return Execute(step);
+    }
+    AimCommand(step, chosen, ownGround.x, ownGround.y);
+    float s;
+    float c;
+    SinCosDegrees(rider->GetHeading(), s, c);
+    if (IsInNarrowCone(Vec2{-s, c}, step->direction)) return Execute(step);
+    step->kind = kRotation;
+    if (lastRiderState == kRiderOnFoot || lastRiderState == kRiderJumping) return 0;
+    return Execute(step);
+}

@@ -1,0 +1,528 @@
+// The computer rider's think loop: keeping, dropping, detouring or replacing the steps of its
+// plan, and turning the current step into a control word.
+#include "match/ai/aiController.h"
+
+#include "match/cable.h"
+#include "match/playState.h"
+#include "match/rider.h"
+#include "match/rocket.h"
+#include "platform/core/deterministicRandom.h"
+#include "platform/core/floatMath.h"
+#include "platform/worldServices.h"
+#include "world/bomb.h"
+#include "world/gate.h"
+#include "world/goal.h"
+#include "world/pillar.h"
+#include "world/segmentDistance.h"
+#include "world/vecOps.h"
+#include "world/wall.h"
+
+namespace {
+
+constexpr uint32_t kWordRunForward = 0x2000;
+constexpr uint32_t kWordStruggle = 0x3800;
+constexpr uint32_t kWordBailOut = 0x4000;
+constexpr uint32_t kWordRelease = 0x100;
+
+float Dot2(const Vec2& a, const Vec2& b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+int Cone(const Vec2& a, const Vec2& b, float limit) {
+    const float dot = Dot2(a, b);
+    const float product = Dot2(a, a) * Dot2(b, b);
+    return dot > 0.0f && dot * dot > limit * product && !(product < dot * dot) ? 1 : 0;
+}
+
+int IsListed(const IntrusiveList<ListNode>& list, const GameObject* object) {
+    for (ListNode* node = list.head; node; node = node->next) {
+        if (node == object) return 1;
+    }
+    return 0;
+}
+
+int IsMovingTag(uint32_t tag) {
+    return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
+}
+
+} // namespace
+
+int IsInNarrowCone(const Vec2& a, const Vec2& b) {
+    return Cone(a, b, kAiNarrowCone);
+}
+
+int IsInWideCone(const Vec2& a, const Vec2& b) {
+    return Cone(a, b, kAiWideCone);
+}
+
+int IsRaceMode() {
+    return gGameMode == kModeRace ? 1 : 0;
+}
+
+void AimCommand(AiCommand* step, GameObject* object, float ownX, float ownY) {
+    // Aimed at nothing, the step keeps its previous target point.
+    if (object) {
+        step->targetPosition = object->position;
+        step->targetPoint = Ground(object->position);
+    }
+    step->object = object ? object->handle : kNullObjectHandle;
+    step->tag = object ? object->tag : 0;
+    step->direction = Vec2{step->targetPoint.x - ownX, step->targetPoint.y - ownY};
+    step->sideVector = step->direction;
+    step->distance = Dot2(step->direction, step->direction);
+}
+
+void CopyCommandTarget(const AiCommand* from, AiCommand* to) {
+    to->targetPoint = from->targetPoint;
+    to->targetPosition = from->targetPosition;
+    to->object = from->object;
+    to->direction = from->direction;
+    to->sideVector = from->sideVector;
+    to->distance = from->distance;
+}
+
+Vec2 AiController::GroundMotion() const {
+    if (Rocket* rocket = OwnRocket()) return Ground(rocket->velocity);
+    if (!rider) return Vec2{0.0f, 1.0f};
+    float s;
+    float c;
+    SinCosDegrees(rider->GetHeading(), s, c);
+    return Vec2{-s, c};
+}
+
+void AiController::DropPlan() {
+    for (AiCommand* step = head; step; step = step->next) step->kind = kUninitialized;
+}
+
+AiCommand* AiController::CurrentStep() {
+    AiCommand* step = head;
+    while (step && step->kind == kUninitialized) step = step->next;
+    return step;
+}
+
+void AiController::SetCommand(AiCommand* step, GameObject* object, int32_t kind) {
+    if (!rider) return;
+    Rocket* rocket = OwnRocket();
+    GameObject* self = rocket ? static_cast<GameObject*>(rocket) : rider;
+    Vec3 dir;
+    if (rocket) {
+        dir = rocket->velocity;
+    } else {
+        rider->GetForwardAxis(&dir);
+    }
+    const Vec3 P = self->position;
+    AimCommand(step, object, P.x, P.y);
+    if (!object) {
+        step->kind = kind;
+        return;
+    }
+    const Vec3 rel = Sub(object->position, P);
+    if (Dot(dir, rel) > 0.0f) {
+        step->kind = kind;
+        return;
+    }
+    Vec3 R;
+    self->GetRightAxis(&R);
+    const Vec3 minusR = Scale(R, -1.0f);
+    if (Dot(rel, R) < Dot(rel, minusR)) R = minusR;
+    step->direction = Ground(R);
+    step->sideVector = step->direction;
+    step->kind = kRotation;
+}
+
+void AiController::RefreshCommand(AiCommand* step) {
+    switch (step->kind) {
+    case kRotation:
+    case kFreeBoth:
+    case kFreeLeft:
+    case kFreeRight:
+    case kReplay:
+        return;
+    default:
+        break;
+    }
+    if (step->kind != kAvoidHeight && IsMovingTag(step->tag)) {
+        if (GameObject* object = step->Object()) {
+            step->targetPosition = object->position;
+            step->targetPoint = Ground(object->position);
+        }
+    }
+    step->direction = Vec2{step->targetPoint.x - ownGround.x, step->targetPoint.y - ownGround.y};
+    step->distance = Dot2(step->direction, step->direction);
+}
+
+int AiController::IsCommandDone(AiCommand* step) {
+    Rocket* rocket = OwnRocket();
+    const Vec2 toTarget{step->targetPoint.x - ownGround.x, step->targetPoint.y - ownGround.y};
+    switch (step->kind) {
+    case kMove:
+        return step->distance < 4.0f ? 1 : 0;
+    case kAvoidPoint:
+        return IsInNarrowCone(GroundMotion(), step->direction) ? 0 : 1;
+    case kAvoidWall:
+        return step->distance < 25.0f || Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
+    case kAvoidHeight:
+        if (ScanObstacle(step)) return 1;
+        return step->distance < 4.0f && Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
+    case kRotation:
+        return IsInNarrowCone(GroundMotion(), step->direction);
+    case kGet:
+        if (rocket && step->distance < 900.0f) step->kind = kAttachEither;
+        return 0;
+    case kAttachEither:
+    case kAttachLeft:
+    case kAttachRight: {
+        if (!rocket) return 0;
+        GameObject* object = step->Object();
+        if (!object) return 0;
+        const bool left = HeldObject(rocket, 0) == object;
+        const bool right = HeldObject(rocket, 1) == object;
+        if ((step->kind == kAttachEither && (left || right)) ||
+            (step->kind == kAttachLeft && left) || (step->kind == kAttachRight && right)) {
+            PlanHeldCables(step, rocket);
+        }
+        return 0;
+    }
+    case kFreeBoth:
+        return rocket && !rocket->cables[0] && !rocket->cables[1] ? 1 : 0;
+    case kFreeLeft:
+        return rocket && !rocket->cables[0] ? 1 : 0;
+    case kFreeRight:
+        return rocket && !rocket->cables[1] ? 1 : 0;
+    case kToss:
+        return rocket && CountHoldingCables(rocket) == 0 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int AiController::IsCommandInvalid(AiCommand* step) {
+    GameObject* object = step->Object();
+    // A step whose object has gone is dropped whatever its tag; the lists are checked too
+    // for the two kinds of object that leave them before they are deleted.
+    if (step->object != kNullObjectHandle && !object) return 1;
+    if (step->tag == FourCharTag("cabl") && !IsListed(gCables, object)) return 1;
+    if (step->tag == FourCharTag("bomb") && !IsListed(gBombs, object)) return 1;
+    Rocket* rocket = OwnRocket();
+    const Vec2 fromTarget{ownGround.x - step->targetPoint.x, ownGround.y - step->targetPoint.y};
+    switch (step->kind) {
+    case kMove:
+    case kAvoidHeight:
+    case kRotation:
+    case kReplay:
+    case 18:
+        return 0;
+    case kAvoidPoint:
+        return step->distance < 9.0f ? 1 : 0;
+    case kAvoidWall: {
+        if (!object) return 1;
+        Vec2 a{};
+        Vec2 b{};
+        if (object->tag == FourCharTag("wall")) {
+            Wall* wall = static_cast<Wall*>(object);
+            if (!wall->segment) return 1;
+            a = wall->segment->start;
+            b = wall->segment->end;
+        } else if (object->tag == FourCharTag("goal")) {
+            const WallSegment* side = static_cast<Goal*>(object)->FindNearestSide(ownGround);
+            if (!side) return 1;
+            a = side->start;
+            b = side->end;
+        } else if (object->tag == FourCharTag("cabl")) {
+            Cable* cable = static_cast<Cable*>(object);
+            a = Ground(cable->endA.worldPoint);
+            b = Ground(cable->endB.worldPoint);
+        } else {
+            return 1;
+        }
+        if (DistanceSquaredToSegment2D(a.x, a.y, b.x, b.y, ownGround.x, ownGround.y) < 9.0f) {
+            return 1;
+        }
+        return Dot2(fromTarget, step->sideVector) > 0.0f ? 1 : 0;
+    }
+    case kGet:
+        if (!rocket) {
+            Rocket* cycle = object ? AsRocket(object) : nullptr;
+            return cycle && IsListed(gRockets, cycle) && !cycle->rider ? 0 : 1;
+        }
+        return Dot2(step->direction, Ground(rocket->velocity)) < 0.0f ? 1 : 0;
+    case kAttachEither:
+    case kAttachLeft:
+    case kAttachRight: {
+        if (step->distance > 1600.0f || !rocket) return 1;
+        Vec3 forward;
+        rocket->GetForwardAxis(&forward);
+        if (Dot2(step->direction, Ground(forward)) < 0.0f) return 1;
+        if (AttachConflicts(step, rocket)) {
+            DropPlan();
+            return 1;
+        }
+        return 0;
+    }
+    case kFreeBoth:
+    case kFreeLeft:
+    case kFreeRight:
+    case kToss:
+        return rocket ? 0 : 1;
+    default:
+        return Dot2(fromTarget, step->sideVector) > 0.0f ? 1 : 0;
+    }
+}
+
+uint32_t AiController::Think() {
+    if (!rider) return 0;
+    const uint32_t r = DeterministicRandomZero();
+    const int32_t s = rider->state;
+    if (s != lastRiderState || lastRiderState == kRiderJostling) DropPlan();
+    Rocket* rocket = OwnRocket();
+    if ((behaviour & kAiBailOut) && rocket) return (r & 1) ? 0 : kWordBailOut;
+    lastRiderState = s;
+    obstacleScanned = 0;
+    if (s == kRiderLying) return (r & 1) ? kWordRunForward : 0;
+    if (s == kRiderTumbling) return rider->attachmentCount > 0 && (r & 1) ? kWordStruggle : 0;
+    if (s == kRiderGettingUp) return 0;
+
+    ownPosition = rocket ? rocket->position : rider->position;
+    ownGround = Ground(ownPosition);
+    Perceive();
+
+    AiCommand* step = head;
+    for (;;) {
+        while (step && step->kind == kUninitialized) step = step->next;
+        if (step && step->kind == kDontDoAnything) {
+            if (idleUntilTick > gTickCount) return 0;
+            step->kind = kUninitialized;
+            step = step->next;
+            continue;
+        }
+        if (!step) return ChooseStrategy();
+        if (CableHoldsChanged(rocket)) return ChooseStrategy();
+        if (gGameMode == kModeRace) {
+            Gate* gate = rider->currentGate;
+            for (AiCommand* later = step; later; later = later->next) {
+                if (later->kind == kUninitialized || later->tag != FourCharTag("gate")) continue;
+                GameObject* object = later->Object();
+                if (object && object == gate) continue;
+                const bool gatePillar = gate && object && object->tag == FourCharTag("pill") &&
+                                        (object == gate->pillarA || object == gate->pillarB);
+                if (!gatePillar) return ChooseStrategy();
+            }
+        }
+        obstacle = nullptr;
+        obstacleSide = 0;
+        bool drop = IsCommandInvalid(step) != 0;
+        if (!drop) {
+            RefreshCommand(step);
+            drop = IsCommandDone(step) != 0;
+        }
+        if (!drop) break;
+        step->kind = kUninitialized;
+        step = step->next;
+    }
+
+    AiCommand* S = step;
+    AiCommand* P = S->previous;
+    if (!P) return Execute(S);
+    if (!obstacleScanned) ScanObstacle(S);
+    bool avoid = false;
+    if (obstacleSide && obstacle) {
+        GameObject* object = obstacle->object;
+        avoid = !(IsInPlan(object, S) || (rocket && IsHeldByCables(object, rocket)));
+    }
+    if (!avoid && CheckGatePillars(S)) avoid = true;
+    if (!avoid) {
+        const int32_t k = S->kind;
+        const bool steering = k == kMove || k == kAvoidPoint || k == kAvoidWall || k == kRotation ||
+                              k == kGet || k == kToss || k == kFlail || k == kGoAway;
+        if (rocket && steering) {
+            const Vec2 v = Ground(rocket->velocity);
+            if (Dot2(S->direction, v) > 0.0f && IsInWideCone(v, S->direction)) return Execute(S);
+            if (FindSwingAnchor(P, rocket->velocity, 2.0f * S->distance)) return Execute(P);
+        }
+        return Execute(S);
+    }
+
+    GameObject* object = obstacle->object;
+    if (gGameMode == kModeRace && object->owner && IsInPlan(object->owner, S)) {
+        if (obstacle->tag == FourCharTag("pill")) return Execute(PlanPillarDetour(S, P, object));
+        return Execute(rocket ? PlanHeightAvoid(P) : PlanLineAvoid(P));
+    }
+    DropPlan();
+    AiCommand* L = last;
+    const uint32_t tag = obstacle->tag;
+    if (tag == FourCharTag("goal")) return Execute(PlanLineAvoid(L));
+    if (tag == FourCharTag("cabl") || tag == FourCharTag("harp") || tag == FourCharTag("popw")) {
+        return Execute(rocket ? PlanHeightAvoid(L) : PlanLineAvoid(L));
+    }
+    if (tag == FourCharTag("wall")) {
+        const bool fence =
+            object->tag == FourCharTag("wall") && static_cast<Wall*>(object)->kind == 1;
+        return Execute(rocket && fence ? PlanHeightAvoid(L) : PlanLineAvoid(L));
+    }
+    return Execute(PlanPointAvoid(L));
+}
+
+uint32_t AiController::Execute(AiCommand* step) {
+    const bool onFoot = lastRiderState != kRiderRiding && lastRiderState != kRiderJostling;
+    switch (step->kind) {
+    case kMove:
+        return onFoot ? ExecuteOnFoot(step) : ExecuteMove(step);
+    case kAttachEither:
+    case kAttachLeft:
+    case kAttachRight:
+        return onFoot ? ExecuteOnFoot(step) : ExecuteAttach(step);
+    case kFreeBoth:
+    case kFreeLeft:
+    case kFreeRight:
+        return onFoot ? ExecuteOnFoot(step) : ExecuteFree(step);
+    case kToss:
+        return onFoot ? ExecuteOnFoot(step) : ExecuteToss(step);
+    case kReplay:
+        return onFoot ? ExecuteOnFoot(step) : ExecuteReplay(step);
+    case 18:
+        return ExecuteSteering(step);
+    default:
+        return onFoot ? ExecuteOnFoot(step) : ExecuteSteering(step);
+    }
+}
+
+uint32_t AiController::ExecuteSteering(AiCommand* step) {
+    Rocket* rocket = OwnRocket();
+    if (!rocket) return 0;
+    const Vec2 v = Ground(rocket->velocity);
+    return SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v) |
+           SteerLean(step, rocket, v) | FireOpportunistic(step, rocket, v);
+}
+
+uint32_t AiController::ExecuteMove(AiCommand* step) {
+    Rocket* rocket = OwnRocket();
+    const Vec2 v = GroundMotion();
+    if (!rocket) return 0;
+    uint32_t word = SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v);
+    GameObject* object = step->Object();
+    Gate* gate =
+        object && object->tag == FourCharTag("gate") ? static_cast<Gate*>(object) : nullptr;
+    if (IsRaceMode() && step->tag == FourCharTag("gate") && gate && gate->type != 10) {
+        word |= SteerThroughGate(rocket, step);
+    } else if (step->distance > 1.0f) {
+        word |= SteerLean(step, rocket, v);
+    }
+    return word | FireOpportunistic(step, rocket, v);
+}
+
+uint32_t AiController::ExecuteAttach(AiCommand* step) {
+    Rocket* rocket = OwnRocket();
+    if (!rocket) return 0;
+    const Vec2 v = Ground(rocket->velocity);
+    const Vec2 d = step->direction;
+    uint32_t word = SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v);
+    const bool onLeft = Vec2PerpDot(v, d) < 0.0f;
+    const uint32_t toward = onLeft ? 0x10u : 0x20u;
+    if (IsInNarrowCone(v, d)) {
+        if (step->distance >= 900.0f) {
+            word |= toward;
+        } else if (HeldObject(rocket, 0)) {
+            word |= 0x10;
+        } else if (HeldObject(rocket, 1)) {
+            word |= 0x20;
+        } else {
+            word |= onLeft ? 0x20u : 0x10u;
+        }
+    } else {
+        word |= toward;
+    }
+    return word | FireOpportunistic(step, rocket, v);
+}
+
+uint32_t AiController::ExecuteFree(AiCommand* step) {
+    Rocket* rocket = OwnRocket();
+    if (!rocket) return 0;
+    const Vec2 v = Ground(rocket->velocity);
+    const Vec2 d = step->direction;
+    uint32_t word = SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v);
+    const bool cone = IsInNarrowCone(v, d) != 0;
+    if (cone) {
+        const bool onRight = !(Vec2PerpDot(v, d) < 0.0f);
+        const bool near = step->distance < 400.0f;
+        word |= (onRight && near) || (!onRight && !near) ? 0x10u : 0x20u;
+    }
+    if (step->kind == kFreeBoth) return word | kWordRelease;
+    if (shotCooldownTick < gTickCount && (step->kind == kFreeLeft || step->kind == kFreeRight)) {
+        const int side = step->kind == kFreeLeft ? 0 : 1;
+        GameObject* held = HeldObject(rocket, side);
+        if (held && (held->tag != FourCharTag("pill") || cone)) rocket->cables[side]->Kill();
+    }
+    return word;
+}
+
+uint32_t AiController::ExecuteToss(AiCommand* step) {
+    Rocket* rocket = OwnRocket();
+    if (!rocket) return 0;
+    const Vec2 v = Ground(rocket->velocity);
+    const Vec2 d = step->direction;
+    uint32_t word = SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v);
+    GameObject* object = step->Object();
+    const bool throughObject =
+        object && (object->tag == FourCharTag("gate") || object->tag == FourCharTag("goal"));
+    if (!(Vec3LengthSquared(rocket->velocity) > step->distance) && throughObject) {
+        word |= SteerThroughGate(rocket, step);
+    } else {
+        word |= Vec2PerpDot(v, d) < 0.0f ? 0x20u : 0x10u;
+    }
+    for (int side = 0; side < 2; ++side) {
+        GameObject* held = HeldObject(rocket, side);
+        if (!held) continue;
+        const Vec2 heldVelocity = Ground(held->velocity);
+        bool release = false;
+        if (step->tag == FourCharTag("goal")) {
+            const float speedSquared = Vec3LengthSquared(held->velocity);
+            for (ListNode* node = gGoals.head; node && !release; node = node->next) {
+                Goal* goal = static_cast<Goal*>(node);
+                const Vec3 toGoal = Sub(goal->position, held->position);
+                Vec3 forward;
+                goal->GetForwardAxis(&forward);
+                const Vec2 g = Ground(toGoal);
+                release = Vec3LengthSquared(toGoal) < 6.25f * speedSquared &&
+                          IsInWideCone(Ground(Scale(forward, -1.0f)), g) &&
+                          IsInNarrowCone(g, heldVelocity);
+            }
+        } else {
+            release = Dot2(heldVelocity, heldVelocity) > 4.0f && IsInNarrowCone(d, heldVelocity);
+        }
+        if (release) {
+            rocket->cables[side]->Kill();
+            break;
+        }
+    }
+    return word;
+}
+
+uint32_t AiController::ExecuteReplay(AiCommand* step) {
+    Rocket* rocket = OwnRocket();
+    if (!rocket) return 0;
+    GameObject* held = HeldObject(rocket, 0);
+    if (!held) held = HeldObject(rocket, 1);
+    if (!held) return 0;
+    const Vec3 V = rocket->velocity;
+    const Vec2 v = Ground(V);
+    uint32_t word = SteerThrottle(step, rocket, v);
+    word |= V.z >= 0.0f ? 0x80u : 0x40u;
+    word |= Vec3PerpDot(V, held->velocity) < 0.0f ? 0x20u : 0x10u;
+    return word | FireOpportunistic(step, rocket, v);
+}
+
+uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
+    if (!rider) return 0;
+    float s;
+    float c;
+    SinCosDegrees(rider->GetHeading(), s, c);
+    const Vec2 h{-s, c};
+    const float q = Vec2PerpDot(h, step->direction);
+    if (step->kind == kRotation) {
+        if (rider->state == kRiderOnFoot && rider->runSpeed > 0.0f) return 0;
+        return q >= 0.0f ? 0x1000u : 0x800u;
+    }
+    bool right = q >= 0.0f;
+    if (step->kind == kAvoidPoint) right = !right;
+    return right ? 0x3000u : 0x2800u;
+}

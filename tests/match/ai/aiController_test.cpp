@@ -1,0 +1,466 @@
+// The computer riders' controller: personalities, the think cadence, the cones, the nearby
+// table, throttle, aiming, the guards against lost objects and non-finite targets, and
+// computer riders riding toward their targets through the world step.
+#include "match/ai/aiController.h"
+
+#include "match/riderFixture.h"
+#include "match/rocketFixture.h"
+#include "platform/core/deterministicRandom.h"
+#include "platform/core/floatMath.h"
+#include "world/bomb.h"
+#include "world/gate.h"
+#include "world/marker.h"
+#include "world/pillar.h"
+
+#include <cmath>
+
+namespace {
+
+Vec2 AtDegrees(float degrees, float length = 1.0f) {
+    float s;
+    float c;
+    SinCosDegrees(degrees, s, c);
+    return Vec2{c * length, s * length};
+}
+
+bool Finite(const AiCommand& step) {
+    const float values[] = {step.targetPoint.x,    step.targetPoint.y,    step.targetPosition.x,
+                            step.targetPosition.y, step.targetPosition.z, step.direction.x,
+                            step.direction.y,      step.sideVector.x,     step.sideVector.y,
+                            step.distance};
+    for (float v : values) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(AiPersonality, EveryIdHasItsWordAndOthersTheDefault) {
+    const struct {
+        int32_t id;
+        uint32_t word;
+    } cases[] = {{0, 0x2002114},  {1, 0x2009118},  {2, 0x4C88},     {3, 0x80898},    {4, 0x100838},
+                 {5, 0x100018},   {6, 0x2108494},  {7, 0x10018},    {8, 0x1001A},    {9, 0x2050018},
+                 {10, 0x30014},   {11, 0x2070014}, {12, 0x2038098}, {13, 0x30858},   {14, 0x600000},
+                 {15, 0x1400000}, {16, 0xC00000},  {17, 0x2000839}, {18, 0x200B118}, {19, 0xA114},
+                 {-1, 0xA114}};
+    for (const auto& c : cases) {
+        AiController controller(c.id);
+        EXPECT_EQ(controller.behaviour, c.word) << "id " << c.id;
+        EXPECT_EQ(controller.personality, c.id);
+    }
+}
+
+TEST(AiCones, LimitsLieBetweenTheTestedAngles) {
+    const Vec2 ahead{1.0f, 0.0f};
+    const struct {
+        float degrees;
+        int narrow;
+        int wide;
+    } cases[] = {{0.0f, 1, 1},  {11.4f, 1, 1}, {11.6f, 0, 1}, {-11.6f, 0, 1},
+                 {45.5f, 0, 1}, {45.7f, 0, 0}, {170.0f, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsInNarrowCone(ahead, AtDegrees(c.degrees, 7.0f)), c.narrow) << c.degrees;
+        EXPECT_EQ(IsInWideCone(ahead, AtDegrees(c.degrees, 7.0f)), c.wide) << c.degrees;
+    }
+    // A zero vector lies in no cone.
+    EXPECT_EQ(IsInWideCone(ahead, Vec2{0.0f, 0.0f}), 0);
+}
+
+TEST(AiNearby, KeepsTheEightNearestInOrderAndTiesInListOrder) {
+    AiController controller(0);
+    GameObject objects[10];
+    for (int i = 0; i < 9; ++i) controller.InsertNearby(&objects[i], 0, float(9 - i));
+    ASSERT_EQ(controller.nearbyCount, 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(controller.nearby[i].distance, float(i + 1));
+    controller.InsertNearby(&objects[9], 0, 0.5f);
+    EXPECT_EQ(controller.nearby[0].object, &objects[9]);
+    EXPECT_EQ(controller.nearby[7].distance, 7.0f);
+
+    AiController ties(0);
+    ties.InsertNearby(&objects[0], 0, 4.0f);
+    ties.InsertNearby(&objects[1], 0, 4.0f);
+    ties.InsertNearby(&objects[2], 0, 1.0f);
+    EXPECT_EQ(ties.nearby[0].object, &objects[2]);
+    EXPECT_EQ(ties.nearby[1].object, &objects[0]);
+    EXPECT_EQ(ties.nearby[2].object, &objects[1]);
+}
+
+class AiRiderTest : public RiderTest {
+protected:
+    void TearDown() override {
+        DeleteAllListed(gBombs);
+        DeleteAllListed(gPillars);
+        DeleteAllListed(gGates);
+        DeleteAllListed(gMarkers);
+        RiderTest::TearDown();
+    }
+    // A computer rider on a cycle at (100, 100) heading +y, moving at the given speed.
+    Rider* Mounted(AiController* controller, float speed) {
+        Rider* rider = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
+        controller->Attach(rider);
+        rider->rocket->velocity = Vec3{0.0f, speed, 0.0f};
+        rider->rocket->engineState = kEngineCruise;
+        rider->rocket->GetForwardAxis(&forward);
+        controller->ownPosition = rider->rocket->position;
+        controller->ownGround = Ground(controller->ownPosition);
+        return rider;
+    }
+    Vec3 forward{};
+};
+
+TEST_F(AiRiderTest, ADisabledControllerOrAnOffTickKeepsTheWord) {
+    AiController controller(5);
+    Rider* rider = Mounted(&controller, 0.0f);
+    rider->rocket->engineState = kEngineOff;
+    controller.controlWord = 0xDEAD;
+    rider->controlWord = 0xBEEF;
+    controller.enabled = 0;
+    gTickCount = 4;
+    controller.SetControlWord(0x123);
+    EXPECT_EQ(controller.controlWord, 0xDEADu);
+    EXPECT_EQ(rider->controlWord, 0xBEEFu);
+    controller.enabled = 1;
+    gTickCount = 6;
+    controller.SetControlWord(0x123);
+    EXPECT_EQ(controller.controlWord, 0xDEADu);
+    EXPECT_EQ(rider->controlWord, 0xBEEFu);
+    // On a think tick the word is the planner's (never the offered one) and reaches the rider.
+    gTickCount = 8;
+    controller.SetControlWord(0x123);
+    EXPECT_NE(controller.controlWord, 0xDEADu);
+    EXPECT_NE(controller.controlWord, 0x123u);
+    EXPECT_EQ(rider->controlWord, controller.controlWord);
+}
+
+TEST_F(AiRiderTest, ThrottleAimsAtTheWantedSpeed) {
+    AiController controller(5);
+    Rider* rider = Mounted(&controller, 1.0f);
+    AiCommand step;
+    step.kind = kMove;
+    const struct {
+        Vec2 direction;
+        float distance;
+        float speed;
+        uint32_t expected;
+    } cases[] = {
+        // Straight ahead and far: speed 90.
+        {{0.0f, 500.0f}, 250000.0f, 89.0f, 0x200},
+        {{0.0f, 500.0f}, 250000.0f, 91.0f, 0x400},
+        // 15 units away off the heading: speed 5.
+        {{15.0f, 0.0f}, 225.0f, 4.9f, 0x200},
+        {{15.0f, 0.0f}, 225.0f, 5.5f, 0x400},
+        // Far off the heading: 150000 gives 150, above 120, so 100.
+        {{300.0f, 250.0f}, 150000.0f, 99.0f, 0x200},
+        {{300.0f, 250.0f}, 150000.0f, 101.0f, 0x400},
+        // Behind: speed 5.
+        {{0.0f, -50.0f}, 2500.0f, 6.0f, 0x400},
+        // Nearly at rest: brake.
+        {{0.0f, 50.0f}, 2500.0f, 0.5f, 0x400},
+    };
+    for (const auto& c : cases) {
+        step.direction = c.direction;
+        step.distance = c.distance;
+        const Vec2 v{0.0f, c.speed};
+        EXPECT_EQ(controller.SteerThrottle(&step, rider->rocket, v), c.expected)
+            << c.direction.x << "," << c.direction.y << " at " << c.speed;
+    }
+    // An engine that is off only gets the random start.
+    rider->rocket->engineState = kEngineOff;
+    for (gTickCount = 0; gTickCount < 8; ++gTickCount) {
+        const uint32_t expected = (DeterministicRandomZero() & 1) ? 0x200u : 0u;
+        EXPECT_EQ(controller.SteerThrottle(&step, rider->rocket, Vec2{0.0f, 50.0f}), expected);
+    }
+}
+
+TEST_F(AiRiderTest, ATargetBehindTurnsTheStepIntoARotationTowardItsSide) {
+    AiController controller(5);
+    Rider* rider = Mounted(&controller, 10.0f);
+    Pillar* behindRight = Pillar::Create(0, Vec3{130.0f, 60.0f, 0.0f});
+    Pillar* ahead = Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f});
+    AiCommand step;
+    controller.SetCommand(&step, behindRight, kMove);
+    EXPECT_EQ(step.kind, kRotation);
+    Vec3 right;
+    rider->rocket->GetRightAxis(&right);
+    EXPECT_GT(step.direction.x * right.x + step.direction.y * right.y, 0.0f);
+    EXPECT_EQ(SteerLean(&step, rider->rocket, Vec2{0.0f, 10.0f}), 0x20u);
+    controller.SetCommand(&step, ahead, kGet);
+    EXPECT_EQ(step.kind, kGet);
+    EXPECT_EQ(step.distance, 10000.0f);
+}
+
+TEST_F(AiRiderTest, StepThresholds) {
+    AiController controller(5);
+    Mounted(&controller, 10.0f);
+    Pillar* pillar = Pillar::Create(0, Vec3{100.0f, 120.0f, 0.0f});
+    AiCommand step;
+    controller.SetCommand(&step, pillar, kGet);
+    // A kGet nearer than 30 units becomes an attach step; one farther than 40 is dropped.
+    step.distance = 899.0f;
+    EXPECT_EQ(controller.IsCommandDone(&step), 0);
+    EXPECT_EQ(step.kind, kAttachEither);
+    step.distance = 1601.0f;
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 1);
+    step.distance = 1599.0f;
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 0);
+    step.kind = kMove;
+    step.distance = 3.9f;
+    EXPECT_EQ(controller.IsCommandDone(&step), 1);
+    step.distance = 4.1f;
+    EXPECT_EQ(controller.IsCommandDone(&step), 0);
+    step.kind = kAvoidPoint;
+    step.distance = 8.9f;
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 1);
+    step.distance = 9.1f;
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 0);
+}
+
+TEST_F(AiRiderTest, AStepOnAnObjectThatIsGoneIsDroppedWhateverItsTag) {
+    AiController controller(5);
+    Mounted(&controller, 10.0f);
+    gGameMode = kModeRace;
+    Bomb* bomb = Bomb::Create(7, Vec3{100.0f, 115.0f, 0.0f});
+    AiCommand step;
+    controller.SetCommand(&step, bomb, kMove);
+    // A "gate"-tagged step on a bomb never reads the bomb as a gate.
+    step.tag = FourCharTag("gate");
+    step.distance = 100.0f;
+    EXPECT_EQ(controller.CheckGatePillars(&step), 0);
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 0);
+    (void)controller.ExecuteMove(&step);
+    delete bomb;
+    EXPECT_EQ(step.Object(), nullptr);
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 1);
+    step.tag = FourCharTag("pill");
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 1);
+}
+
+TEST_F(AiRiderTest, ACycleAtRestAndABallUnderTheCycleKeepEveryStepFinite) {
+    AiController controller(9);
+    Rider* rider = Mounted(&controller, 0.0f);
+    // Engine on, at rest: no obstacle is seen and no hop is planned.
+    Pillar* pillar = Pillar::Create(0, Vec3{100.0f, 101.0f, 0.0f});
+    controller.Perceive();
+    ASSERT_GT(controller.nearbyCount, 0);
+    AiCommand step;
+    step.kind = kMove;
+    step.distance = 100.0f;
+    EXPECT_EQ(controller.ScanObstacle(&step), 0);
+    NearbyEntry entry{pillar, pillar->tag, 1.0f};
+    controller.obstacle = &entry;
+    EXPECT_TRUE(Finite(*controller.PlanHeightAvoid(&step)));
+    EXPECT_TRUE(Finite(*controller.PlanPointAvoid(&step)));
+
+    Bomb* ball = Bomb::Create(0, rider->rocket->position);
+    EXPECT_EQ(FindBestBall(rider->rocket), ball);
+    gGameMode = kModeBall;
+    controller.nearbyCount = 0;
+    controller.PlanBall(controller.last);
+    EXPECT_TRUE(Finite(*controller.last));
+}
+
+TEST_F(AiRiderTest, PatrolMarkersRunThroughTheSlotsAndWrap) {
+    MarkerRecord record;
+    record.kind = kMarkerPlain;
+    Marker* markers[4];
+    const int32_t slots[4] = {1, 2, 2, 5};
+    for (int i = 0; i < 4; ++i) {
+        record.startSlot = slots[i];
+        markers[i] = Marker::CreateFromRecord(record);
+    }
+    EXPECT_EQ(PickPatrolMarker(nullptr), markers[0]);
+    bool sawSet = false;
+    bool sawClear = false;
+    for (gTickCount = 0; gTickCount < 16; ++gTickCount) {
+        const bool bit = (DeterministicRandomZero() & 1) != 0;
+        (bit ? sawSet : sawClear) = true;
+        EXPECT_EQ(PickPatrolMarker(markers[0]), bit ? markers[2] : markers[1]);
+        EXPECT_EQ(PickPatrolMarker(markers[1]), nullptr);
+        EXPECT_EQ(PickPatrolMarker(markers[3]), markers[0]);
+    }
+    EXPECT_TRUE(sawSet && sawClear);
+}
+
+TEST_F(AiRiderTest, TwoHalfChasersDecideAlikeInOneTick) {
+    AiController a(2);
+    AiController b(2);
+    Rider* first = Mounted(&a, 10.0f);
+    Rider* second = MakeMountedRider(Vec3{200.0f, 100.0f, 0.0f});
+    b.Attach(second);
+    gLocalRider = MakeMountedRider(Vec3{100.0f, 300.0f, 0.0f});
+    (void)first;
+    for (gTickCount = 0; gTickCount < 12; ++gTickCount) {
+        AiCommand sa;
+        AiCommand sb;
+        const int chaseA = a.TryChaseTarget(&sa);
+        const int chaseB = b.TryChaseTarget(&sb);
+        EXPECT_EQ(chaseA, chaseB);
+        EXPECT_EQ(chaseA, int(DeterministicRandomZero() & 1));
+        if (chaseA) {
+            EXPECT_EQ(sa.Object(), gLocalRider->rocket);
+        }
+    }
+    // A stealthy target is never chased.
+    gLocalRider->rocket->coat = kCoatStealth;
+    AiController always(0);
+    always.Attach(first);
+    AiCommand step;
+    EXPECT_EQ(always.TryChaseTarget(&step), 0);
+    gLocalRider = nullptr;
+    EXPECT_EQ(always.TryChaseTarget(&step), 0);
+}
+
+TEST_F(AiRiderTest, OpportunisticShotsNeedAFreeCableAndWaitSixtyTicks) {
+    gGameMode = kModeBall;
+    AiController controller(7);
+    Rider* rider = Mounted(&controller, 30.0f);
+    Bomb* ball = Bomb::Create(0, Vec3{105.0f, 110.0f, 0.0f});
+    controller.Perceive();
+    AiCommand step;
+    step.kind = kMove;
+    gTickCount = 100;
+    const Vec2 v{0.0f, 30.0f};
+    EXPECT_EQ(controller.FireOpportunistic(&step, rider->rocket, v), 0x2u);
+    EXPECT_EQ(controller.shotCooldownTick, 160);
+    gTickCount = 159;
+    EXPECT_EQ(controller.FireOpportunistic(&step, rider->rocket, v), 0u);
+    gTickCount = 161;
+    EXPECT_EQ(controller.FireOpportunistic(&step, rider->rocket, v), 0x2u);
+    (void)ball;
+}
+
+class AiRideTest : public RocketTest {
+protected:
+    void TearDown() override {
+        DeleteAllListed(gPillars);
+        DeleteAllListed(gGates);
+        gPlayStarted = 0;
+        RocketTest::TearDown();
+    }
+};
+
+TEST_F(AiRideTest, ComputerRidersRideTowardTheirTargetsInEveryMode) {
+    const int32_t modes[] = {kModeWar, kModeRace, kModeBall};
+    gPlayStarted = 1;
+    for (int32_t mode : modes) {
+        gGameMode = mode;
+        gTickCount = 0;
+        Rocket* target = MakeRocket(2, Vec3{500.0f, 800.0f, 0.0f});
+        Rider* player = Mount(target, 1);
+        Rocket* cycle = MakeRocket(2, Vec3{500.0f, 500.0f, 0.0f});
+        Rider* rider = Mount(cycle, 0);
+        AiController* controller = AiController::Create(0); // always chases
+        ASSERT_NE(controller, nullptr);
+        controller->Attach(rider);
+        const float before = Vec2DistanceSquared(Ground(cycle->position), Ground(target->position));
+        for (int i = 0; i < 600; ++i) Tick();
+        const float after = Vec2DistanceSquared(Ground(cycle->position), Ground(target->position));
+        EXPECT_LT(after, before * 0.5f) << "mode " << mode;
+        EXPECT_TRUE(std::isfinite(cycle->position.x) && std::isfinite(cycle->position.y));
+        delete controller;
+        (void)player;
+        while (gRiders.head) delete static_cast<GameObject*>(gRiders.head);
+        while (gRockets.head) delete static_cast<GameObject*>(gRockets.head);
+        gLocalRider = nullptr;
+    }
+}
+
+TEST_F(AiRiderTest, ThinkByRiderState) {
+    gLocalRider = MakeMountedRider(Vec3{100.0f, 400.0f, 0.0f});
+    // A bail-out personality on its cycle presses bail out only when bit 0 of r is clear.
+    {
+        AiController c(14);
+        Mounted(&c, 10.0f);
+        for (gTickCount = 0; gTickCount < 16; gTickCount += 4) {
+            const uint32_t expected = (DeterministicRandomZero() & 1) ? 0u : 0x4000u;
+            EXPECT_EQ(c.Think(), expected);
+        }
+    }
+    // Lying: run forward on odd draws; getting up: nothing.
+    {
+        AiController c(5);
+        Rider* rider = MakeRider(Vec3{300.0f, 300.0f, 0.0f});
+        c.Attach(rider);
+        rider->state = kRiderLying;
+        for (gTickCount = 0; gTickCount < 16; gTickCount += 4) {
+            const uint32_t expected = (DeterministicRandomZero() & 1) ? 0x2000u : 0u;
+            EXPECT_EQ(c.Think(), expected);
+        }
+        rider->state = kRiderGettingUp;
+        EXPECT_EQ(c.Think(), 0u);
+        // A change of state drops the whole plan.
+        c.head->kind = kMove;
+        c.last->kind = kGet;
+        rider->state = kRiderLying;
+        c.Think();
+        EXPECT_EQ(c.head->kind, kUninitialized);
+        EXPECT_EQ(c.last->kind, kUninitialized);
+    }
+    // On foot with the idle personality: stand still for 300 ticks after every plan.
+    {
+        AiController c(14);
+        Rider* rider = MakeRider(Vec3{300.0f, 300.0f, 0.0f});
+        c.Attach(rider);
+        rider->state = kRiderOnFoot;
+        c.lastRiderState = kRiderOnFoot;
+        gTickCount = 1000;
+        EXPECT_EQ(c.Think(), 0u);
+        EXPECT_EQ(c.last->kind, kDontDoAnything);
+        EXPECT_EQ(c.idleUntilTick, 1300);
+        gTickCount = 1296;
+        EXPECT_EQ(c.Think(), 0u);
+        EXPECT_EQ(c.last->kind, kDontDoAnything);
+    }
+}
+
+TEST_F(AiRiderTest, ARacePlanOnAPassedGateIsReplacedAtOnce) {
+    gGameMode = kModeRace;
+    AiController c(5);
+    Rider* rider = Mounted(&c, 20.0f);
+    GateRecord record;
+    record.position = Vec3{100.0f, 80.0f, 0.0f};
+    record.pillarA.position = Vec3{90.0f, 80.0f, 0.0f};
+    record.pillarB.position = Vec3{110.0f, 80.0f, 0.0f};
+    Gate* passed = Gate::CreateFromRecord(record);
+    record.number = 2;
+    record.position = Vec3{100.0f, 300.0f, 0.0f};
+    record.pillarA.position = Vec3{90.0f, 300.0f, 0.0f};
+    record.pillarB.position = Vec3{110.0f, 300.0f, 0.0f};
+    Gate* current = Gate::CreateFromRecord(record);
+    ASSERT_NE(passed, nullptr);
+    ASSERT_NE(current, nullptr);
+    rider->currentGate = current;
+    gTickCount = 0;
+    c.lastRiderState = rider->state;
+    c.SetCommand(c.last, passed, kMove);
+    c.last->kind = kMove;
+    c.Think();
+    EXPECT_EQ(c.last->Object(), current);
+}
+
+TEST_F(AiRiderTest, RacingAtAGateWithBothPillarsToOneSideMakesTheNearerOneTheObstacle) {
+    gGameMode = kModeRace;
+    AiController c(5);
+    Mounted(&c, 20.0f);
+    GateRecord record;
+    record.position = Vec3{113.0f, 108.0f, 0.0f};
+    record.pillarA.position = Vec3{108.0f, 108.0f, 0.0f};
+    record.pillarB.position = Vec3{118.0f, 108.0f, 0.0f};
+    Gate* gate = Gate::CreateFromRecord(record);
+    ASSERT_NE(gate, nullptr);
+    c.Perceive();
+    AiCommand step;
+    c.SetCommand(&step, gate, kMove);
+    ASSERT_LT(step.distance, 400.0f);
+    EXPECT_EQ(c.CheckGatePillars(&step), 1);
+    ASSERT_NE(c.obstacle, nullptr);
+    EXPECT_EQ(c.obstacle->object, gate->pillarA);
+    // Outside race mode, or heading between the pillars, there is no such obstacle.
+    gGameMode = kModeWar;
+    EXPECT_EQ(c.CheckGatePillars(&step), 0);
+    gGameMode = kModeRace;
+    c.OwnRocket()->velocity = Vec3{13.0f, 8.0f, 0.0f};
+    EXPECT_EQ(c.CheckGatePillars(&step), 0);
+}

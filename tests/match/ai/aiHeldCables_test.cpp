@@ -1,0 +1,189 @@
+// Computer riders with cables out: what they plan while a cable holds something, and how
+// they hop, duck or pass cables in their way.
+#include "match/ai/aiController.h"
+
+#include "match/cableFixture.h"
+#include "platform/worldServices.h"
+#include "world/bomb.h"
+#include "world/pillar.h"
+
+class AiCableTest : public CableTest {
+protected:
+    void TearDown() override {
+        for (ListNode* node = gRockets.head; node; node = node->next) {
+            Rocket* rocket = static_cast<Rocket*>(node);
+            rocket->cables[0] = rocket->cables[1] = nullptr;
+        }
+        DeleteAllListed(gCables);
+        DeleteAllListed(gBombs);
+        DeleteAllListed(gPillars);
+        CableTest::TearDown();
+    }
+    // A computer rider on a cycle at (100, 100) heading +y at speed 20.
+    Rider* Mounted(AiController* controller) {
+        Rider* rider = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
+        controller->Attach(rider);
+        rider->rocket->velocity = Vec3{0.0f, 20.0f, 0.0f};
+        rider->rocket->engineState = kEngineCruise;
+        controller->ownPosition = rider->rocket->position;
+        controller->ownGround = Ground(controller->ownPosition);
+        return rider;
+    }
+    // The rocket's cable on that side (0 left, 1 right) holding the object.
+    Cable* Hold(Rocket* rocket, int side, GameObject* object) {
+        Cable* cable = Cable::Create(0, rocket, EndAt(rocket, rocket->position),
+                                     EndAt(object, object->position));
+        rocket->cables[side] = cable;
+        return cable;
+    }
+    // A free cable between two points (no launcher).
+    Cable* Line(const Vec3& a, const Vec3& b) {
+        return Cable::Create(0, nullptr, EndAt(MakeAnchor(a), a), EndAt(MakeAnchor(b), b));
+    }
+};
+
+TEST_F(AiCableTest, HeldCablesDecideTheStepByWhatTheyHold) {
+    gLocalRider = MakeMountedRider(Vec3{100.0f, 400.0f, 0.0f});
+    struct Case {
+        const char* what;
+        int32_t personality;
+        int32_t expectedKind;
+    };
+    // A ball without toss, dump or swing bits: let go toward the farthest object off the
+    // heading (first, while the table holds only this block's objects).
+    {
+        AiController c(5);
+        Rider* rider = Mounted(&c);
+        Bomb* ball = Bomb::Create(0, Vec3{105.0f, 110.0f, 0.0f});
+        Pillar* far = Pillar::Create(0, Vec3{160.0f, 100.0f, 0.0f});
+        Pillar* ahead = Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f});
+        Hold(rider->rocket, 0, ball);
+        c.Perceive();
+        c.PlanHeldCables(c.last, rider->rocket);
+        EXPECT_EQ(c.last->kind, kFreeLeft);
+        EXPECT_EQ(c.last->Object(), far);
+        (void)ahead;
+    }
+    // Both cables on one pillar to the left of the motion: the right one lets go.
+    {
+        AiController c(5);
+        Rider* rider = Mounted(&c);
+        Pillar* pillar = Pillar::Create(0, Vec3{80.0f, 110.0f, 0.0f});
+        Hold(rider->rocket, 0, pillar);
+        Hold(rider->rocket, 1, pillar);
+        c.PlanHeldCables(c.last, rider->rocket);
+        EXPECT_EQ(c.last->kind, kFreeRight);
+    }
+    // Holding two objects, neither the target, with kAiHoldTargetOnly: both go.
+    {
+        AiController c(2);
+        Rider* rider = Mounted(&c);
+        Hold(rider->rocket, 0, Pillar::Create(0, Vec3{80.0f, 110.0f, 0.0f}));
+        Hold(rider->rocket, 1, Bomb::Create(0, Vec3{120.0f, 110.0f, 0.0f}));
+        c.PlanHeldCables(c.last, rider->rocket);
+        EXPECT_EQ(c.last->kind, kFreeBoth);
+    }
+    // An explosive bomb: ridden into the target with kAiSwingTarget, else tossed at it.
+    const Case bombCases[] = {{"swing", 0, kGet}, {"toss", 5, kToss}};
+    for (const Case& k : bombCases) {
+        AiController c(k.personality);
+        Rider* rider = Mounted(&c);
+        Hold(rider->rocket, 1, Bomb::Create(7, Vec3{120.0f, 110.0f, 0.0f}));
+        c.PlanHeldCables(c.last, rider->rocket);
+        EXPECT_EQ(c.last->kind, k.expectedKind) << k.what;
+        EXPECT_EQ(c.last->Object(), gLocalRider) << k.what;
+        rider->rocket->cables[1] = nullptr;
+    }
+    // Another rider's cycle: let go toward the target, no shots for 240 ticks.
+    {
+        gTickCount = 1000;
+        AiController c(5);
+        Rider* rider = Mounted(&c);
+        Rider* other = MakeMountedRider(Vec3{130.0f, 120.0f, 0.0f});
+        Hold(rider->rocket, 1, other->rocket);
+        c.PlanHeldCables(c.last, rider->rocket);
+        EXPECT_EQ(c.last->kind, kFreeRight);
+        EXPECT_EQ(c.last->Object(), gLocalRider);
+        EXPECT_EQ(c.shotCooldownTick, 1240);
+    }
+}
+
+TEST_F(AiCableTest, ALowCableIsJumpedAHighOneDuckedAndTheOwnCableIgnored) {
+    const struct {
+        float height;
+        float wantedZ;
+    } cases[] = {{1.0f, 10.0f}, {2.0f, 10.0f}, {5.0f, 0.0f}};
+    for (const auto& k : cases) {
+        AiController c(5);
+        Rider* rider = Mounted(&c);
+        Cable* line = Line(Vec3{60.0f, 130.0f, k.height}, Vec3{140.0f, 130.0f, k.height});
+        c.Perceive();
+        AiCommand* S = c.middle;
+        c.SetCommand(S, Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f}), kMove);
+        ASSERT_EQ(S->kind, kMove);
+        EXPECT_NE(c.ScanObstacle(S), 0) << k.height;
+        ASSERT_NE(c.obstacle, nullptr);
+        EXPECT_EQ(c.obstacle->object, line);
+        AiCommand* planned = c.PlanHeightAvoid(c.last);
+        EXPECT_EQ(planned->kind, kAvoidHeight);
+        EXPECT_EQ(planned->targetPosition.z, k.wantedZ) << k.height;
+        // Just beyond the line, ahead along the motion.
+        EXPECT_GT(planned->targetPoint.y, 130.0f);
+        // A stopped engine sees nothing.
+        rider->rocket->engineState = kEngineOff;
+        EXPECT_EQ(c.ScanObstacle(S), 0);
+        rider->rocket->engineState = kEngineCruise;
+        DeleteAllListed(gCables);
+        DeleteAllListed(gPillars);
+        DeleteAllListed(gRiders);
+        DeleteAllListed(gRockets);
+    }
+    // The own cycle's cable across the path is never an obstacle.
+    AiController c(5);
+    Rider* rider = Mounted(&c);
+    GameObject* anchor = MakeAnchor(Vec3{140.0f, 130.0f, 1.0f});
+    Cable* own = Cable::Create(
+        0, rider->rocket, EndAt(MakeAnchor(Vec3{60.0f, 130.0f, 1.0f}), Vec3{60.0f, 130.0f, 1.0f}),
+        EndAt(anchor, anchor->position));
+    rider->rocket->cables[0] = own;
+    c.Perceive();
+    AiCommand step;
+    c.SetCommand(&step, Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f}), kMove);
+    EXPECT_EQ(c.ScanObstacle(&step), 0);
+}
+
+TEST_F(AiCableTest, GoingAroundALineEndTurnsTwentyDegreesAtOnePointThreeTimesTheEnd) {
+    const struct {
+        float halfWidth;
+        bool detour;
+    } cases[] = {{40.0f, true}, {8.0f, false}};
+    for (const auto& k : cases) {
+        AiController c(5);
+        Rider* rider = MakeRider(Vec3{100.0f, 100.0f, 0.0f});
+        c.Attach(rider);
+        c.ownPosition = rider->position;
+        c.ownGround = Ground(rider->position);
+        Cable* line = Line(Vec3{100.0f - k.halfWidth, 100.0f + 0.75f * k.halfWidth, 1.0f},
+                           Vec3{100.0f + k.halfWidth, 100.0f + 0.75f * k.halfWidth, 1.0f});
+        c.Perceive();
+        NearbyEntry entry{line, line->tag, 0.0f};
+        c.obstacle = &entry;
+        c.obstacleSide = 1;
+        AiCommand* step = c.PlanLineAvoid(c.last);
+        const Vec2 e1{-k.halfWidth, 0.75f * k.halfWidth};
+        if (!k.detour) {
+            // 1.3 x 10 units is within 15: no detour point, the rider turns along the line.
+            EXPECT_EQ(step->kind, kRotation) << k.halfWidth;
+            continue;
+        }
+        EXPECT_EQ(step->kind, kMove);
+        const Vec2 e = step->direction;
+        EXPECT_NEAR(step->distance, 1.69f * Vec2LengthSquared(e1), 1.0f);
+        // Turned 20 degrees away from the line (toward -y from the end at upper left).
+        const float cosine = Vec2Dot(e, e1) / (Vec2Length(e) * Vec2Length(e1));
+        EXPECT_NEAR(cosine, 0.9397f, 1e-3f);
+        EXPECT_LT(e.y / Vec2Length(e), e1.y / Vec2Length(e1));
+        EXPECT_FLOAT_EQ(step->targetPoint.x, c.ownGround.x + e.x);
+        DeleteAllListed(gCables);
+    }
+}

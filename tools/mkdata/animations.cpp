@@ -1,0 +1,504 @@
+// Writes the riders' 117 keyframe scripts into "data/scripts" as binary ".bas" files and packed
+// into "data/scripts/binary/scripts.bag", from short keyframe descriptions: per pose a rotation
+// per joint of the rider skeleton and the pelvis's translation. Looping scripts are periodic,
+// so their last pose runs on into the first; leans go monotonically from upright (first pose)
+// to full lean (last pose), as they are scrubbed.
+#include "writer.h"
+
+#include "port/win32/atomicFile.h"
+#include "world/animationLibrary.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace mkdata {
+namespace {
+
+// Rider skeleton part tags, as the rider models number their parts.
+enum RiderPart {
+    kPelvis = 0,
+    kTorso = 1,
+    kHead = 2,
+    kUpperArmLeft = 3,
+    kLowerArmLeft = 4,
+    kUpperArmRight = 5,
+    kLowerArmRight = 6,
+    kThighLeft = 7,
+    kShinLeft = 8,
+    kThighRight = 9,
+    kShinRight = 10,
+    kPartCount = 11,
+};
+
+constexpr float kPi = 3.14159265f;
+
+// Joint angles in degrees: x pitches (forward swing of limbs), y rolls, z turns.
+struct Joint {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+struct Pose {
+    std::array<Joint, kPartCount> joints{};
+    float lift = 0.0f;  // pelvis height change
+    float shift = 0.0f; // pelvis sideways
+};
+
+using Frames = std::vector<Pose>;
+
+struct Quat4 {
+    float x, y, z, w;
+};
+
+Quat4 Mul(Quat4 a, Quat4 b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Quat4 Axis(float degrees, int axis) {
+    float h = degrees * kPi / 360.0f;
+    float s = std::sin(h);
+    Quat4 q{0.0f, 0.0f, 0.0f, std::cos(h)};
+    (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = s;
+    return q;
+}
+
+Quat4 ToQuat(const Joint& j) {
+    return Mul(Mul(Axis(j.z, 2), Axis(j.y, 1)), Axis(j.x, 0));
+}
+
+Pose Lerp(const Pose& a, const Pose& b, float f) {
+    Pose p;
+    for (int i = 0; i < kPartCount; ++i) {
+        p.joints[i].x = a.joints[i].x + (b.joints[i].x - a.joints[i].x) * f;
+        p.joints[i].y = a.joints[i].y + (b.joints[i].y - a.joints[i].y) * f;
+        p.joints[i].z = a.joints[i].z + (b.joints[i].z - a.joints[i].z) * f;
+    }
+    p.lift = a.lift + (b.lift - a.lift) * f;
+    p.shift = a.shift + (b.shift - a.shift) * f;
+    return p;
+}
+
+// The frame's phase 0..1 (looping: never reaching 1, so the loop joins).
+float Phase(int i, int n, bool loops) {
+    return loops ? static_cast<float>(i) / static_cast<float>(n)
+                 : (n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f);
+}
+
+Pose Stand() {
+    Pose p;
+    p.joints[kUpperArmLeft].y = 8.0f;
+    p.joints[kUpperArmRight].y = -8.0f;
+    p.joints[kLowerArmLeft].x = 10.0f;
+    p.joints[kLowerArmRight].x = 10.0f;
+    return p;
+}
+
+Pose LyingFace() {
+    Pose p;
+    p.joints[kPelvis].x = 90.0f; // face down
+    p.lift = -0.8f;
+    p.joints[kUpperArmLeft].x = 160.0f;
+    p.joints[kUpperArmRight].x = 160.0f;
+    return p;
+}
+
+Pose LyingBack() {
+    Pose p;
+    p.joints[kPelvis].x = -90.0f;
+    p.lift = -0.8f;
+    p.joints[kUpperArmLeft].y = 40.0f;
+    p.joints[kUpperArmRight].y = -40.0f;
+    return p;
+}
+
+// Seated on a cycle: thighs forward, shins down, hands forward to the bars; height 0 low-slung
+// to 2 upright; lean -1..1 rolls with the cycle.
+Pose Seated(int height, float lean, float forward) {
+    Pose p;
+    float torso = 40.0f - 15.0f * static_cast<float>(height) + forward;
+    p.joints[kPelvis].x = 0.0f;
+    p.joints[kPelvis].y = lean * 35.0f;
+    p.shift = lean * 0.2f;
+    p.lift = -0.5f + 0.1f * static_cast<float>(height);
+    p.joints[kTorso].x = torso;
+    p.joints[kHead].x = -torso * 0.6f;
+    p.joints[kThighLeft].x = 85.0f;
+    p.joints[kThighRight].x = 85.0f;
+    p.joints[kShinLeft].x = -90.0f;
+    p.joints[kShinRight].x = -90.0f;
+    p.joints[kUpperArmLeft].x = 70.0f + torso * 0.5f;
+    p.joints[kUpperArmRight].x = 70.0f + torso * 0.5f;
+    p.joints[kLowerArmLeft].x = 15.0f;
+    p.joints[kLowerArmRight].x = 15.0f;
+    return p;
+}
+
+Frames Sampled(int n, bool loops, Pose (*at)(float, int), int variant) {
+    Frames frames;
+    for (int i = 0; i < n; ++i) frames.push_back(at(Phase(i, n, loops), variant));
+    return frames;
+}
+
+Frames Blend(const Pose& a, const Pose& b, int n) {
+    Frames frames;
+    for (int i = 0; i < n; ++i) frames.push_back(Lerp(a, b, Phase(i, n, false)));
+    return frames;
+}
+
+Pose Breathing(float t, int) {
+    Pose p = Stand();
+    p.joints[kTorso].x = 2.0f * std::sin(2.0f * kPi * t);
+    return p;
+}
+
+Pose Fidget(float t, int variant) {
+    Pose p = Stand();
+    float s = std::sin(kPi * t); // out and back
+    switch (variant % 5) {
+    case 0:
+        p.joints[kHead].z = 40.0f * s;
+        break;
+    case 1:
+        p.joints[kUpperArmRight].x = 120.0f * s;
+        break;
+    case 2:
+        p.joints[kTorso].x = 25.0f * s;
+        break;
+    case 3:
+        p.joints[kHead].x = 25.0f * s;
+        p.joints[kUpperArmLeft].y = 50.0f * s;
+        break;
+    default:
+        p.joints[kThighRight].x = 30.0f * s;
+        break;
+    }
+    return p;
+}
+
+// Gait by variant: 0 limp, 1 hobble, 2 jog, 3 sprint (rising pace and swing).
+Pose Gait(float t, int variant) {
+    const float swing[4] = {15.0f, 22.0f, 35.0f, 50.0f};
+    const float lean[4] = {5.0f, 8.0f, 10.0f, 18.0f};
+    float a = swing[variant];
+    float s = std::sin(2.0f * kPi * t);
+    float c = std::cos(2.0f * kPi * t);
+    Pose p = Stand();
+    p.joints[kTorso].x = lean[variant];
+    p.joints[kThighLeft].x = a * s * (variant == 0 ? 0.4f : 1.0f); // a limp drags the left leg
+    p.joints[kThighRight].x = -a * s;
+    p.joints[kShinLeft].x = -a * 0.8f * (0.5f - 0.5f * c);
+    p.joints[kShinRight].x = -a * 0.8f * (0.5f + 0.5f * c);
+    p.joints[kUpperArmLeft].x = -a * s;
+    p.joints[kUpperArmRight].x = a * s;
+    p.joints[kLowerArmLeft].x = 20.0f + a;
+    p.joints[kLowerArmRight].x = 20.0f + a;
+    p.lift = 0.05f * std::fabs(s) * static_cast<float>(variant + 1);
+    return p;
+}
+
+Pose LyingFidget(float t, int variant) {
+    Pose p = variant < 5 ? LyingFace() : LyingBack();
+    float s = std::sin(kPi * t);
+    switch (variant % 5) {
+    case 0:
+        p.joints[kHead].z = 30.0f * s;
+        break;
+    case 1:
+        p.joints[kUpperArmLeft].y += 40.0f * s;
+        break;
+    case 2:
+        p.joints[kThighRight].x += 30.0f * s;
+        break;
+    case 3:
+        p.joints[kHead].x += 30.0f * s;
+        break;
+    default:
+        p.joints[kShinLeft].x = -60.0f * s;
+        break;
+    }
+    return p;
+}
+
+Pose LyingBreath(float t, int variant) {
+    Pose p = variant ? LyingBack() : LyingFace();
+    p.joints[kTorso].x = 1.5f * std::sin(2.0f * kPi * t);
+    return p;
+}
+
+// Flailing limbs while tumbling; variant 1 is the limp "dead" version.
+Pose Flail(float t, int variant) {
+    float a = variant ? 12.0f : 70.0f;
+    float s = std::sin(2.0f * kPi * t);
+    float c = std::cos(2.0f * kPi * t);
+    Pose p;
+    p.joints[kUpperArmLeft].x = 90.0f + a * s;
+    p.joints[kUpperArmRight].x = 90.0f - a * s;
+    p.joints[kUpperArmLeft].y = 30.0f + a * 0.5f * c;
+    p.joints[kUpperArmRight].y = -30.0f - a * 0.5f * c;
+    p.joints[kThighLeft].x = a * 0.6f * c;
+    p.joints[kThighRight].x = -a * 0.6f * c;
+    p.joints[kShinLeft].x = -40.0f;
+    p.joints[kShinRight].x = -40.0f;
+    return p;
+}
+
+// Dragged on the back by the arms; variant 1 limp.
+Pose Drag(float t, int variant) {
+    Pose p = LyingBack();
+    float a = variant ? 3.0f : 15.0f;
+    p.joints[kUpperArmLeft].x = -170.0f;
+    p.joints[kUpperArmRight].x = -170.0f;
+    p.joints[kThighLeft].x = a * std::sin(2.0f * kPi * t);
+    p.joints[kThighRight].x = -a * std::sin(2.0f * kPi * t);
+    return p;
+}
+
+Pose JerkLoop(float t, int) {
+    Pose p = LyingBack();
+    float s = std::sin(2.0f * kPi * t);
+    p.joints[kTorso].x = 25.0f * s * s;
+    p.joints[kUpperArmLeft].x = -150.0f + 20.0f * s;
+    p.joints[kUpperArmRight].x = -150.0f - 20.0f * s;
+    return p;
+}
+
+Pose Cheer(float t, int variant) {
+    Pose p = Seated(1, 0.0f, 0.0f);
+    float s = std::sin(kPi * t);
+    float wave = std::sin(6.0f * kPi * t);
+    switch (variant) {
+    case 0:
+        p.joints[kUpperArmRight].x = 70.0f + 110.0f * s;
+        break; // right fist up
+    case 1:
+        p.joints[kUpperArmLeft].x = 70.0f + 110.0f * s;
+        break;
+    case 2:
+        p.joints[kUpperArmLeft].x = 70.0f + 110.0f * s;
+        p.joints[kUpperArmRight].x = 70.0f + 110.0f * s;
+        break;
+    case 3:
+        p.joints[kUpperArmRight].x = 70.0f + 110.0f * s;
+        p.joints[kUpperArmRight].y = -30.0f * wave * s;
+        break;
+    case 4:
+        p.joints[kTorso].x = 20.0f - 30.0f * s;
+        p.joints[kHead].x = -30.0f * s;
+        break;
+    default:
+        p.joints[kUpperArmLeft].x = 70.0f + 100.0f * s * (0.5f + 0.5f * wave);
+        p.joints[kUpperArmRight].x = 70.0f + 100.0f * s * (0.5f - 0.5f * wave);
+        break;
+    }
+    return p;
+}
+
+// The binary script of frames at 30 per second; tweenable unless it is scrubbed.
+std::vector<uint8_t> Encode(const Frames& frames, bool tweenable) {
+    std::vector<uint8_t> out;
+    auto u16 = [&](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto f32 = [&](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    };
+    u16(kPartCount);
+    for (int i = 0; i < kPartCount; ++i) u16(static_cast<uint16_t>(i));
+    out.push_back(1); // RATE
+    f32(30.0f);
+    if (tweenable) out.push_back(3);
+    for (const Pose& pose : frames) {
+        out.push_back(5); // POSE
+        for (int i = 0; i < kPartCount; ++i) {
+            out.push_back(0);
+            u16(static_cast<uint16_t>(i));
+            Quat4 q = ToQuat(pose.joints[i]);
+            out.push_back(13); // ROTATE x y z w
+            f32(q.x);
+            f32(q.y);
+            f32(q.z);
+            f32(q.w);
+            if (i == kPelvis) {
+                out.push_back(14); // TRANSLATE
+                f32(pose.shift);
+                f32(0.0f);
+                f32(pose.lift);
+            }
+        }
+    }
+    out.push_back(255);
+    return out;
+}
+
+// The frames of one animation id (names and ids as the library's table).
+Frames FramesOf(int id, bool* tweenable) {
+    *tweenable = true;
+    if (id == 0) return Sampled(16, true, Breathing, 0);
+    if (id <= 5) return Sampled(20, false, Fidget, id - 1);
+    if (id <= 9) {
+        const int lengths[4] = {20, 18, 14, 10};
+        return Sampled(lengths[id - 6], true, Gait, id - 6);
+    }
+    if (id == 10) return Sampled(16, true, LyingBreath, 0);
+    if (id <= 15) return Sampled(16, false, LyingFidget, id - 11);
+    if (id == 16) return Sampled(16, true, LyingBreath, 1);
+    if (id <= 21) return Sampled(16, false, LyingFidget, id - 17 + 5);
+    if (id <= 27) {
+        // Get-ups end in the stand pose; later variants take longer.
+        Pose from = id <= 24 ? LyingFace() : LyingBack();
+        Pose kneel = from;
+        kneel.joints[kPelvis].x = 0.0f;
+        kneel.lift = -0.45f;
+        kneel.joints[kThighLeft].x = 90.0f;
+        kneel.joints[kShinLeft].x = -100.0f;
+        kneel.joints[kTorso].x = 30.0f;
+        int n = 14 + 4 * ((id - 22) % 3);
+        Frames a = Blend(from, kneel, n / 2);
+        Frames b = Blend(kneel, Stand(), n - n / 2);
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    Pose stand = Stand();
+    switch (id) {
+    case 28: { // dive: forward, arms out
+        Pose flat = LyingFace();
+        flat.lift = -0.6f;
+        return Blend(stand, flat, 14);
+    }
+    case 29:
+        return Sampled(12, true, Flail, 0);
+    case 30:
+        return Sampled(16, true, Drag, 0);
+    case 31:
+        return Sampled(12, true, Flail, 1);
+    case 32:
+        return Sampled(16, true, Drag, 1);
+    case 33:
+    case 34: {
+        Pose turned = stand;
+        turned.joints[kPelvis].z = id == 33 ? 90.0f : -90.0f;
+        return Blend(stand, turned, 10);
+    }
+    case 35: { // jump: crouch, then stretch up
+        Pose crouch = stand;
+        crouch.lift = -0.3f;
+        crouch.joints[kThighLeft].x = crouch.joints[kThighRight].x = 60.0f;
+        crouch.joints[kShinLeft].x = crouch.joints[kShinRight].x = -90.0f;
+        Pose up = stand;
+        up.lift = 0.2f;
+        up.joints[kUpperArmLeft].x = up.joints[kUpperArmRight].x = 150.0f;
+        Frames a = Blend(stand, crouch, 5);
+        Frames b = Blend(crouch, up, 7);
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    case 36: {
+        Pose crouch = stand;
+        crouch.lift = -0.3f;
+        crouch.joints[kThighLeft].x = crouch.joints[kThighRight].x = 60.0f;
+        crouch.joints[kShinLeft].x = crouch.joints[kShinRight].x = -90.0f;
+        return Blend(crouch, stand, 10);
+    }
+    case 37:
+        return Sampled(10, true, JerkLoop, 0);
+    case 38:
+        return Sampled(10, false, JerkLoop, 0);
+    default:
+        break;
+    }
+    // Mounted sets: the set's height is its posture (0 low-slung, 1 medium, 2 upright).
+    int set = (id - kOnFootAnimationCount) / kMountedSetSize;
+    int k = (id - kOnFootAnimationCount) % kMountedSetSize;
+    int h = set;
+    if (k == 0) {
+        Frames f;
+        for (int i = 0; i < 16; ++i) {
+            Pose p = Seated(h, 0.0f, -10.0f);
+            p.joints[kHead].z = 10.0f * std::sin(2.0f * kPi * Phase(i, 16, true));
+            f.push_back(p);
+        }
+        return f;
+    }
+    if (k <= 3) { // riding low, medium, high: a slight bob
+        Frames f;
+        for (int i = 0; i < 12; ++i) {
+            Pose p = Seated(k - 1, 0.0f, 0.0f);
+            p.lift += 0.03f * std::sin(2.0f * kPi * Phase(i, 12, true));
+            f.push_back(p);
+        }
+        return f;
+    }
+    if (k == 4) return Blend(Seated(1, 0.0f, 0.0f), Seated(0, 0.0f, 0.0f), 10);
+    if (k == 5) return Blend(Seated(1, 0.0f, 0.0f), Seated(2, 0.0f, 0.0f), 10);
+    if (k <= 11) {
+        // Leans: "leanl" rolls the rider to the left (-x), "leanr" to the right, from upright
+        // to full lean; scrubbed, so never tweened.
+        *tweenable = false;
+        int height = (k - 6) % 3;
+        float side = k <= 8 ? -1.0f : 1.0f;
+        return Blend(Seated(height, 0.0f, 0.0f), Seated(height, side, 0.0f), 16);
+    }
+    if (k <= 18) { // jostles: knocked from the front or side, then back
+        const float pitch[7] = {-30.0f, -25.0f, -25.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        const float roll[7] = {0.0f, -15.0f, 15.0f, -20.0f, -35.0f, 20.0f, 35.0f};
+        Pose hit = Seated(h, roll[k - 12] / 35.0f, pitch[k - 12]);
+        Frames a = Blend(Seated(h, 0.0f, 0.0f), hit, 5);
+        Frames b = Blend(hit, Seated(h, 0.0f, 0.0f), 9);
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    if (k <= 24) return Sampled(30, false, Cheer, k - 19);
+    // The boost brace: head down, arms in.
+    Pose brace = Seated(h, 0.0f, 25.0f);
+    brace.joints[kHead].x = -35.0f;
+    return Blend(Seated(h, 0.0f, 0.0f), brace, 8);
+}
+
+bool WriteAnimations(const std::string& dataDir, std::string* error) {
+    const std::filesystem::path scripts = std::filesystem::path(dataDir) / "scripts";
+    const std::filesystem::path binary = scripts / "binary";
+    std::error_code ec;
+    std::filesystem::create_directories(binary, ec);
+    if (ec) {
+        *error = "cannot create " + binary.string() + ": " + ec.message();
+        return false;
+    }
+    std::vector<uint8_t> archive;
+    for (int id = 0; id < kAnimationCount; ++id) {
+        bool tweenable = true;
+        Frames frames = FramesOf(id, &tweenable);
+        std::vector<uint8_t> bytes = Encode(frames, tweenable);
+        std::string file = kAnimationNames[id].file;
+        if (!port::win32::WriteFileAtomically((scripts / file).string(), bytes.data(), bytes.size(),
+                                              error))
+            return false;
+        // Archive entry: the stem upper-cased, zero-padded to 8; the length; the script.
+        std::string stem = file.substr(0, file.size() - 4);
+        char name[8] = {};
+        for (size_t i = 0; i < stem.size() && i < 8; ++i)
+            name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(stem[i])));
+        archive.insert(archive.end(), name, name + 8);
+        uint32_t length = static_cast<uint32_t>(bytes.size());
+        for (int i = 0; i < 4; ++i) archive.push_back(static_cast<uint8_t>(length >> (8 * i)));
+        archive.insert(archive.end(), bytes.begin(), bytes.end());
+    }
+    return port::win32::WriteFileAtomically((binary / "scripts.bag").string(), archive.data(),
+                                            archive.size(), error);
+}
+
+const MkdataWriter kAnimationsWriter("animations", WriteAnimations);
+
+} // namespace
+} // namespace mkdata
