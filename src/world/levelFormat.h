@@ -613,6 +613,10 @@ struct FlailRecord {
             io.Refuse("flail layout " + std::to_string(layout) + " is not 0-2");
             return;
         }
+        if (weightKind < 0 || weightKind > 9) {
+            io.Refuse("flail weight kind " + std::to_string(weightKind) + " is not 0-9");
+            return;
+        }
         for (int32_t i = 0; i < (1 << layout); ++i) {
             io.Real(armHeights[i]);
             io.Real(armHangs[i]);

@@ -7,6 +7,7 @@
 #include "world/arena.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
+#include "world/flail.h"
 #include "world/gate.h"
 #include "world/goal.h"
 #include "world/marker.h"
@@ -86,16 +87,23 @@ TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
         // pop-up walls (also those of gates) are made too.
         int gatePillars = 0;
         int gatePopWalls = 0;
+        // Loose bombs, then the flails' weights while the arena has room for them.
+        int bombs = 0;
         for (const LevelRecord& record : level.file.records) {
             if (const auto* gate = std::get_if<GateRecord>(&record)) {
                 gatePillars += gate->HasPillarB() ? 2 : 1;
                 gatePopWalls += gate->HasPopWall() ? 1 : 0;
+            } else if (std::holds_alternative<BombRecord>(record)) {
+                ++bombs;
+            } else if (const auto* flail = std::get_if<FlailRecord>(&record)) {
+                for (int arm = 0; arm < (1 << flail->layout) && bombs < kMaxBombs; ++arm) ++bombs;
             }
         }
         EXPECT_EQ(ListLength(gGoals), expected[GoalRecord::kTag]);
         EXPECT_EQ(ListLength(gGates), expected[GateRecord::kTag]);
         EXPECT_EQ(ListLength(gPillars), expected[PillarRecord::kTag] + gatePillars);
-        EXPECT_EQ(ListLength(gBombs), expected[BombRecord::kTag]);
+        EXPECT_EQ(ListLength(gBombs), bombs);
+        EXPECT_EQ(ListLength(gFlails), expected[FlailRecord::kTag]);
         EXPECT_GE(ListLength(gDispensers), expected[DispenserRecord::kTag]);
         EXPECT_EQ(ListLength(gPopWalls), expected[PopWallRecord::kTag] + gatePopWalls);
         for (uint32_t made :
