@@ -171,3 +171,36 @@ TEST_F(AiMatch, InTheBallGameComputerRidersScoreAGoal) {
 TEST_F(AiMatch, InARaceEveryComputerRiderCompletesALap) {
     ExpectGoalTwice(mkdata::LevelMode::kRace, 1, 1, 3 * 3600);
 }
+
+// The generated levels give every personality to some computer rider, put five of them on the
+// last levels of the last ball and race circuits, and park a cycle for riders thrown off in a
+// slot above every rider's.
+TEST(AiLevels, EveryPersonalityRidesAndTheLastLevelsHoldFiveComputerRiders) {
+    bool seen[19] = {};
+    for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
+        int32_t computers = 0;
+        int32_t parkedSlot = -1;
+        int32_t highestRiderSlot = 0;
+        for (const LevelRecord& record : sample.file.records) {
+            const auto* marker = std::get_if<MarkerRecord>(&record);
+            if (!marker || marker->kind != 0) continue;
+            if (marker->riderType >= 0) {
+                ++computers;
+                if (marker->personality >= 0 && marker->personality < 19) {
+                    seen[marker->personality] = true;
+                }
+                if (marker->startSlot > highestRiderSlot) highestRiderSlot = marker->startSlot;
+            } else if (marker->cycleType >= 0 && marker->flags == 0) {
+                parkedSlot = marker->startSlot;
+            }
+        }
+        const mkdata::LevelPlan& plan = sample.plan;
+        if (!plan.network && plan.circuitIndex == 2 && plan.levelNumber == 3 &&
+            plan.mode != mkdata::LevelMode::kWar) {
+            EXPECT_EQ(computers, 5) << sample.fileName;
+        }
+        EXPECT_GT(parkedSlot, 6) << sample.fileName;
+        EXPECT_GT(parkedSlot, highestRiderSlot) << sample.fileName;
+    }
+    for (int id = 0; id < 19; ++id) EXPECT_TRUE(seen[id]) << "personality " << id;
+}
