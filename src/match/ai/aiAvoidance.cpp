@@ -60,6 +60,47 @@ bool EndInTheWay(const Vec2& end, const AiCommand* step) {
     return IsInNarrowCone(end, step->direction) && !(Dot2(end, end) > step->distance);
 }
 
+// A line A-B against a motion M from own: whether the rider approaches the line, whether the
+// motion passes between the ends, the end to keep clear of when the line is crossed before
+// the point P, and the end in the step's way otherwise (each side 0 for none).
+struct LineHit {
+    bool approaches = false;
+    bool crosses = false;
+    int32_t crossSide = 0;
+    int32_t endSide = 0;
+};
+
+LineHit TestLine(const Vec2& own, const Vec2& A, const Vec2& B, const Vec2& M, const Vec2& P,
+                 const AiCommand* step) {
+    LineHit hit;
+    const Vec2 D = Minus(A, B);
+    const float s1 = Vec2PerpDot(D, Minus(own, B));
+    const float s2 = Vec2PerpDot(D, M);
+    hit.approaches = (s1 < 0.0f && 0.0f <= s2) || (s1 > 0.0f && 0.0f >= s2);
+    if (!hit.approaches) return hit;
+    const Vec2 a = Minus(A, own);
+    const Vec2 b = Minus(B, own);
+    const float t1 = Vec2PerpDot(M, a);
+    const float t2 = Vec2PerpDot(M, b);
+    Vec2 e1 = t1 <= 0.0f ? a : b;
+    Vec2 e2 = t1 <= 0.0f ? b : a;
+    hit.crosses = Straddles(t1, t2) && Vec2PerpDot(e1, M) > 0.0f && Vec2PerpDot(e2, M) < 0.0f;
+    if (hit.crosses) {
+        const float q1 = Vec2PerpDot(D, Minus(P, B));
+        const float q2 = Vec2PerpDot(D, Minus(own, B));
+        if ((q1 < 0.0f) != (q2 < 0.0f)) {
+            Vec2Normalize(e1);
+            Vec2Normalize(e2);
+            const float m1 = Dot2(M, e1);
+            const float m2 = Dot2(M, e2);
+            hit.crossSide = (m1 <= m2 && t1 <= 0.0f) || (m1 > m2 && t1 > 0.0f) ? 1 : 2;
+            return hit;
+        }
+    }
+    hit.endSide = EndInTheWay(a, step) ? 1 : (EndInTheWay(b, step) ? 2 : 0);
+    return hit;
+}
+
 void Recompute(AiCommand* step, const Vec2& own) {
     step->direction = Minus(step->targetPoint, own);
     step->sideVector = step->direction;
@@ -156,39 +197,22 @@ int AiController::ScanObstacle(AiCommand* step) {
             Vec2 A;
             Vec2 B;
             if (!LineObstacleSegment(object, ownGround, &A, &B)) continue;
-            const Vec2 D = Minus(A, B);
-            const float s1 = Vec2PerpDot(D, Minus(ownGround, B));
-            const float s2 = Vec2PerpDot(D, M);
-            if (!((s1 < 0.0f && 0.0f <= s2) || (s1 > 0.0f && 0.0f >= s2))) continue;
-            const Vec2 a = Minus(A, ownGround);
-            const Vec2 b = Minus(B, ownGround);
-            const float t1 = Vec2PerpDot(M, a);
-            const float t2 = Vec2PerpDot(M, b);
-            Vec2 e1 = t1 <= 0.0f ? a : b;
-            Vec2 e2 = t1 <= 0.0f ? b : a;
-            const bool crosses =
-                Straddles(t1, t2) && Vec2PerpDot(e1, M) > 0.0f && Vec2PerpDot(e2, M) < 0.0f;
-            if (crosses) {
+            const Vec2 P{ownGround.x + 2.5f * M.x, ownGround.y + 2.5f * M.y};
+            const LineHit hit = TestLine(ownGround, A, B, M, P, step);
+            if (!hit.approaches) continue;
+            if (hit.crosses) {
                 if (object == stepObject) return 0;
-                const Vec2 P{ownGround.x + 2.5f * M.x, ownGround.y + 2.5f * M.y};
-                const float q1 = Vec2PerpDot(D, Minus(P, B));
-                const float q2 = Vec2PerpDot(D, Minus(ownGround, B));
-                if ((q1 < 0.0f) != (q2 < 0.0f)) {
+                if (hit.crossSide) {
                     obstacle = &entry;
-                    Vec2Normalize(e1);
-                    Vec2Normalize(e2);
-                    const float m1 = Dot2(M, e1);
-                    const float m2 = Dot2(M, e2);
-                    obstacleSide = (m1 <= m2 && t1 <= 0.0f) || (m1 > m2 && t1 > 0.0f) ? 1 : 2;
+                    obstacleSide = hit.crossSide;
                     return obstacleSide;
                 }
             }
-            for (int side = 1; side <= 2; ++side) {
-                if (!EndInTheWay(side == 1 ? a : b, step)) continue;
+            if (hit.endSide) {
                 if (object == stepObject) return 0;
                 obstacle = &entry;
-                obstacleSide = side;
-                return side;
+                obstacleSide = hit.endSide;
+                return obstacleSide;
             }
             continue;
         }
@@ -228,31 +252,10 @@ int AiController::ScanPathObstacle(AiCommand* step) {
         Vec2 A;
         Vec2 B;
         if (!LineObstacleSegment(object, ownGround, &A, &B)) continue;
-        const Vec2 D = Minus(A, B);
-        const float s1 = Vec2PerpDot(D, Minus(ownGround, B));
-        const float s2 = Vec2PerpDot(D, M);
-        if (!((s1 < 0.0f && 0.0f <= s2) || (s1 > 0.0f && 0.0f >= s2))) continue;
-        const Vec2 a = Minus(A, ownGround);
-        const Vec2 b = Minus(B, ownGround);
-        const float t1 = Vec2PerpDot(M, a);
-        const float t2 = Vec2PerpDot(M, b);
-        Vec2 e1 = t1 <= 0.0f ? a : b;
-        Vec2 e2 = t1 <= 0.0f ? b : a;
-        if (Straddles(t1, t2) && Vec2PerpDot(e1, M) > 0.0f && Vec2PerpDot(e2, M) < 0.0f) {
-            const float q1 = Vec2PerpDot(D, Minus(step->targetPoint, B));
-            const float q2 = Vec2PerpDot(D, Minus(ownGround, B));
-            if ((q1 < 0.0f) != (q2 < 0.0f)) {
-                obstacle = &entry;
-                Vec2Normalize(e1);
-                Vec2Normalize(e2);
-                const float m1 = Dot2(M, e1);
-                const float m2 = Dot2(M, e2);
-                obstacleSide = (m1 <= m2 && t1 <= 0.0f) || (m1 > m2 && t1 > 0.0f) ? 1 : 2;
-                return obstacleSide;
-            }
-        }
-        for (int side = 1; side <= 2; ++side) {
-            if (!EndInTheWay(side == 1 ? a : b, step)) continue;
+        const LineHit hit = TestLine(ownGround, A, B, M, step->targetPoint, step);
+        if (!hit.approaches) continue;
+        const int32_t side = hit.crosses && hit.crossSide ? hit.crossSide : hit.endSide;
+        if (side) {
             obstacle = &entry;
             obstacleSide = side;
             return side;
