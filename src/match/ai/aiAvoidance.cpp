@@ -54,6 +54,14 @@ int32_t AnchorRelease(Rocket* rocket) {
     return leftAnchor ? kFreeLeft : kFreeRight;
 }
 
+// A cable fastened to the step's object (its launcher or the object it holds) ends where the
+// rider is going: it never stands between the rider and that object (a cycle thrown from, say,
+// with its cable still out).
+bool IsFastenedTo(const Cable* cable, const GameObject* object) {
+    return object && (cable->launcher == object || cable->endA.object == object ||
+                      cable->endB.object == object);
+}
+
 // An end of a line obstacle (relative to own) in the step's direction is in the way when it
 // is not beyond the step's target: a wall's far corner behind the target blocks nothing.
 bool EndInTheWay(const Vec2& end, const AiCommand* step) {
@@ -193,6 +201,7 @@ int AiController::ScanObstacle(AiCommand* step) {
                 Cable* cable = static_cast<Cable*>(object);
                 if ((behaviour & kAiIgnoreRiderCables) && cable->GetOwnerRider()) continue;
                 if (rocket && (cable == rocket->cables[0] || cable == rocket->cables[1])) continue;
+                if (IsFastenedTo(cable, stepObject)) continue;
             }
             Vec2 A;
             Vec2 B;
@@ -249,6 +258,10 @@ int AiController::ScanPathObstacle(AiCommand* step) {
         GameObject* object = entry.object;
         if (object == stepObject) return 0;
         if (object->tag != FourCharTag("cabl") && object->tag != FourCharTag("wall")) continue;
+        if (object->tag == FourCharTag("cabl") &&
+            IsFastenedTo(static_cast<Cable*>(object), stepObject)) {
+            continue;
+        }
         Vec2 A;
         Vec2 B;
         if (!LineObstacleSegment(object, ownGround, &A, &B)) continue;

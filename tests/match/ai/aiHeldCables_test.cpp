@@ -177,6 +177,20 @@ TEST_F(AiCableTest,
     EXPECT_EQ(c.ScanObstacle(S), 0);
 }
 
+TEST_F(AiCableTest, ACableFastenedToTheTargetIsNotInTheWayToIt) {
+    AiController c(5);
+    Mounted(&c);
+    // A cycle ahead with its cable out to the side: the cable's end lies where the rider goes.
+    Rocket* cycle = MakeRocket(Vec3{100.0f, 160.0f, 0.0f});
+    Hold(cycle, 0, MakeAnchor(Vec3{140.0f, 160.0f, 1.0f}));
+    c.Perceive();
+    AiCommand step;
+    c.SetCommand(&step, cycle, kMove);
+    ASSERT_EQ(step.kind, kMove);
+    EXPECT_EQ(c.ScanObstacle(&step), 0);
+    EXPECT_EQ(c.ScanPathObstacle(&step), 0);
+}
+
 TEST_F(AiCableTest, GoingAroundALineEndTurnsTwentyDegreesAtOnePointThreeTimesTheEnd) {
     const struct {
         float halfWidth;

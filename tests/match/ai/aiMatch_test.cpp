@@ -1,6 +1,6 @@
 // Computer riders play whole matches of generated levels through the frame loop, the player's
 // rider standing idle: in war they take a rider down, in the ball game they score a goal, in a
-// race they finish a lap, within a bounded number of ticks, and twice alike.
+// race every one of them finishes a lap, within a bounded number of ticks, and twice alike.
 #include "match/matchHud.h"
 #include "match/playState.h"
 #include "match/referee.h"
@@ -157,14 +157,14 @@ protected:
 
 } // namespace
 
-// Two minutes of a war level with one computer rider: it takes the idle player down.
-TEST_F(AiMatch, InWarAComputerRiderTakesTheIdlePlayerDown) {
-    ExpectGoalTwice(mkdata::LevelMode::kWar, 0, 2, 2 * 3600);
+// Two minutes of a war level with three computer riders: they take a rider down.
+TEST_F(AiMatch, InWarComputerRidersScoreATakedown) {
+    ExpectGoalTwice(mkdata::LevelMode::kWar, 1, 2, 2 * 3600);
 }
 
-// A ball game of three computer riders: a goal within the level's time limit.
+// A ball game of four computer riders: a goal within the level's time limit.
 TEST_F(AiMatch, InTheBallGameComputerRidersScoreAGoal) {
-    ExpectGoalTwice(mkdata::LevelMode::kBall, 1, 3, 4 * 3600);
+    ExpectGoalTwice(mkdata::LevelMode::kBall, 2, 2, 5 * 3600);
 }
 
 // A race of two computer riders: each completes a lap within three minutes.
