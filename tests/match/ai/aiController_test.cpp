@@ -3,11 +3,14 @@
 // computer riders riding toward their targets through the world step.
 #include "match/ai/aiController.h"
 
+#include "match/cable.h"
 #include "match/riderFixture.h"
 #include "match/rocketFixture.h"
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/floatMath.h"
+#include "platform/core/settings.h"
 #include "world/bomb.h"
+#include "world/flail.h"
 #include "world/gate.h"
 #include "world/marker.h"
 #include "world/pillar.h"
@@ -254,6 +257,33 @@ TEST_F(AiRiderTest, PopWallsArePerceivedAndSetTheSpeedOfTheWallsThatDrop) {
         EXPECT_NEAR(hop->targetPoint.x, 100.0f, 0.01f);
         delete wall;
     }
+}
+
+TEST_F(AiRiderTest, AFlailIsInTheWayWithinTheWideConeAPillarOnlyWithinTheNarrowOne) {
+    gOptionFlags = kOptionFlails;
+    AiController c(5);
+    Mounted(&c, 20.0f);
+    Pillar* target = Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f});
+    // 34 degrees off the motion, 18 units away.
+    const Vec3 aside{110.0f, 115.0f, 0.0f};
+    FlailRecord record;
+    record.position = aside;
+    GameObject* flail = Flail::CreateFromRecord(record);
+    ASSERT_NE(flail, nullptr);
+    ASSERT_EQ(flail->tag, FourCharTag("flai"));
+    c.Perceive();
+    AiCommand step;
+    c.SetCommand(&step, target, kMove);
+    EXPECT_EQ(c.ScanObstacle(&step), 1);
+    ASSERT_NE(c.obstacle, nullptr);
+    EXPECT_EQ(c.obstacle->object, flail);
+    delete flail;
+    DeleteAllListed(gCables);
+    DeleteAllListed(gBombs);
+    Pillar::Create(0, aside);
+    c.Perceive();
+    EXPECT_EQ(c.ScanObstacle(&step), 0);
+    gOptionFlags = 0;
 }
 
 TEST_F(AiRiderTest, StepThresholds) {
