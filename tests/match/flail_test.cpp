@@ -267,9 +267,11 @@ TEST_F(FlailTest, FrameRecordCarriesHubAndArmsLastFirstAndPlaysBack) {
     flail->angles.z = 5.0f;
     recorder.recording = 1;
     gTickCount = 2;
+    recorder.recordParity = 1;
     recorder.words.clear();
     flail->RecordFrame();
-    gTickCount = 3; // odd ticks write nothing
+    gTickCount = 3; // ticks of the other parity write nothing
+    recorder.recordParity = 0;
     flail->RecordFrame();
     recorder.RewindForPlayback();
     EXPECT_EQ(recorder.ReadWord(), Flail::kFrameRecord);

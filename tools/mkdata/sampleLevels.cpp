@@ -316,7 +316,7 @@ GateRecord MakeGate(int number, int type, Vec3 at, float heading, Vec2f across) 
     if (g.HasPopWall()) {
         g.popWall.position = at;
         g.popWall.heading = heading;
-        g.popWall.type = 3;
+        g.popWall.type = 3 + (number + type) % 2; // slow and fast walls
         g.popWall.triggerSpeed = 20.0f;
     }
     return g;
@@ -327,7 +327,7 @@ GateRecord MakeGate(int number, int type, Vec3 at, float heading, Vec2f across) 
 int GateType(const LevelPlan& p, int i) {
     if (i == 0) return p.variant >= 2 ? 9 : 0;
     if (i == 2 && p.variant >= 1) return 2;
-    if (i == 3 && p.variant >= 2) return 3 + p.variant % 3;
+    if (i == 3 && p.variant >= 2) return 3 + (p.variant + p.levelNumber) % 3;
     if (i == 4 && p.variant % 2 == 1) return 10;
     if (i == 5 && p.variant >= 3) return 6;
     return 0;
@@ -438,6 +438,8 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
         wall.heading = float(30 * i);
         wall.type = (i + p.variant) % 5;
         wall.triggerSpeed = 15.0f;
+        // Timed walls start late: by a fixed offset, or by one drawn within their first wait.
+        if ((wall.type == 1 || wall.type == 2) && i != 2) wall.startOffset = i == 0 ? 45 : -1;
         if (i == 2) { // timings given in the record
             wall.mode = -1;
             wall.timeDown = 120;
@@ -463,7 +465,7 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
 
     if (p.variant >= 1) {
         FlailRecord flail;
-        flail.position = fr.At(0.5f, 0.35f);
+        flail.position = fr.At(0.5f, 0.28f);
         flail.layout = p.variant % 3;
         flail.flags = p.variant % 2;
         flail.weightKind = flail.flags ? 7 : 1;
@@ -472,7 +474,40 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
             flail.armHangs[i] = 2.5f;
         }
         f.records.push_back(flail);
+        // A second flail of another layout, with weights of the other sort.
+        FlailRecord second = flail;
+        second.position = fr.At(0.9f, 0.62f);
+        second.layout = (flail.layout + 1 + p.levelNumber) % 3;
+        second.flags = 1 - flail.flags;
+        second.weightKind = second.flags ? 7 + p.levelNumber % 3 : 0;
+        for (int i = 0; i < 4; ++i) {
+            second.armHeights[i] = 3.5f + 0.5f * float(i % 2);
+            second.armHangs[i] = 2.0f + 0.25f * float(i);
+        }
+        f.records.push_back(second);
     }
+
+    // Spools of every cable and hook kind over the levels, and a coat booth whose spec
+    // names a set of coats.
+    const int n = p.circuitIndex * 3 + p.levelNumber;
+    static const int kSpoolHooks[5] = {0, 1, 2, 4, 5};
+    for (int i = 0; i < 2; ++i) {
+        SpoolRecord spool;
+        spool.position = fr.At(0.88f, 0.3f + 0.15f * float(i), 0.5f);
+        spool.cableKind = (n + 3 * i) % 6;
+        spool.hookKind = kSpoolHooks[(n + 2 * i) % 5];
+        f.records.push_back(spool);
+    }
+    static const uint32_t kCoatSets[4] = {0xfe, 0x06, 0x38, 0xc0};
+    PainterRecord booth;
+    booth.position = fr.At(0.12f, 0.45f);
+    booth.coatSpec = int32_t(0x80000000u | (kCoatSets[n % 4] << 2) | uint32_t(n % 3));
+    booth.heading = 90.0f;
+    booth.idleTime = 400 + 100 * (n % 3);
+    booth.sprayTime = 900;
+    booth.cycles = 999;
+    booth.phaseOffset = 60 * (n % 4);
+    f.records.push_back(booth);
 
     Vec3 starts[6];
     for (int i = 0; i < 6; ++i) starts[i] = fr.At(0.2f + 0.12f * float(i), 0.12f);
