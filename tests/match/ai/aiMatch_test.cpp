@@ -106,8 +106,9 @@ protected:
         gLocalRider = rider;
         gGameMode = mode;
         gRandomSeed = 12345;
-        LoadLevel(0, mode, sample->plan.circuitIndex + 1, sample->plan.levelNumber, 0, 0);
+        // As the play state does: the clock first, then the level (whose objects may draw).
         ResetSimulationClock();
+        LoadLevel(0, mode, sample->plan.circuitIndex + 1, sample->plan.levelNumber, 0, 0);
         SetUpMatchHud();
         gPlayStarted = 1;
         for (int32_t tick = 0; tick < maxTicks && outcome.goalTick < 0; ++tick) {
@@ -157,9 +158,9 @@ protected:
 
 } // namespace
 
-// Two minutes of a war level with three computer riders: they take a rider down.
-TEST_F(AiMatch, InWarComputerRidersScoreATakedown) {
-    ExpectGoalTwice(mkdata::LevelMode::kWar, 1, 2, 2 * 3600);
+// Two minutes of a war level with one computer rider: it takes the idle player down.
+TEST_F(AiMatch, InWarAComputerRiderTakesTheIdlePlayerDown) {
+    ExpectGoalTwice(mkdata::LevelMode::kWar, 0, 2, 2 * 3600);
 }
 
 // A ball game of four computer riders: a goal within the level's time limit.
