@@ -166,7 +166,9 @@ int AiController::IsCommandDone(AiCommand* step) {
         return step->distance < 25.0f || Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
     case kAvoidHeight:
         if (ScanObstacle(step)) return 1;
-        return step->distance < 4.0f && Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
+        // Passed is done, however near: a cycle that misses the point by a few units would
+        // otherwise circle back to it.
+        return Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
     case kRotation:
         return IsInNarrowCone(GroundMotion(), step->direction);
     case kGet:

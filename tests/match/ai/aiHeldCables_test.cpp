@@ -177,6 +177,28 @@ TEST_F(AiCableTest,
     EXPECT_EQ(c.ScanObstacle(S), 0);
 }
 
+TEST_F(AiCableTest, AHopIsDoneOncePassedEvenBesideItsPoint) {
+    AiController c(5);
+    Mounted(&c);
+    Line(Vec3{60.0f, 130.0f, 1.0f}, Vec3{140.0f, 130.0f, 1.0f});
+    c.Perceive();
+    c.SetCommand(c.middle, Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f}), kMove);
+    ASSERT_NE(c.ScanObstacle(c.middle), 0);
+    AiCommand* hop = c.PlanHeightAvoid(c.last);
+    ASSERT_EQ(hop->kind, kAvoidHeight);
+    const Vec2 point = hop->targetPoint;
+    const struct {
+        float along;
+        int done;
+    } cases[] = {{-2.0f, 0}, {2.0f, 1}};
+    for (const auto& k : cases) {
+        // Three units to the side of the point, short of it or past it.
+        c.ownGround = Vec2{point.x + 3.0f, point.y + k.along};
+        c.RefreshCommand(hop);
+        EXPECT_EQ(c.IsCommandDone(hop), k.done) << k.along;
+    }
+}
+
 TEST_F(AiCableTest, ACableFastenedToTheTargetIsNotInTheWayToIt) {
     AiController c(5);
     Mounted(&c);
