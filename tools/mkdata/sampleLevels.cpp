@@ -126,10 +126,24 @@ void AddStarts(LevelFile& f, const LevelPlan& p, const Vec3 (&at)[6], float head
         }
         f.records.push_back(m);
     }
-    // A parked cycle of type 4 one place past the last start: with zero kinds (it then takes
-    // The Claw! and Barbed Wire!) in even variants, with kinds of its own in odd ones.
+    // A fifth computer rider (on the circuits' last levels) a row behind slots 5 and 6.
+    if (p.opponents > 4) {
+        const float radians = heading * kPi / 180.0f;
+        const Vec3 back{std::sin(radians) * 10.0f, -std::cos(radians) * 10.0f, 0.0f};
+        MarkerRecord m = StartMarkerAt(
+            Vec3{(at[4].x + at[5].x) * 0.5f + back.x, (at[4].y + at[5].y) * 0.5f + back.y, 0.0f},
+            heading, 7);
+        m.riderType = (7 + p.variant) % 8;
+        m.personality = PersonalityFor(p.mode, 4 + p.variant + 3 * p.circuitIndex);
+        m.cycleType = kCycleTypes[(7 + p.variant) % 8];
+        m.flags = 0;
+        f.records.push_back(m);
+    }
+    // A parked cycle of type 4 one place past the last start, in a slot of its own above the
+    // riders' (and above the waiting riders' 7-12 of war levels): with zero kinds (it then
+    // takes The Claw! and Barbed Wire!) in even variants, with kinds of its own in odd ones.
     MarkerRecord parked =
-        StartMarkerAt(Vec3{2.0f * at[5].x - at[4].x, 2.0f * at[5].y - at[4].y, 0.0f}, heading, 0);
+        StartMarkerAt(Vec3{2.0f * at[5].x - at[4].x, 2.0f * at[5].y - at[4].y, 0.0f}, heading, 13);
     parked.cycleType = 4;
     parked.flags = 0;
     parked.options = 1;
@@ -385,7 +399,7 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
 // The heavy rider (type 8) on cycle type 4, two computer riders that wait until it is down
 // (flags bit 0: cycle types 7 and 4), a rider on foot (no cycle) and two free start markers the
 // waiting riders are released to.
-void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr, int variant) {
+void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr, int variant, int level) {
     struct Extra {
         int riderType, cycleType, flags;
     };
@@ -395,8 +409,9 @@ void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr, int variant) {
         m.riderType = extras[i].riderType;
         m.cycleType = extras[i].cycleType;
         m.flags = extras[i].flags;
-        // The rider on foot idles, patrols or chases on foot; the others fight.
-        m.personality = extras[i].cycleType < 0 ? 14 + (variant + i) % 3
+        // The rider on foot idles, patrols or chases on foot (by variant and level, so that
+        // the levels hold all three); the others fight.
+        m.personality = extras[i].cycleType < 0 ? 14 + (variant + level + i) % 3
                                                 : PersonalityFor(LevelMode::kWar, variant + i);
         f.records.push_back(m);
     }
@@ -497,7 +512,7 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     Vec3 starts[6];
     for (int i = 0; i < 6; ++i) starts[i] = fr.At(0.2f + 0.12f * float(i), 0.12f);
     AddStarts(f, p, starts, 0.0f);
-    if (p.variant >= 2) AddHeavyRiderAndWaitingRiders(f, fr, p.variant);
+    if (p.variant >= 2) AddHeavyRiderAndWaitingRiders(f, fr, p.variant, p.levelNumber);
 }
 
 SampleLevel Build(const LevelPlan& p) {
@@ -577,7 +592,7 @@ std::vector<SampleLevel> BuildAll() {
         Plan("Twin Posts", M::kBall, 1, 3, 500, 420, 2, 3),
         Plan("Dirt Pit", M::kBall, 2, 1, 520, 480, 3, 3),
         Plan("Long Field", M::kBall, 2, 2, 640, 360, 2, 4),
-        Plan("Pillar Maze", M::kBall, 2, 3, 600, 600, 1, 4),
+        Plan("Pillar Maze", M::kBall, 2, 3, 600, 600, 1, 5),
         // Race.
         Plan("Gate Run", M::kRace, 0, 1, 360, 360, 0, 0),
         Plan("First Laps", M::kRace, 0, 2, 420, 380, 1, 0),
@@ -586,7 +601,7 @@ std::vector<SampleLevel> BuildAll() {
         Plan("Outer Ring", M::kRace, 1, 3, 560, 480, 2, 3),
         Plan("Pop-up Alley", M::kRace, 2, 1, 600, 520, 2, 4),
         Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4),
-        Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 4),
+        Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5),
         // War.
         Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1),
         Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1),
