@@ -141,12 +141,13 @@ std::string KeyAt(int t, const std::string& key) {
 }
 
 // Ends a match that the press at goTime starts, soon after it began: Esc, the pause menu's
-// quit (second row), Return; then the window is closed. A match costs far more per frame
-// than a menu, so the walks leave it early.
+// quit (second row), Return, back on the level selection; there the same three keys quit
+// the game, so that everything is shut down in order. A match costs far more per frame than
+// a menu, so the walks leave it early.
 std::string LeaveMatchAfter(int goTime) {
     const int t = goTime + 4000;
     return KeyAt(t, "Escape") + KeyAt(t + 500, "Down") + KeyAt(t + 1000, "Return") +
-           std::to_string(t + 3000) + " close\n";
+           KeyAt(t + 4000, "Escape") + KeyAt(t + 4500, "Down") + KeyAt(t + 5000, "Return");
 }
 constexpr int kSafetyFrames = 5000; // a walk that goes astray still ends
 
@@ -173,6 +174,9 @@ TEST(FrontEndWalk, GoOnTheLevelSelectionStartsTheMatch) {
                               kSafetyFrames);
     EXPECT_EQ(walk.exitCode, 0) << walk.errors;
     EXPECT_TRUE(MatchStarted(walk)) << walk.output << walk.errors;
+    // Every object gave its models back: the model manager ends without an assertion.
+    EXPECT_EQ(walk.errors.find("Internal error"), std::string::npos) << walk.errors;
+    EXPECT_EQ(walk.errors.find("frame limit reached"), std::string::npos) << walk.errors;
 }
 
 TEST(FrontEndWalk, StillScreensMatchTheirPictures) {
