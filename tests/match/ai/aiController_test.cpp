@@ -277,8 +277,9 @@ TEST_F(AiRiderTest, AFlailIsInTheWayWithinTheWideConeAPillarOnlyWithinTheNarrowO
     EXPECT_EQ(c.ScanObstacle(&step), 1);
     ASSERT_NE(c.obstacle, nullptr);
     EXPECT_EQ(c.obstacle->object, flail);
-    delete flail;
+    // The weights' cables go before the flail that launched them, as at unloading.
     DeleteAllListed(gCables);
+    delete flail;
     DeleteAllListed(gBombs);
     Pillar::Create(0, aside);
     c.Perceive();
