@@ -107,7 +107,7 @@ TEST_F(EffectsTest, ExplosionFrameRecordWordOrder) {
     Explosion* explosion = Explosion::Create(nullptr, 1);
     explosion->position = Vec3{1, 2, 3};
     recorder.words.clear();
-    while (!recorder.RecordsThisTick()) ++gTickCount;
+    recorder.recordParity = 1; // a record tick
     explosion->RecordFrame();
     recorder.RewindForPlayback();
     EXPECT_EQ(recorder.ReadWord(), 5u);
@@ -247,7 +247,7 @@ TEST_F(EffectsTest, DebrisRecordsPartsAndOwnPiecesApart) {
     ReplayRecorder* saved = gReplayRecorder;
     gReplayRecorder = &recorder;
     recorder.recording = 1;
-    while (!recorder.RecordsThisTick()) ++gTickCount;
+    recorder.recordParity = 1; // a record tick
     Debris* part = Debris::SpawnFromPart(CreateModelInstance(gModelScene, 5, 0), bomb, 0.0f);
     Debris* piece = Debris::SpawnPiece(bomb, 0.0f, 43);
     piece->position = Vec3{7, 8, 9};
