@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/core/matrix.h"
+#include "platform/core/ptrArray.h"
 #include "platform/core/quaternion.h"
 #include "platform/core/ringQueue.h"
 #include "platform/core/vector.h"
@@ -19,7 +20,6 @@
 class AnimationMixer;
 class ChaseCamera;
 class DemoScript;
-class PtrArray;
 class Stream;
 struct ModelInstance;
 
