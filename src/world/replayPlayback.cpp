@@ -721,7 +721,7 @@ void ReplayRecorder::PlayTicks(int n) {
     if (playbackCamera) playbackCamera->SetupView();
     AnimateModelTextures();
     playbackStartPending = 0;
-    if (!stopRequest && dataQueue.Count() > 0) return;
+    if (!stopRequest && (dataQueue.Count() > 0 || holdAtEnd)) return;
     const int wasAborted = aborted;
     StopPlayback();
     if (matchOver && !noRepeat && !wasAborted) {

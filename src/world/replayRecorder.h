@@ -244,6 +244,8 @@ public:
     int32_t aborted = 0;
     // Set while an early stop plays the rest of the window: no repeat, no script step.
     int32_t noRepeat = 0;
+    // A playback that reaches the end of its data stays on its last frame until a stop request.
+    int32_t holdAtEnd = 0;
 
     // Drops the oldest tick with its data and events; 0 when no tick is left to drop.
     int DropOldestTick();
