@@ -123,6 +123,9 @@ int32_t FlameChildren(const ModelInstance* parent) {
 // parent's next exhaust.
 void AttachPlaced(ModelInstance* parent, ModelInstance* child, int32_t kind, int32_t variant) {
     if (!parent || !child || parent == child) return;
+    // A model never goes below one of its own sub-models (a garbled file could ask for it).
+    for (const ModelInstance* up = parent->parent; up; up = up->parent)
+        if (up == child) return;
     if (child->parent) child->parent->DetachChild(child);
     Vec3 at{};
     int placed = 0;

@@ -213,6 +213,24 @@ TEST_F(ReplayPlaybackTest, TheUndoPassPutsTheModelsBackAsTheWindowBegan) {
     EXPECT_EQ(port::win32::ShownBoxCount(), 0);
 }
 
+TEST_F(ReplayPlaybackTest, AModelIsNeverAttachedBelowItsOwnSubModel) {
+    ModelInstance* body = Make(5, 1);
+    ModelInstance* part = Make(6, 1);
+    body->AttachChild(part);
+    recorder.BeginTick();
+    for (uint32_t word : {19u, ModelInstanceHandle(body), ModelInstanceHandle(part)})
+        recorder.WriteWord(word); // the body onto its own part
+    EmptyTicks(3);
+    recorder.playing = 1;
+    recorder.playbackStartPending = 1;
+    recorder.PlayTicks(1);
+    recorder.PlayTicks(100);
+    EXPECT_EQ(recorder.playing, 0);
+    EXPECT_EQ(body->parent, nullptr);
+    EXPECT_EQ(part->parent, body);
+    body->DetachChild(part);
+}
+
 TEST_F(ReplayPlaybackTest, BadDataEndsThePlaybackWithOneBox) {
     EmptyTicks(2);
     recorder.BeginTick();
