@@ -513,6 +513,13 @@ ScreenResult DemoState::Run() {
         ClearFrontRaster();
         UpdateViewDirtyRect();
         ApplyViewSize();
+        // The view renders as in a match: detail flags, resolution and crop.
+        ApplyViewRenderFlags();
+        if (gLowResolution)
+            SetHalfRenderResolution();
+        else
+            SetFullRenderResolution();
+        SetViewCrop(gCropping);
         TakeDirtyEraseRect();
         ResetSimulationClock();
         gGameViewActive = 1;

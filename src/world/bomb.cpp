@@ -530,7 +530,8 @@ void Bomb::PlayFrame() {
     Quat pose = gReplayRecorder->ReadQuat();
     Vec3 at = gReplayRecorder->ReadVector();
     ModelInstance* shownShadow = ResolveModelInstanceHandle(gReplayRecorder->ReadWord());
-    if (shown) {
+    // A held bomb's model rides on its holder's as a sub-model: its offset stays.
+    if (shown && !shown->parent) {
         shown->transformMode = 1;
         shown->orientation = pose;
         shown->rotation.SetFromQuat(pose);

@@ -97,13 +97,11 @@ Debris::~Debris() {
     if (model) {
         if (model->kind >= kOwnModelKind) {
             if (model->kind >= 65536) ReportError(0, "Internal error", "Bad Debris");
-            if (gReplayRecorder && gReplayRecorder->recording) {
-                gReplayRecorder->WriteWord(kReleasedEvent);
-                gReplayRecorder->WriteWord(ModelInstanceHandle(model));
-                gReplayRecorder->WriteWord(uint32_t(model->kind));
-                gReplayRecorder->WriteWord(uint32_t(model->variant));
+            if (gReplayRecorder) {
+                gReplayRecorder->RecordDebrisRemoved(model);
+            } else {
+                ReleaseModelInstance(model);
             }
-            ReleaseModelInstance(model);
         } else if (gReplayRecorder) {
             gReplayRecorder->RecordModelReleased(model);
         } else {

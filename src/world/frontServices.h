@@ -326,3 +326,15 @@ extern int32_t gExplosionFrameCounts[2];
 extern port::rwl::RwlMaterial* gSmokeTextures[8];
 // The position of the main chase camera's eye; 0 (and nothing written) while it has none.
 int GetChaseCameraEye(Vec3* out);
+
+// --- what replays ask of the view and the model manager (front/view/replayViewServices)
+
+// A new observation camera that starts on the followed camera's rider and drives the active
+// view; deleted through its virtual destructor.
+ChaseCamera* CreatePlaybackCamera(ChaseCamera* followed);
+// Its slow-motion factor (1.0 to 4.0).
+float GetPlaybackSlowMotion(const ChaseCamera* camera);
+// The rider model the camera watches.
+void SetPlaybackCameraRider(ChaseCamera* camera, ModelInstance* model);
+// 1 when the model kind has a row and the variant lies in its range.
+int IsModelKindAndVariant(int32_t kind, int32_t variant);

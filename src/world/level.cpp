@@ -21,6 +21,7 @@
 #include "world/painter.h"
 #include "world/pillar.h"
 #include "world/popwall.h"
+#include "world/replayRecorder.h"
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
 #include "world/spool.h"
@@ -538,6 +539,8 @@ void PlaceLevelRiders() {
 
 void UnloadLevel(int keepNetworkSession) {
     if (!gLevelLoaded) return;
+    // Playbacks end and the window lets go of the models it keeps before the objects go.
+    ClearReplaysForUnload();
     int keep = keepNetworkSession;
     if (IsNetworkGame()) {
         if (keep == 0) {

@@ -213,3 +213,29 @@ void RemovePausedBanner();
 // Escape during the end-of-match panels closes the one that shows early (a high-score box
 // whose timer has not started stays open); 0 when none shows.
 int CloseEndOfMatchPanel();
+
+// --- replay playback (match/replayServices, and the objects' own playback functions)
+
+class ReplayRecorder;
+struct ModelInstance;
+// The objects' playback of their frame records: each reads its record's words from the
+// recorder (gReplayRecorder where none is given).
+void PlayBackRocketFrame();
+void PlayBackCableFrame(ReplayRecorder* recorder);
+void PlayBackHookFrame(ReplayRecorder* recorder);
+void PlayBackRiderFrame(int32_t mounted);
+// The referee's match clock, stopped while an instant replay plays.
+void StartMatchClock();
+void StopMatchClock();
+// Every rocket hides its launcher hooks until the playback ends.
+void HideRocketLauncherHooks();
+// The rider's body model; null for null.
+ModelInstance* GetRiderBodyModel(Rider* rider);
+// The rider models of gRiders in list order (at most max); their number.
+int32_t CollectRiderModels(ModelInstance** out, int32_t max);
+// Where a sub-model sits on a cycle body of a type: 0 the rider seat, 1 the side part of model
+// kind 6 (and 11), 2 the side part of kind 7 (and 13), 3 the exhaust of that index. 0 (and
+// nothing written) for a type or index outside the table.
+int GetCycleMountOffset(int32_t cycleType, int32_t which, int32_t index, Vec3* out);
+// The cycle type's exhaust count (0 outside the table).
+int32_t GetCycleExhaustCount(int32_t cycleType);

@@ -48,7 +48,8 @@ TEST(PlayState, ACommandPostedBeforeTheLevelLoadsEndsTheRunWithIt) {
 
 TEST(DemoState, WithoutADemoScriptTheDemoEndsAtOnce) {
     DemoState demo;
-    EXPECT_EQ(demo.script, nullptr);
+    EXPECT_NE(demo.script, nullptr) << "a built-in script at least";
+    demo.script = nullptr;
     ASSERT_EQ(demo.Enter(), 0);
     EXPECT_EQ(demo.Run(), -4);
     EXPECT_EQ(gInMatch, 0);

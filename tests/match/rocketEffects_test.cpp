@@ -149,7 +149,7 @@ TEST_F(EffectsTest, ShadowShrinksInPlayAndGrowsInPlayback) {
 
         recorder.words.clear();
         recorder.readIndex = 0;
-        gTickCount = 0; // a record tick
+        recorder.recordParity = 1; // a record tick
         rocket->RecordFrame();
         ASSERT_EQ(recorder.ReadWord(), kRocketFrameRecord);
         PlayBackRocketFrame();
@@ -171,16 +171,17 @@ TEST_F(EffectsTest, FrameRecordRoundTrip) {
     rocket->UpdateEngineEffects();
     recorder.words.clear();
 
-    gTickCount = 1; // not a record tick: nothing written
+    recorder.recordParity = 0; // not a record tick: nothing written
     rocket->RecordFrame();
     EXPECT_TRUE(recorder.words.empty());
-    gTickCount = 2;
+    recorder.recordParity = 1;
     rocket->RecordFrame();
     ASSERT_EQ(recorder.words.size(), 15u);
     EXPECT_EQ(recorder.words[1], ModelInstanceHandle(rocket->bodyModel));
     EXPECT_EQ(recorder.words[11], 3u);
     float length;
-    std::memcpy(&length, &recorder.words[10], sizeof length);
+    const uint32_t lengthWord = recorder.words[10];
+    std::memcpy(&length, &lengthWord, sizeof length);
     EXPECT_EQ(length, 0.5f);
 
     // The models are moved away, then put back by the playback.

@@ -186,12 +186,12 @@ TEST_F(BombTest, FrameRecordPlaysBackOntoTheModels) {
     ReplayRecorder* saved = gReplayRecorder;
     gReplayRecorder = &recorder;
     recorder.recording = 1;
-    gTickCount = 10; // frame records go on even ticks
+    recorder.recordParity = 1; // frame records go on record ticks
     Bomb* bomb = Bomb::Create(0, Vec3{100, 120, 3});
     bomb->RotateBy(Vec3{1, 0, 0}, 30.0f);
     recorder.words.clear();
     bomb->RecordFrame();
-    gTickCount = 11;
+    recorder.recordParity = 0;
     bomb->RecordFrame();
     // Somewhere else meanwhile; the playback puts the models back.
     bomb->model->position = Vec3{0, 0, 0};

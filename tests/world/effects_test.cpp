@@ -108,7 +108,7 @@ TEST_F(EffectsTest, ExplosionFrameRecordWordOrder) {
     Explosion* explosion = Explosion::Create(nullptr, 1);
     explosion->position = Vec3{1, 2, 3};
     recorder.words.clear();
-    while (!recorder.RecordsThisTick()) ++gTickCount;
+    recorder.recordParity = 1; // a record tick
     explosion->RecordFrame();
     recorder.RewindForPlayback();
     EXPECT_EQ(recorder.ReadWord(), 5u);
@@ -248,7 +248,7 @@ TEST_F(EffectsTest, DebrisRecordsPartsAndOwnPiecesApart) {
     ReplayRecorder* saved = gReplayRecorder;
     gReplayRecorder = &recorder;
     recorder.recording = 1;
-    while (!recorder.RecordsThisTick()) ++gTickCount;
+    recorder.recordParity = 1; // a record tick
     Debris* part = Debris::SpawnFromPart(CreateModelInstance(gModelScene, 5, 0), bomb, 0.0f);
     Debris* piece = Debris::SpawnPiece(bomb, 0.0f, 43);
     piece->position = Vec3{7, 8, 9};
@@ -265,15 +265,19 @@ TEST_F(EffectsTest, DebrisRecordsPartsAndOwnPiecesApart) {
     recorder.ReadQuat();
     EXPECT_EQ(recorder.ReadVector().y, 8.0f);
 
-    // The piece's own model goes as event 14 with its kind and variant.
+    // The piece's own model goes as record 14 and an event with its kind and variant.
     const uint32_t handle = ModelInstanceHandle(piece->model);
     recorder.words.clear();
     delete piece;
     recorder.RewindForPlayback();
     EXPECT_EQ(recorder.ReadWord(), 14u);
     EXPECT_EQ(recorder.ReadWord(), handle);
-    EXPECT_EQ(recorder.ReadWord(), 43u);
-    EXPECT_EQ(recorder.ReadWord(), 0u);
+    EXPECT_EQ(recorder.words.size(), 2u);
+    ASSERT_EQ(recorder.eventQueue.Count(), 6);
+    EXPECT_EQ(recorder.eventQueue.PeekAt(1), 14u);
+    EXPECT_EQ(recorder.eventQueue.PeekAt(2), handle);
+    EXPECT_EQ(recorder.eventQueue.PeekAt(4), 43u);
+    EXPECT_EQ(recorder.eventQueue.PeekAt(5), 0u);
     delete part;
     recorder.Clear();
     gReplayRecorder = saved;

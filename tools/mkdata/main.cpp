@@ -25,10 +25,19 @@ std::vector<Entry>& Writers() {
     return writers;
 }
 
+std::vector<Entry>& FinalWriters() {
+    static std::vector<Entry> writers;
+    return writers;
+}
+
 } // namespace
 
 MkdataWriter::MkdataWriter(const char* name, WriterFunction function) {
     Writers().push_back({name, function});
+}
+
+MkdataFinalWriter::MkdataFinalWriter(const char* name, WriterFunction function) {
+    FinalWriters().push_back({name, function});
 }
 
 } // namespace mkdata
@@ -89,7 +98,7 @@ bool WriteStamp(const std::string& path, const std::string& stamp) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: mkdata [--install] DIR\n");
+    std::fprintf(stderr, "usage: mkdata [--install] [--only WRITER] DIR\n");
     return 2;
 }
 
@@ -98,10 +107,13 @@ int Usage() {
 int main(int argc, char** argv) {
     bool install = false;
     std::string dir;
+    std::string only; // --only NAME: that writer alone, over a tree the others wrote
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--install") {
             install = true;
+        } else if (arg == "--only" && i + 1 < argc) {
+            only = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && dir.empty()) {
             dir = arg;
         } else {
@@ -118,6 +130,24 @@ int main(int argc, char** argv) {
     auto writers = mkdata::Writers();
     std::sort(writers.begin(), writers.end(),
               [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
+    auto finalWriters = mkdata::FinalWriters();
+    std::sort(finalWriters.begin(), finalWriters.end(),
+              [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
+    writers.insert(writers.end(), finalWriters.begin(), finalWriters.end());
+    if (!only.empty()) {
+        for (const auto& w : writers) {
+            if (only != w.name) continue;
+            std::string error;
+            if (!w.function(dir, &error)) {
+                std::fprintf(stderr, "mkdata: %s: %s\n", w.name, error.c_str());
+                return 1;
+            }
+            std::printf("mkdata: wrote %s\n", w.name);
+            return 0;
+        }
+        std::fprintf(stderr, "mkdata: no writer %s\n", only.c_str());
+        return 2;
+    }
     // A tree written by this same set of writers is kept as it is; any other is written anew.
     const std::string stamp = VersionStamp(writers);
     const std::string stampPath = (std::filesystem::path(dir) / "mkdata.version").string();

@@ -13,4 +13,10 @@ struct MkdataWriter {
     MkdataWriter(const char* name, WriterFunction function);
 };
 
+// A writer that reads what the others wrote (it runs the game over the tree): it runs after
+// every MkdataWriter, in name order among its kind.
+struct MkdataFinalWriter {
+    MkdataFinalWriter(const char* name, WriterFunction function);
+};
+
 } // namespace mkdata

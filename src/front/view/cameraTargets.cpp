@@ -5,8 +5,9 @@
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/core/floatMath.h"
-#include "platform/core/notBuilt.h"
 #include "world/base.h"
+#include "world/replayFile.h"
+#include "world/replayRecorder.h"
 
 #include <cstdio>
 
@@ -53,14 +54,11 @@ GameObject* NextRider(GameObject* rider) {
 }
 
 void SaveReplayWindow() {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "ReplayRecorder::Save");
+    if (!SaveUserReplay()) ShowMessage("Replay not saved", 3000);
 }
 
 ModelInstance* NextViewedRiderModel(ModelInstance* model) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "ReplayRecorder::NextViewedRider");
-    return model;
+    return gReplayRecorder ? gReplayRecorder->NextViewedRider(model) : model;
 }
 
 void ShowObservedRider(GameObject* target) {
