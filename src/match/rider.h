@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/intrusiveList.h"
+#include "world/animationReplay.h"
 #include "world/rigidBody.h"
 
 #include <cstdint>
@@ -154,9 +155,7 @@ extern const int32_t kRiderVoiceSets[kRiderTypeCount];
 // ---- replay records of the rider (word layouts in riderAnimation.cpp)
 inline constexpr uint32_t kRiderOnFootRecord = 21;
 inline constexpr uint32_t kRiderMountedRecord = 22;
-inline constexpr uint32_t kAnimationStartRecord = 23;
-inline constexpr uint32_t kAnimationAdvanceRecord = 24;
-inline constexpr uint32_t kAnimationSeekRecord = 25;
+// (records 23-25, the animation steps: world/animationReplay.h)
 
 // ---- model kinds of the rider (the shared ones are ModelKind, world/frontServices.h)
 inline constexpr int32_t kModelRiderRunningShadow = 86;
@@ -234,7 +233,7 @@ public:
     float GetBodyHeading();
     Rider* FindNearestOpponent();
 
-    // ---- animation, models and voice (stand-ins until the animation library lands)
+    // ---- animation, models and voice (riderAnimation.cpp)
     void PlayAnimation(int32_t id, float speed);
     void QueueAnimation(int32_t id, float speed);
     void AdvanceAnimation();
@@ -405,8 +404,8 @@ void PlayBackRiderFrame(int32_t mounted);
 // Marks the level's rider sounds for loading.
 void PreloadRiderSounds();
 
-// Stand-in scripts until the animation library lands: a library id holds a script of that
-// many frames once loaded (0 unloads); ClearRiderAnimationScripts unloads all.
+// Test hooks: a library id holds a script of that many empty poses (0 unloads; the mixers are
+// emptied first); ClearRiderAnimationScripts frees the whole library.
 void LoadRiderAnimationScript(int32_t libraryId, int32_t frameCount);
 void ClearRiderAnimationScripts();
 int32_t RiderAnimationFrameCount(int32_t libraryId);

@@ -68,6 +68,8 @@ public:
     int32_t count = 0;
     Entry* entries;
     uint32_t defaultFlags = 1;
+    // The mixer's identity in replay words (given at construction, never 0 while it lives).
+    uint32_t handle = 0;
 
 private:
     void ResetEntry(Entry& entry);
@@ -78,7 +80,15 @@ private:
     Entry* Find(const AnimationScript* script) const;
 };
 
-// Column-vector free matrix of a pose: rotation rows scaled by the scale, translation last.
+// 32-bit identities of live mixers for replay words, in the slot and generation scheme of the
+// model instances' handles; a mixer's word never names a model. Null for 0, a stale handle or
+// a word that names no mixer.
+uint32_t AnimationMixerHandle(const AnimationMixer* mixer);
+AnimationMixer* ResolveAnimationMixerHandle(uint32_t handle);
+// Empties every live mixer: the scripts they play are about to be freed.
+void ClearAllAnimationMixers();
+
+// The matrix of a pose for row vectors: rotation rows scaled by the scale, translation last.
 void PoseToMatrix(float out[16], const PosePart& pose);
 void QuatSlerp(float out[4], const float a[4], const float b[4], float t);
 
