@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/core/intrusiveList.h"
-#include "world/animationReplay.h"
 #include "world/rigidBody.h"
 
 #include <cstdint>
@@ -155,7 +154,9 @@ extern const int32_t kRiderVoiceSets[kRiderTypeCount];
 // ---- replay records of the rider (word layouts in riderAnimation.cpp)
 inline constexpr uint32_t kRiderOnFootRecord = 21;
 inline constexpr uint32_t kRiderMountedRecord = 22;
-// (records 23-25, the animation steps: world/animationReplay.h)
+inline constexpr uint32_t kAnimationStartRecord = 23;
+inline constexpr uint32_t kAnimationAdvanceRecord = 24;
+inline constexpr uint32_t kAnimationSeekRecord = 25;
 
 // ---- model kinds of the rider (the shared ones are ModelKind, world/frontServices.h)
 inline constexpr int32_t kModelRiderRunningShadow = 86;

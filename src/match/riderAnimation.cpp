@@ -14,13 +14,13 @@
 #include "platform/network/netSession.h"
 #include "platform/sound/devAudio.h"
 #include "world/animationLibrary.h"
-#include "world/animationReplay.h"
 #include "world/animationScript.h"
 #include "world/asAction.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
+#include "world/mixerHandle.h"
 #include "world/modelHandle.h"
 #include "world/replayRecorder.h"
 
@@ -57,6 +57,17 @@ namespace {
 
 constexpr float kMixerStep = 1.0f / 30.0f;
 
+// Animation records (any tick while recording): [23, mixer, id], [24, mixer, id, advances
+// since the start], [25, mixer, id, frame]; the id is the library's (shifted) one.
+void RecordAnimationStep(uint32_t tag, AnimationMixer* mixer, int32_t id, const int32_t* value) {
+    ReplayRecorder* recorder = gReplayRecorder;
+    if (!recorder || !recorder->recording || recorder->playing) return;
+    recorder->WriteWord(tag);
+    recorder->WriteWord(AnimationMixerHandle(mixer));
+    recorder->WriteWord(static_cast<uint32_t>(id));
+    if (value) recorder->WriteWord(static_cast<uint32_t>(*value));
+}
+
 // The library id of an animation: a mounted one is taken from the set of the rocket's
 // posture (set 0 without a rocket).
 int32_t ShiftedId(const Rider* rider, int32_t id) {
@@ -90,7 +101,7 @@ void Rider::PlayAnimation(int32_t id, float speed) {
     if (id != currentAnimation) {
         if (id == kAnimStand) speed = health * 0.5f + 0.5f;
         int32_t shifted = ShiftedId(this, id);
-        RecordAnimationStart(mixer, shifted);
+        RecordAnimationStep(kAnimationStartRecord, mixer, shifted, nullptr);
         advanceCounter = 0;
         AnimationScript* script = GetAnimation(shifted);
         currentScript = nullptr;
@@ -128,7 +139,8 @@ void Rider::AdvanceAnimation() {
     if (gTickCount % 2 != 0 || !mixer) return;
     StepMixer(this);
     ++advanceCounter;
-    RecordAnimationAdvance(mixer, ShiftedId(this, currentAnimation), advanceCounter);
+    RecordAnimationStep(kAnimationAdvanceRecord, mixer, ShiftedId(this, currentAnimation),
+                        &advanceCounter);
     if (queuedAnimation != kAnimNone && !currentScript) {
         PlayAnimation(queuedAnimation, queuedSpeed);
         StepMixer(this);
@@ -138,7 +150,7 @@ void Rider::AdvanceAnimation() {
 void Rider::SeekAnimationFrame(int32_t frame) {
     ForgetEndedScript(this);
     if (!currentScript) return;
-    RecordAnimationSeek(mixer, ShiftedId(this, currentAnimation), frame);
+    RecordAnimationStep(kAnimationSeekRecord, mixer, ShiftedId(this, currentAnimation), &frame);
     if (mixer->SeekToFrame(currentScript, frame)) standInFrame = mixer->GetFrame(currentScript);
 }
 
@@ -174,7 +186,7 @@ void HideRiderModel(ModelInstance* model) {
 // Frame records: [21, body, orientation (w x y z), position, mixer, shadow] on foot, [22, body,
 // mixer] mounted. Models and mixers are named by their 32-bit handles.
 void Rider::RecordFrame() {
-    if (!gReplayRecorder || !gReplayRecorder->recording) return;
+    if (!gReplayRecorder || !gReplayRecorder->RecordsThisTick()) return;
     ReplayRecorder* recorder = gReplayRecorder;
     if (rocket) {
         recorder->WriteWord(kRiderMountedRecord);

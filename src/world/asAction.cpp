@@ -3,8 +3,9 @@
 #include "platform/core/floatMath.h"
 #include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
+#include "world/mixerHandle.h"
 
-#include <deque>
+#include <algorithm>
 #include <vector>
 
 using namespace port::rwl;
@@ -94,85 +95,27 @@ void KeyCursor::Seek(AnimationKey** cursor, const KeyList& list, float t) {
 
 namespace {
 
-// Live mixers by slot for their handles: low 20 bits the slot index + 1 with bit 19 set (so a
-// mixer's word never names a model instance, whose slots stay below it), high 12 bits the
-// slot's generation (never 0). Freed slots are reused oldest first.
-constexpr uint32_t kMixerSlotBits = 20;
-constexpr uint32_t kMixerSlotFlag = 1u << 19;
-constexpr uint32_t kMixerIndexMask = kMixerSlotFlag - 1u;
-constexpr uint32_t kMixerGenerationMask = 0xFFFu;
-
-struct MixerSlot {
-    AnimationMixer* mixer = nullptr;
-    uint32_t generation = 1;
-};
-
-struct MixerTable {
-    std::vector<MixerSlot> slots;
-    std::deque<uint32_t> free;
-};
-
-MixerTable& Mixers() {
-    static MixerTable table;
-    return table;
-}
-
-uint32_t RegisterMixer(AnimationMixer* mixer) {
-    MixerTable& table = Mixers();
-    uint32_t index;
-    if (!table.free.empty()) {
-        index = table.free.front();
-        table.free.pop_front();
-    } else {
-        if (table.slots.size() >= kMixerIndexMask) return 0;
-        index = uint32_t(table.slots.size());
-        table.slots.emplace_back();
-    }
-    MixerSlot& slot = table.slots[index];
-    slot.mixer = mixer;
-    return (slot.generation << kMixerSlotBits) | kMixerSlotFlag | (index + 1u);
-}
-
-void UnregisterMixer(uint32_t handle) {
-    if (!handle) return;
-    MixerTable& table = Mixers();
-    uint32_t index = (handle & kMixerIndexMask) - 1u;
-    MixerSlot& slot = table.slots[index];
-    slot.mixer = nullptr;
-    slot.generation = (slot.generation + 1u) & kMixerGenerationMask;
-    if (slot.generation == 0) slot.generation = 1;
-    table.free.push_back(index);
+// Every live mixer, so that the library can empty them before it frees their scripts.
+std::vector<AnimationMixer*>& LiveMixers() {
+    static std::vector<AnimationMixer*> mixers;
+    return mixers;
 }
 
 } // namespace
 
 AnimationMixer::AnimationMixer(int32_t capacityIn) : capacity(capacityIn > 0 ? capacityIn : 0) {
     entries = new Entry[capacity > 0 ? capacity : 1]();
-    handle = RegisterMixer(this);
-}
-
-uint32_t AnimationMixerHandle(const AnimationMixer* mixer) {
-    return mixer ? mixer->handle : 0;
-}
-
-AnimationMixer* ResolveAnimationMixerHandle(uint32_t handle) {
-    if (!(handle & kMixerSlotFlag)) return nullptr;
-    const MixerTable& table = Mixers();
-    uint32_t index = handle & kMixerIndexMask;
-    if (index == 0 || index > table.slots.size()) return nullptr;
-    const MixerSlot& slot = table.slots[index - 1u];
-    if (slot.generation != (handle >> kMixerSlotBits)) return nullptr;
-    return slot.mixer;
+    LiveMixers().push_back(this);
 }
 
 void ClearAllAnimationMixers() {
-    for (MixerSlot& slot : Mixers().slots) {
-        if (slot.mixer) slot.mixer->Clear();
-    }
+    for (AnimationMixer* mixer : LiveMixers()) mixer->Clear();
 }
 
 AnimationMixer::~AnimationMixer() {
-    UnregisterMixer(handle);
+    ForgetAnimationMixerHandle(this);
+    std::vector<AnimationMixer*>& live = LiveMixers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (int32_t i = 0; i < capacity; ++i) {
         delete[] entries[i].scaleCursors;
         delete[] entries[i].rotationCursors;

@@ -68,8 +68,6 @@ public:
     int32_t count = 0;
     Entry* entries;
     uint32_t defaultFlags = 1;
-    // The mixer's identity in replay words (given at construction, never 0 while it lives).
-    uint32_t handle = 0;
 
 private:
     void ResetEntry(Entry& entry);
@@ -80,11 +78,7 @@ private:
     Entry* Find(const AnimationScript* script) const;
 };
 
-// 32-bit identities of live mixers for replay words, in the slot and generation scheme of the
-// model instances' handles; a mixer's word never names a model. Null for 0, a stale handle or
-// a word that names no mixer.
-uint32_t AnimationMixerHandle(const AnimationMixer* mixer);
-AnimationMixer* ResolveAnimationMixerHandle(uint32_t handle);
+// (A mixer's 32-bit identity in replay words: world/mixerHandle.h; forgotten when it goes.)
 // Empties every live mixer: the scripts they play are about to be freed.
 void ClearAllAnimationMixers();
 
