@@ -22,6 +22,7 @@
 #include "world/level.h"
 #include "world/mixerHandle.h"
 #include "world/modelHandle.h"
+#include "world/popwall.h"
 #include "world/replayRecorder.h"
 
 #include <cstdio>
@@ -363,9 +364,10 @@ void Rider::PlaySound(int32_t n) {
 
 void PreloadRiderSounds() {
     if (!gPreloadOnCreate || gDemoLevel) return;
-    int hasPopUpWalls = gKeptLevelRecords.Count(MakeObjectTag("popw")) > 0;
-    int hasBombs = gBombs.head != nullptr || gDispensers.head != nullptr ||
-                   gKeptLevelRecords.Count(MakeObjectTag("bomb")) > 0;
+    // The level's objects exist by now. (Coat sprayers have no list of their own yet: the kept
+    // records are asked.)
+    int hasPopUpWalls = gPopWalls.head != nullptr;
+    int hasBombs = gBombs.head != nullptr || gDispensers.head != nullptr;
     int hasSprayers = gKeptLevelRecords.Count(MakeObjectTag("pain")) > 0;
     for (ListNode* node = gRiders.head; node; node = node->next) {
         Rider* rider = static_cast<Rider*>(node);

@@ -188,7 +188,8 @@ Pose Gait(float t, int variant) {
     p.joints[kRiderUpperArmRight].x = a * s;
     p.joints[kRiderForearmLeft].x = 20.0f + a;
     p.joints[kRiderForearmRight].x = 20.0f + a;
-    p.lift = 0.05f * std::fabs(s) * static_cast<float>(variant + 1);
+    // A small bounce; bent knees lower the body a little.
+    p.lift = 0.02f * std::fabs(s) * static_cast<float>(variant + 1) - 0.03f;
     return p;
 }
 
@@ -437,11 +438,12 @@ Frames FramesOf(int id, bool* tweenable) {
     if (k == 4) return Blend(Seated(1, 0.0f, 0.0f), Seated(0, 0.0f, 0.0f), 10);
     if (k == 5) return Blend(Seated(1, 0.0f, 0.0f), Seated(2, 0.0f, 0.0f), 10);
     if (k <= 11) {
-        // Leans: "leanl" rolls the rider to the left (-x), "leanr" to the right, from upright
-        // to full lean; scrubbed, so never tweened.
+        // Leans from upright to full lean; scrubbed, so never tweened. The rider leans with
+        // the cycle: Lean Left makes the rider's lean positive, which plays "leanr", while the
+        // cycle rolls to its left (-x); so "leanr" rolls the rider to -x and "leanl" to +x.
         *tweenable = false;
         int height = (k - 6) % 3;
-        float side = k <= 8 ? -1.0f : 1.0f;
+        float side = k <= 8 ? 1.0f : -1.0f;
         return Blend(Seated(height, 0.0f, 0.0f), Seated(height, side, 0.0f), 16);
     }
     if (k <= 18) { // jostles: knocked from the front or side, then back

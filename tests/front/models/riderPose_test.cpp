@@ -1,0 +1,215 @@
+// The generated rider scripts on the generated rider models: every script reads alike from its
+// file and from the archive and poses skeleton parts only; each family moves as its name says;
+// and riders standing, running, lying and riding are drawn posed (exact 16-bit goldens).
+#include "front/view/viewFixture.h"
+
+#include "animationData.h"
+#include "front/models/modelKinds.h"
+#include "match/rider.h"
+#include "match/rocket.h"
+#include "port/rwl/rwl.h"
+#include "support/golden.h"
+#include "world/animationLibrary.h"
+#include "world/animationScript.h"
+#include "world/animationSkeleton.h"
+#include "world/asAction.h"
+
+#include <cmath>
+#include <string>
+
+using namespace port::rwl;
+
+namespace {
+
+class RiderPoseTest : public ViewSceneTest {
+protected:
+    void SetUp() override {
+        ViewSceneTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(mkdata::WriteAnimations(root, &error)) << error;
+        FreeAnimations();
+    }
+    void TearDown() override {
+        FreeAnimations();
+        ViewSceneTest::TearDown();
+    }
+};
+
+// World positions of a part's joint on a posed model clump.
+Vec3 PartAt(RwlClump* clump, int32_t tag) {
+    RwlClump* part = RwlFindTaggedClump(clump, tag);
+    EXPECT_NE(part, nullptr) << tag;
+    if (!part) return {};
+    RwlMatrix* m = RwlCreateMatrix();
+    RwlGetClumpWorldMatrix(part, m);
+    Vec3 at{RwlGetMatrixElement(m, 3, 0), RwlGetMatrixElement(m, 3, 1),
+            RwlGetMatrixElement(m, 3, 2)};
+    RwlDestroyMatrix(m);
+    return at;
+}
+
+// A rider model posed by one script at a frame, unplaced (its origin at the world's).
+struct PosedModel {
+    PosedModel() : model(CreateModelInstance(gModelScene, kModelRider, 0)), mixer(2) {}
+    ~PosedModel() { ReleaseModelInstance(model); }
+    RwlClump* Pose(AnimationScript* script, int32_t frame) {
+        mixer.Clear();
+        mixer.Add(script, 1.0f);
+        mixer.SeekToFrame(script, frame);
+        mixer.Apply(model->high);
+        return model->high;
+    }
+    Vec3 At(int32_t tag) { return PartAt(model->high, tag); }
+    ModelInstance* model;
+    AnimationMixer mixer;
+};
+
+bool SameKeys(const KeyList& a, const KeyList& b) {
+    const AnimationKey* x = a.head;
+    const AnimationKey* y = b.head;
+    for (; x && y; x = x->next, y = y->next) {
+        for (int i = 0; i < 4; ++i)
+            if (x->value[i] != y->value[i]) return false;
+        if (x->start != y->start || x->end != y->end) return false;
+    }
+    return !x && !y;
+}
+
+} // namespace
+
+TEST_F(RiderPoseTest, EveryScriptReadsAlikeFromItsFileAndTheArchiveOnSkeletonParts) {
+    AnimationScript* fromFiles[kAnimationCount];
+    for (int32_t id = 0; id < kAnimationCount; ++id) {
+        fromFiles[id] = new AnimationScript(kAnimationNames[id].file, 30.0f);
+        ASSERT_GT(fromFiles[id]->frameCount, 0) << kAnimationNames[id].file;
+    }
+    PreloadAnimations(0, kAnimationCount - 1);
+    for (int32_t id = 0; id < kAnimationCount; ++id) {
+        const AnimationScript* file = fromFiles[id];
+        const AnimationScript* packed = gAnimationSlots[id];
+        ASSERT_NE(packed, nullptr) << id;
+        EXPECT_EQ(packed->frameCount, file->frameCount) << id;
+        EXPECT_EQ(packed->partCount, kRiderPartCount) << id;
+        ASSERT_EQ(file->partCount, packed->partCount) << id;
+        for (int32_t i = 0; i < packed->partCount; ++i) {
+            EXPECT_EQ(packed->partNumbers[i], i) << id;
+            EXPECT_TRUE(SameKeys(file->rotationKeys[i], packed->rotationKeys[i])) << id;
+            EXPECT_TRUE(SameKeys(file->translationKeys[i], packed->translationKeys[i])) << id;
+        }
+        delete fromFiles[id];
+    }
+}
+
+TEST_F(RiderPoseTest, EachFamilyMovesAsItsNameSays) {
+    PosedModel posed;
+    auto script = [](int32_t id) {
+        AnimationScript* s = GetAnimation(id);
+        EXPECT_NE(s, nullptr) << id;
+        return s;
+    };
+    // Standing: the chest above the pelvis, the feet on the ground.
+    AnimationScript* stand = script(kAnimStand);
+    posed.Pose(stand, 0);
+    Vec3 chest = posed.At(kRiderChest);
+    EXPECT_NEAR(chest.z, 1.25f, 0.02f);
+    EXPECT_NEAR(posed.At(kRiderFootLeft).z, 0.08f, 0.02f);
+
+    // Runs swing the thighs in turn: a quarter in, the left one is ahead; three quarters in,
+    // the right one.
+    for (int32_t id = kAnimRunLimp; id <= kAnimRunSprint; ++id) {
+        AnimationScript* run = script(id);
+        int32_t n = run->frameCount;
+        posed.Pose(run, n / 4);
+        float leftAhead = posed.At(kRiderShinLeft).y - posed.At(kRiderShinRight).y;
+        posed.Pose(run, 3 * n / 4);
+        float rightAhead = posed.At(kRiderShinRight).y - posed.At(kRiderShinLeft).y;
+        EXPECT_GT(leftAhead, 0.0f) << id;
+        EXPECT_GT(rightAhead, 0.0f) << id;
+    }
+
+    // Lying loops are flat: chest and pelvis at one low height; face down the head is ahead,
+    // on the back behind.
+    const int32_t lying[2] = {10, 16};
+    for (int32_t id : lying) {
+        posed.Pose(script(id), 0);
+        Vec3 pelvis = posed.At(kRiderPelvis);
+        Vec3 lyingChest = posed.At(kRiderChest);
+        EXPECT_NEAR(lyingChest.z, pelvis.z, 0.02f) << id;
+        EXPECT_LT(pelvis.z, 0.2f) << id;
+        float headAhead = posed.At(kRiderHead).y - pelvis.y;
+        EXPECT_GT(id == 10 ? headAhead : -headAhead, 0.5f) << id;
+    }
+
+    // Get-ups end in the standing pose.
+    for (int32_t id = kAnimGetUpFace; id < kAnimGetUpFace + 6; ++id) {
+        AnimationScript* up = script(id);
+        posed.Pose(up, up->frameCount - 1);
+        Vec3 end = posed.At(kRiderChest);
+        EXPECT_NEAR(end.z, chest.z, 0.02f) << id;
+        EXPECT_NEAR(end.y, chest.y, 0.02f) << id;
+    }
+
+    // The jump crouches, then rises above the standing height.
+    AnimationScript* jump = script(kAnimJump);
+    float lowest = 9.0f;
+    for (int32_t f = 0; f < jump->frameCount; ++f) {
+        posed.Pose(jump, f);
+        lowest = std::fmin(lowest, posed.At(kRiderPelvis).z);
+    }
+    posed.Pose(jump, jump->frameCount - 1);
+    EXPECT_LT(lowest, 0.8f);
+    EXPECT_GT(posed.At(kRiderPelvis).z, 1.0f);
+
+    // Leans go monotonically from upright to full lean; the positive-lean files ("leanr", what
+    // Lean Left plays) roll the rider to its left, with the cycle, the others to its right.
+    for (int32_t set = 0; set < 3; ++set) {
+        for (int32_t side = 0; side < 2; ++side) {
+            int32_t id = (side ? kAnimLeanPositive : kAnimLeanNegative) + set +
+                         kMountedAnimationSetSize * set;
+            AnimationScript* leanScript = script(id);
+            float sign = side ? -1.0f : 1.0f;
+            float last = -1.0f;
+            for (int32_t f = 0; f < leanScript->frameCount; ++f) {
+                posed.Pose(leanScript, f);
+                float out = sign * posed.At(kRiderHead).x;
+                EXPECT_GE(out, last) << id << " frame " << f;
+                last = out;
+            }
+            EXPECT_GT(last, 0.3f) << id;
+        }
+    }
+}
+
+TEST_F(RiderPoseTest, RidersAreDrawnStandingRunningLyingAndRiding) {
+    struct Case {
+        const char* golden;
+        int32_t id;
+        int32_t frame;
+        bool mounted;
+    };
+    const Case cases[] = {{"stand", kAnimStand, 0, false},
+                          {"run", kAnimRunSprint, 2, false},
+                          {"lie", 10, 0, false},
+                          {"ride", kAnimRideMedium, 0, true}};
+    const Vec3 at{500, 505, 0};
+    for (const Case& c : cases) {
+        MakeView(120, 120, {503.4f, 504.2f, 1.3f}, {500, 505, 0.8f});
+        Rider* rider = new Rider(0, at, 0.0f, 0);
+        Rocket* rocket = nullptr;
+        if (c.mounted) {
+            rocket = new Rocket(0, nullptr);
+            rocket->position = Vec3{at.x, at.y, 0.45f};
+            rider->PlaceOnRocket(rocket);
+            rocket->PlaceModel();
+        }
+        rider->PlayAnimation(c.id, 1.0f);
+        rider->SeekAnimationFrame(c.frame);
+        rider->PlaceModel();
+        EXPECT_TRUE(testsupport::MatchesGolden(RenderFrame(),
+                                               std::string("models/rider-") + c.golden + ".png"))
+            << c.golden;
+        if (rocket) rider->PlaceOnRocket(nullptr);
+        delete rider;
+        delete rocket;
+    }
+}
