@@ -13,6 +13,7 @@
 #include "world/animationScript.h"
 #include "world/animationSkeleton.h"
 #include "world/asAction.h"
+#include "world/frameLoop.h"
 
 #include <cmath>
 #include <string>
@@ -212,4 +213,70 @@ TEST_F(RiderPoseTest, RidersAreDrawnStandingRunningLyingAndRiding) {
         delete rider;
         delete rocket;
     }
+}
+
+namespace {
+
+// The chest's height above the pelvis on the model's drawn clump (its root unplaced): about
+// 0.3 upright, about 0 lying.
+float ChestRise(Rider* rider) {
+    rider->PlaceModel();
+    RwlClump* clump = rider->bodyModel ? rider->bodyModel->UpdateDetail() : nullptr;
+    if (!clump) return -1.0f;
+    return PartAt(clump, kRiderChest).z - PartAt(clump, kRiderPelvis).z;
+}
+
+void Tick(Rider* rider, uint32_t word) {
+    rider->SetControlWord(word);
+    rider->Update();
+    ++gTickCount;
+}
+
+} // namespace
+
+TEST_F(RiderPoseTest, AThrownRiderTumblesLiesGetsUpAndRemountsPosedAllTheWay) {
+    MakeView(120, 120, {503.4f, 504.2f, 1.3f}, {500, 505, 0.8f});
+    Rocket* rocket = new Rocket(0, nullptr);
+    rocket->position = Vec3{500, 505, 0.45f};
+    Rider* rider = new Rider(0, Vec3{500, 505, 0}, 0.0f, 0);
+    rider->PlaceOnRocket(rocket);
+    EXPECT_EQ(rider->currentAnimation, kFirstMountedAnimation);
+    EXPECT_TRUE(rider->IsAnimationPlaying());
+
+    rider->ThrowOff();
+    EXPECT_EQ(rider->state, kRiderTumbling);
+    EXPECT_EQ(rider->currentAnimation, kAnimFlail);
+    EXPECT_TRUE(rider->IsAnimationPlaying());
+
+    rider->Land();
+    ASSERT_EQ(rider->state, kRiderLying);
+    EXPECT_TRUE(rider->currentAnimation == kAnimLyingFace ||
+                rider->currentAnimation == kAnimLyingBack);
+    EXPECT_NEAR(ChestRise(rider), 0.0f, 0.05f);
+
+    Tick(rider, 0);
+    Tick(rider, 0);
+    Tick(rider, kControlRunForward);
+    ASSERT_EQ(rider->state, kRiderGettingUp);
+    AnimationScript* getUp = rider->currentScript;
+    ASSERT_NE(getUp, nullptr);
+    // The get-up plays its frames at 30 per second, one mixer step every second tick.
+    int ticks = 0;
+    while (rider->state == kRiderGettingUp && ticks < 200) {
+        Tick(rider, 0);
+        ++ticks;
+    }
+    EXPECT_EQ(rider->state, kRiderOnFoot);
+    EXPECT_GE(ticks, 2 * (getUp->frameCount - 1));
+    EXPECT_LE(ticks, 2 * (getUp->frameCount + 2));
+    EXPECT_EQ(rider->currentAnimation, kAnimStand);
+    EXPECT_NEAR(ChestRise(rider), 0.3f, 0.05f);
+
+    rider->PlaceOnRocket(rocket);
+    EXPECT_EQ(rider->state, kRiderRiding);
+    EXPECT_EQ(rider->currentAnimation, kFirstMountedAnimation);
+    EXPECT_TRUE(rider->IsAnimationPlaying());
+    rider->PlaceOnRocket(nullptr);
+    delete rider;
+    delete rocket;
 }
