@@ -5,6 +5,10 @@
 #include "world/animationLibrary.h"
 #include "world/animationScript.h"
 #include "world/asAction.h"
+#include "world/frameLoop.h"
+#include "world/frontServices.h"
+#include "world/mixerHandle.h"
+#include "world/replayRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +43,94 @@ TEST_F(RiderAnimationTest, NegativeSpeedStartsAtTheLastFrameAndTheCurrentIdIsNot
     rider->PlayAnimation(kAnimGetUpFace, 1.0f); // same id: keeps its place, the queue clears
     EXPECT_FLOAT_EQ(rider->GetAnimationFrame(), 4.5f);
     EXPECT_EQ(rider->queuedAnimation, kAnimNone);
+}
+
+TEST_F(RiderAnimationTest, MountedIdsComeFromTheRocketsPostureSetAndEveryStepIsRecorded) {
+    constexpr int32_t kUpright = 2 * kMountedAnimationSetSize; // cycle type 2 rides upright
+    LoadRiderAnimationScript(kFirstMountedAnimation + kUpright, 4);
+    LoadRiderAnimationScript(kAnimRideMedium + kUpright, 6);
+    LoadRiderAnimationScript(kAnimRideMedium, 6);
+    LoadRiderAnimationScript(kAnimDive, 3);
+    ReplayRecorder recorder;
+    struct Installed {
+        explicit Installed(ReplayRecorder* r) { gReplayRecorder = r; }
+        ~Installed() { gReplayRecorder = nullptr; }
+    } installed(&recorder);
+    Rider* rider = MakeMountedRider({100, 100, 0}, 2);
+    ASSERT_EQ(rider->rocket->posture, 2);
+    recorder.recording = 1;
+    gTickCount = 10;
+    rider->PlayAnimation(kAnimRideMedium, 1.0f);
+    EXPECT_EQ(rider->currentAnimation, kAnimRideMedium); // the id as asked
+    EXPECT_EQ(rider->currentScript, gAnimationSlots[kAnimRideMedium + kUpright]);
+    rider->AdvanceAnimation();
+    rider->SeekAnimationFrame(3);
+    const uint32_t mixer = AnimationMixerHandle(rider->mixer);
+    EXPECT_NE(mixer, 0u);
+    const uint32_t shifted = kAnimRideMedium + kUpright;
+    const std::vector<uint32_t> expected = {23, mixer, shifted, 24,      mixer, shifted,
+                                            1,  25,    mixer,   shifted, 3};
+    EXPECT_EQ(recorder.words, expected);
+    EXPECT_EQ(ResolveAnimationMixerHandle(mixer), rider->mixer);
+
+    // Frame records name the mixer; the mounted frame poses nothing it cannot resolve.
+    recorder.Clear();
+    recorder.recording = 1;
+    rider->RecordFrame();
+    ASSERT_EQ(recorder.words.size(), 3u);
+    EXPECT_EQ(recorder.words[2], mixer);
+    gTickCount = 11; // odd ticks write no frame records
+    rider->RecordFrame();
+    EXPECT_EQ(recorder.words.size(), 3u);
+    recorder.recording = 0;
+
+    // Off its rocket a mounted id plays the first set.
+    rider->PlaceOnRocket(nullptr);
+    rider->PlayAnimation(kAnimDive, 1.0f);
+    rider->PlayAnimation(kAnimRideMedium, 1.0f);
+    EXPECT_EQ(rider->currentScript, gAnimationSlots[kAnimRideMedium]);
+    // A deleted rider's mixer handle resolves no more.
+    delete rider;
+    EXPECT_EQ(ResolveAnimationMixerHandle(mixer), nullptr);
+}
+
+TEST_F(RiderAnimationTest, StandingSpeedFollowsHealth) {
+    LoadRiderAnimationScript(kAnimStand, 8);
+    LoadRiderAnimationScript(kAnimDive, 8);
+    Rider* rider = MakeRider({100, 100, 0});
+    const struct {
+        float health;
+        float frameAfterOneStep;
+    } cases[] = {{0.0f, 0.5f}, {0.5f, 0.75f}, {1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        rider->PlayAnimation(kAnimDive, 1.0f);
+        rider->health = c.health;
+        rider->PlayAnimation(kAnimStand, 3.0f); // the given speed is ignored
+        gTickCount = 0;
+        rider->AdvanceAnimation();
+        EXPECT_FLOAT_EQ(rider->GetAnimationFrame(), c.frameAfterOneStep) << c.health;
+    }
+}
+
+TEST_F(RiderAnimationTest, RidersFarFromTheWatchedObjectFreezeTheirPose) {
+    LoadRiderAnimationScript(kAnimStand, 8);
+    Rider* watched = MakeRider({100, 100, 0});
+    Rider* far = MakeRider({1000, 100, 0});
+    ChaseCamera camera;
+    camera.target = watched;
+    ChaseCamera* saved = gChaseCamera;
+    gChaseCamera = &camera;
+    for (Rider* rider : {watched, far}) {
+        rider->PlayAnimation(kAnimStand, 1.0f);
+        rider->PlaceModel();
+    }
+    EXPECT_EQ(watched->mixer->entries[0].flags & kEntryFrozen, 0u);
+    EXPECT_EQ(far->mixer->entries[0].flags & kEntryFrozen, kEntryFrozen);
+    // Back in view it moves again.
+    far->position = Vec3{110, 100, 0};
+    far->PlaceModel();
+    EXPECT_EQ(far->mixer->entries[0].flags & kEntryFrozen, 0u);
+    gChaseCamera = saved;
 }
 
 } // namespace
