@@ -2,6 +2,8 @@
 
 #include "match/rider.h"
 #include "match/rocket.h"
+#include "platform/sound/devAudio.h"
+#include "platform/sound/rAudio.h"
 #include "world/animationLibrary.h"
 #include "world/animationScript.h"
 #include "world/asAction.h"
@@ -131,6 +133,37 @@ TEST_F(RiderAnimationTest, RidersFarFromTheWatchedObjectFreezeTheirPose) {
     far->PlaceModel();
     EXPECT_EQ(far->mixer->entries[0].flags & kEntryFrozen, 0u);
     gChaseCamera = saved;
+}
+
+// Entries without a loaded sample start no voice, so the test holds voices of its own for the
+// lines still playing.
+TEST_F(RiderAnimationTest, OneVoiceLineAtATimeAndAnyLineCutsTheRunningLoop) {
+    Rider* rider = MakeRider({100, 100, 0});
+    SoundSample sample{2, 0, 1, 0, 1, 1.0f};
+    SoundVoice playing;
+    playing.resource = &sample;
+    gFreeVoices.Remove(&playing); // a voice starts on the free list
+    playing.state = kVoiceActive;
+    gActiveVoices.Append(&playing);
+    rider->voice = &playing;
+    rider->PlaySound(kVoiceGettingUp);
+    EXPECT_EQ(rider->voice, &playing); // the second line is dropped
+    EXPECT_EQ(playing.state, kVoiceActive);
+    gActiveVoices.Remove(&playing);
+    playing.state = kVoiceFree;
+    gFreeVoices.Append(&playing);
+
+    SoundVoice loop;
+    loop.resource = &sample;
+    gFreeVoices.Remove(&loop);
+    loop.state = kVoiceEnded;
+    gEndedVoices.Append(&loop);
+    rider->voice = &loop;
+    rider->runningLoop = 1;
+    rider->PlaySound(kVoiceRunningLoop); // the loop's own line cuts it too
+    EXPECT_EQ(rider->runningLoop, 0);
+    EXPECT_EQ(loop.state, kVoiceFree);
+    EXPECT_EQ(rider->voice, nullptr);
 }
 
 } // namespace
