@@ -1,4 +1,5 @@
 #include "riderFixture.h"
+#include "rocketFixture.h"
 
 #include "match/rider.h"
 #include "match/rocket.h"
@@ -164,6 +165,34 @@ TEST_F(RiderAnimationTest, OneVoiceLineAtATimeAndAnyLineCutsTheRunningLoop) {
     EXPECT_EQ(rider->runningLoop, 0);
     EXPECT_EQ(loop.state, kVoiceFree);
     EXPECT_EQ(rider->voice, nullptr);
+}
+
+// Lean Left makes the rider's lean positive, which plays the positive-lean set ("leanr"), and
+// rolls the cycle to its left (a roll torque against its forward axis): the "leanr" scripts
+// roll the rider to its left with the cycle.
+TEST_F(RiderAnimationTest, LeanLeftPlaysThePositiveLeanSetWhileTheCycleRollsLeft) {
+    for (int32_t posture = 0; posture < 3; ++posture) {
+        LoadRiderAnimationScript(kAnimLeanPositive + posture, 16);
+        LoadRiderAnimationScript(kAnimLeanNegative + posture, 16);
+    }
+    Rider* rider = MakeMountedRider({100, 100, 0});
+    Rocket* rocket = rider->rocket;
+    rocket->engineState = kEngineCruise;
+    for (int i = 0; i < 4; ++i) Tick(rider, kControlLeanLeft);
+    EXPECT_GT(rider->lean, 0.0f);
+    EXPECT_EQ(rider->currentAnimation, kAnimLeanPositive + rider->posture);
+    EXPECT_GT(rider->GetAnimationFrame(), 0.0f); // scrubbed away from upright
+
+    rocket->controlWord = kControlLeanLeft;
+    rocket->ApplyControls();
+    rocket->velocity = Vec3{0.0f, 5.0f, 0.0f};
+    rocket->angularVelocity = Vec3{};
+    rocket->torqueSum = Vec3{};
+    rocket->ApplySteeringTorques();
+    const Vec3 forward = Forward(*rocket);
+    float roll = rocket->torqueSum.x * forward.x + rocket->torqueSum.y * forward.y +
+                 rocket->torqueSum.z * forward.z;
+    EXPECT_LT(roll, 0.0f); // about the forward axis, negative tilts the up axis to the left
 }
 
 } // namespace
