@@ -31,11 +31,19 @@ struct Joint {
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
+// A pose is described as if the rider's body stood upright with its feet at the model's
+// origin. Scripts played while the game pitches the body itself (lying and getting up: the
+// body is turned by bodyPitch about its right axis) are written in that turned frame.
+// Tumbling scripts are centred: the tumbling body's position is its middle.
 struct Pose {
     std::array<Joint, kPartCount> joints{};
-    float lift = 0.0f;  // pelvis height change
-    float shift = 0.0f; // pelvis sideways
+    float lift = 0.0f;      // pelvis height change
+    float shift = 0.0f;     // pelvis sideways
+    float forward = 0.0f;   // pelvis forwards
+    float bodyPitch = 0.0f; // the body's own pitch the script is played in (degrees)
 };
+
+constexpr float kCentred = -1.0f; // the lift that puts the body's middle at the origin
 
 using Frames = std::vector<Pose>;
 
@@ -71,6 +79,8 @@ Pose Lerp(const Pose& a, const Pose& b, float f) {
     }
     p.lift = a.lift + (b.lift - a.lift) * f;
     p.shift = a.shift + (b.shift - a.shift) * f;
+    p.forward = a.forward + (b.forward - a.forward) * f;
+    p.bodyPitch = a.bodyPitch;
     return p;
 }
 
@@ -92,7 +102,9 @@ Pose Stand() {
 Pose LyingFace() {
     Pose p;
     p.joints[kRiderPelvis].x = -90.0f; // pitched forward: face down, head ahead
+    p.forward = 0.95f;
     p.lift = -0.83f;
+    p.bodyPitch = -90.0f; // as the game lays a rider face down
     p.joints[kRiderUpperArmLeft].x = 160.0f;
     p.joints[kRiderUpperArmRight].x = 160.0f;
     return p;
@@ -101,7 +113,9 @@ Pose LyingFace() {
 Pose LyingBack() {
     Pose p;
     p.joints[kRiderPelvis].x = 90.0f; // pitched back: face up, head behind
+    p.forward = -0.95f;
     p.lift = -0.83f;
+    p.bodyPitch = 90.0f;
     p.joints[kRiderUpperArmLeft].y = 40.0f;
     p.joints[kRiderUpperArmRight].y = -40.0f;
     return p;
@@ -228,6 +242,7 @@ Pose Flail(float t, int variant) {
     float s = std::sin(2.0f * kPi * t);
     float c = std::cos(2.0f * kPi * t);
     Pose p;
+    p.lift = kCentred;
     p.joints[kRiderUpperArmLeft].x = 90.0f + a * s;
     p.joints[kRiderUpperArmRight].x = 90.0f - a * s;
     p.joints[kRiderUpperArmLeft].y = 30.0f + a * 0.5f * c;
@@ -241,7 +256,8 @@ Pose Flail(float t, int variant) {
 
 // Dragged on the back by the arms; variant 1 limp.
 Pose Drag(float t, int variant) {
-    Pose p = LyingBack();
+    Pose p;
+    p.lift = kCentred;
     float a = variant ? 3.0f : 15.0f;
     p.joints[kRiderUpperArmLeft].x = -170.0f;
     p.joints[kRiderUpperArmRight].x = -170.0f;
@@ -251,7 +267,8 @@ Pose Drag(float t, int variant) {
 }
 
 Pose JerkLoop(float t, int) {
-    Pose p = LyingBack();
+    Pose p;
+    p.lift = kCentred;
     float s = std::sin(2.0f * kPi * t);
     p.joints[kRiderWaist].x = 25.0f * s * s;
     p.joints[kRiderUpperArmLeft].x = -150.0f + 20.0f * s;
@@ -320,17 +337,32 @@ std::vector<uint8_t> Encode(const Frames& frames, bool tweenable) {
                 joint.x += 0.5f * pose.joints[kRiderWaist].x;
             }
             Quat4 q = ToQuat(joint);
+            const float* at = kRiderSkeleton[i].offset;
+            float t[3] = {at[0], at[1], at[2]};
+            if (i == kRiderPelvis) {
+                t[0] += pose.shift;
+                t[1] += pose.forward;
+                t[2] += pose.lift;
+                if (pose.bodyPitch != 0.0f) {
+                    // Into the frame of the pitched body: undo its pitch about the origin.
+                    float c = std::cos(-pose.bodyPitch * kPi / 180.0f);
+                    float sn = std::sin(-pose.bodyPitch * kPi / 180.0f);
+                    float y = t[1] * c - t[2] * sn, z = t[1] * sn + t[2] * c;
+                    t[1] = y;
+                    t[2] = z;
+                    q = Mul(Axis(-pose.bodyPitch, 0), q);
+                }
+            }
             out.push_back(13); // ROTATE x y z w
             f32(q.x);
             f32(q.y);
             f32(q.z);
             f32(q.w);
             // Posing replaces the part's transform: every part is put at its joint.
-            const float* at = kRiderSkeleton[i].offset;
             out.push_back(14); // TRANSLATE
-            f32(at[0] + (i == kRiderPelvis ? pose.shift : 0.0f));
-            f32(at[1]);
-            f32(at[2] + (i == kRiderPelvis ? pose.lift : 0.0f));
+            f32(t[0]);
+            f32(t[1]);
+            f32(t[2]);
         }
     }
     out.push_back(255);
@@ -353,11 +385,13 @@ Frames FramesOf(int id, bool* tweenable) {
     if (id <= 27) {
         // Get-ups end in the stand pose; later variants take longer.
         Pose from = id <= 24 ? LyingFace() : LyingBack();
-        Pose kneel = from;
-        kneel.joints[kRiderPelvis].x = 0.0f;
+        // Kneeling over the feet on the right knee (the lying body's pitch is kept).
+        Pose kneel = Stand();
+        kneel.bodyPitch = from.bodyPitch;
         kneel.lift = -0.45f;
         kneel.joints[kRiderThighLeft].x = 90.0f;
-        kneel.joints[kRiderShinLeft].x = -100.0f;
+        kneel.joints[kRiderShinLeft].x = -95.0f;
+        kneel.joints[kRiderShinRight].x = -90.0f;
         kneel.joints[kRiderWaist].x = 30.0f;
         int n = 14 + 4 * ((id - 22) % 3);
         Frames a = Blend(from, kneel, n / 2);
@@ -367,10 +401,14 @@ Frames FramesOf(int id, bool* tweenable) {
     }
     Pose stand = Stand();
     switch (id) {
-    case 28: { // dive: forward, arms out
-        Pose flat = LyingFace();
-        flat.lift = -0.6f;
-        return Blend(stand, flat, 14);
+    case 28: { // dive (the game pitches the body forward): stretched out, arms ahead
+        Pose from = stand;
+        from.lift = kCentred;
+        Pose stretched = from;
+        stretched.joints[kRiderUpperArmLeft].x = stretched.joints[kRiderUpperArmRight].x = 170.0f;
+        stretched.joints[kRiderForearmLeft].x = stretched.joints[kRiderForearmRight].x = 0.0f;
+        stretched.joints[kRiderHead].x = -20.0f;
+        return Blend(from, stretched, 14);
     }
     case 29:
         return Sampled(12, true, Flail, 0);

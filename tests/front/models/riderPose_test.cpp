@@ -49,15 +49,25 @@ Vec3 PartAt(RwlClump* clump, int32_t tag) {
     return at;
 }
 
-// A rider model posed by one script at a frame, unplaced (its origin at the world's).
+// A rider model posed by one script at a frame, its origin at the world's; the body pitched
+// about its right axis as the game turns a lying rider (-90 face down, 90 on the back).
 struct PosedModel {
     PosedModel() : model(CreateModelInstance(gModelScene, kModelRider, 0)), mixer(2) {}
     ~PosedModel() { ReleaseModelInstance(model); }
-    RwlClump* Pose(AnimationScript* script, int32_t frame) {
+    RwlClump* Pose(AnimationScript* script, int32_t frame, float bodyPitch = 0.0f) {
         mixer.Clear();
         mixer.Add(script, 1.0f);
         mixer.SeekToFrame(script, frame);
         mixer.Apply(model->high);
+        PosePart body = {{1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0}};
+        body.rotation[0] = std::sin(bodyPitch * 0.5f * 0.017453292f);
+        body.rotation[3] = std::cos(bodyPitch * 0.5f * 0.017453292f);
+        float m[16];
+        PoseToMatrix(m, body);
+        RwlMatrix* matrix = RwlCreateMatrix();
+        RwlSetMatrixElements(matrix, m);
+        RwlTransformClump(model->high, matrix, kRwlReplace);
+        RwlDestroyMatrix(matrix);
         return model->high;
     }
     Vec3 At(int32_t tag) { return PartAt(model->high, tag); }
@@ -128,23 +138,30 @@ TEST_F(RiderPoseTest, EachFamilyMovesAsItsNameSays) {
         EXPECT_GT(rightAhead, 0.0f) << id;
     }
 
-    // Lying loops are flat: chest and pelvis at one low height; face down the head is ahead,
-    // on the back behind.
-    const int32_t lying[2] = {10, 16};
+    // Lying loops, in the body the game lays down, are flat: chest and pelvis at one low
+    // height; face down the head is ahead, on the back behind.
+    const int32_t lying[2] = {kAnimLyingFace, kAnimLyingBack};
     for (int32_t id : lying) {
-        posed.Pose(script(id), 0);
+        posed.Pose(script(id), 0, id == kAnimLyingFace ? -90.0f : 90.0f);
         Vec3 pelvis = posed.At(kRiderPelvis);
         Vec3 lyingChest = posed.At(kRiderChest);
         EXPECT_NEAR(lyingChest.z, pelvis.z, 0.02f) << id;
         EXPECT_LT(pelvis.z, 0.2f) << id;
         float headAhead = posed.At(kRiderHead).y - pelvis.y;
-        EXPECT_GT(id == 10 ? headAhead : -headAhead, 0.5f) << id;
+        EXPECT_GT(id == kAnimLyingFace ? headAhead : -headAhead, 0.5f) << id;
     }
 
-    // Get-ups end in the standing pose.
+    // Get-ups start where the lying loop is and end standing, though still played in the
+    // lying body (the game stands the body up as the stand takes over).
     for (int32_t id = kAnimGetUpFace; id < kAnimGetUpFace + 6; ++id) {
         AnimationScript* up = script(id);
-        posed.Pose(up, up->frameCount - 1);
+        float pitch = id < kAnimGetUpBack ? -90.0f : 90.0f;
+        posed.Pose(script(id < kAnimGetUpBack ? kAnimLyingFace : kAnimLyingBack), 0, pitch);
+        Vec3 lyingChest = posed.At(kRiderChest);
+        posed.Pose(up, 0, pitch);
+        EXPECT_NEAR(posed.At(kRiderChest).z, lyingChest.z, 0.05f) << id;
+        EXPECT_NEAR(posed.At(kRiderChest).y, lyingChest.y, 0.05f) << id;
+        posed.Pose(up, up->frameCount - 1, pitch);
         Vec3 end = posed.At(kRiderChest);
         EXPECT_NEAR(end.z, chest.z, 0.02f) << id;
         EXPECT_NEAR(end.y, chest.y, 0.02f) << id;
@@ -190,7 +207,7 @@ TEST_F(RiderPoseTest, RidersAreDrawnStandingRunningLyingAndRiding) {
     };
     const Case cases[] = {{"stand", kAnimStand, 0, false},
                           {"run", kAnimRunSprint, 2, false},
-                          {"lie", 10, 0, false},
+                          {"lie", kAnimLyingBack, 0, false},
                           {"ride", kAnimRideMedium, 0, true}};
     const Vec3 at{500, 505, 0};
     for (const Case& c : cases) {
@@ -202,6 +219,10 @@ TEST_F(RiderPoseTest, RidersAreDrawnStandingRunningLyingAndRiding) {
             rocket->position = Vec3{at.x, at.y, 0.45f};
             rider->PlaceOnRocket(rocket);
             rocket->PlaceModel();
+        }
+        if (c.id == kAnimLyingBack) {
+            rider->state = kRiderTumbling; // landing lays the body down and plays the loop
+            rider->Land();
         }
         rider->PlayAnimation(c.id, 1.0f);
         rider->SeekAnimationFrame(c.frame);
@@ -217,11 +238,11 @@ TEST_F(RiderPoseTest, RidersAreDrawnStandingRunningLyingAndRiding) {
 
 namespace {
 
-// The chest's height above the pelvis on the model's drawn clump (its root unplaced): about
-// 0.3 upright, about 0 lying.
+// The chest's height above the pelvis on the model as drawn: about 0.3 upright, about 0
+// lying.
 float ChestRise(Rider* rider) {
     rider->PlaceModel();
-    RwlClump* clump = rider->bodyModel ? rider->bodyModel->UpdateDetail() : nullptr;
+    RwlClump* clump = rider->bodyModel ? rider->bodyModel->PrepareClump() : nullptr;
     if (!clump) return -1.0f;
     return PartAt(clump, kRiderChest).z - PartAt(clump, kRiderPelvis).z;
 }
