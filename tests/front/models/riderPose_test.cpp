@@ -15,8 +15,10 @@
 #include "world/asAction.h"
 #include "world/frameLoop.h"
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace port::rwl;
 
@@ -165,6 +167,32 @@ TEST_F(RiderPoseTest, EachFamilyMovesAsItsNameSays) {
         Vec3 end = posed.At(kRiderChest);
         EXPECT_NEAR(end.z, chest.z, 0.02f) << id;
         EXPECT_NEAR(end.y, chest.y, 0.02f) << id;
+    }
+
+    // Looping scripts join: the step from the last frame back to the first is no larger
+    // than the steps between frames (hands and feet, the parts that move most).
+    for (int32_t id = 0; id < kAnimationCount; ++id) {
+        if (!kAnimationNames[id].loops) continue;
+        AnimationScript* loop = script(id);
+        std::vector<std::array<Vec3, 4>> frames;
+        for (int32_t f = 0; f < loop->frameCount; ++f) {
+            posed.Pose(loop, f);
+            frames.push_back({posed.At(kRiderHandLeft), posed.At(kRiderHandRight),
+                              posed.At(kRiderFootLeft), posed.At(kRiderFootRight)});
+        }
+        auto distance = [](const std::array<Vec3, 4>& a, const std::array<Vec3, 4>& b) {
+            float d = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                float dx = a[k].x - b[k].x, dy = a[k].y - b[k].y, dz = a[k].z - b[k].z;
+                d = std::fmax(d, std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+            return d;
+        };
+        float step = 0.0f;
+        for (size_t f = 0; f + 1 < frames.size(); ++f)
+            step = std::fmax(step, distance(frames[f], frames[f + 1]));
+        EXPECT_LE(distance(frames.back(), frames.front()), step * 1.5f + 1e-3f)
+            << kAnimationNames[id].file;
     }
 
     // The jump crouches, then rises above the standing height.
