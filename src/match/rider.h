@@ -350,8 +350,8 @@ public:
     float strongestJostle = 0.0f;
     char name[kRiderNameSize] = {};
 
-    // Stand-in animation state until the mixer lands: the playing script's frame count (0:
-    // no script), its frame position and speed, and whether it loops.
+    // Mirrors of the mixer for the state handlers: the playing script's frame count (0: none
+    // playing), its frame position, the speed handed to the mixer each step, whether it loops.
     int32_t standInFrames = 0;
     float standInFrame = 0.0f;
     float standInSpeed = 1.0f;
