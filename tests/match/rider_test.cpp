@@ -336,8 +336,8 @@ TEST_F(RiderObjectTest, FocusPointByState) {
         Vec3 expected;
     };
     const Case cases[] = {
-        {kRiderOnFoot, {30, 40, 3}},     // a unit above, along the up axis
-        {kRiderTumbling, {30, 40, 2}},   // the position
+        {kRiderOnFoot, {30, 40, 3}},        // a unit above, along the up axis
+        {kRiderTumbling, {30, 40, 2}},      // the position
         {kRiderGettingUp, {30, 40, 3.25f}}, // the body model's chest (part 14), as last drawn
     };
     rider->PlaceModel();
