@@ -12,6 +12,7 @@
 #include "platform/core/twnew.h"
 #include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
+#include "world/asAction.h"
 #include "world/cableEnd.h"
 #include "world/cableSegment.h"
 #include "world/collision.h"
@@ -60,6 +61,7 @@ Rider::Rider(int32_t type, const Vec3& where, float heading, int32_t isPlayer) {
     health = 1.0f;
     ComputeFootSpeeds();
     SetPhaseFlags(kRiderPhaseFlags);
+    mixer = new AnimationMixer(2);
     currentAnimation = kAnimNone;
     queuedAnimation = kAnimNone;
     victoryAnimation = kAnimVictory;
@@ -102,6 +104,8 @@ Rider::~Rider() {
     if (gLocalRider == this) gLocalRider = nullptr;
     delete particles;
     particles = nullptr;
+    delete mixer;
+    mixer = nullptr;
     ReleaseModelInstance(bodyModel);
     ReleaseModelInstance(standingShadow);
     ReleaseModelInstance(runningShadow);
@@ -249,7 +253,7 @@ void Rider::GetFocusPoint(Vec3* out) {
         *out = position;
         return;
     case kRiderGettingUp: {
-        // The head part (tag 14) of the posed body model; without one the caller's point.
+        // The chest part (tag 14) of the posed body model; without one the caller's point.
         port::rwl::RwlClump* clump = bodyModel ? bodyModel->ChooseDetailClump() : nullptr;
         port::rwl::RwlClump* head = clump ? port::rwl::RwlFindTaggedClump(clump, 14) : nullptr;
         if (!head) return;

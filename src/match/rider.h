@@ -234,7 +234,7 @@ public:
     float GetBodyHeading();
     Rider* FindNearestOpponent();
 
-    // ---- animation, models and voice (stand-ins until the animation library lands)
+    // ---- animation, models and voice (riderAnimation.cpp)
     void PlayAnimation(int32_t id, float speed);
     void QueueAnimation(int32_t id, float speed);
     void AdvanceAnimation();
@@ -350,8 +350,8 @@ public:
     float strongestJostle = 0.0f;
     char name[kRiderNameSize] = {};
 
-    // Stand-in animation state until the mixer lands: the playing script's frame count (0:
-    // no script), its frame position and speed, and whether it loops.
+    // Mirrors of the mixer for the state handlers: the playing script's frame count (0: none
+    // playing), its frame position, the speed handed to the mixer each step, whether it loops.
     int32_t standInFrames = 0;
     float standInFrame = 0.0f;
     float standInSpeed = 1.0f;
@@ -405,8 +405,8 @@ void PlayBackRiderFrame(int32_t mounted);
 // Marks the level's rider sounds for loading.
 void PreloadRiderSounds();
 
-// Stand-in scripts until the animation library lands: a library id holds a script of that
-// many frames once loaded (0 unloads); ClearRiderAnimationScripts unloads all.
+// Test hooks: a library id holds a script of that many empty poses (0 unloads; the mixers are
+// emptied first); ClearRiderAnimationScripts frees the whole library.
 void LoadRiderAnimationScript(int32_t libraryId, int32_t frameCount);
 void ClearRiderAnimationScripts();
 int32_t RiderAnimationFrameCount(int32_t libraryId);

@@ -1,13 +1,13 @@
 // How the rider shows and sounds: animation start, queue and advance on the rider's action
 // mixer, model and shadow placement, replay frames and voice lines.
 //
-// The mixer steps 1/30 s every second tick. Until the rider makes and frees its own mixer, the
-// mixers live here, one per live rider: a mixer whose rider left gRiders is taken by the next
-// rider that needs one. A mixer left over from before the library freed its scripts is emptied
-// before use (it would name freed scripts). Replay records 23-25 are not written yet.
+// The mixer steps 1/30 s every second tick; every start, advance and seek is recorded. The
+// rider's standIn* fields mirror the mixer for the state handlers: the frame count of the
+// playing script (0 once it ended), its frame and the speed handed to the mixer each step.
 #include "match/rider.h"
 
 #include "match/frontServices.h"
+#include "match/particlePool.h"
 #include "match/playState.h"
 #include "match/rocket.h"
 #include "platform/core/floatMath.h"
@@ -20,81 +20,21 @@
 #include "world/bombDispenser.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
+#include "world/mixerHandle.h"
 #include "world/modelHandle.h"
+#include "world/popwall.h"
 #include "world/replayRecorder.h"
 
 #include <cstdio>
-#include <memory>
 #include <vector>
-
-namespace {
-
-constexpr float kMixerStep = 1.0f / 30.0f;
-constexpr int32_t kRiderMixerCapacity = 2;
-
-struct PooledMixer {
-    std::unique_ptr<AnimationMixer> mixer;
-    uint32_t generation;
-};
-
-std::vector<PooledMixer>& MixerPool() {
-    static std::vector<PooledMixer> pool;
-    return pool;
-}
-
-bool HeldByLiveRider(const AnimationMixer* mixer, const Rider* asking) {
-    for (ListNode* node = gRiders.head; node; node = node->next) {
-        const Rider* rider = static_cast<const Rider*>(node);
-        if (rider != asking && rider->mixer == mixer) return true;
-    }
-    return false;
-}
-
-PooledMixer* PoolEntry(const AnimationMixer* mixer) {
-    for (PooledMixer& entry : MixerPool()) {
-        if (entry.mixer.get() == mixer) return &entry;
-    }
-    return nullptr;
-}
-
-// The rider's mixer, emptied when its scripts are gone.
-AnimationMixer* RiderMixer(Rider* rider) {
-    PooledMixer* entry = rider->mixer ? PoolEntry(rider->mixer) : nullptr;
-    if (!entry) {
-        for (PooledMixer& free : MixerPool()) {
-            if (!HeldByLiveRider(free.mixer.get(), rider)) {
-                entry = &free;
-                break;
-            }
-        }
-        if (!entry) {
-            MixerPool().push_back(
-                {std::make_unique<AnimationMixer>(kRiderMixerCapacity), gAnimationGeneration});
-            entry = &MixerPool().back();
-        }
-        entry->mixer->Clear();
-        entry->generation = gAnimationGeneration;
-        rider->mixer = entry->mixer.get();
-        rider->currentScript = nullptr;
-    }
-    if (entry->generation != gAnimationGeneration) {
-        entry->mixer->Clear();
-        entry->generation = gAnimationGeneration;
-        rider->currentScript = nullptr;
-        rider->standInFrames = 0;
-    }
-    return entry->mixer.get();
-}
-
-} // namespace
 
 const int32_t kRiderVoiceSets[kRiderTypeCount] = {0, 0, 0, 0, 0, 1, 1, 1, 0};
 
 void LoadRiderAnimationScript(int32_t libraryId, int32_t frameCount) {
     if (libraryId < 0 || libraryId >= kAnimationLibrarySize) return;
+    ClearAllAnimationMixers();
     delete gAnimationSlots[libraryId];
     gAnimationSlots[libraryId] = nullptr;
-    ++gAnimationGeneration;
     if (frameCount <= 0) return;
     // A script of that many empty poses, looping as the library's table says.
     std::vector<uint8_t> bytes = {0, 0};
@@ -116,25 +56,44 @@ int32_t RiderAnimationFrameCount(int32_t libraryId) {
 
 namespace {
 
-int32_t ShiftedId(Rider* rider, int32_t id) {
-    if (id >= kFirstMountedAnimation && rider->rocket) {
-        return id + kMountedAnimationSetSize * rider->rocket->posture;
+constexpr float kMixerStep = 1.0f / 30.0f;
+
+// Animation records (any tick while recording): [23, mixer, id], [24, mixer, id, advances
+// since the start], [25, mixer, id, frame]; the id is the library's (shifted) one.
+void RecordAnimationStep(uint32_t tag, AnimationMixer* mixer, int32_t id, const int32_t* value) {
+    ReplayRecorder* recorder = gReplayRecorder;
+    if (!recorder || !recorder->recording || recorder->playing) return;
+    recorder->WriteWord(tag);
+    recorder->WriteWord(AnimationMixerHandle(mixer));
+    recorder->WriteWord(static_cast<uint32_t>(id));
+    if (value) recorder->WriteWord(static_cast<uint32_t>(*value));
+}
+
+// The library id of an animation: a mounted one is taken from the set of the rocket's
+// posture (set 0 without a rocket).
+int32_t ShiftedId(const Rider* rider, int32_t id) {
+    if (id < kFirstMountedAnimation || !rider->rocket) return id;
+    int32_t posture = rider->rocket->posture;
+    if (posture < 0 || posture > 2) posture = 0;
+    return id + kMountedAnimationSetSize * posture;
+}
+
+// The mirrors of a script that left the mixer (it ended, or the library emptied the mixers).
+void ForgetEndedScript(Rider* rider) {
+    if (rider->currentScript && (!rider->mixer || !rider->mixer->Contains(rider->currentScript))) {
+        rider->currentScript = nullptr;
+        rider->standInFrames = 0;
     }
-    return id;
 }
 
 // One mixer step at the rider's speed; the script that ended leaves the mixer.
 void StepMixer(Rider* rider) {
-    AnimationMixer* mixer = RiderMixer(rider);
-    if (!rider->currentScript || rider->standInFrames <= 0) return;
-    mixer->SetSpeed(rider->currentScript, rider->standInSpeed);
+    AnimationMixer* mixer = rider->mixer;
+    ForgetEndedScript(rider);
+    if (rider->currentScript) mixer->SetSpeed(rider->currentScript, rider->standInSpeed);
     mixer->Advance(kMixerStep, 0.0f, 0);
-    if (!mixer->Contains(rider->currentScript)) {
-        rider->standInFrames = 0;
-        rider->currentScript = nullptr;
-    } else {
-        rider->standInFrame = mixer->GetFrame(rider->currentScript);
-    }
+    ForgetEndedScript(rider);
+    if (rider->currentScript) rider->standInFrame = mixer->GetFrame(rider->currentScript);
 }
 
 } // namespace
@@ -143,19 +102,21 @@ void Rider::PlayAnimation(int32_t id, float speed) {
     if (id != currentAnimation) {
         if (id == kAnimStand) speed = health * 0.5f + 0.5f;
         int32_t shifted = ShiftedId(this, id);
+        RecordAnimationStep(kAnimationStartRecord, mixer, shifted, nullptr);
         advanceCounter = 0;
-        AnimationMixer* m = RiderMixer(this);
-        m->Clear();
         AnimationScript* script = GetAnimation(shifted);
         currentScript = nullptr;
         standInFrames = 0;
         standInFrame = 0.0f;
-        if (script && m->Add(script, 1.0f)) {
-            m->SetSpeed(script, speed);
-            if (speed < 0.0f) m->SeekToFrame(script, script->frameCount - 1);
-            currentScript = script;
-            standInFrames = script->frameCount;
-            standInFrame = m->GetFrame(script);
+        if (mixer) {
+            mixer->Clear();
+            if (script && mixer->Add(script, 1.0f)) {
+                mixer->SetSpeed(script, speed);
+                if (speed < 0.0f) mixer->SeekToFrame(script, script->frameCount - 1);
+                currentScript = script;
+                standInFrames = script->frameCount;
+                standInFrame = mixer->GetFrame(script);
+            }
         }
         standInSpeed = speed;
         standInLoops = script && script->loopTime >= 0.0f ? 1 : 0;
@@ -165,9 +126,9 @@ void Rider::PlayAnimation(int32_t id, float speed) {
 }
 
 void Rider::QueueAnimation(int32_t id, float speed) {
-    RiderMixer(this);
-    if (standInFrames <= 0) currentAnimation = kAnimNone;
-    if (standInFrames > 0) {
+    ForgetEndedScript(this);
+    if (!currentScript) currentAnimation = kAnimNone;
+    if (currentScript) {
         queuedAnimation = id;
         queuedSpeed = speed;
     } else {
@@ -176,30 +137,33 @@ void Rider::QueueAnimation(int32_t id, float speed) {
 }
 
 void Rider::AdvanceAnimation() {
-    if (gTickCount % 2 != 0) return;
+    if (gTickCount % 2 != 0 || !mixer) return;
     StepMixer(this);
     ++advanceCounter;
-    if (queuedAnimation != kAnimNone && standInFrames <= 0) {
+    RecordAnimationStep(kAnimationAdvanceRecord, mixer, ShiftedId(this, currentAnimation),
+                        &advanceCounter);
+    if (queuedAnimation != kAnimNone && !currentScript) {
         PlayAnimation(queuedAnimation, queuedSpeed);
         StepMixer(this);
     }
 }
 
 void Rider::SeekAnimationFrame(int32_t frame) {
-    AnimationMixer* m = RiderMixer(this);
-    if (standInFrames <= 0 || !currentScript) return;
-    if (m->SeekToFrame(currentScript, frame)) standInFrame = m->GetFrame(currentScript);
+    ForgetEndedScript(this);
+    if (!currentScript) return;
+    RecordAnimationStep(kAnimationSeekRecord, mixer, ShiftedId(this, currentAnimation), &frame);
+    if (mixer->SeekToFrame(currentScript, frame)) standInFrame = mixer->GetFrame(currentScript);
 }
 
 float Rider::GetAnimationFrame() {
-    AnimationMixer* m = RiderMixer(this);
-    if (standInFrames <= 0 || !currentScript) return -9999999.0f;
-    return m->GetFrame(currentScript);
+    ForgetEndedScript(this);
+    if (!currentScript) return kNoFrame;
+    return mixer->GetFrame(currentScript);
 }
 
 int Rider::IsAnimationPlaying() {
-    RiderMixer(this);
-    return standInFrames > 0 ? 1 : 0;
+    ForgetEndedScript(this);
+    return currentScript ? 1 : 0;
 }
 
 void ShowRiderModel(ModelInstance* model) {
@@ -221,35 +185,44 @@ void HideRiderModel(ModelInstance* model) {
 }
 
 // Frame records: [21, body, orientation (w x y z), position, mixer, shadow] on foot, [22, body,
-// mixer] mounted. Models are named by their 32-bit handles; the mixer word stays 0 until the
-// action mixer exists.
+// mixer] mounted. Models and mixers are named by their 32-bit handles.
 void Rider::RecordFrame() {
-    if (!gReplayRecorder || !gReplayRecorder->recording) return;
+    if (!gReplayRecorder || !gReplayRecorder->RecordsThisTick()) return;
     ReplayRecorder* recorder = gReplayRecorder;
     if (rocket) {
         recorder->WriteWord(kRiderMountedRecord);
         recorder->WriteWord(ModelInstanceHandle(bodyModel));
-        recorder->WriteWord(0);
+        recorder->WriteWord(AnimationMixerHandle(mixer));
         return;
     }
     recorder->WriteWord(kRiderOnFootRecord);
     recorder->WritePose(ModelInstanceHandle(bodyModel), orientation, position);
-    recorder->WriteWord(0);
+    recorder->WriteWord(AnimationMixerHandle(mixer));
     recorder->WriteWord(ModelInstanceHandle(shownShadow));
 }
+
+namespace {
+
+// The mixer's pose on the clump the model draws now.
+void PoseModel(ModelInstance* model, AnimationMixer* mixer) {
+    if (!model || !mixer) return;
+    if (port::rwl::RwlClump* clump = model->UpdateDetail()) mixer->Apply(clump);
+}
+
+} // namespace
 
 void PlayBackRiderFrame(int32_t mounted) {
     ReplayRecorder* recorder = gReplayRecorder;
     if (!recorder) return;
-    // Every word is read whatever it names; a word that names no model moves nothing.
+    // Every word is read whatever it names; a word that names no model or mixer moves nothing.
     ModelInstance* body = ResolveModelInstanceHandle(recorder->ReadWord());
     if (mounted) {
-        recorder->ReadWord();
+        PoseModel(body, ResolveAnimationMixerHandle(recorder->ReadWord()));
         return;
     }
     Quat turn = recorder->ReadQuat();
     Vec3 at = recorder->ReadVector();
-    recorder->ReadWord();
+    AnimationMixer* mixer = ResolveAnimationMixerHandle(recorder->ReadWord());
     ModelInstance* shadow = ResolveModelInstanceHandle(recorder->ReadWord());
     Mat3 matrix;
     matrix.SetFromQuat(turn);
@@ -258,6 +231,7 @@ void PlayBackRiderFrame(int32_t mounted) {
         body->orientation = turn;
         body->rotation = matrix;
         body->position = at;
+        PoseModel(body, mixer);
     }
     if (shadow) {
         // The heading of the body's forward axis (row 1), no pending yaw.
@@ -290,11 +264,13 @@ void Rider::UpdateShadow() {
 }
 
 void Rider::PlaceModel() {
+    if (particles && particles->liveCount > 0) particles->PlaceModels();
     if (bodyModel) {
         bodyModel->transformMode = 1;
         bodyModel->orientation = orientation;
         bodyModel->rotation = rotation;
         bodyModel->position = position;
+        PoseModel(bodyModel, mixer);
     }
     UpdateShadow();
     if (shownShadow) {
@@ -312,6 +288,15 @@ void Rider::PlaceModel() {
         shownShadow->position = Vec3{position.x, position.y, 0.0f};
     }
     PlaceMarker();
+    // Far from what the camera watches the pose freezes (outside network play); new entries
+    // start unfrozen, so the flag is put on every frame.
+    if (mixer) {
+        if (!IsNetworkGame() && !IsNearViewedObject(this)) {
+            mixer->SetFlags(kEntryFrozen);
+        } else {
+            mixer->ClearFlags(kEntryFrozen);
+        }
+    }
 }
 
 void Rider::PlaceMarker() {
@@ -379,9 +364,10 @@ void Rider::PlaySound(int32_t n) {
 
 void PreloadRiderSounds() {
     if (!gPreloadOnCreate || gDemoLevel) return;
-    int hasPopUpWalls = gKeptLevelRecords.Count(MakeObjectTag("popw")) > 0;
-    int hasBombs = gBombs.head != nullptr || gDispensers.head != nullptr ||
-                   gKeptLevelRecords.Count(MakeObjectTag("bomb")) > 0;
+    // The level's objects exist by now. (Coat sprayers have no list of their own yet: the kept
+    // records are asked.)
+    int hasPopUpWalls = gPopWalls.head != nullptr;
+    int hasBombs = gBombs.head != nullptr || gDispensers.head != nullptr;
     int hasSprayers = gKeptLevelRecords.Count(MakeObjectTag("pain")) > 0;
     for (ListNode* node = gRiders.head; node; node = node->next) {
         Rider* rider = static_cast<Rider*>(node);

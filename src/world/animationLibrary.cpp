@@ -2,11 +2,11 @@
 
 #include "platform/core/devFile.h"
 #include "world/animationScript.h"
+#include "world/asAction.h"
 
 #include <cstdio>
 
 AnimationScript* gAnimationSlots[kAnimationCount] = {};
-uint32_t gAnimationGeneration = 1;
 
 namespace {
 
@@ -113,7 +113,7 @@ void PreloadAnimations(int32_t first, int32_t last) {
 }
 
 void FreeAnimations() {
-    ++gAnimationGeneration;
+    ClearAllAnimationMixers();
     for (AnimationScript*& slot : gAnimationSlots) {
         delete slot;
         slot = nullptr;

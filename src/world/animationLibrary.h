@@ -18,9 +18,6 @@ struct AnimationName {
 // File names and loop flags by id: 0-38 on foot, then three mounted sets of 26 (digit 1-3).
 extern const AnimationName (&kAnimationNames)[kAnimationCount];
 extern AnimationScript* gAnimationSlots[kAnimationCount];
-// Counts the times loaded scripts were freed: a player holding an older count holds freed
-// scripts and must forget them.
-extern uint32_t gAnimationGeneration;
 
 // The script of id (loaded at 30 frames per second on first use; a script without frames is
 // replaced by a separate copy of "stand.bas"), or null when neither loads.
@@ -28,6 +25,7 @@ AnimationScript* GetAnimation(int32_t id);
 
 // Loads the animations first..last from the script archive; last below first only closes it.
 void PreloadAnimations(int32_t first, int32_t last);
+// Frees every loaded script; every mixer is emptied first.
 void FreeAnimations();
 
 // Makes and frees the library's tables, once per program run.

@@ -272,11 +272,8 @@ void AnimationScript::ReadBinary(const uint8_t* data, size_t size, const char* s
         }
         partNumbers[i] = number;
     }
-    float t = 0.0f;
-    int32_t part = -1;
     bool hostile = false;
     char line[kMaxLabelLine + 1];
-    char labelName[kScriptLabelNameSize];
     uint8_t code = 0;
     bool ended = false;
     while (!ended && in.Byte(&code)) {
@@ -288,32 +285,16 @@ void AnimationScript::ReadBinary(const uint8_t* data, size_t size, const char* s
                 ended = true;
                 break;
             }
-            part = index;
+            part_ = index;
             break;
         }
         case kCodeRate:
         case kCodeStride:
         case kCodeVelocity: {
             int r = in.Float(&v[0]);
-            if (r <= 0) {
-                hostile = r < 0;
+            if (r <= 0 || !SetNumber(code, v[0])) {
+                hostile = r <= 0 ? r < 0 : true;
                 ended = true;
-                break;
-            }
-            if (code == kCodeRate) {
-                if (forcedRate_ != 0.0f) {
-                    rate = forcedRate_;
-                } else if (v[0] > 0.0f) {
-                    rate = v[0];
-                    frameTime_ = 1.0f / rate;
-                } else {
-                    hostile = true; // a rate of 0 or less gives no frame time
-                    ended = true;
-                }
-            } else if (code == kCodeStride) {
-                stride = v[0];
-            } else {
-                velocity = v[0];
             }
             break;
         }
@@ -321,45 +302,23 @@ void AnimationScript::ReadBinary(const uint8_t* data, size_t size, const char* s
             tweenable = 1;
             break;
         case kCodePose:
-            if (frameCount == 0) {
-                scaleKeys = new KeyList[partCount > 0 ? partCount : 1];
-                rotationKeys = new KeyList[partCount > 0 ? partCount : 1];
-                translationKeys = new KeyList[partCount > 0 ? partCount : 1];
-                t = 0.0f;
-                startTime = 0.0f;
-            } else {
-                t += frameTime_;
-            }
-            ++frameCount;
+            Pose();
             break;
         case kCodeSync:
             break;
         case kCodeLoop:
-            loopTime = t;
+            loopTime = poseTime_;
             break;
         case kCodeGoto:
-        case kCodeLabel: {
+        case kCodeLabel:
+            // The line keeps its line feed: binary jumps find binary labels only.
             if (!in.Line(line, sizeof(line))) {
                 ended = true;
                 break;
             }
-            bool named = FullLabelName(labelName, stem, line);
-            if (code == kCodeGoto) {
-                const ScriptLabel* label = named ? FindScriptLabel(labelName) : nullptr;
-                loopTime = label ? label->time : kNoLoop;
-                ended = true;
-            } else if (named && gScriptLabels && !FindScriptLabel(labelName)) {
-                ScriptLabel* label = new ScriptLabel;
-                std::memcpy(label->name, labelName, sizeof(label->name));
-                label->time = t;
-                if (gScriptLabels->tail)
-                    gScriptLabels->tail->next = label;
-                else
-                    gScriptLabels->head = label;
-                gScriptLabels->tail = label;
-            }
+            Label(stem, line, code == kCodeGoto);
+            if (code == kCodeGoto) ended = true;
             break;
-        }
         case kCodeBranch: {
             uint32_t number = 0;
             if (!in.U32(&number) || !in.Line(line, sizeof(line))) ended = true;
@@ -382,14 +341,11 @@ void AnimationScript::ReadBinary(const uint8_t* data, size_t size, const char* s
                     ended = true;
                 }
             }
-            if (ended || part < 0) {
+            if (ended || part_ < 0) {
                 ended = true;
                 break;
             }
-            KeyList* lists = code == kCodeScale    ? scaleKeys
-                             : code == kCodeRotate ? rotationKeys
-                                                   : translationKeys;
-            AppendKey(lists[part], t, v, n);
+            AddKey(code == kCodeScale ? 0 : code == kCodeRotate ? 1 : 2, v);
             break;
         }
         case kCodeEnd:
@@ -399,17 +355,7 @@ void AnimationScript::ReadBinary(const uint8_t* data, size_t size, const char* s
             break; // codes 16-254 carry nothing
         }
     }
-    if (hostile || frameCount == 0) {
-        MakeEmpty();
-        return;
-    }
-    duration = t + frameTime_;
-    inverseDuration = 1.0f / duration;
-    for (int32_t i = 0; i < partCount; ++i) {
-        CloseList(scaleKeys[i], duration);
-        CloseList(rotationKeys[i], duration);
-        CloseList(translationKeys[i], duration);
-    }
+    Finish(hostile);
 }
 
 void CreateScriptLabels() {
@@ -539,6 +485,36 @@ void AnimationScript::AddKey(int channel, const float* value) {
     AppendKey(lists[part_], poseTime_, value, channel == 1 ? 4 : 3);
 }
 
+bool AnimationScript::SetNumber(int code, float value) {
+    if (code == kCodeStride) {
+        stride = value;
+    } else if (code == kCodeVelocity) {
+        velocity = value;
+    } else if (forcedRate_ != 0.0f) {
+        rate = forcedRate_; // the forced rate beats the script's
+    } else if (value > 0.0f) {
+        rate = value;
+        frameTime_ = 1.0f / rate;
+    } else {
+        return false; // a rate of 0 or less gives no frame time
+    }
+    return true;
+}
+
+void AnimationScript::Finish(bool hostile) {
+    if (hostile || frameCount == 0) {
+        MakeEmpty();
+        return;
+    }
+    duration = poseTime_ + frameTime_;
+    inverseDuration = 1.0f / duration;
+    for (int32_t i = 0; i < partCount; ++i) {
+        CloseList(scaleKeys[i], duration);
+        CloseList(rotationKeys[i], duration);
+        CloseList(translationKeys[i], duration);
+    }
+}
+
 void AnimationScript::Label(const char* stem, const char* text, bool jump) {
     char name[kScriptLabelNameSize];
     bool named = FullLabelName(name, stem, text);
@@ -618,24 +594,7 @@ void AnimationScript::ReadText(std::FILE* file, const char* stem) {
         case kCodeRate:
         case kCodeStride:
         case kCodeVelocity:
-            if (!NumberToken(file, &v[0])) {
-                ended = hostile = true;
-                break;
-            }
-            if (keyword == kCodeRate) {
-                if (forcedRate_ != 0.0f) {
-                    rate = forcedRate_;
-                } else if (v[0] > 0.0f) {
-                    rate = v[0];
-                    frameTime_ = 1.0f / rate;
-                } else {
-                    ended = hostile = true;
-                }
-            } else if (keyword == kCodeStride) {
-                stride = v[0];
-            } else {
-                velocity = v[0];
-            }
+            if (!NumberToken(file, &v[0]) || !SetNumber(keyword, v[0])) ended = hostile = true;
             break;
         case kCodeTweenable:
             tweenable = 1;
@@ -699,15 +658,5 @@ void AnimationScript::ReadText(std::FILE* file, const char* stem) {
             break;
         }
     }
-    if (hostile || frameCount == 0) {
-        MakeEmpty();
-        return;
-    }
-    duration = poseTime_ + frameTime_;
-    inverseDuration = 1.0f / duration;
-    for (int32_t i = 0; i < partCount; ++i) {
-        CloseList(scaleKeys[i], duration);
-        CloseList(rotationKeys[i], duration);
-        CloseList(translationKeys[i], duration);
-    }
+    Finish(hostile);
 }

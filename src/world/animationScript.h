@@ -62,6 +62,10 @@ private:
     void Pose();
     void AddKey(int channel, const float* value);
     void Label(const char* stem, const char* text, bool jump);
+    // RATE, STRIDE or VELOCITY; false for a rate that gives no frame time.
+    bool SetNumber(int code, float value);
+    // Closes the key lists at the duration, or empties a hostile or frameless script.
+    void Finish(bool hostile);
     void MakeEmpty();
 
     float forcedRate_ = 0.0f;

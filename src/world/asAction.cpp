@@ -3,6 +3,10 @@
 #include "platform/core/floatMath.h"
 #include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
+#include "world/mixerHandle.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace port::rwl;
 
@@ -89,11 +93,29 @@ void KeyCursor::Seek(AnimationKey** cursor, const KeyList& list, float t) {
     *cursor = key;
 }
 
+namespace {
+
+// Every live mixer, so that the library can empty them before it frees their scripts.
+std::vector<AnimationMixer*>& LiveMixers() {
+    static std::vector<AnimationMixer*> mixers;
+    return mixers;
+}
+
+} // namespace
+
 AnimationMixer::AnimationMixer(int32_t capacityIn) : capacity(capacityIn > 0 ? capacityIn : 0) {
     entries = new Entry[capacity > 0 ? capacity : 1]();
+    LiveMixers().push_back(this);
+}
+
+void ClearAllAnimationMixers() {
+    for (AnimationMixer* mixer : LiveMixers()) mixer->Clear();
 }
 
 AnimationMixer::~AnimationMixer() {
+    ForgetAnimationMixerHandle(this);
+    std::vector<AnimationMixer*>& live = LiveMixers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (int32_t i = 0; i < capacity; ++i) {
         delete[] entries[i].scaleCursors;
         delete[] entries[i].rotationCursors;

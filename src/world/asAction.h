@@ -78,7 +78,11 @@ private:
     Entry* Find(const AnimationScript* script) const;
 };
 
-// Column-vector free matrix of a pose: rotation rows scaled by the scale, translation last.
+// (A mixer's 32-bit identity in replay words: world/mixerHandle.h; forgotten when it goes.)
+// Empties every live mixer: the scripts they play are about to be freed.
+void ClearAllAnimationMixers();
+
+// The matrix of a pose for row vectors: rotation rows scaled by the scale, translation last.
 void PoseToMatrix(float out[16], const PosePart& pose);
 void QuatSlerp(float out[4], const float a[4], const float b[4], float t);
 

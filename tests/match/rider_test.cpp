@@ -199,6 +199,14 @@ TEST_F(RiderObjectTest, TumblingSpheresShrinkWithoutACable) {
         EXPECT_FLOAT_EQ(rider->current.box.maxZ, c.top + c.radius);
     }
     rider->attachmentCount = 0;
+    // Without a drawn clump the caller's point stays.
+    ModelInstance* body = rider->bodyModel;
+    rider->bodyModel = nullptr;
+    rider->state = kRiderGettingUp;
+    Vec3 out{-1, -1, -1};
+    rider->GetFocusPoint(&out);
+    EXPECT_EQ(out.z, -1.0f);
+    rider->bodyModel = body;
     rider->state = kRiderOnFoot;
 }
 
@@ -328,10 +336,12 @@ TEST_F(RiderObjectTest, FocusPointByState) {
         Vec3 expected;
     };
     const Case cases[] = {
-        {kRiderOnFoot, {30, 40, 3}},     // a unit above, along the up axis
-        {kRiderTumbling, {30, 40, 2}},   // the position
-        {kRiderGettingUp, {-1, -1, -1}}, // no posed body model: the caller's point stays
+        {kRiderOnFoot, {30, 40, 3}},        // a unit above, along the up axis
+        {kRiderTumbling, {30, 40, 2}},      // the position
+        {kRiderGettingUp, {30, 40, 3.25f}}, // the body model's chest (part 14), as last drawn
     };
+    rider->PlaceModel();
+    rider->bodyModel->PrepareClump();
     for (const Case& c : cases) {
         rider->state = c.state;
         Vec3 out{-1, -1, -1};

@@ -3,10 +3,11 @@
 // per joint of the rider skeleton and the pelvis's translation. Looping scripts are periodic,
 // so their last pose runs on into the first; leans go monotonically from upright (first pose)
 // to full lean (last pose), as they are scrubbed.
-#include "writer.h"
+#include "animationData.h"
 
 #include "port/win32/atomicFile.h"
 #include "world/animationLibrary.h"
+#include "world/animationSkeleton.h"
 
 #include <array>
 #include <cctype>
@@ -21,21 +22,7 @@
 namespace mkdata {
 namespace {
 
-// Rider skeleton part tags, as the rider models number their parts.
-enum RiderPart {
-    kPelvis = 0,
-    kTorso = 1,
-    kHead = 2,
-    kUpperArmLeft = 3,
-    kLowerArmLeft = 4,
-    kUpperArmRight = 5,
-    kLowerArmRight = 6,
-    kThighLeft = 7,
-    kShinLeft = 8,
-    kThighRight = 9,
-    kShinRight = 10,
-    kPartCount = 11,
-};
+constexpr int kPartCount = kRiderPartCount;
 
 constexpr float kPi = 3.14159265f;
 
@@ -44,11 +31,19 @@ struct Joint {
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
+// A pose is described as if the rider's body stood upright with its feet at the model's
+// origin. Scripts played while the game pitches the body itself (lying and getting up: the
+// body is turned by bodyPitch about its right axis) are written in that turned frame.
+// Tumbling scripts are centred: the tumbling body's position is its middle.
 struct Pose {
     std::array<Joint, kPartCount> joints{};
-    float lift = 0.0f;  // pelvis height change
-    float shift = 0.0f; // pelvis sideways
+    float lift = 0.0f;      // pelvis height change
+    float shift = 0.0f;     // pelvis sideways
+    float forward = 0.0f;   // pelvis forwards
+    float bodyPitch = 0.0f; // the body's own pitch the script is played in (degrees)
 };
+
+constexpr float kCentred = -1.0f; // the lift that puts the body's middle at the origin
 
 using Frames = std::vector<Pose>;
 
@@ -84,6 +79,8 @@ Pose Lerp(const Pose& a, const Pose& b, float f) {
     }
     p.lift = a.lift + (b.lift - a.lift) * f;
     p.shift = a.shift + (b.shift - a.shift) * f;
+    p.forward = a.forward + (b.forward - a.forward) * f;
+    p.bodyPitch = a.bodyPitch;
     return p;
 }
 
@@ -95,28 +92,32 @@ float Phase(int i, int n, bool loops) {
 
 Pose Stand() {
     Pose p;
-    p.joints[kUpperArmLeft].y = 8.0f;
-    p.joints[kUpperArmRight].y = -8.0f;
-    p.joints[kLowerArmLeft].x = 10.0f;
-    p.joints[kLowerArmRight].x = 10.0f;
+    p.joints[kRiderUpperArmLeft].y = 8.0f;
+    p.joints[kRiderUpperArmRight].y = -8.0f;
+    p.joints[kRiderForearmLeft].x = 10.0f;
+    p.joints[kRiderForearmRight].x = 10.0f;
     return p;
 }
 
 Pose LyingFace() {
     Pose p;
-    p.joints[kPelvis].x = 90.0f; // face down
-    p.lift = -0.8f;
-    p.joints[kUpperArmLeft].x = 160.0f;
-    p.joints[kUpperArmRight].x = 160.0f;
+    p.joints[kRiderPelvis].x = -90.0f; // pitched forward: face down, head ahead
+    p.forward = 0.95f;
+    p.lift = -0.83f;
+    p.bodyPitch = -90.0f; // as the game lays a rider face down
+    p.joints[kRiderUpperArmLeft].x = 160.0f;
+    p.joints[kRiderUpperArmRight].x = 160.0f;
     return p;
 }
 
 Pose LyingBack() {
     Pose p;
-    p.joints[kPelvis].x = -90.0f;
-    p.lift = -0.8f;
-    p.joints[kUpperArmLeft].y = 40.0f;
-    p.joints[kUpperArmRight].y = -40.0f;
+    p.joints[kRiderPelvis].x = 90.0f; // pitched back: face up, head behind
+    p.forward = -0.95f;
+    p.lift = -0.83f;
+    p.bodyPitch = 90.0f;
+    p.joints[kRiderUpperArmLeft].y = 40.0f;
+    p.joints[kRiderUpperArmRight].y = -40.0f;
     return p;
 }
 
@@ -125,20 +126,20 @@ Pose LyingBack() {
 Pose Seated(int height, float lean, float forward) {
     Pose p;
     float torso = 40.0f - 15.0f * static_cast<float>(height) + forward;
-    p.joints[kPelvis].x = 0.0f;
-    p.joints[kPelvis].y = lean * 35.0f;
+    p.joints[kRiderPelvis].x = 0.0f;
+    p.joints[kRiderPelvis].y = lean * 35.0f;
     p.shift = lean * 0.2f;
     p.lift = -0.5f + 0.1f * static_cast<float>(height);
-    p.joints[kTorso].x = torso;
-    p.joints[kHead].x = -torso * 0.6f;
-    p.joints[kThighLeft].x = 85.0f;
-    p.joints[kThighRight].x = 85.0f;
-    p.joints[kShinLeft].x = -90.0f;
-    p.joints[kShinRight].x = -90.0f;
-    p.joints[kUpperArmLeft].x = 70.0f + torso * 0.5f;
-    p.joints[kUpperArmRight].x = 70.0f + torso * 0.5f;
-    p.joints[kLowerArmLeft].x = 15.0f;
-    p.joints[kLowerArmRight].x = 15.0f;
+    p.joints[kRiderWaist].x = torso;
+    p.joints[kRiderHead].x = -torso * 0.6f;
+    p.joints[kRiderThighLeft].x = 85.0f;
+    p.joints[kRiderThighRight].x = 85.0f;
+    p.joints[kRiderShinLeft].x = -90.0f;
+    p.joints[kRiderShinRight].x = -90.0f;
+    p.joints[kRiderUpperArmLeft].x = 70.0f + torso * 0.5f;
+    p.joints[kRiderUpperArmRight].x = 70.0f + torso * 0.5f;
+    p.joints[kRiderForearmLeft].x = 15.0f;
+    p.joints[kRiderForearmRight].x = 15.0f;
     return p;
 }
 
@@ -156,7 +157,7 @@ Frames Blend(const Pose& a, const Pose& b, int n) {
 
 Pose Breathing(float t, int) {
     Pose p = Stand();
-    p.joints[kTorso].x = 2.0f * std::sin(2.0f * kPi * t);
+    p.joints[kRiderWaist].x = 2.0f * std::sin(2.0f * kPi * t);
     return p;
 }
 
@@ -165,20 +166,20 @@ Pose Fidget(float t, int variant) {
     float s = std::sin(kPi * t); // out and back
     switch (variant % 5) {
     case 0:
-        p.joints[kHead].z = 40.0f * s;
+        p.joints[kRiderHead].z = 40.0f * s;
         break;
     case 1:
-        p.joints[kUpperArmRight].x = 120.0f * s;
+        p.joints[kRiderUpperArmRight].x = 120.0f * s;
         break;
     case 2:
-        p.joints[kTorso].x = 25.0f * s;
+        p.joints[kRiderWaist].x = 25.0f * s;
         break;
     case 3:
-        p.joints[kHead].x = 25.0f * s;
-        p.joints[kUpperArmLeft].y = 50.0f * s;
+        p.joints[kRiderHead].x = 25.0f * s;
+        p.joints[kRiderUpperArmLeft].y = 50.0f * s;
         break;
     default:
-        p.joints[kThighRight].x = 30.0f * s;
+        p.joints[kRiderThighRight].x = 30.0f * s;
         break;
     }
     return p;
@@ -192,16 +193,17 @@ Pose Gait(float t, int variant) {
     float s = std::sin(2.0f * kPi * t);
     float c = std::cos(2.0f * kPi * t);
     Pose p = Stand();
-    p.joints[kTorso].x = lean[variant];
-    p.joints[kThighLeft].x = a * s * (variant == 0 ? 0.4f : 1.0f); // a limp drags the left leg
-    p.joints[kThighRight].x = -a * s;
-    p.joints[kShinLeft].x = -a * 0.8f * (0.5f - 0.5f * c);
-    p.joints[kShinRight].x = -a * 0.8f * (0.5f + 0.5f * c);
-    p.joints[kUpperArmLeft].x = -a * s;
-    p.joints[kUpperArmRight].x = a * s;
-    p.joints[kLowerArmLeft].x = 20.0f + a;
-    p.joints[kLowerArmRight].x = 20.0f + a;
-    p.lift = 0.05f * std::fabs(s) * static_cast<float>(variant + 1);
+    p.joints[kRiderWaist].x = lean[variant];
+    p.joints[kRiderThighLeft].x = a * s * (variant == 0 ? 0.4f : 1.0f); // a limp drags the left leg
+    p.joints[kRiderThighRight].x = -a * s;
+    p.joints[kRiderShinLeft].x = -a * 0.8f * (0.5f - 0.5f * c);
+    p.joints[kRiderShinRight].x = -a * 0.8f * (0.5f + 0.5f * c);
+    p.joints[kRiderUpperArmLeft].x = -a * s;
+    p.joints[kRiderUpperArmRight].x = a * s;
+    p.joints[kRiderForearmLeft].x = 20.0f + a;
+    p.joints[kRiderForearmRight].x = 20.0f + a;
+    // A small bounce; bent knees lower the body a little.
+    p.lift = 0.02f * std::fabs(s) * static_cast<float>(variant + 1) - 0.03f;
     return p;
 }
 
@@ -210,19 +212,19 @@ Pose LyingFidget(float t, int variant) {
     float s = std::sin(kPi * t);
     switch (variant % 5) {
     case 0:
-        p.joints[kHead].z = 30.0f * s;
+        p.joints[kRiderHead].z = 30.0f * s;
         break;
     case 1:
-        p.joints[kUpperArmLeft].y += 40.0f * s;
+        p.joints[kRiderUpperArmLeft].y += 40.0f * s;
         break;
     case 2:
-        p.joints[kThighRight].x += 30.0f * s;
+        p.joints[kRiderThighRight].x += 30.0f * s;
         break;
     case 3:
-        p.joints[kHead].x += 30.0f * s;
+        p.joints[kRiderHead].x += 30.0f * s;
         break;
     default:
-        p.joints[kShinLeft].x = -60.0f * s;
+        p.joints[kRiderShinLeft].x = -60.0f * s;
         break;
     }
     return p;
@@ -230,7 +232,7 @@ Pose LyingFidget(float t, int variant) {
 
 Pose LyingBreath(float t, int variant) {
     Pose p = variant ? LyingBack() : LyingFace();
-    p.joints[kTorso].x = 1.5f * std::sin(2.0f * kPi * t);
+    p.joints[kRiderWaist].x = 1.5f * std::sin(2.0f * kPi * t);
     return p;
 }
 
@@ -240,34 +242,37 @@ Pose Flail(float t, int variant) {
     float s = std::sin(2.0f * kPi * t);
     float c = std::cos(2.0f * kPi * t);
     Pose p;
-    p.joints[kUpperArmLeft].x = 90.0f + a * s;
-    p.joints[kUpperArmRight].x = 90.0f - a * s;
-    p.joints[kUpperArmLeft].y = 30.0f + a * 0.5f * c;
-    p.joints[kUpperArmRight].y = -30.0f - a * 0.5f * c;
-    p.joints[kThighLeft].x = a * 0.6f * c;
-    p.joints[kThighRight].x = -a * 0.6f * c;
-    p.joints[kShinLeft].x = -40.0f;
-    p.joints[kShinRight].x = -40.0f;
+    p.lift = kCentred;
+    p.joints[kRiderUpperArmLeft].x = 90.0f + a * s;
+    p.joints[kRiderUpperArmRight].x = 90.0f - a * s;
+    p.joints[kRiderUpperArmLeft].y = 30.0f + a * 0.5f * c;
+    p.joints[kRiderUpperArmRight].y = -30.0f - a * 0.5f * c;
+    p.joints[kRiderThighLeft].x = a * 0.6f * c;
+    p.joints[kRiderThighRight].x = -a * 0.6f * c;
+    p.joints[kRiderShinLeft].x = -40.0f;
+    p.joints[kRiderShinRight].x = -40.0f;
     return p;
 }
 
 // Dragged on the back by the arms; variant 1 limp.
 Pose Drag(float t, int variant) {
-    Pose p = LyingBack();
+    Pose p;
+    p.lift = kCentred;
     float a = variant ? 3.0f : 15.0f;
-    p.joints[kUpperArmLeft].x = -170.0f;
-    p.joints[kUpperArmRight].x = -170.0f;
-    p.joints[kThighLeft].x = a * std::sin(2.0f * kPi * t);
-    p.joints[kThighRight].x = -a * std::sin(2.0f * kPi * t);
+    p.joints[kRiderUpperArmLeft].x = -170.0f;
+    p.joints[kRiderUpperArmRight].x = -170.0f;
+    p.joints[kRiderThighLeft].x = a * std::sin(2.0f * kPi * t);
+    p.joints[kRiderThighRight].x = -a * std::sin(2.0f * kPi * t);
     return p;
 }
 
 Pose JerkLoop(float t, int) {
-    Pose p = LyingBack();
+    Pose p;
+    p.lift = kCentred;
     float s = std::sin(2.0f * kPi * t);
-    p.joints[kTorso].x = 25.0f * s * s;
-    p.joints[kUpperArmLeft].x = -150.0f + 20.0f * s;
-    p.joints[kUpperArmRight].x = -150.0f - 20.0f * s;
+    p.joints[kRiderWaist].x = 25.0f * s * s;
+    p.joints[kRiderUpperArmLeft].x = -150.0f + 20.0f * s;
+    p.joints[kRiderUpperArmRight].x = -150.0f - 20.0f * s;
     return p;
 }
 
@@ -277,26 +282,26 @@ Pose Cheer(float t, int variant) {
     float wave = std::sin(6.0f * kPi * t);
     switch (variant) {
     case 0:
-        p.joints[kUpperArmRight].x = 70.0f + 110.0f * s;
+        p.joints[kRiderUpperArmRight].x = 70.0f + 110.0f * s;
         break; // right fist up
     case 1:
-        p.joints[kUpperArmLeft].x = 70.0f + 110.0f * s;
+        p.joints[kRiderUpperArmLeft].x = 70.0f + 110.0f * s;
         break;
     case 2:
-        p.joints[kUpperArmLeft].x = 70.0f + 110.0f * s;
-        p.joints[kUpperArmRight].x = 70.0f + 110.0f * s;
+        p.joints[kRiderUpperArmLeft].x = 70.0f + 110.0f * s;
+        p.joints[kRiderUpperArmRight].x = 70.0f + 110.0f * s;
         break;
     case 3:
-        p.joints[kUpperArmRight].x = 70.0f + 110.0f * s;
-        p.joints[kUpperArmRight].y = -30.0f * wave * s;
+        p.joints[kRiderUpperArmRight].x = 70.0f + 110.0f * s;
+        p.joints[kRiderUpperArmRight].y = -30.0f * wave * s;
         break;
     case 4:
-        p.joints[kTorso].x = 20.0f - 30.0f * s;
-        p.joints[kHead].x = -30.0f * s;
+        p.joints[kRiderWaist].x = 20.0f - 30.0f * s;
+        p.joints[kRiderHead].x = -30.0f * s;
         break;
     default:
-        p.joints[kUpperArmLeft].x = 70.0f + 100.0f * s * (0.5f + 0.5f * wave);
-        p.joints[kUpperArmRight].x = 70.0f + 100.0f * s * (0.5f - 0.5f * wave);
+        p.joints[kRiderUpperArmLeft].x = 70.0f + 100.0f * s * (0.5f + 0.5f * wave);
+        p.joints[kRiderUpperArmRight].x = 70.0f + 100.0f * s * (0.5f - 0.5f * wave);
         break;
     }
     return p;
@@ -324,18 +329,40 @@ std::vector<uint8_t> Encode(const Frames& frames, bool tweenable) {
         for (int i = 0; i < kPartCount; ++i) {
             out.push_back(0);
             u16(static_cast<uint16_t>(i));
-            Quat4 q = ToQuat(pose.joints[i]);
+            // The waist's bend is the whole torso's: half at the waist, half at the chest.
+            Joint joint = pose.joints[i];
+            if (i == kRiderWaist) {
+                joint.x *= 0.5f;
+            } else if (i == kRiderChest) {
+                joint.x += 0.5f * pose.joints[kRiderWaist].x;
+            }
+            Quat4 q = ToQuat(joint);
+            const float* at = kRiderSkeleton[i].offset;
+            float t[3] = {at[0], at[1], at[2]};
+            if (i == kRiderPelvis) {
+                t[0] += pose.shift;
+                t[1] += pose.forward;
+                t[2] += pose.lift;
+                if (pose.bodyPitch != 0.0f) {
+                    // Into the frame of the pitched body: undo its pitch about the origin.
+                    float c = std::cos(-pose.bodyPitch * kPi / 180.0f);
+                    float sn = std::sin(-pose.bodyPitch * kPi / 180.0f);
+                    float y = t[1] * c - t[2] * sn, z = t[1] * sn + t[2] * c;
+                    t[1] = y;
+                    t[2] = z;
+                    q = Mul(Axis(-pose.bodyPitch, 0), q);
+                }
+            }
             out.push_back(13); // ROTATE x y z w
             f32(q.x);
             f32(q.y);
             f32(q.z);
             f32(q.w);
-            if (i == kPelvis) {
-                out.push_back(14); // TRANSLATE
-                f32(pose.shift);
-                f32(0.0f);
-                f32(pose.lift);
-            }
+            // Posing replaces the part's transform: every part is put at its joint.
+            out.push_back(14); // TRANSLATE
+            f32(t[0]);
+            f32(t[1]);
+            f32(t[2]);
         }
     }
     out.push_back(255);
@@ -358,12 +385,14 @@ Frames FramesOf(int id, bool* tweenable) {
     if (id <= 27) {
         // Get-ups end in the stand pose; later variants take longer.
         Pose from = id <= 24 ? LyingFace() : LyingBack();
-        Pose kneel = from;
-        kneel.joints[kPelvis].x = 0.0f;
+        // Kneeling over the feet on the right knee (the lying body's pitch is kept).
+        Pose kneel = Stand();
+        kneel.bodyPitch = from.bodyPitch;
         kneel.lift = -0.45f;
-        kneel.joints[kThighLeft].x = 90.0f;
-        kneel.joints[kShinLeft].x = -100.0f;
-        kneel.joints[kTorso].x = 30.0f;
+        kneel.joints[kRiderThighLeft].x = 90.0f;
+        kneel.joints[kRiderShinLeft].x = -95.0f;
+        kneel.joints[kRiderShinRight].x = -90.0f;
+        kneel.joints[kRiderWaist].x = 30.0f;
         int n = 14 + 4 * ((id - 22) % 3);
         Frames a = Blend(from, kneel, n / 2);
         Frames b = Blend(kneel, Stand(), n - n / 2);
@@ -372,10 +401,14 @@ Frames FramesOf(int id, bool* tweenable) {
     }
     Pose stand = Stand();
     switch (id) {
-    case 28: { // dive: forward, arms out
-        Pose flat = LyingFace();
-        flat.lift = -0.6f;
-        return Blend(stand, flat, 14);
+    case 28: { // dive (the game pitches the body forward): stretched out, arms ahead
+        Pose from = stand;
+        from.lift = kCentred;
+        Pose stretched = from;
+        stretched.joints[kRiderUpperArmLeft].x = stretched.joints[kRiderUpperArmRight].x = 170.0f;
+        stretched.joints[kRiderForearmLeft].x = stretched.joints[kRiderForearmRight].x = 0.0f;
+        stretched.joints[kRiderHead].x = -20.0f;
+        return Blend(from, stretched, 14);
     }
     case 29:
         return Sampled(12, true, Flail, 0);
@@ -388,17 +421,17 @@ Frames FramesOf(int id, bool* tweenable) {
     case 33:
     case 34: {
         Pose turned = stand;
-        turned.joints[kPelvis].z = id == 33 ? 90.0f : -90.0f;
+        turned.joints[kRiderPelvis].z = id == 33 ? 90.0f : -90.0f;
         return Blend(stand, turned, 10);
     }
     case 35: { // jump: crouch, then stretch up
         Pose crouch = stand;
         crouch.lift = -0.3f;
-        crouch.joints[kThighLeft].x = crouch.joints[kThighRight].x = 60.0f;
-        crouch.joints[kShinLeft].x = crouch.joints[kShinRight].x = -90.0f;
+        crouch.joints[kRiderThighLeft].x = crouch.joints[kRiderThighRight].x = 60.0f;
+        crouch.joints[kRiderShinLeft].x = crouch.joints[kRiderShinRight].x = -90.0f;
         Pose up = stand;
         up.lift = 0.2f;
-        up.joints[kUpperArmLeft].x = up.joints[kUpperArmRight].x = 150.0f;
+        up.joints[kRiderUpperArmLeft].x = up.joints[kRiderUpperArmRight].x = 150.0f;
         Frames a = Blend(stand, crouch, 5);
         Frames b = Blend(crouch, up, 7);
         a.insert(a.end(), b.begin(), b.end());
@@ -407,8 +440,8 @@ Frames FramesOf(int id, bool* tweenable) {
     case 36: {
         Pose crouch = stand;
         crouch.lift = -0.3f;
-        crouch.joints[kThighLeft].x = crouch.joints[kThighRight].x = 60.0f;
-        crouch.joints[kShinLeft].x = crouch.joints[kShinRight].x = -90.0f;
+        crouch.joints[kRiderThighLeft].x = crouch.joints[kRiderThighRight].x = 60.0f;
+        crouch.joints[kRiderShinLeft].x = crouch.joints[kRiderShinRight].x = -90.0f;
         return Blend(crouch, stand, 10);
     }
     case 37:
@@ -426,7 +459,7 @@ Frames FramesOf(int id, bool* tweenable) {
         Frames f;
         for (int i = 0; i < 16; ++i) {
             Pose p = Seated(h, 0.0f, -10.0f);
-            p.joints[kHead].z = 10.0f * std::sin(2.0f * kPi * Phase(i, 16, true));
+            p.joints[kRiderHead].z = 10.0f * std::sin(2.0f * kPi * Phase(i, 16, true));
             f.push_back(p);
         }
         return f;
@@ -443,11 +476,12 @@ Frames FramesOf(int id, bool* tweenable) {
     if (k == 4) return Blend(Seated(1, 0.0f, 0.0f), Seated(0, 0.0f, 0.0f), 10);
     if (k == 5) return Blend(Seated(1, 0.0f, 0.0f), Seated(2, 0.0f, 0.0f), 10);
     if (k <= 11) {
-        // Leans: "leanl" rolls the rider to the left (-x), "leanr" to the right, from upright
-        // to full lean; scrubbed, so never tweened.
+        // Leans from upright to full lean; scrubbed, so never tweened. The rider leans with
+        // the cycle: Lean Left makes the rider's lean positive, which plays "leanr", while the
+        // cycle rolls to its left (-x); so "leanr" rolls the rider to -x and "leanl" to +x.
         *tweenable = false;
         int height = (k - 6) % 3;
-        float side = k <= 8 ? -1.0f : 1.0f;
+        float side = k <= 8 ? 1.0f : -1.0f;
         return Blend(Seated(height, 0.0f, 0.0f), Seated(height, side, 0.0f), 16);
     }
     if (k <= 18) { // jostles: knocked from the front or side, then back
@@ -462,12 +496,14 @@ Frames FramesOf(int id, bool* tweenable) {
     if (k <= 24) return Sampled(30, false, Cheer, k - 19);
     // The boost brace: head down, arms in.
     Pose brace = Seated(h, 0.0f, 25.0f);
-    brace.joints[kHead].x = -35.0f;
+    brace.joints[kRiderHead].x = -35.0f;
     return Blend(Seated(h, 0.0f, 0.0f), brace, 8);
 }
 
+} // namespace
+
 bool WriteAnimations(const std::string& dataDir, std::string* error) {
-    const std::filesystem::path scripts = std::filesystem::path(dataDir) / "scripts";
+    const std::filesystem::path scripts = std::filesystem::path(dataDir) / "data" / "scripts";
     const std::filesystem::path binary = scripts / "binary";
     std::error_code ec;
     std::filesystem::create_directories(binary, ec);
@@ -498,7 +534,4 @@ bool WriteAnimations(const std::string& dataDir, std::string* error) {
                                             archive.size(), error);
 }
 
-const MkdataWriter kAnimationsWriter("animations", WriteAnimations);
-
-} // namespace
 } // namespace mkdata

@@ -2,38 +2,25 @@
 // shapes in flat colours (a few textured), lit by their facing, at three levels of detail
 // where the table has them. Cycle parts, exhausts and seats sit at the cycle type table's
 // offsets; flames stretch along -y from the exhaust with their tip at vertex 6; cables and
-// hooks lie along +y from 0 to 1; riders are built on the rider skeleton (part tags below);
-// shadows are flat at z = 0.
+// hooks lie along +y from 0 to 1; riders are built on the rider skeleton
+// (world/animationSkeleton.h); shadows are flat at z = 0.
 #include "meshes.h"
 #include "viewData.h"
 
 #include "front/models/modelCache.h"
 #include "match/cycleTables.h"
+#include "world/animationSkeleton.h"
 
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace mkdata {
 namespace {
 
 using port::rwl::ModelDesc;
-
-// Rider skeleton: part tags (numbers) of the rider model.
-enum RiderPart {
-    kPelvis = 0,
-    kTorso = 1,
-    kHead = 2,
-    kUpperArmLeft = 3,
-    kLowerArmLeft = 4,
-    kUpperArmRight = 5,
-    kLowerArmRight = 6,
-    kThighLeft = 7,
-    kShinLeft = 8,
-    kThighRight = 9,
-    kShinRight = 10,
-};
 
 int Sides(int level, int high) {
     return level == 0 ? high : (level == 1 ? std::max(4, high * 2 / 3) : std::max(3, high / 2));
@@ -141,26 +128,36 @@ void Rider(Mesh& m, int riderType, int level) {
     int skin = m.Material({230, 180, 140});
     int visor = m.Material({30, 30, 40});
     const int n = Sides(level, 8);
-    // Pelvis at the root; the other parts hang from it by their joints.
-    Mesh pelvis = m.Part(kPelvis, {0, 0, 0.95f});
-    pelvis.Box({0, 0, 0}, {0.38f, 0.22f, 0.2f}, dark);
-    Mesh torso = pelvis.Part(kTorso, {0, 0, 0.1f});
-    torso.Box({0, 0, 0.28f}, {0.44f, 0.26f, 0.5f}, suit);
-    Mesh head = torso.Part(kHead, {0, 0, 0.58f});
+    const int limb = Sides(level, 6);
+    // Every part of the skeleton hangs from its parent at its joint, parents first.
+    static const int kOrder[kRiderPartCount] = {0,  7,  14, 15, 8, 9, 10, 11,
+                                                12, 13, 1,  2,  3, 4, 5,  6};
+    std::vector<Mesh> parts(kRiderPartCount, m);
+    for (int tag : kOrder) {
+        const RiderJoint& joint = kRiderSkeleton[tag];
+        Mesh& parent = joint.parent < 0 ? m : parts[size_t(joint.parent)];
+        parts[size_t(tag)] = parent.Part(tag, {joint.offset[0], joint.offset[1], joint.offset[2]});
+    }
+    parts[kRiderPelvis].Box({0, 0, 0}, {0.36f, 0.22f, 0.2f}, dark);
+    parts[kRiderWaist].Box({0, 0, 0.1f}, {0.36f, 0.22f, 0.2f}, suit);
+    parts[kRiderChest].Box({0, 0, 0.16f}, {0.44f, 0.26f, 0.32f}, suit);
+    Mesh& head = parts[kRiderHead];
     head.Sphere({0, 0, 0.14f}, 0.15f, level == 2 ? 3 : 5, n, suit);
     if (level < 2) head.Box({0, 0.11f, 0.14f}, {0.2f, 0.06f, 0.09f}, visor);
     for (int side = 0; side < 2; ++side) {
-        float s = side == 0 ? -1.0f : 1.0f;
-        Mesh upper = torso.Part(side == 0 ? kUpperArmLeft : kUpperArmRight, {s * 0.27f, 0, 0.48f});
-        upper.Tube({0, 0, 0}, {0, 0, -0.3f}, 0.07f, 0.06f, Sides(level, 6), suit);
-        Mesh lower = upper.Part(side == 0 ? kLowerArmLeft : kLowerArmRight, {0, 0, -0.3f});
-        lower.Tube({0, 0, 0}, {0, 0, -0.28f}, 0.055f, 0.05f, Sides(level, 6), suit);
-        lower.Box({0, 0, -0.31f}, {0.08f, 0.08f, 0.07f}, skin);
-        Mesh thigh = pelvis.Part(side == 0 ? kThighLeft : kThighRight, {s * 0.11f, 0, -0.05f});
-        thigh.Tube({0, 0, 0}, {0, 0, -0.42f}, 0.09f, 0.075f, Sides(level, 6), dark);
-        Mesh shin = thigh.Part(side == 0 ? kShinLeft : kShinRight, {0, 0, -0.42f});
-        shin.Tube({0, 0, 0}, {0, 0, -0.4f}, 0.07f, 0.06f, Sides(level, 6), dark);
-        shin.Box({0, 0.05f, -0.44f}, {0.11f, 0.22f, 0.08f}, visor);
+        bool left = side == 0;
+        parts[left ? kRiderUpperArmLeft : kRiderUpperArmRight].Tube({0, 0, 0}, {0, 0, -0.3f}, 0.07f,
+                                                                    0.06f, limb, suit);
+        parts[left ? kRiderForearmLeft : kRiderForearmRight].Tube({0, 0, 0}, {0, 0, -0.27f}, 0.055f,
+                                                                  0.05f, limb, suit);
+        parts[left ? kRiderHandLeft : kRiderHandRight].Box({0, 0, -0.04f}, {0.08f, 0.08f, 0.08f},
+                                                           skin);
+        parts[left ? kRiderThighLeft : kRiderThighRight].Tube({0, 0, 0}, {0, 0, -0.42f}, 0.09f,
+                                                              0.075f, limb, dark);
+        parts[left ? kRiderShinLeft : kRiderShinRight].Tube({0, 0, 0}, {0, 0, -0.4f}, 0.07f, 0.06f,
+                                                            limb, dark);
+        parts[left ? kRiderFootLeft : kRiderFootRight].Box({0, 0.05f, -0.04f},
+                                                           {0.11f, 0.22f, 0.08f}, visor);
     }
 }
 

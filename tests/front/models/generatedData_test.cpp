@@ -7,6 +7,7 @@
 #include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
 #include "support/viewTree.h"
+#include "world/animationSkeleton.h"
 
 #include <cctype>
 #include <filesystem>
@@ -107,11 +108,18 @@ TEST_F(GeneratedDataTest, ShapesMeetWhatTheGameRelieson) {
         EXPECT_FLOAT_EQ(high.z, 0.0f) << name;
         RwlDestroyClump(c);
     }
-    // Riders carry the eleven parts of the skeleton, numbered 0 to 10.
-    RwlClump* rider = LoadModelClump("rider1H.rwx");
-    EXPECT_EQ(RwlGetClumpPartCount(rider), 11);
-    for (int part = 0; part <= 10; ++part) EXPECT_NE(RwlFindTaggedClump(rider, part), nullptr);
-    RwlDestroyClump(rider);
+    // Every detail level of every rider type carries the whole rider skeleton.
+    for (int type = 1; type <= 9; ++type) {
+        for (const char* level : {"H", "M", "L"}) {
+            std::string name = "rider" + std::to_string(type) + level + ".rwx";
+            RwlClump* rider = LoadModelClump(name.c_str());
+            ASSERT_NE(rider, nullptr) << name;
+            EXPECT_EQ(RwlGetClumpPartCount(rider), kRiderPartCount) << name;
+            for (int part = 0; part < kRiderPartCount; ++part)
+                EXPECT_NE(RwlFindTaggedClump(rider, part), nullptr) << name << " " << part;
+            RwlDestroyClump(rider);
+        }
+    }
 }
 
 TEST_F(GeneratedDataTest, TexturesRastersSkiesAndTheHudPictureLoad) {
