@@ -65,7 +65,6 @@ int32_t gCircuit = 0;
 
 const char* const kLevelModePrefixes[kLevelModePrefixCount] = {"rb", "rr", "rw", "tg"};
 
-KeptLevelRecords gKeptLevelRecords;
 LevelParseReport gLevelParseReport;
 
 namespace {
@@ -106,9 +105,9 @@ const char* NameForMessages(const char* fileName) {
     return fileName ? fileName : "(stream)";
 }
 
-// Makes the object of a record of this loader's own classes; the other classes' records
-// are kept for them.
+// Makes the object of a record; every kind of record has its class.
 void BuildRecord(const LevelRecord& record) {
+    static_assert(std::variant_size_v<LevelRecord> == 15, "a new record kind needs its class here");
     if (auto* r = std::get_if<ArenaRecord>(&record)) {
         Arena::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<WallRecord>(&record)) {
@@ -144,8 +143,6 @@ void BuildRecord(const LevelRecord& record) {
         BombDispenser::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<HarpoonRecord>(&record)) {
         CreateHarpoonTurret(*r);
-    } else {
-        gKeptLevelRecords.records.push_back(record);
     }
 }
 
@@ -236,12 +233,6 @@ template <class List> void DeleteListed(List& list) {
 }
 
 } // namespace
-
-int32_t KeptLevelRecords::Count(uint32_t tag) const {
-    int32_t n = 0;
-    for (const LevelRecord& record : records) n += RecordTag(record) == tag ? 1 : 0;
-    return n;
-}
 
 int LevelTagIndex(uint32_t tag) {
     for (int i = 0; i < kRecordKinds; ++i) {
@@ -585,7 +576,6 @@ void UnloadLevel(int keepNetworkSession) {
     DeleteListed(gExplosions);
     DeleteListed(gDebris);
     delete gArena;
-    gKeptLevelRecords.records.clear();
 
     Controller* keepOne = gLocalRider ? RiderController(gLocalRider) : nullptr;
     Controller* keepTwo = gPlayerTwoRider ? RiderController(gPlayerTwoRider) : nullptr;

@@ -46,14 +46,6 @@ extern int32_t gCircuit; // 1-based; the training circuit is 1
 inline constexpr int kLevelModePrefixCount = 4;
 extern const char* const kLevelModePrefixes[kLevelModePrefixCount];
 
-// The records of arena classes that their own classes build; the loader reads them by
-// their full layout and keeps them here, in file order, until those classes take them.
-struct KeptLevelRecords {
-    std::vector<LevelRecord> records;
-    int32_t Count(uint32_t tag) const;
-};
-extern KeptLevelRecords gKeptLevelRecords;
-
 // What the last ParseLevelFile found.
 struct LevelParseReport {
     int32_t complete = 0;        // every record up to the end of the file was read

@@ -10,6 +10,7 @@
 #include "world/debris.h"
 #include "world/demoScript.h"
 #include "world/explosion.h"
+#include "world/flail.h"
 #include "world/frontServices.h"
 #include "world/matchServices.h"
 #include "world/mixerHandle.h"
@@ -533,7 +534,7 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
         PlayBackHookFrame(this);
         break;
     case ReplayRecordTag::kFlailFrameRecord:
-        PlayFlailRecord();
+        Flail::PlayFrame();
         break;
     case ReplayRecordTag::kPopWallFrameRecord:
         PopWall::PlayFrame();
@@ -655,15 +656,6 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
     // The record's end, whatever its playback read.
     dataQueue.read = recordEnd;
     return 1;
-}
-
-void ReplayRecorder::PlayFlailRecord() {
-    // The flail's own playback is not built yet: its record is stepped over.
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
-        std::fprintf(stderr, "Flail::PlayFrame is not built yet\n");
-    }
 }
 
 // --- ticks

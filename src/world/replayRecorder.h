@@ -270,7 +270,6 @@ private:
     int PlayRecord(uint32_t end);
     // A loaded replay's identities of the record at the read index, through its pairs.
     int TranslateRecord(uint32_t tag);
-    void PlayFlailRecord();
     void AbortPlayback();
 
     int32_t cutTick = 0;

@@ -298,8 +298,8 @@ TEST_F(FlailTest, FrameRecordCarriesHubAndArmsLastFirstAndPlaysBack) {
     EXPECT_EQ(recorder.readIndex, recorder.words.size());
 
     // A garbled arm count reads no further than four arms.
-    recorder.words = {0u, 0u, 0u, 0u, 0u, 0xffffffffu};
-    for (int i = 0; i < 20; ++i) recorder.words.push_back(0u);
+    recorder.words = {0u, 0u, 0u, 0u, 0u, 0xffffffffu, 0u, 0u, 0u, 0u, 0u, 0u, 0u,
+                      0u, 0u, 0u, 0u, 0u, 0u,          0u, 0u, 0u, 0u, 0u, 0u, 0u};
     recorder.RewindForPlayback();
     Flail::PlayFrame();
     EXPECT_EQ(recorder.readIndex, 6u + 8u);

@@ -73,7 +73,7 @@ TEST_F(RiderAnimationTest, MountedIdsComeFromTheRocketsPostureSetAndEveryStepIsR
     const uint32_t shifted = kAnimRideMedium + kUpright;
     const std::vector<uint32_t> expected = {23, mixer, shifted, 24,      mixer, shifted,
                                             1,  25,    mixer,   shifted, 3};
-    EXPECT_EQ(recorder.words, expected);
+    EXPECT_EQ(std::vector<uint32_t>(recorder.words.begin(), recorder.words.end()), expected);
     EXPECT_EQ(ResolveAnimationMixerHandle(mixer), rider->mixer);
 
     // Frame records name the mixer; the mounted frame poses nothing it cannot resolve.

@@ -352,8 +352,6 @@ TEST_F(LevelTest, GatesAreBuiltWithTheirPillarsAndKeepTheirPopWall) {
     EXPECT_EQ(Gate::FindByNumber(5)->pillarB, nullptr);
     EXPECT_EQ(Gate::FindByNumber(4)->pillarA->owner, Gate::FindByNumber(4));
     // A type 3-5 gate holds the pop-up wall of its record, with the record's own timings.
-    EXPECT_EQ(gKeptLevelRecords.Count(GateRecord::kTag), 0);
-    EXPECT_EQ(gKeptLevelRecords.Count(PopWallRecord::kTag), 0);
     ASSERT_EQ(ListLength(gPopWalls), 1);
     ASSERT_NE(Gate::FindByNumber(4)->popWall, nullptr);
     EXPECT_EQ(Gate::FindByNumber(4)->popWall->fallRate, -0.25f);

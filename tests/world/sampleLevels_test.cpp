@@ -110,8 +110,6 @@ TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
         EXPECT_EQ(ListLength(gPainters), expected[PainterRecord::kTag]);
         EXPECT_GE(ListLength(gDispensers), expected[DispenserRecord::kTag]);
         EXPECT_EQ(ListLength(gPopWalls), expected[PopWallRecord::kTag] + gatePopWalls);
-        // Every record made its object: none is left over.
-        EXPECT_TRUE(gKeptLevelRecords.records.empty());
         UnloadLevel(0);
     }
 }

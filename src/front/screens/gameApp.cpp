@@ -2,6 +2,7 @@
 
 #include "front/controlSets.h"
 #include "front/screens/appState.h"
+#include "front/screens/demoScreen.h"
 #include "front/screens/directMatch.h"
 #include "front/screens/fontRef.h"
 #include "front/screens/frontEndClock.h"
@@ -113,7 +114,7 @@ void StopFrontEndServices() {
 } // namespace
 
 int StartFrontEnd() {
-    if (DirectMatchRequested()) return StartDirectMatchServices();
+    if (DirectMatchRequested() || DirectDemoRequested()) return StartDirectMatchServices();
     InitInputDevices();
     gInputManager = new InputManager();
     Assert(gInputManager != nullptr, __LINE__);
@@ -154,6 +155,11 @@ int StartFrontEnd() {
 }
 
 void RunScreenMachine() {
+    if (DirectDemoRequested()) {
+        const int code = RunDirectDemos();
+        if (code != 0) ExitProgram(code);
+        return;
+    }
     if (DirectMatchRequested()) {
         const int code = RunDirectMatch();
         if (code != 0) ExitProgram(code);
