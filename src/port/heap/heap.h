@@ -6,7 +6,9 @@
 // system. Pages are taken ahead of need by preallocation; a pool gives wholly free pages
 // back only when asked to shrink, and never below its floor. Free finds a block's pool by
 // itself, and also takes blocks of the general allocation. Every pool has its own lock,
-// so any thread may allocate and free.
+// so any thread may allocate and free; freed blocks are first kept in a cache of the
+// freeing thread, which serves that thread's next allocations of the same pool and size
+// without a lock (see the fast paths at the end).
 //
 // Under AddressSanitizer free pooled blocks, unused page space and the padding behind a
 // block are poisoned, so a use after free or an overrun in a pooled object is reported.
