@@ -593,7 +593,11 @@ int NetReceiveOnce(uint32_t waitMs) {
         Lock hold(gNetLock);
         event = gReceiveEvent;
     }
-    if (!event || !port::dplay::WaitForReceiveEvent(event, waitMs)) return 0;
+    if (!event) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 0;
+    }
+    if (!port::dplay::WaitForReceiveEvent(event, waitMs)) return 0;
     Lock hold(gNetLock);
     if (!gDirectPlay) return 0;
     uint8_t buffer[port::dplay::kMaxMessageBytes];

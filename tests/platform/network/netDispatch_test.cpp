@@ -197,6 +197,26 @@ TEST_F(NetDispatch, PingsAreEchoedAndTimed) {
     EXPECT_EQ(dp->sent.size(), 1u);
 }
 
+TEST_F(NetDispatch, PlayerLeavingTheLobbyFreesItsSlotAndTheRestMayStart) {
+    SetUpSession(3, 1);
+    gNetSlots[1].ready = 1;
+    gNetSlots[2].ready = 1;
+    gNetSlots[0].ready = 0;
+    gStartEvent.Reset();
+    NetPlayerDeleted(102);
+    EXPECT_EQ(gNetSlots[2].present, 0);
+    EXPECT_EQ(gNetPlayerCount, 2);
+    EXPECT_FALSE(gStartEvent.Take()); // the host is not ready yet
+    // The host leaves: everybody left is ready and no host can start, so the game goes on
+    // without it.
+    NetPlayerDeleted(100);
+    EXPECT_EQ(gNetSlots[0].present, 0);
+    EXPECT_TRUE(gStartEvent.Take());
+    EXPECT_EQ(gNetSlots[1].ready, 0);
+    NetPlayerDeleted(555); // nobody of the session: nothing
+    EXPECT_EQ(gNetPlayerCount, 1);
+}
+
 TEST_F(NetDispatch, FailedSendIsReportedOnTheGameThread) {
     SetUpSession(2, 0);
     port::win32::ResetShownBoxes();
