@@ -9,8 +9,9 @@
 // is enabled and shown), "wait ID=COUNT" (until a list holds that many items) or
 // "wait ID=COUNT,CLICKID" (clicking CLICKID once a second meanwhile), "pause MS". A headless
 // dialog still open after VESKER_DIALOG_TIMEOUT_MS (default 60000) real milliseconds is
-// cancelled. Every step and ending is logged to stderr. The dialog windows are not drawn yet:
-// outside headless runs a dialog without script steps is cancelled at once.
+// cancelled. Every step and ending is logged to stderr. Outside headless runs the dialog is
+// drawn over the game window's picture (640x480) by a small widget set of our own and worked
+// with the mouse and keys (Tab, Enter for the focused or default button, Escape, arrows).
 #pragma once
 
 #include "port/win32/types.h"
