@@ -827,7 +827,7 @@ void NetSignalStartReady() {
 
 void NetQuitGame() {
     Lock hold(gNetLock);
-    if (gNetMatchOver) return;
+    if (!gNetworkPlay || gNetMatchOver) return;
     // In a match the quit travels in one more frame, so that every machine stops at the
     // same one.
     if (gNetInMatch && LocalSlotValid() && gNetSlots[gLocalPlayerIndex].present) {
