@@ -199,17 +199,26 @@ TEST_F(NetworkProgram, ThreePlayersPlayOneWarInStepDespiteLostMessages) {
 }
 
 TEST_F(NetworkProgram, APeerOutOfStepIsCaughtByTheOthers) {
-    // The last joiner reports its rider one bit off from frame 40 on.
+    // The last joiner reports its rider one bit off from frame 40 on. The first machine to
+    // see it shows the error and stops everybody (its quit may reach the other before that
+    // one has checked the frame itself).
     std::vector<Player> players = StartThree(
         {"VESKER_MAX_FRAMES=1500", "VESKER_NET_QUIT_FRAME=400"}, {"VESKER_NET_PERTURB=40"});
     FinishAll(players, 600);
+    int caught = 0;
     for (int i = 0; i < 2; ++i) {
         const Player& p = players[std::size_t(i)];
-        EXPECT_NE(p.errors.find("Multiplayer Error!"), std::string::npos) << p.name << "\n"
-                                                                          << p.errors;
-        EXPECT_NE(p.errors.find("out of step with Cy"), std::string::npos) << p.name;
+        const bool error = p.errors.find("Multiplayer Error!") != std::string::npos;
+        EXPECT_EQ(error, p.errors.find("out of step with Cy") != std::string::npos) << p.name;
+        caught += error ? 1 : 0;
+    }
+    EXPECT_GE(caught, 1) << players[0].errors << players[1].errors;
+    for (const Player& p : players) {
+        EXPECT_EQ(p.exitCode, 0) << p.name << "\n" << p.errors;
         EXPECT_NE(p.Summary(), "") << p.name;
+        // Stopped by the error long before the host's end at frame 400 or the frame limit.
         EXPECT_EQ(p.Summary().find("FRAME_LIMIT"), std::string::npos) << p.name;
+        EXPECT_EQ(p.errors.find("the match ends at frame 400"), std::string::npos) << p.name;
     }
 }
 
