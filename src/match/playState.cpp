@@ -261,6 +261,9 @@ int PlayState::Enter() {
     gChaseCamera = nullptr;
     gSecondChaseCamera = nullptr;
     if (!gMatchRestart && !gWorldScene) gWorldScene = port::rwl::RwlCreateScene();
+    // A scripted network run (tests) sets up its session through the lobby first.
+    if (!gNetworkPlay && NetScriptedSessionRequested() && !NetRunLobby())
+        std::fprintf(stderr, "network: no network game\n");
     if (!gNetworkPlay) {
         gPlayerOneRecord = new PlayerRecord;
         gPlayerOneRecord->playerKind = kPlayerKindLocal;

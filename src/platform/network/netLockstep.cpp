@@ -1,35 +1,867 @@
 #include "platform/network/netLockstep.h"
 
-#include "platform/core/notBuilt.h"
+#include "platform/core/clock.h"
+#include "platform/core/deterministicRandom.h"
+#include "platform/core/settings.h"
+#include "platform/display/displayDevice.h"
+#include "platform/input/inputDevice.h"
+#include "platform/input/rInput.h"
+#include "platform/matchServices.h"
+#include "platform/network/netLobby.h"
+#include "platform/network/netSession.h"
+#include "platform/shell/main.h"
+#include "platform/worldServices.h"
+#include "port/win32/messageBox.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using port::dplay::DP_OK;
+
+NetFrameRecord gNetFrameRing[6][kNetRingLength];
+uint32_t gNetFrameNumber = 1;
+uint32_t gNetLastSentFrame = 0;
+uint16_t gNetFrameWordCount = 0;
+uint16_t gNetWordIndex = 0;
+int32_t gNetStartLatched = 0;
+int32_t gNetMatchOver = 0;
+int32_t gNetJoinRefused = 0;
+int32_t gNetInMatch = 0;
+
+namespace {
+
+using Lock = std::unique_lock<std::recursive_mutex>;
+
+constexpr uint32_t kResendAfterMs = 1000;
+constexpr int kResendLimit = 5;
+constexpr uint32_t kEventWaitMs = 50;
+// The pacing step waits at most this often for the input ring (its poller may be held up).
+constexpr int kPaceWaitLimit = 10;
+// Frame records further than this from the current frame are stale or forged.
+constexpr uint32_t kFrameWindow = 5;
+
+std::thread gReceiveThread;
+std::atomic<bool> gReceiveStop{false};
+// The slots the host has announced as gone (host only); sticky for its later frames.
+uint16_t gLeftMask = 0;
+// Set when the host's own player left during a match.
+int32_t gHostLost = 0;
+// The local player ends the match: its next frame says so.
+int32_t gQuitPending = 0;
+
+// At this frame the host ends the match as the End Game command does (test setting).
+uint32_t QuitFrame() {
+    static const uint32_t frame = [] {
+        const char* text = std::getenv("VESKER_NET_QUIT_FRAME");
+        return text ? uint32_t(std::strtoul(text, nullptr, 10)) : 0u;
+    }();
+    return frame;
+}
+
+// Boxes the game thread shows once it holds no lock.
+std::mutex gBoxLock;
+std::vector<std::pair<std::string, std::string>> gPendingBoxes;
+
+void QueueBox(const char* caption, const std::string& text) {
+    std::lock_guard<std::mutex> hold(gBoxLock);
+    gPendingBoxes.emplace_back(caption, text);
+}
+
+void Drop(uint32_t sender, const uint8_t* data, uint32_t size, const char* why) {
+    std::fprintf(stderr, "network: dropped a message (kind %d, %u bytes) from player %u: %s\n",
+                 size ? data[0] : -1, size, sender, why);
+}
+
+int SlotOfPlayer(uint32_t id) {
+    if (id == 0) return -1;
+    for (int s = 0; s < kMaxNetPlayers; ++s)
+        if (gNetSlots[s].present && gNetSlots[s].playerId == id) return s;
+    return -1;
+}
+
+bool LocalIsHost() {
+    return gLocalPlayerIndex == 0;
+}
+
+// The sender is the hosting machine's player (the session tells, before slot 0 is known).
+bool FromHost(uint32_t sender) {
+    if (LocalIsHost() || !gDirectPlay || !gDirectPlay->IsSessionHost(sender)) return false;
+    return !gNetSlots[0].present || gNetSlots[0].playerId == sender;
+}
+
+bool LocalSlotValid() {
+    return gLocalPlayerIndex >= 0 && gLocalPlayerIndex < kMaxNetPlayers;
+}
+
+bool LobbyOpen() {
+    return gLobbyDialog != nullptr;
+}
+
+void RedLine(const std::string& text) {
+    if (LobbyOpen()) NetQueueChatLine(text.c_str(), kChatRed);
+}
+
+std::string Format(const char* format, const char* a, const char* b = "") {
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// Input hooks: the input manager unless a test replaces them.
+int (*gWaitingHook)() = nullptr;
+uint32_t (*gReadHook)() = nullptr;
+
+int InputWaiting() {
+    if (gWaitingHook) return gWaitingHook();
+    if (!gInputManager) return 0;
+    InputLockHold hold;
+    return int((gInputManager->writeIndex - gInputManager->readIndex) &
+               uint32_t(InputManager::kRingSize - 1));
+}
+
+uint32_t ReadWord() {
+    if (gReadHook) return gReadHook();
+    return gInputManager ? gInputManager->ReadControlWord() : 0;
+}
+
+// From that frame on this process reports its rider one bit off in y (test setting).
+uint32_t PerturbFrame() {
+    static const uint32_t frame = [] {
+        const char* text = std::getenv("VESKER_NET_PERTURB");
+        return text ? uint32_t(std::strtoul(text, nullptr, 10)) : 0u;
+    }();
+    return frame;
+}
+
+// Completes the local record of frame f (first time only) and sends the stored record.
+int SendFrame(uint32_t to, uint32_t f) {
+    if (!LocalSlotValid()) return 0;
+    NetFrameRecord& r = gNetFrameRing[gLocalPlayerIndex][f % kNetRingLength];
+    if (f > gNetLastSentFrame) {
+        NetPlayerSlot& local = gNetSlots[gLocalPlayerIndex];
+        r.kind = kNetFrame;
+        r.slot = uint16_t(gLocalPlayerIndex);
+        r.startFlag = uint32_t(local.input.startFlag);
+        r.tick = gTickCount;
+        r.x = r.y = r.z = 0.0f;
+        GetNetworkRiderPosition(local.rider, &r.x, &r.y, &r.z);
+        if (PerturbFrame() && f >= PerturbFrame()) {
+            uint32_t bits;
+            std::memcpy(&bits, &r.y, 4);
+            bits ^= 1u;
+            std::memcpy(&r.y, &bits, 4);
+        }
+        r.leftSlots = LocalIsHost() ? gLeftMask : 0;
+        r.quit = gQuitPending ? 1 : 0;
+        r.frameNumber = f;
+        gNetLastSentFrame = f;
+    } else if (r.frameNumber != f) {
+        // No longer in the ring.
+        return 1;
+    }
+    uint8_t bytes[72];
+    NetEncodeFrame(r, bytes);
+    if (!gDirectPlay) return 0;
+    if (gDirectPlay->Send(gLocalPlayerId, to, 0, bytes, sizeof bytes) != DP_OK) return 0;
+    return 1;
+}
+
+void SendFailed() {
+    RedLine(Format("%s: Error Sending Message!", "Host"));
+    QueueBox("Network", "DirectPlay Send error");
+}
+
+// The frame the host has marked slot s as gone in (s takes no part from it on).
+bool AnnouncedGone(int s, uint32_t f) {
+    const NetFrameRecord& h = gNetFrameRing[0][f % kNetRingLength];
+    return h.frameNumber == f && (h.leftSlots & (1u << s));
+}
+
+// Applies a leave at the current frame: the rider bails out once and then stands.
+void ApplyLeave(int s) {
+    NetPlayerSlot& slot = gNetSlots[s];
+    if (!slot.present) return;
+    slot.present = 0;
+    --gNetPlayerCount;
+    slot.input.passInput = 0;
+    slot.input.bailRequest = 1;
+    slot.input.left = 1;
+    std::fprintf(stderr, "network: %s has left the game (frame %u)\n", slot.name, gNetFrameNumber);
+    RetireNetworkRider(slot.rider);
+}
+
+// Each present remote slot's record of frame f; the first one missing, or -1.
+int FirstMissing(uint32_t f) {
+    int missing = -1;
+    for (int s = 0; s < kMaxNetPlayers; ++s) {
+        if (!gNetSlots[s].present || s == gLocalPlayerIndex || AnnouncedGone(s, f)) continue;
+        const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+        if (r.frameNumber != f) {
+            if (missing < 0) missing = s;
+            continue;
+        }
+        if (r.count > gNetFrameWordCount) gNetFrameWordCount = r.count;
+    }
+    return missing;
+}
+
+// The host marks a gone player whose frame never came in its own record and sends it again.
+bool HostAmend(uint32_t f) {
+    if (!LocalIsHost()) return false;
+    bool amended = false;
+    NetFrameRecord& mine = gNetFrameRing[0][f % kNetRingLength];
+    for (int s = 1; s < kMaxNetPlayers; ++s) {
+        if (!gNetSlots[s].present || !gNetSlots[s].gone) continue;
+        gLeftMask |= uint16_t(1u << s);
+        if (gNetFrameRing[s][f % kNetRingLength].frameNumber == f || (mine.leftSlots & (1u << s)))
+            continue;
+        mine.leftSlots |= uint16_t(1u << s);
+        amended = true;
+    }
+    if (amended) SendFrame(0, f);
+    return amended;
+}
+
+void ReceiveLoop() {
+    while (!gReceiveStop.load()) {
+        if (!gNetSessionOpen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        // Short waits, so that leaving the session never waits long for this thread.
+        NetReceiveOnce(100);
+    }
+}
+
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, 4) == 0;
+}
+
+} // namespace
+
+uint32_t NetSystemTicks() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void NetSetInputHooks(int (*waiting)(), uint32_t (*read)()) {
+    gWaitingHook = waiting;
+    gReadHook = read;
+}
+
+uint32_t NetTakeControllerWord(NetPlayerInput* input) {
+    if (!input) return 0;
+    if (!gNetMatchOver && !input->passInput) {
+        if (input->bailRequest) {
+            input->bailRequest = 0;
+            input->receivedWord = kNetBailWord;
+        } else {
+            input->receivedWord = 0;
+        }
+    }
+    return input->receivedWord;
+}
+
+void NetResetLockstep() {
+    Lock hold(gNetLock);
+    for (auto& row : gNetFrameRing)
+        for (NetFrameRecord& r : row) r = NetFrameRecord{};
+    gNetFrameNumber = 1;
+    gNetFrameWordCount = 0;
+    gNetWordIndex = 0;
+    gNetStartLatched = 0;
+    gNetMatchOver = 0;
+    gNetLastSentFrame = 0;
+    gLeftMask = 0;
+    gHostLost = 0;
+    gQuitPending = 0;
+}
+
+int NetSendMessage(uint32_t to, uint8_t kind, const void* argument) {
+    Lock hold(gNetLock);
+    if (!NetMessageSize(kind)) {
+        AssertionFailed("devComms", __LINE__);
+        return 0;
+    }
+    if (kind == kNetFrame) {
+        const int sent = SendFrame(to, argument ? *static_cast<const uint32_t*>(argument) : 0);
+        if (!sent) SendFailed();
+        return sent;
+    }
+    NetMessage m;
+    m.kind = kind;
+    const int arg = argument ? *static_cast<const int*>(argument) : 0;
+    auto fillSlot = [&](int s) {
+        if (s < 0 || s >= kMaxNetPlayers) return false;
+        m.slot = uint16_t(s);
+        m.playerId = gNetSlots[s].playerId;
+        NetCopyName(m.name, gNetSlots[s].name, sizeof gNetSlots[s].name, kNetNameLength);
+        m.riderType = uint16_t(gNetSlots[s].riderType);
+        m.cycleType = uint16_t(gNetSlots[s].cycleType);
+        m.team = uint16_t(gPlayerTeams[s]);
+        return true;
+    };
+    switch (kind) {
+    case kNetChat:
+        NetCopyName(m.text, argument ? static_cast<const char*>(argument) : "", kNetChatLength,
+                    kNetChatLength);
+        break;
+    case kNetJoinRequest:
+        m.slot = LocalSlotValid() ? uint16_t(gLocalPlayerIndex) : 0xFFFF;
+        m.playerId = gLocalPlayerId;
+        NetCopyName(m.name, gLocalPlayerName, sizeof gLocalPlayerName, kNetNameLength);
+        m.riderType = uint16_t(gRiderType);
+        m.cycleType = uint16_t(gCycleType);
+        m.rating = gPerformanceRating;
+        break;
+    case kNetJoinReply:
+        m.slot = uint16_t(arg);
+        m.team = arg >= 0 && arg < kMaxNetPlayers ? uint16_t(gPlayerTeams[arg]) : 0;
+        m.maxPlayers = uint16_t(gNetMaxPlayers);
+        break;
+    case kNetPlayerJoined:
+    case kNetPlayerInfo:
+        if (!fillSlot(arg)) return 0;
+        break;
+    case kNetSettings:
+        m.lobbyMode = uint16_t(gNetLobbyMode);
+        m.level = uint16_t(gNetLevelIndex);
+        m.value = uint16_t(kNetLobbyModes[gNetLobbyMode % 6].laps ? gNetLaps : gNetTimeLimit);
+        break;
+    case kNetReady:
+    case kNetNotReady:
+        m.slot = uint16_t(gLocalPlayerIndex);
+        break;
+    case kNetStart:
+        m.seed = ElapsedMilliseconds();
+        gRandomSeed = m.seed;
+        break;
+    case kNetResend:
+        m.frameNumber = uint32_t(arg);
+        break;
+    case kNetPing:
+        if (argument) {
+            const auto* echo = static_cast<const NetMessage*>(argument);
+            m.playerId = echo->playerId;
+            m.pingTick = echo->pingTick;
+        } else {
+            m.playerId = gLocalPlayerId;
+            m.pingTick = NetSystemTicks();
+        }
+        break;
+    default:
+        break;
+    }
+    uint8_t bytes[kNetLargestMessage];
+    const int size = NetEncodeMessage(m, bytes);
+    const uint32_t flags = NetMessageGuaranteed(kind) ? port::dplay::DPSEND_GUARANTEED : 0;
+    if (!gDirectPlay ||
+        gDirectPlay->Send(gLocalPlayerId, to, flags, bytes, uint32_t(size)) != DP_OK) {
+        SendFailed();
+        return 0;
+    }
+    return 1;
+}
+
+void NetApplyAllReady() {
+    Lock hold(gNetLock);
+    bool any = false;
+    for (const NetPlayerSlot& s : gNetSlots) {
+        if (!s.present) continue;
+        any = true;
+        if (!s.ready) return;
+    }
+    if (!any) return;
+    for (NetPlayerSlot& s : gNetSlots) s.ready = 0;
+    if (LocalIsHost()) {
+        NetSendMessage(0, kNetStart, nullptr);
+        NetQueueLobbyClose();
+    } else if (!gNetSlots[0].present) {
+        NetQueueLobbyClose();
+    }
+}
+
+void NetPlayerDeleted(uint32_t playerId) {
+    Lock hold(gNetLock);
+    const int s = SlotOfPlayer(playerId);
+    if (s < 0) return;
+    NetPlayerSlot& slot = gNetSlots[s];
+    if (gNetInMatch && !LobbyOpen()) {
+        // Applied at a lockstep frame on every machine (the host names it in its frames).
+        slot.gone = 1;
+        if (s == 0) gHostLost = 1;
+        std::fprintf(stderr, "network: the session lost %s\n", slot.name);
+        gFrameArrivedEvent.Set();
+        return;
+    }
+    slot.present = 0;
+    --gNetPlayerCount;
+    RedLine(Format("%s: %s has left the game...", "Host", slot.name));
+    if (s == 0) RedLine("The Host has left...the game cannot be played.");
+    NetQueueRefreshLists();
+    NetApplyAllReady();
+}
+
+int NetDispatchMessage(uint32_t sender, const uint8_t* data, uint32_t size) {
+    Lock hold(gNetLock);
+    NetMessage m;
+    const char* why = nullptr;
+    if (!NetDecodeMessage(data, size, &m, &why)) {
+        Drop(sender, data, size, why);
+        return 0;
+    }
+    const int from = SlotOfPlayer(sender);
+    auto drop = [&](const char* reason) {
+        Drop(sender, data, size, reason);
+        return 0;
+    };
+    switch (m.kind) {
+    case kNetChat:
+        if (from < 0) return drop("sender is not a player of the session");
+        if (LobbyOpen()) NetQueueChatLine(m.text, kChatBlack);
+        return 1;
+    case kNetJoinRequest: {
+        if (!LocalIsHost()) return 1;
+        if (from >= 0 || m.playerId != sender) return drop("join request from a seated player");
+        int slot = -1;
+        for (int s = 0; s < kMaxNetPlayers && slot < 0; ++s)
+            if (!gNetSlots[s].present) slot = s;
+        if (!gNetAcceptingPlayers || gNetPlayerCount >= gNetMaxPlayers || slot < 0) {
+            int refused = kNetRefusedSlot;
+            NetSendMessage(sender, kNetJoinReply, &refused);
+            return 1;
+        }
+        ++gNetPlayerCount;
+        RedLine(Format("%s: %s has joined the game!", "Host", m.name));
+        char rating[16];
+        std::snprintf(rating, sizeof rating, "%d", int(m.rating));
+        RedLine(Format("%s: %s has a ", "Host", m.name) + rating + " performance rating.");
+        NetPlayerSlot& s = gNetSlots[slot];
+        s = NetPlayerSlot{};
+        s.playerId = sender;
+        std::memcpy(s.name, m.name, sizeof s.name);
+        s.riderType = m.riderType < 9 ? int16_t(m.riderType) : 0;
+        s.cycleType = m.cycleType < 10 && m.cycleType != 4 ? int16_t(m.cycleType) : 0;
+        gPlayerTeams[slot] = NetTeamForJoiner(slot);
+        s.present = 1;
+        NetQueueRefreshLists();
+        NetSendMessage(sender, kNetJoinReply, &slot);
+        for (int o = 0; o < kMaxNetPlayers; ++o) {
+            if (o == slot || !gNetSlots[o].present) continue;
+            NetSendMessage(sender, kNetPlayerJoined, &o);
+            if (o != 0) NetSendMessage(gNetSlots[o].playerId, kNetPlayerJoined, &slot);
+        }
+        return 1;
+    }
+    case kNetJoinReply: {
+        if (!FromHost(sender)) return drop("join reply not from the host");
+        if (LocalSlotValid()) return drop("join reply after joining");
+        if (m.slot == kNetRefusedSlot) {
+            gNetJoinRefused = 1;
+            gJoinAckEvent.Set();
+            std::fprintf(stderr, "network: the host is full or no longer takes players\n");
+            return 0;
+        }
+        if (m.slot >= kMaxNetPlayers || m.slot == 0) return drop("join reply with a bad slot");
+        if (m.team != 1 && m.team != 2) return drop("join reply with a bad team");
+        ++gNetPlayerCount;
+        gLocalPlayerIndex = m.slot;
+        gPlayerTeams[m.slot] = m.team;
+        if (gCycleType < 0 || gCycleType == 4) gCycleType = 0;
+        NetPlayerSlot& s = gNetSlots[m.slot];
+        s = NetPlayerSlot{};
+        s.playerId = gLocalPlayerId;
+        std::memcpy(s.name, gLocalPlayerName, sizeof s.name);
+        s.riderType = int16_t(gRiderType);
+        s.cycleType = int16_t(gCycleType);
+        s.present = 1;
+        NetQueueRefreshLists();
+        gNetMaxPlayers =
+            m.maxPlayers >= 1 && m.maxPlayers <= kMaxNetPlayers ? m.maxPlayers : kMaxNetPlayers;
+        gJoinAckEvent.Set();
+        return 1;
+    }
+    case kNetPlayerJoined:
+    case kNetPlayerInfo: {
+        if (m.slot >= kMaxNetPlayers) return drop("player data for a bad slot");
+        if (m.team != 1 && m.team != 2) return drop("player data with a bad team");
+        if (m.riderType >= 9 || m.cycleType >= 10) return drop("player data with a bad type");
+        if (int(m.slot) == gLocalPlayerIndex) return drop("player data for the local slot");
+        NetPlayerSlot& s = gNetSlots[m.slot];
+        if (m.kind == kNetPlayerJoined) {
+            if (!FromHost(sender)) return drop("player joined not from the host");
+            if (m.slot == 0 && m.playerId != sender) return drop("host slot for another player");
+            if (!s.present) ++gNetPlayerCount;
+            RedLine(Format("%s: %s has joined the game!", "Host", m.name));
+        } else {
+            if (m.playerId != sender || !s.present || s.playerId != sender)
+                return drop("player info not from its own player");
+        }
+        s.playerId = m.playerId;
+        std::memcpy(s.name, m.name, sizeof s.name);
+        s.riderType = int16_t(m.riderType);
+        s.cycleType = int16_t(m.cycleType);
+        gPlayerTeams[m.slot] = m.team;
+        s.present = 1;
+        NetQueueRefreshLists();
+        if (m.kind == kNetPlayerInfo && LocalIsHost())
+            NetSendMessage(sender, kNetSettings, nullptr);
+        return 1;
+    }
+    case kNetSettings:
+        if (!FromHost(sender)) return drop("settings not from the host");
+        if (m.lobbyMode > 5) return drop("settings with a bad lobby mode");
+        if (m.level < 1 || m.level > 999) return drop("settings with a bad level");
+        gNetLobbyMode = m.lobbyMode;
+        gNetLevelIndex = m.level;
+        if (kNetLobbyModes[m.lobbyMode].laps)
+            gNetLaps = m.value;
+        else
+            gNetTimeLimit = m.value;
+        if (LobbyOpen()) NetQueueSettingsArrived();
+        return 1;
+    case kNetFrame: {
+        const NetFrameRecord& r = m.frame;
+        if (r.slot >= kMaxNetPlayers) return drop("frame for a bad slot");
+        if (r.count == 0 || r.count > kNetFrameWords) return drop("frame with a bad word count");
+        if (from < 0 || from != int(r.slot) || from == gLocalPlayerIndex)
+            return drop("frame not from the owner of its slot");
+        if (r.frameNumber + kFrameWindow < gNetFrameNumber ||
+            r.frameNumber > gNetFrameNumber + kFrameWindow)
+            return drop("frame far from the current one");
+        if (r.slot != 0 && r.leftSlots) return drop("leave notice not from the host");
+        gNetFrameRing[r.slot][r.frameNumber % kNetRingLength] = r;
+        gFrameArrivedEvent.Set();
+        return 1;
+    }
+    case kNetReady:
+    case kNetNotReady:
+        if (from < 0 || m.slot != from) return drop("ready state for another player's slot");
+        gNetSlots[from].ready = m.kind == kNetReady ? 1 : 0;
+        if (LobbyOpen()) {
+            RedLine(Format(m.kind == kNetReady ? "%s: I'm Ready!" : "%s: I'm NOT Ready!",
+                           gNetSlots[from].name));
+            if (m.kind == kNetReady)
+                NetApplyAllReady();
+            else
+                NetQueueRefreshLists();
+        }
+        return 1;
+    case kNetStart:
+        if (!FromHost(sender)) return drop("start not from the host");
+        gRandomSeed = m.seed;
+        NetQueueLobbyClose();
+        return 1;
+    case kNetQuit:
+        if (from < 0) return drop("quit from a player not in the session");
+        gNetMatchOver = 1;
+        gFrameArrivedEvent.Set();
+        return 1;
+    case kNetResend:
+        if (from < 0) return drop("resend request from a player not in the session");
+        if (m.frameNumber <= gNetLastSentFrame) SendFrame(sender, m.frameNumber);
+        return 1;
+    case kNetPing:
+        if (m.playerId != gLocalPlayerId) {
+            if (m.playerId != sender || from < 0) return drop("ping for another player");
+            NetSendMessage(sender, kNetPing, &m);
+            return 1;
+        }
+        if (LobbyOpen()) {
+            const int s = SlotOfPlayer(sender);
+            char text[128];
+            std::snprintf(text, sizeof text, "%s: My Ping is %ld ms",
+                          s >= 0 ? gNetSlots[s].name : "Unknown",
+                          long(NetSystemTicks() - m.pingTick));
+            NetQueueChatLine(text, kChatBlue);
+        }
+        return 1;
+    default:
+        return drop("unknown message kind");
+    }
+}
+
+int NetReceiveOnce(uint32_t waitMs) {
+    port::win32::HANDLE event = nullptr;
+    {
+        Lock hold(gNetLock);
+        event = gReceiveEvent;
+    }
+    if (!event) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 0;
+    }
+    if (!port::dplay::WaitForReceiveEvent(event, waitMs)) return 0;
+    Lock hold(gNetLock);
+    if (!gDirectPlay) return 0;
+    uint8_t buffer[port::dplay::kMaxMessageBytes];
+    port::dplay::DPID from = 0, to = 0;
+    port::dplay::DWORD size = sizeof buffer;
+    if (gDirectPlay->Receive(&from, &to, port::dplay::DPRECEIVE_ALL, buffer, &size) != DP_OK)
+        return 0;
+    if (from == 0) {
+        uint32_t type = 0, id = 0;
+        if (size >= 8) {
+            type = uint32_t(buffer[0]) | uint32_t(buffer[1]) << 8 | uint32_t(buffer[2]) << 16 |
+                   uint32_t(buffer[3]) << 24;
+            id = uint32_t(buffer[4]) | uint32_t(buffer[5]) << 8 | uint32_t(buffer[6]) << 16 |
+                 uint32_t(buffer[7]) << 24;
+        }
+        if (type == port::dplay::DPSYS_DELETEPLAYER) NetPlayerDeleted(id);
+        return 1;
+    }
+    if (to == gLocalPlayerId) NetDispatchMessage(from, buffer, size);
+    return 1;
+}
+
+void NetStartReceiveThread() {
+    if (gReceiveThread.joinable()) return;
+    gReceiveStop.store(false);
+    gReceiveThread = std::thread(ReceiveLoop);
+}
+
+void NetStopReceiveThread() {
+    if (!gReceiveThread.joinable()) return;
+    gReceiveStop.store(true);
+    gReceiveThread.join();
+    gReceiveStop.store(false);
+}
+
+void NetShowPendingBoxes() {
+    std::vector<std::pair<std::string, std::string>> boxes;
+    {
+        std::lock_guard<std::mutex> hold(gBoxLock);
+        boxes.swap(gPendingBoxes);
+    }
+    for (const auto& [caption, text] : boxes)
+        port::win32::MessageBox(nullptr, text.c_str(), caption.c_str(), port::win32::MB_ICONSTOP);
+}
+
+int NetRequestMissingFrame() {
+    Lock hold(gNetLock);
+    const uint32_t f = gNetFrameNumber;
+    HostAmend(f);
+    const int missing = FirstMissing(f);
+    if (missing < 0) return -1;
+    const int ask = gNetSlots[missing].gone ? 0 : missing;
+    const int frame = int(f);
+    if (gNetSlots[ask].present && !gNetSlots[ask].gone)
+        NetSendMessage(gNetSlots[ask].playerId, kNetResend, &frame);
+    return missing;
+}
+
+namespace {
+
+// One lockstep frame. A closing frame carries the local quit: it and every frame any player
+// ends the match with run no ticks, so all machines stop at the same state; after the end
+// the world runs no more lockstep ticks (the end-of-match replay takes over).
+uint16_t Exchange(bool closing) {
+    Lock hold(gNetLock);
+    if (!LocalSlotValid() || gNetMatchOver) return 0;
+    const uint32_t f = ++gNetFrameNumber;
+    NetFrameRecord& mine = gNetFrameRing[gLocalPlayerIndex][f % kNetRingLength];
+    if (closing || (QuitFrame() && f == QuitFrame() && LocalIsHost())) gQuitPending = 1;
+    // Pace: enough words polled for about as many as the last frame used.
+    for (int waits = 0; waits < kPaceWaitLimit && InputWaiting() < 3 * gNetFrameWordCount / 4;
+         ++waits) {
+        hold.unlock();
+        gFrameArrivedEvent.Wait(kEventWaitMs);
+        hold.lock();
+    }
+    // Gather.
+    int n = 0;
+    mine.words[n++] = ReadWord();
+    while (n < kNetFrameWords && InputWaiting() > 0) mine.words[n++] = ReadWord();
+    for (int i = n; i < kNetFrameWords; ++i) mine.words[i] = 0;
+    mine.count = uint16_t(n);
+    NetSendMessage(0, kNetFrame, &f);
+    gNetFrameWordCount = uint16_t(n);
+    // Wait for everybody's frame.
+    uint32_t deadline = NetSystemTicks() + kResendAfterMs;
+    int resends = 0;
+    while (!gNetMatchOver) {
+        if (gHostLost) {
+            std::fprintf(stderr, "network: the host has left; the match ends\n");
+            if (gNetSlots[0].present) ApplyLeave(0);
+            gNetMatchOver = 1;
+            break;
+        }
+        HostAmend(f);
+        const int missing = FirstMissing(f);
+        if (missing < 0) break;
+        if (int32_t(NetSystemTicks() - deadline) >= 0) {
+            if (resends++ < kResendLimit) {
+                const int resendFrame = int(f);
+                // A player the session lost cannot answer; the host's record names its leave.
+                const int ask = gNetSlots[missing].gone ? 0 : missing;
+                if (gNetSlots[ask].present && !gNetSlots[ask].gone)
+                    NetSendMessage(gNetSlots[ask].playerId, kNetResend, &resendFrame);
+                deadline = NetSystemTicks() + kResendAfterMs;
+            } else {
+                hold.unlock();
+                NetShowPendingBoxes();
+                if (gDisplay) gDisplay->ShowCursor();
+                const int synced = NetRunDialog(kNetSyncDialog);
+                if (gDisplay) gDisplay->HideCursor();
+                hold.lock();
+                if (!synced) {
+                    gNetMatchOver = 1;
+                    NetSendMessage(0, kNetQuit, nullptr);
+                }
+            }
+        }
+        hold.unlock();
+        gFrameArrivedEvent.Wait(kEventWaitMs);
+        hold.lock();
+    }
+    std::vector<std::string> errors;
+    bool quitHere = false;
+    if (!gNetMatchOver) {
+        // A frame that any player ends the match with ends it here on every machine.
+        for (int s = 0; s < kMaxNetPlayers; ++s) {
+            const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+            if (gNetSlots[s].present && r.frameNumber == f && r.quit) quitHere = true;
+        }
+        const NetFrameRecord& h = gNetFrameRing[0][f % kNetRingLength];
+        if (h.frameNumber == f)
+            for (int s = 1; s < kMaxNetPlayers; ++s)
+                if (h.leftSlots & (1u << s)) ApplyLeave(s);
+        // Agreement: every remote rider stands where its player says, at the same tick.
+        for (int s = 0; s < kMaxNetPlayers; ++s) {
+            NetPlayerSlot& slot = gNetSlots[s];
+            if (!slot.present || s == gLocalPlayerIndex) continue;
+            const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+            if (r.frameNumber != f) continue;
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            const bool placed = GetNetworkRiderPosition(slot.rider, &x, &y, &z) != 0;
+            if (r.tick == gTickCount &&
+                (!placed || (SameBits(r.x, x) && SameBits(r.y, y) && SameBits(r.z, z))))
+                continue;
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "Player %d\nSimTime %ld to %ld\nPos (%f, %f, %f) to (%f, %f, %f)", s,
+                          long(r.tick), long(gTickCount), double(r.x), double(r.y), double(r.z),
+                          double(x), double(y), double(z));
+            errors.emplace_back(text);
+            std::fprintf(stderr, "network: out of step with %s at frame %u\n", slot.name, f);
+            gNetMatchOver = 1;
+            NetSendMessage(0, kNetQuit, nullptr);
+        }
+    }
+    if (quitHere && !gNetMatchOver) {
+        std::fprintf(stderr, "network: the match ends at frame %u\n", f);
+        gNetMatchOver = 1;
+    }
+    gNetWordIndex = 0;
+    const uint16_t count = gNetMatchOver ? 0 : gNetFrameWordCount;
+    hold.unlock();
+    for (const std::string& text : errors) {
+        port::win32::MessageBox(nullptr, text.c_str(), "Multiplayer Error!",
+                                port::win32::MB_ICONSTOP);
+        AssertionFailed("devComms", __LINE__);
+    }
+    if (!gReadHook && gInputManager) gInputManager->MergeQueued();
+    NetShowPendingBoxes();
+    return count;
+}
+
+} // namespace
 
 uint16_t NetExchangeFrame() {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "NetExchangeFrame");
-    return 0;
+    return Exchange(false);
 }
 
-uint32_t NetApplyFrameWords(int32_t) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "NetApplyFrameWords");
-    return 0;
+uint32_t NetApplyFrameWords(int32_t started) {
+    Lock hold(gNetLock);
+    const uint32_t at = gNetFrameNumber % kNetRingLength;
+    if (!gNetStartLatched) {
+        bool all = false;
+        for (int s = 0; s < kMaxNetPlayers; ++s) {
+            if (!gNetSlots[s].present) continue;
+            const NetFrameRecord& r = gNetFrameRing[s][at];
+            all = r.frameNumber == gNetFrameNumber && r.startFlag;
+            if (!all) break;
+        }
+        if (all) {
+            gNetStartLatched = 1;
+            hold.unlock();
+            StartNetworkMatch();
+            hold.lock();
+        }
+    }
+    uint32_t localWord = 0;
+    const bool watching = LocalRiderWatching() != 0;
+    for (int s = 0; s < kMaxNetPlayers; ++s) {
+        NetPlayerSlot& slot = gNetSlots[s];
+        if (!slot.present) continue;
+        const NetFrameRecord& r = gNetFrameRing[s][at];
+        uint32_t word = 0;
+        if (started && r.count > 0 && r.count <= kNetFrameWords)
+            word = gNetWordIndex < r.count ? r.words[gNetWordIndex] : r.words[r.count - 1];
+        if (s == gLocalPlayerIndex) {
+            localWord = word;
+            slot.input.receivedWord = watching ? 0 : word;
+        } else {
+            slot.input.receivedWord = word;
+            slot.input.startFlag = int32_t(r.startFlag);
+        }
+        slot.input.tick = r.tick;
+        slot.input.position[0] = r.x;
+        slot.input.position[1] = r.y;
+        slot.input.position[2] = r.z;
+    }
+    ++gNetWordIndex;
+    return localWord;
 }
 
-int32_t gNetMatchOver = 0;
+void NetSignalStartReady() {
+    Lock hold(gNetLock);
+    if (LocalSlotValid()) gNetSlots[gLocalPlayerIndex].input.startFlag = 1;
+}
 
-// Without a session there is no game to end, no start to signal and no remote input.
 void NetQuitGame() {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "NetQuitGame");
+    Lock hold(gNetLock);
+    if (!gNetworkPlay || gNetMatchOver) return;
+    // In a match the quit travels in one more frame, so that every machine stops at the
+    // same one.
+    if (gNetInMatch && LocalSlotValid() && gNetSlots[gLocalPlayerIndex].present) {
+        hold.unlock();
+        Exchange(true);
+        return;
+    }
+    gNetMatchOver = 1;
+    if (gNetSessionOpen) NetSendMessage(0, kNetQuit, nullptr);
 }
-void NetSignalStartReady() {}
-void StopNetworkInput(Controller*) {}
-int NetControllerHasLeft(Controller*) {
+
+int NetIsQuitting() {
+    return gNetMatchOver;
+}
+
+void StopNetworkInput(Controller* controller) {
+    Lock hold(gNetLock);
+    for (NetPlayerSlot& s : gNetSlots)
+        if (controller && s.controller == controller) s.input.passInput = 0;
+}
+
+int NetControllerHasLeft(Controller* controller) {
+    Lock hold(gNetLock);
+    for (NetPlayerSlot& s : gNetSlots)
+        if (controller && s.controller == controller) return s.input.left;
     return 0;
 }
 
-// Without a session there are no players to pick from.
-Rider* NetPickRandomRider(uint32_t) {
-    static bool reported = false;
-    ReportNotBuiltOnce(reported, "NetPickRandomRider");
-    return nullptr;
+Rider* NetPickRandomRider(uint32_t salt) {
+    Lock hold(gNetLock);
+    int candidates[kMaxNetPlayers];
+    int n = 0;
+    for (int s = 0; s < kMaxNetPlayers; ++s)
+        if (gNetSlots[s].inMatch && gNetSlots[s].rider) candidates[n++] = s;
+    if (n == 0) return nullptr;
+    return gNetSlots[candidates[DeterministicRandom(salt) % uint32_t(n)]].rider;
 }

@@ -1,5 +1,6 @@
 #include "port/dplay/dplay.h"
 
+#include "port/win32/kernelObject.h"
 #include "port/win32/messageBox.h"
 
 #include <enet/enet.h>
@@ -35,6 +36,8 @@ constexpr GUID kAddressProvider = {{0x6b, 0x2f, 0x41, 0x10, 0x5c, 0x11, 0x4e, 0x
 constexpr int kHostSlots = 10; // sessions one machine can host at once (ports base + 2k)
 constexpr std::uint16_t kDefaultPort = 47624;
 constexpr DWORD kConnectWaitMs = 5000;
+constexpr enet_uint32 kPeerTimeoutMinMs = 2000;
+constexpr enet_uint32 kPeerTimeoutMaxMs = 4000;
 constexpr char kQueryTag[4] = {'V', 'S', 'K', 'Q'};
 constexpr char kAnswerTag[4] = {'V', 'S', 'K', 'A'};
 
@@ -148,6 +151,7 @@ public:
     HRESULT Open(DPSESSIONDESC* session) override;
     HRESULT Receive(DPID* from, DPID* to, DWORD flags, void* data, DWORD* size) override;
     HRESULT Send(DPID from, DPID to, DWORD flags, const void* data, DWORD size) override;
+    BOOL IsSessionHost(DPID player) override;
 
 private:
     void ServiceLoop();
@@ -181,6 +185,7 @@ private:
     std::vector<Player> players_;
     std::deque<Message> inbox_;
     DPID nextId_ = 1;
+    DPID hostPlayer_ = 0; // the first player made on the hosting machine
     std::uint32_t nextRequest_ = 1;
     std::map<std::uint32_t, DPID> helloReplies_;
     int searchSocket_ = -1;
@@ -284,6 +289,7 @@ void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std:
             if (p.id != id) others.push_back(p.id);
         PutU32(reply, static_cast<std::uint32_t>(others.size()));
         for (DPID o : others) PutU32(reply, o);
+        PutU32(reply, hostPlayer_);
         SendPacket(peer, reply, true);
         return;
     }
@@ -335,6 +341,9 @@ void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) 
             if (!GetU32(data, size, 13 + 4 * i, &id)) return;
             if (!FindPlayer(id)) players_.push_back({id, hostPeer_, nullptr});
         }
+        std::uint32_t hostPlayer = 0;
+        if (GetU32(data, size, 13 + 4 * count, &hostPlayer) && !hostPlayer_)
+            hostPlayer_ = hostPlayer;
         helloReplies_[a] = b;
         changed_.notify_all();
         return;
@@ -403,6 +412,8 @@ void DirectPlay::ServiceLoop() {
                 switch (event.type) {
                 case ENET_EVENT_TYPE_CONNECT:
                     if (isHost_ && !accepting_) enet_peer_disconnect(event.peer, 0);
+                    // A machine that stops answering is dropped within seconds.
+                    enet_peer_timeout(event.peer, 0, kPeerTimeoutMinMs, kPeerTimeoutMaxMs);
                     break;
                 case ENET_EVENT_TYPE_RECEIVE:
                     if (isHost_)
@@ -480,6 +491,7 @@ HRESULT DirectPlay::Close() {
     inbox_.clear();
     hostPeer_ = nullptr;
     open_ = isHost_ = hostLost_ = false;
+    hostPlayer_ = 0;
     return DP_OK;
 }
 
@@ -536,6 +548,7 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
         while (hostPeer_ && std::chrono::steady_clock::now() < until) {
             if (enet_host_service(host_, &event, 20) > 0) {
                 if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                    enet_peer_timeout(event.peer, 0, kPeerTimeoutMinMs, kPeerTimeoutMaxMs);
                     connected = true;
                     break;
                 }
@@ -658,6 +671,7 @@ HRESULT DirectPlay::CreatePlayer(DPID* player, const char* shortName, const char
     if (isHost_) {
         if (players_.size() >= maxPlayers_) return DPERR_CANTCREATEPLAYER;
         id = nextId_++;
+        if (!hostPlayer_) hostPlayer_ = id;
         std::vector<std::uint8_t> added{kAdd};
         PutU32(added, id);
         Broadcast(added, nullptr, true);
@@ -763,7 +777,22 @@ HRESULT DirectPlay::Send(DPID from, DPID to, DWORD flags, const void* data, DWOR
     return DP_OK;
 }
 
+BOOL DirectPlay::IsSessionHost(DPID player) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return open_ && player != 0 && player == hostPlayer_ && FindPlayer(player) ? 1 : 0;
+}
+
 } // namespace
+
+BOOL WaitForReceiveEvent(HANDLE event, DWORD milliseconds) {
+    if (!event || event->kind != win32::KernelObject::kEvent) return 0;
+    std::unique_lock<std::mutex> hold(event->mutex);
+    if (!event->changed.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                                 [event] { return event->signalled; }))
+        return 0;
+    if (!event->manualReset) event->signalled = false;
+    return 1;
+}
 
 HRESULT EnumerateDirectPlayProviders(EnumProvidersCallback callback, void* context) {
     if (!callback) return DPERR_INVALIDPARAMS;

@@ -96,7 +96,14 @@ public:
     virtual HRESULT Receive(DPID* from, DPID* to, DWORD flags, void* data, DWORD* size) = 0;
     // To one player, or to every other player when to is 0.
     virtual HRESULT Send(DPID from, DPID to, DWORD flags, const void* data, DWORD size) = 0;
+    // 1 when the player is the first one made on the hosting machine, so that messages only
+    // a host may send can be checked before the game knows the host's slot.
+    virtual BOOL IsSessionHost(DPID player) = 0;
 };
+
+// Waits up to milliseconds of real time (also while a test clock runs) for a receive event;
+// 1 when it is set. The event stays set while messages wait.
+BOOL WaitForReceiveEvent(HANDLE event, DWORD milliseconds);
 
 HRESULT EnumerateDirectPlayProviders(EnumProvidersCallback callback, void* context);
 HRESULT CreateDirectPlayObject(const GUID* provider, IDirectPlay** object, void* outer);
