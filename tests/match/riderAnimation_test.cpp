@@ -79,10 +79,11 @@ TEST_F(RiderAnimationTest, MountedIdsComeFromTheRocketsPostureSetAndEveryStepIsR
     // Frame records name the mixer; the mounted frame poses nothing it cannot resolve.
     recorder.Clear();
     recorder.recording = 1;
+    recorder.recordParity = 1; // frame records go on record ticks
     rider->RecordFrame();
     ASSERT_EQ(recorder.words.size(), 3u);
     EXPECT_EQ(recorder.words[2], mixer);
-    gTickCount = 11; // odd ticks write no frame records
+    recorder.recordParity = 0; // the other ticks write no frame records
     rider->RecordFrame();
     EXPECT_EQ(recorder.words.size(), 3u);
     recorder.recording = 0;

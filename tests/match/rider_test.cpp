@@ -277,6 +277,7 @@ TEST_F(RiderObjectTest, FrameRecordsNameModelsByHandleAndPlayBack) {
     Rider* rider = new Rider(0, {30, 40, 0}, 90.0f, 0);
     Rider* mounted = MakeMountedRider({60, 40, 0});
     recorder.recording = 1;
+    recorder.recordParity = 1; // frame records go on record ticks
     rider->RecordFrame();
     mounted->RecordFrame();
     ASSERT_EQ(recorder.words.size(), 11u + 3u);
