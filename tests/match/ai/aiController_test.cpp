@@ -277,9 +277,10 @@ TEST_F(AiRiderTest, AFlailIsInTheWayWithinTheWideConeAPillarOnlyWithinTheNarrowO
     EXPECT_EQ(c.ScanObstacle(&step), 1);
     ASSERT_NE(c.obstacle, nullptr);
     EXPECT_EQ(c.obstacle->object, flail);
-    delete flail;
+    // Its arms' cables and weights go first: they point at the flail.
     DeleteAllListed(gCables);
     DeleteAllListed(gBombs);
+    delete flail;
     Pillar::Create(0, aside);
     c.Perceive();
     EXPECT_EQ(c.ScanObstacle(&step), 0);
