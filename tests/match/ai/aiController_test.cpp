@@ -277,10 +277,10 @@ TEST_F(AiRiderTest, AFlailIsInTheWayWithinTheWideConeAPillarOnlyWithinTheNarrowO
     EXPECT_EQ(c.ScanObstacle(&step), 1);
     ASSERT_NE(c.obstacle, nullptr);
     EXPECT_EQ(c.obstacle->object, flail);
-    // The weights' cables go before the flail that launched them, as at unloading.
+    // Its arms' cables and weights go first: they point at the flail.
     DeleteAllListed(gCables);
-    delete flail;
     DeleteAllListed(gBombs);
+    delete flail;
     Pillar::Create(0, aside);
     c.Perceive();
     EXPECT_EQ(c.ScanObstacle(&step), 0);
