@@ -241,7 +241,7 @@ TEST_F(MatchProgram, ARaceThroughThreeGatesIsFinished) {
 
 TEST_F(MatchProgram, ABallPushedThroughTheGoalMouthWinsAtTimeUp) {
     LevelFile level = Arena(0);
-    level.header.timeLimit = 60 * 40;
+    level.header.timeLimit = 60 * 12;
     level.header.pointsToWin = 1;
     level.header.pointSpread = 0;
     level.header.ballVariant = 1;
