@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 #include <unistd.h>
 
@@ -25,6 +26,16 @@ namespace fs = std::filesystem;
 // of the test program (keyed by the program file's size and time) on a memory file system,
 // where the writes' syncs cost nothing, and shared by the program's processes (ctest runs one
 // test per process). A tree is published by renaming it into place once complete.
+// Several build trees may run their tests at once: each program's trees carry a hash of its
+// full path, so one build only ever replaces its own earlier trees.
+std::string ProgramPrefix() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const std::size_t where = std::hash<std::string>{}(self.string());
+    return "vesker-data-" + self.filename().string() + "-" + std::to_string(where) + "-";
+}
+
 std::string SharedTreeName() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -32,8 +43,7 @@ std::string SharedTreeName() {
     const auto size = fs::file_size(self, ec);
     const auto time = fs::last_write_time(self, ec).time_since_epoch().count();
     if (ec) return {};
-    return "vesker-view-data-" + self.filename().string() + "-" + std::to_string(size) + "-" +
-           std::to_string(time);
+    return ProgramPrefix() + std::to_string(size) + "-" + std::to_string(time);
 }
 
 std::string MakeDataDir(bool withSkies, bool* ready) {
@@ -52,9 +62,8 @@ std::string MakeDataDir(bool withSkies, bool* ready) {
 // Trees of earlier builds of the same program are removed when a new one is published.
 void RemoveEarlierTrees(const fs::path& final) {
     std::error_code ec;
-    const std::string self = fs::read_symlink("/proc/self/exe", ec).filename().string();
-    if (ec) return;
-    const std::string prefix = "vesker-view-data-" + self + "-";
+    const std::string prefix = ProgramPrefix();
+    if (prefix.empty()) return;
     for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) == 0 && name.find(".work-") == std::string::npos &&
