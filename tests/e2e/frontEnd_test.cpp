@@ -164,6 +164,13 @@ TEST(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
         << "the walk ends by the title's quit button";
     EXPECT_FALSE(MatchStarted(walk));
     EXPECT_GT(walk.frames.size(), 100u);
+    // The same input on the stepped clock gives the same frames.
+    const Walk again = RunWalk(Script(kKeyboardWalk), 6000);
+    ASSERT_EQ(again.frames.size(), walk.frames.size());
+    int differing = 0;
+    for (size_t i = 0; i < walk.frames.size(); ++i)
+        differing += ReadFile(walk.frames[i]) != ReadFile(again.frames[i]);
+    EXPECT_EQ(differing, 0) << "of " << walk.frames.size() << " frames";
 }
 
 constexpr int kGoTime = kFirstPress + 4 * kPressGap; // the fifth press

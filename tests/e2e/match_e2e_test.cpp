@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -267,7 +268,7 @@ TEST_F(MatchProgram, ARaceThroughThreeGatesIsFinished) {
 
 TEST_F(MatchProgram, ABallPushedThroughTheGoalMouthWinsAtTimeUp) {
     LevelFile level = Arena(0);
-    level.header.timeLimit = 60 * 40;
+    level.header.timeLimit = 60 * 12;
     level.header.pointsToWin = 1;
     level.header.pointSpread = 0;
     level.header.ballVariant = 1;
@@ -295,3 +296,76 @@ TEST_F(MatchProgram, ABallPushedThroughTheGoalMouthWinsAtTimeUp) {
 }
 
 } // namespace
+
+namespace {
+
+struct BandLook {
+    int colours = 0;    // distinct colours
+    double black = 0.0; // share of pure black pixels
+};
+
+BandLook LookAt(const port::image::RgbImage& image, int top, int bottom) {
+    std::set<uint32_t> colours;
+    int black = 0, count = 0;
+    for (int y = top; y < bottom && y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x, ++count) {
+            const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+            const uint32_t c = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            colours.insert(c);
+            black += c == 0;
+        }
+    return {static_cast<int>(colours.size()), count ? double(black) / count : 1.0};
+}
+
+} // namespace
+
+// Headless with screenshots, a match is seen at both depths: once the view shows, every
+// saved frame shows it (with the rules box over it, never the box over a blank view), and
+// the HUD band below it.
+TEST_F(MatchProgram, AMatchIsSeenAtBothDepths) {
+    for (const char* depth : {"16", "8"}) {
+        const fs::path shots = fs::path(testsupport::MakeTempDir("vesker-shots"));
+        const Outcome run = Run({"VESKER_MATCH=war 1 1", "VESKER_FRAME_MS=16",
+                                 "VESKER_MAX_FRAMES=60", "VESKER_SCREENSHOT_DIR=" + shots.string(),
+                                 std::string("VESKER_DESKTOP_DEPTH=") + depth});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        std::vector<fs::path> frames;
+        for (const auto& entry : fs::directory_iterator(shots)) frames.push_back(entry.path());
+        std::sort(frames.begin(), frames.end());
+        ASSERT_GT(frames.size(), 20u) << depth;
+        std::vector<port::image::RgbImage> images(frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_TRUE(port::image::ReadPng(frames[i].string(), &images[i])) << frames[i];
+            ASSERT_EQ(images[i].width, 640);
+            ASSERT_EQ(images[i].height, 480);
+        }
+        // The match's frames carry the HUD's fixed left end (its gauge labels), the loading
+        // picture before them does not.
+        auto hudLabels = [](const port::image::RgbImage& image) {
+            std::vector<uint8_t> pixels;
+            for (int y = 400; y < 475; ++y)
+                for (int x = 0; x < 45; ++x)
+                    for (int c = 0; c < 3; ++c) pixels.push_back(image.rgb[(y * 640 + x) * 3 + c]);
+            return pixels;
+        };
+        const port::image::RgbImage& last = images.back();
+        const std::vector<uint8_t> labels = hudLabels(last);
+        bool seen = false;
+        int blankAfterSeen = 0;
+        for (const port::image::RgbImage& image : images) {
+            if (hudLabels(image) != labels) continue;
+            if (LookAt(image, 0, 395).black < 0.5)
+                seen = true;
+            else if (seen)
+                ++blankAfterSeen;
+        }
+        EXPECT_TRUE(seen) << "no frame at " << depth << " bits shows the view";
+        EXPECT_EQ(blankAfterSeen, 0) << "frames at " << depth << " bits lose the view again";
+        // Sky, walls and floor: many colours and hardly any black in the view; the HUD's
+        // gauges, radar and frames below it.
+        const BandLook view = LookAt(last, 0, 395);
+        EXPECT_GT(view.colours, 30) << depth;
+        EXPECT_LT(view.black, 0.05) << depth;
+        EXPECT_GT(LookAt(last, 395, 480).colours, 10) << depth;
+    }
+}

@@ -422,7 +422,9 @@ void AssertionFailed(const char* sourceFile, unsigned line) {
 
 // --- message pump
 
-int PumpMessages(int* exitCode) {
+namespace {
+
+int PumpMessagesCounting(int* exitCode, bool countsFrame) {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -442,8 +444,18 @@ int PumpMessages(int* exitCode) {
     // Drawing into the front picture reaches the window once per pass.
     port::ddraw::PresentIfChanged();
     // Outside the match and demo loops a pass of the pump is a frame of a headless run.
-    if (port::winmm::CountPumpFrame()) ExitProgram(0);
+    if (countsFrame && port::winmm::CountPumpFrame()) ExitProgram(0);
     return 1;
+}
+
+} // namespace
+
+int PumpMessages(int* exitCode) {
+    return PumpMessagesCounting(exitCode, true);
+}
+
+int PumpLoadingMessages(int* exitCode) {
+    return PumpMessagesCounting(exitCode, false);
 }
 
 // --- painting

@@ -89,6 +89,8 @@ void AssertionFailed(const char* sourceFile, unsigned line);
 // Dispatches every pending window message; returns 1. A quit message ends the program
 // with its code (with -1 when no out pointer is given).
 int PumpMessages(int* exitCode);
+// As PumpMessages, but a pass inside a loading loop is not a frame of a headless run.
+int PumpLoadingMessages(int* exitCode);
 
 void PaintMainWindow(port::win32::HWND window);
 int HandlePaint(port::win32::HWND window);

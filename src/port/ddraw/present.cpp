@@ -143,45 +143,60 @@ void ShowInWindow(Presenter& p, const DriverConfig& config, SDL_Window* window) 
     SDL_RenderPresent(p.renderer);
 }
 
-DWORD Pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, const DDPIXELFORMAT& f) {
-    return win32::PackChannel(r, f.rBitMask) | win32::PackChannel(g, f.gBitMask) |
-           win32::PackChannel(b, f.bBitMask);
-}
-
-// The 3D library shows a camera image on a window's device context: the picture goes into
-// the window's part of the primary surface, scaled to the output size, and is presented.
+// The 3D library shows a camera image on a device context: on a window's, the picture goes
+// into the window's part of the primary surface, scaled to the output size, and is
+// presented; on a surface's (a memory context), it goes into that surface, which its owner
+// presents later with whatever it draws over the picture.
 void ShowCameraImage(void* deviceContext, const void* pixels, int pitch, int depth,
                      const rwl::RwlPaletteEntry* palette, int x, int y, int width, int height,
                      int outWidth, int outHeight) {
     Driver& d = GetDriver();
-    if (!d.primary || !pixels || width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0 ||
+    if (!pixels || width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0 ||
         (depth != 8 && depth != 16))
         return;
-    SurfaceState& s = *d.primary->state;
-    if (s.lost) return;
+    const auto dc = static_cast<win32::HDC>(deviceContext);
+    const win32::DcTarget* target = win32::TargetOfDC(dc);
+    win32::DcTarget out;
     win32::POINT origin{0, 0};
-    HWND window = win32::WindowOfDC(static_cast<win32::HDC>(deviceContext));
-    if (!d.exclusiveMode && window) win32::ClientToScreen(window, &origin);
+    if (target) {
+        out = *target;
+    } else {
+        if (!d.primary) return;
+        SurfaceState& s = *d.primary->state;
+        if (s.lost) return;
+        HWND window = win32::WindowOfDC(dc);
+        if (!d.exclusiveMode && window) win32::ClientToScreen(window, &origin);
+        out.pixels = s.pixels.data();
+        out.width = s.width;
+        out.height = s.height;
+        out.pitch = s.pitch;
+        out.bitsPerPixel = static_cast<int>(s.format.rgbBitCount);
+        out.redMask = s.format.rBitMask;
+        out.greenMask = s.format.gBitMask;
+        out.blueMask = s.format.bBitMask;
+        out.palette = s.palette ? s.palette->entries : win32::SystemPalette();
+    }
+    if (!out.pixels || (out.bitsPerPixel != 8 && out.bitsPerPixel != 16)) return;
     const bool green6 = rwl::GetDeviceGreenBits() == 6;
     const DWORD rMask = green6 ? 0xF800 : 0x7C00, gMask = green6 ? 0x7E0 : 0x3E0;
-    const PALETTEENTRY* screenPalette = s.palette ? s.palette->entries : win32::SystemPalette();
+    const PALETTEENTRY* screenPalette = out.palette ? out.palette : win32::SystemPalette();
     const auto* src = static_cast<const std::uint8_t*>(pixels);
-    const int bytes = static_cast<int>(s.format.rgbBitCount / 8);
+    const int bytes = out.bitsPerPixel / 8;
     for (int dy = 0; dy < outHeight; ++dy) {
         const int ty = origin.y + y + dy;
-        if (ty < 0 || ty >= s.height) continue;
+        if (ty < 0 || ty >= out.height) continue;
         const std::uint8_t* row =
             src + static_cast<std::ptrdiff_t>(dy * height / outHeight) * pitch;
-        std::uint8_t* out = s.pixels.data() + static_cast<std::size_t>(ty) * s.pitch;
+        std::uint8_t* line = out.pixels + static_cast<std::size_t>(ty) * out.pitch;
         for (int dx = 0; dx < outWidth; ++dx) {
             const int tx = origin.x + x + dx;
-            if (tx < 0 || tx >= s.width) continue;
+            if (tx < 0 || tx >= out.width) continue;
             const int sx = dx * width / outWidth;
             std::uint8_t r, g, b;
             if (depth == 8) {
                 const std::uint8_t index = row[sx];
                 if (bytes == 1) {
-                    out[tx] = index;
+                    line[tx] = index;
                     continue;
                 }
                 r = palette ? palette[index].red : index;
@@ -194,16 +209,18 @@ void ShowCameraImage(void* deviceContext, const void* pixels, int pitch, int dep
                 b = Expand(v, 0x1F);
             }
             if (bytes == 1) {
-                out[tx] = static_cast<std::uint8_t>(
+                line[tx] = static_cast<std::uint8_t>(
                     win32::NearestPaletteEntry(screenPalette, 256, win32::RGB(r, g, b)));
             } else {
-                const auto v = static_cast<std::uint16_t>(Pack(r, g, b, s.format));
-                out[tx * 2] = static_cast<std::uint8_t>(v & 0xFF);
-                out[tx * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+                const auto v = static_cast<std::uint16_t>(win32::PackChannel(r, out.redMask) |
+                                                          win32::PackChannel(g, out.greenMask) |
+                                                          win32::PackChannel(b, out.blueMask));
+                line[tx * 2] = static_cast<std::uint8_t>(v & 0xFF);
+                line[tx * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
             }
         }
     }
-    PresentPrimary();
+    if (!target) PresentPrimary();
 }
 
 } // namespace

@@ -227,6 +227,10 @@ HWND WindowOfDC(HDC dc) {
     return dc && dc->kind == DcKind::kWindow ? dc->window : nullptr;
 }
 
+const DcTarget* TargetOfDC(HDC dc) {
+    return dc && dc->kind == DcKind::kMemory ? &dc->target : nullptr;
+}
+
 HDC GetDC(HWND window) {
     auto* dc = new DeviceContext();
     dc->kind = window ? DcKind::kWindow : DcKind::kScreen;

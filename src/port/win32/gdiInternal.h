@@ -29,6 +29,8 @@ UINT NearestPaletteEntry(const PALETTEENTRY* entries, UINT count, COLORREF color
 
 // The window of a window device context; null for other contexts.
 HWND WindowOfDC(HDC dc);
+// The pixel memory of a memory device context; null for other contexts.
+const DcTarget* TargetOfDC(HDC dc);
 
 // The 256 entries of the system palette (static colours plus what was realized).
 const PALETTEENTRY* SystemPalette();
