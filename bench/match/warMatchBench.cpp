@@ -1,115 +1,31 @@
 // Cost of one tick of a running war match, against the 16 ms tick budget: the local rider on
 // its cycle in a walled arena with pillars, bombs and a dispenser, the frame step's tick and
 // the referee's pass over the match's panels.
-#include "match/matchHud.h"
-#include "match/playState.h"
-#include "match/referee.h"
-#include "match/rider.h"
-#include "platform/core/stream.h"
-#include "world/frameLoop.h"
-#include "world/level.h"
-#include "world/levelFormat.h"
-#include "world/playerController.h"
+#include "warArena.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <vector>
 
 namespace {
 
-constexpr double kTickBudgetSeconds = 0.016;
-
-LevelFile WarArena() {
-    LevelFile level;
-    level.header.mode = 2;
-    level.header.circuitIndex = 1;
-    level.header.timeLimit = 60 * 60 * 10;
-    ArenaRecord arena;
-    arena.gridWidth = 4;
-    arena.gridHeight = 4;
-    level.records.push_back(arena);
-    const Vec2 corners[4] = {{10, 10}, {10, 390}, {390, 390}, {390, 10}};
-    for (int i = 0; i < 4; ++i) {
-        WallRecord wall;
-        wall.endA = corners[i];
-        wall.endB = corners[(i + 1) % 4];
-        wall.position = Vec3{(wall.endA.x + wall.endB.x) / 2, (wall.endA.y + wall.endB.y) / 2, 0};
-        level.records.push_back(wall);
-    }
-    for (int i = 0; i < 6; ++i) {
-        PillarRecord pillar;
-        pillar.position = Vec3{80.0f + 50.0f * float(i), 250.0f, 0.0f};
-        level.records.push_back(pillar);
-        BombRecord bomb;
-        bomb.position = Vec3{80.0f + 50.0f * float(i), 150.0f, 1.0f};
-        bomb.kind = i % 3;
-        level.records.push_back(bomb);
-    }
-    DispenserRecord dispenser;
-    dispenser.position = Vec3{200.0f, 320.0f, 0.0f};
-    level.records.push_back(dispenser);
-    MarkerRecord start;
-    start.kind = 0;
-    start.position = Vec3{200.0f, 60.0f, 0.0f};
-    start.startSlot = 1;
-    start.cycleType = 2;
-    level.records.push_back(start);
-    return level;
-}
-
-bool LoadArena() {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!WarArena().Encode(&bytes, &error)) return false;
-    std::FILE* file = std::tmpfile();
-    if (!file) return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-    FileStream stream(file);
-    const int parsed = ParseLevelFile(&stream, "benchwar");
-    std::fclose(file);
-    return parsed != 0;
-}
-
 void BM_WarMatchTick(benchmark::State& state) {
-    CreatePhaseLists();
-    gGameMode = kModeWar;
-    PlayerRecord record;
-    record.riderType = 0;
-    record.cycleType = 2;
-    gPlayerOneRecord = &record;
-    gLocalRider = Rider::CreateForPlayer(&record);
-    auto* controller = new PlayerController(1);
-    controller->Attach(gLocalRider);
-    if (!LoadArena()) {
+    bench::WarMatch match(0);
+    if (!match.Loaded()) {
         state.SkipWithError("the arena does not load");
-    } else {
-        PlaceLevelRiders();
-        SetUpMatchHud();
-        gPlayStarted = 1;
-        StartMatchClock();
-        StepWorld(60);
-        double seconds = 0.0;
-        for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
-            StepWorld(1);
-            RefereeStep(1);
-            seconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        const double perTick = seconds / static_cast<double>(state.iterations());
-        state.counters["us_per_tick"] = perTick * 1e6;
-        state.counters["tick_budget_fraction"] = perTick / kTickBudgetSeconds;
-        ClearMatchPanels();
-        UnloadLevel(0);
+        return;
     }
-    delete gLocalRider; // before its controller, which the rider lets go of
-    gLocalRider = nullptr;
-    delete controller;
-    gPlayerOneRecord = nullptr;
-    DestroyPhaseLists();
+    StepWorld(60);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        StepWorld(1);
+        RefereeStep(1);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double perTick = seconds / static_cast<double>(state.iterations());
+    state.counters["us_per_tick"] = perTick * 1e6;
+    state.counters["tick_budget_fraction"] = perTick / bench::kTickBudgetSeconds;
 }
 
 } // namespace

@@ -55,9 +55,12 @@ void BM_PooledNewVsMalloc(benchmark::State& state) {
             sizes, [](std::size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
     }
     double steps = double(state.iterations()) * double(sizes.size());
-    state.counters["pooled_ns"] = pooled / steps * 1e9;
-    state.counters["malloc_ns"] = reference / steps * 1e9;
-    state.counters["ratio"] = reference > 0.0 ? pooled / reference : 0.0;
+    // Per thread, averaged over the threads (the default would add them up).
+    constexpr auto kAverage = benchmark::Counter::kAvgThreads;
+    state.counters["pooled_ns"] = benchmark::Counter(pooled / steps * 1e9, kAverage);
+    state.counters["malloc_ns"] = benchmark::Counter(reference / steps * 1e9, kAverage);
+    state.counters["ratio"] =
+        benchmark::Counter(reference > 0.0 ? pooled / reference : 0.0, kAverage);
     state.SetItemsProcessed(int64_t(steps) * 2);
 }
 

@@ -1,7 +1,23 @@
-// An arena-like 640x480 frame: a floor of 32 x 32 texture repeats, 40 textured wall quads,
-// a backdrop and 12 models of 300 triangles (6 of them half transparent). Reports our frame
-// time as a fraction of the 60 Hz budget in 8 and 16 bits, and our time over Mesa's software
-// OpenGL drawing the same triangles and textures (one rendering thread for both).
+// A full arena frame, as a match fills the screen: a sky backdrop over the top half, a floor
+// of 20 x 20 quads, four walls of 20 x 2 segments, 12 spheres of 300 triangles (two of them
+// half transparent), every face lit by one light, 256-colour textures, all in one scene
+// rendered with RwlRenderScene (sorted back to front).
+//
+// The same triangles are drawn by Mesa's software OpenGL (OSMesa over llvmpipe) in a child
+// process: static vertex buffers, 16-bit colour and depth, the picture of ours (the triangles
+// in our back-to-front order, faces modulated by our shade levels). Each setting of llvmpipe
+// is read once per process, so every setting has its own child:
+//   one core: LP_NUM_THREADS=0 (llvmpipe rasterises in the calling thread) and the child
+//             pinned to one CPU; ours at one band thread, pinned to the same CPU;
+//   threads:  llvmpipe with its default threads, unpinned; ours with its default threads
+//             (the cores, up to 8), unpinned;
+//   matched:  llvmpipe with as many threads as ours (LP_NUM_THREADS=ours).
+// The two renderers take turns in rounds of frames, so both see the same load on a shared
+// machine; the counters are medians over the rounds and "ratio" is ours over Mesa's.
+//
+// Arguments of BM_Arena: bits (8 or 16), mode (0 one core, 1 threads, 2 matched), width,
+// detail (0 about 1k triangles, 1 the arena above, 2 about 16k).
+// VESKER_BENCH_SCREENSHOT=dir saves both 16-bit pictures there as PNG (ours_*.png, mesa_*.png).
 #include "port/image/pngFile.h"
 #include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
@@ -11,176 +27,217 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #if VESKER_HAVE_OSMESA
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/osmesa.h>
 #endif
+
+extern char** environ;
 
 using namespace port::rwl;
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr double kBudgetMs = 1000.0 / 60.0;
+constexpr int kFramesPerRound = 8;
 
 struct Tri {
     float p[3][3];
     float uv[3][2];
-    int texture; // index into the picture list
+    int texture;
     float opacity;
+    float light; // face value, 0..1
 };
 
-Image Picture(int seed, int size) {
+// A 64 x 64 texture of 256 colours: a gradient palette and a pattern of tiles and rings.
+Image Picture(int seed) {
     Image image;
-    image.width = image.height = size;
-    for (int i = 0; i < 16; ++i)
-        image.palette.push_back({std::uint8_t((i * 37 + seed * 80) & 255),
-                                 std::uint8_t((i * 91 + seed * 30) & 255),
-                                 std::uint8_t((i * 53 + seed * 120) & 255)});
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            image.pixels.push_back(std::uint8_t(((x / 4) ^ (y / 4) ^ seed) & 15));
+    image.width = image.height = 64;
+    for (int i = 0; i < 256; ++i) {
+        const float t = float(i) / 255.0f;
+        image.palette.push_back(
+            {std::uint8_t(40 + 200 * std::fabs(std::sin(t * 3.0f + float(seed)))),
+             std::uint8_t(40 + 200 * std::fabs(std::sin(t * 5.0f + float(seed) * 2.0f))),
+             std::uint8_t(40 + 200 * std::fabs(std::sin(t * 7.0f + float(seed) * 3.0f)))});
+    }
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int ring = int(std::sqrt(float((x - 32) * (x - 32) + (y - 32) * (y - 32))));
+            image.pixels.push_back(
+                std::uint8_t((((x / 8) ^ (y / 8)) * 37 + ring * 11 + seed) & 255));
+        }
     return image;
 }
 
-// The scene as plain triangles, in the order both renderers draw them.
-struct ArenaScene {
-    std::vector<Image> pictures;
-    std::vector<std::vector<Tri>> groups; // floor, walls, then one group per model
-    Image sky;
+struct Detail {
+    int floorQuads, wallSegments, wallRows, sphereRings, sphereSegments;
+};
+constexpr Detail kDetails[3] = {{10, 10, 1, 4, 7},    // 200 + 80 + 672 = 952 triangles
+                                {20, 20, 2, 10, 15},  // 800 + 320 + 3600 = 4720
+                                {40, 40, 4, 20, 24}}; // 3200 + 1280 + 11520 = 16000
 
-    ArenaScene() {
-        pictures = {Picture(1, 64), Picture(2, 64), Picture(3, 32)};
-        sky = Picture(4, 256);
-        sky.width = 640;
-        sky.height = 240;
-        sky.pixels.assign(640 * 240, 0);
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 640; ++x)
-                sky.pixels[std::size_t(y * 640 + x)] = std::uint8_t((y / 16 + x / 64) & 15);
-        auto quad = [](std::vector<Tri>& out, const float a[3], const float b[3], const float c[3],
-                       const float d[3], float u, float v, int texture) {
-            float ta[2] = {0, v}, tb[2] = {u, v}, tc[2] = {u, 0}, td[2] = {0, 0};
-            Tri t1{{{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}},
-                   {{ta[0], ta[1]}, {tb[0], tb[1]}, {tc[0], tc[1]}},
-                   texture,
-                   1.0f};
-            Tri t2{{{a[0], a[1], a[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}},
-                   {{ta[0], ta[1]}, {tc[0], tc[1]}, {td[0], td[1]}},
-                   texture,
-                   1.0f};
-            out.push_back(t1);
-            out.push_back(t2);
+struct Arena {
+    std::vector<Image> pictures; // floor, walls, spheres
+    std::vector<std::vector<Tri>> groups;
+    int triangles = 0;
+
+    explicit Arena(const Detail& d) {
+        pictures = {Picture(1), Picture(2), Picture(3)};
+        const float light[3] = {0.45f, -0.55f, 0.70f};
+        auto faceLight = [&](const float a[3], const float b[3], const float c[3]) {
+            float e[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            float f[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            float n[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2],
+                          e[0] * f[1] - e[1] * f[0]};
+            float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            float dot =
+                length > 0 ? (n[0] * light[0] + n[1] * light[1] + n[2] * light[2]) / length : 0.0f;
+            return 0.35f + 0.65f * std::max(dot, 0.0f);
         };
+        auto tri = [&](std::vector<Tri>& out, const float* a, const float* b, const float* c,
+                       const float* ta, const float* tb, const float* tc, int texture,
+                       float opacity) {
+            Tri t{{{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}},
+                  {{ta[0], ta[1]}, {tb[0], tb[1]}, {tc[0], tc[1]}},
+                  texture,
+                  opacity,
+                  faceLight(a, b, c)};
+            out.push_back(t);
+        };
+        // Quad a b c d counter-clockwise seen from the front, texture (0,v) (u,v) (u,0) (0,0).
+        auto quad = [&](std::vector<Tri>& out, const float* a, const float* b, const float* c,
+                        const float* d, float u0, float v0, float u1, float v1, int texture) {
+            float ta[2] = {u0, v1}, tb[2] = {u1, v1}, tc[2] = {u1, v0}, td[2] = {u0, v0};
+            tri(out, a, b, c, ta, tb, tc, texture, 1.0f);
+            tri(out, a, c, d, ta, tc, td, texture, 1.0f);
+        };
+        // The floor: 1000 x 1000, one texture repeat per 25 units.
         std::vector<Tri> floor;
-        float f0[3] = {0, 0, 0}, f1[3] = {1000, 0, 0}, f2[3] = {1000, 1000, 0},
-              f3[3] = {0, 1000, 0};
-        quad(floor, f0, f1, f2, f3, 32, 32, 0);
-        groups.push_back(floor);
-        // 40 wall pieces around a 400 x 400 yard, 10 a side, facing inwards.
-        std::vector<Tri> walls;
-        for (int side = 0; side < 4; ++side)
-            for (int i = 0; i < 10; ++i) {
-                float s = 300 + 40.0f * float(i), e = s + 40.0f;
-                float a[3], b[3], c[3], d[3];
-                auto at = [&](float* p, float t, float z) {
-                    switch (side) {
-                    case 0:
-                        p[0] = t, p[1] = 300;
-                        break;
-                    case 1:
-                        p[0] = 700, p[1] = t;
-                        break;
-                    case 2:
-                        p[0] = 1000 - t, p[1] = 700;
-                        break;
-                    default:
-                        p[0] = 300, p[1] = 1000 - t;
-                        break;
-                    }
-                    p[2] = z;
-                };
-                at(a, s, 0), at(b, e, 0), at(c, e, 12), at(d, s, 12);
-                quad(walls, a, b, c, d, 4, 1, 1);
+        const float step = 1000.0f / float(d.floorQuads);
+        for (int j = 0; j < d.floorQuads; ++j)
+            for (int i = 0; i < d.floorQuads; ++i) {
+                float x0 = step * float(i), y0 = step * float(j), x1 = x0 + step, y1 = y0 + step;
+                float a[3] = {x0, y0, 0}, b[3] = {x1, y0, 0}, c[3] = {x1, y1, 0},
+                      e[3] = {x0, y1, 0};
+                quad(floor, a, b, c, e, x0 / 25, y0 / 25, x1 / 25, y1 / 25, 0);
             }
+        groups.push_back(floor);
+        // Walls around a 500 x 500 yard, 30 high, facing inwards.
+        std::vector<Tri> walls;
+        const float lo = 250, hi = 750, height = 30;
+        const float along = (hi - lo) / float(d.wallSegments), up = height / float(d.wallRows);
+        for (int side = 0; side < 4; ++side)
+            for (int i = 0; i < d.wallSegments; ++i)
+                for (int k = 0; k < d.wallRows; ++k) {
+                    float s = lo + along * float(i), e = s + along;
+                    float z0 = up * float(k), z1 = z0 + up;
+                    auto at = [&](float* p, float t, float z) {
+                        switch (side) {
+                        case 0:
+                            p[0] = t, p[1] = lo;
+                            break;
+                        case 1:
+                            p[0] = hi, p[1] = t;
+                            break;
+                        case 2:
+                            p[0] = lo + hi - t, p[1] = hi;
+                            break;
+                        default:
+                            p[0] = lo, p[1] = lo + hi - t;
+                            break;
+                        }
+                        p[2] = z;
+                    };
+                    float a[3], b[3], c[3], q[3];
+                    at(a, s, z0), at(b, e, z0), at(c, e, z1), at(q, s, z1);
+                    quad(walls, b, a, q, c, (e - lo) / 25, z0 / 25, (s - lo) / 25, z1 / 25, 1);
+                }
         groups.push_back(walls);
-        // 12 spheres of 10 x 15 quads (300 triangles) in front of the camera.
+        // Spheres of radius 12 on the yard, in two rows before the camera.
         for (int m = 0; m < 12; ++m) {
             std::vector<Tri> model;
-            float cx = 380 + 45.0f * float(m % 6), cy = 420 + 60.0f * float(m / 6), cz = 5;
+            const float cx = 340 + 64.0f * float(m % 6), cy = 420 + 90.0f * float(m / 6), cz = 12;
+            const float opacity = (m == 2 || m == 9) ? 0.5f : 1.0f;
+            const int rings = d.sphereRings, segments = d.sphereSegments;
             auto point = [&](int i, int j, float* p, float* uv) {
-                float th = float(i) / 10.0f * 3.14159265f, ph = float(j) / 15.0f * 6.2831853f;
-                p[0] = cx + 5 * std::sin(th) * std::cos(ph);
-                p[1] = cy + 5 * std::sin(th) * std::sin(ph);
-                p[2] = cz + 5 * std::cos(th);
-                uv[0] = float(j) / 15.0f * 2;
-                uv[1] = float(i) / 10.0f;
+                float th = float(i) / float(rings) * 3.14159265f;
+                float ph = float(j) / float(segments) * 6.2831853f;
+                p[0] = cx + 12 * std::sin(th) * std::cos(ph);
+                p[1] = cy + 12 * std::sin(th) * std::sin(ph);
+                p[2] = cz + 12 * std::cos(th);
+                uv[0] = float(j) / float(segments) * 2;
+                uv[1] = float(i) / float(rings);
             };
-            for (int i = 0; i < 10; ++i)
-                for (int j = 0; j < 15; ++j) {
+            for (int i = 0; i < rings; ++i)
+                for (int j = 0; j < segments; ++j) {
                     float p[4][3], uv[4][2];
                     point(i, j, p[0], uv[0]);
                     point(i, j + 1, p[1], uv[1]);
                     point(i + 1, j + 1, p[2], uv[2]);
                     point(i + 1, j, p[3], uv[3]);
-                    // Outward-facing, counter-clockwise seen from outside.
-                    Tri t1{{{p[0][0], p[0][1], p[0][2]},
-                            {p[3][0], p[3][1], p[3][2]},
-                            {p[2][0], p[2][1], p[2][2]}},
-                           {{uv[0][0], uv[0][1]}, {uv[3][0], uv[3][1]}, {uv[2][0], uv[2][1]}},
-                           2,
-                           m < 6 ? 0.5f : 1.0f};
-                    Tri t2{{{p[0][0], p[0][1], p[0][2]},
-                            {p[2][0], p[2][1], p[2][2]},
-                            {p[1][0], p[1][1], p[1][2]}},
-                           {{uv[0][0], uv[0][1]}, {uv[2][0], uv[2][1]}, {uv[1][0], uv[1][1]}},
-                           2,
-                           m < 6 ? 0.5f : 1.0f};
-                    model.push_back(t1);
-                    model.push_back(t2);
+                    // Counter-clockwise seen from outside.
+                    tri(model, p[0], p[3], p[2], uv[0], uv[3], uv[2], 2, opacity);
+                    tri(model, p[0], p[2], p[1], uv[0], uv[2], uv[1], 2, opacity);
                 }
             groups.push_back(model);
         }
+        for (const auto& g : groups) triangles += int(g.size());
     }
 };
 
-const ArenaScene& Scene() {
-    static ArenaScene scene;
-    return scene;
-}
+const float kEye[3] = {500, 300, 40};
+const float kLook[3] = {500, 520, 6};
 
-const float kEye[3] = {500, 330, 14};
-const float kLook[3] = {500, 520, 4};
+// Our renderer's shade of a face, as the library rounds it (used for Mesa's colours too).
+[[maybe_unused]] float ShadeOf(float light) {
+    return float(int(light * 32.0f + 0.5f)) / 32.0f;
+}
 
 // --- our renderer
 
 struct OurFrame {
+    int width, height;
     RwlCamera* camera = nullptr;
     RwlRaster* sky = nullptr;
+    RwlScene* scene = nullptr;
     std::vector<RwlClump*> clumps;
     std::vector<RwlTexture*> textures;
 
-    explicit OurFrame(int depth) {
+    OurFrame(const Arena& arena, int depth, int w, int h) : width(w), height(h) {
         SetDeviceFormat(depth, 6);
         RwlOpenLibrary("MSWindows", 0);
-        std::string dir = (std::filesystem::temp_directory_path() / "vesker-bench-render").string();
+        std::string dir = (std::filesystem::temp_directory_path() /
+                           ("vesker-bench-render-" + std::to_string(getpid())))
+                              .string();
         std::filesystem::create_directories(dir);
         RwlAddSearchPath(dir.c_str(), kRwlSearchReplace);
-        const ArenaScene& s = Scene();
-        for (std::size_t i = 0; i < s.pictures.size(); ++i) {
-            std::string name = "bench" + std::to_string(i) + ".bmp";
-            WriteBmp(dir + "/" + name, s.pictures[i], nullptr);
+        for (std::size_t i = 0; i < arena.pictures.size(); ++i) {
+            std::string name = "arena" + std::to_string(i) + ".bmp";
+            WriteBmp(dir + "/" + name, arena.pictures[i], nullptr);
             textures.push_back(RwlReadTexture(name.c_str()));
         }
-        WriteBmp(dir + "/benchsky.bmp", s.sky, nullptr);
-        sky = RwlReadRaster("benchsky.bmp", 16);
-        for (const std::vector<Tri>& group : s.groups) {
+        Image skyImage = SkyImage(w, h / 2);
+        WriteBmp(dir + "/arenasky.bmp", skyImage, nullptr);
+        sky = RwlReadRaster("arenasky.bmp", 16);
+        std::filesystem::remove_all(dir);
+        scene = RwlCreateScene();
+        for (const std::vector<Tri>& group : arena.groups) {
             RwlBeginModelling();
             RwlBeginClump();
             RwlSetMaterialTexture(RwlGetBuildMaterial(), textures[std::size_t(group[0].texture)]);
@@ -190,19 +247,25 @@ struct OurFrame {
                 for (int k = 0; k < 3; ++k)
                     v[k] = RwlAddBuildVertexUv(t.p[k][0], t.p[k][1], t.p[k][2], t.uv[k][0],
                                                t.uv[k][1], 0);
+                RwlSetBuildFaceValue(t.light);
                 RwlAddBuildTriangle(v[0], v[1], v[2]);
             }
-            clumps.push_back(RwlEndClump());
+            RwlClump* clump = RwlEndClump();
             RwlEndModelling();
+            clumps.push_back(clump);
+            RwlAddClumpToScene(scene, clump);
         }
-        camera = RwlCreateCamera(kWidth, kHeight, nullptr);
+        camera = RwlCreateCamera(w, h, nullptr);
         RwlSetCameraPosition(camera, kEye[0], kEye[1], kEye[2]);
         RwlSetCameraLookUp(camera, 0, 0, 1);
         RwlPointCameraAt(camera, kLook[0], kLook[1], kLook[2]);
+        RwlSetCameraViewWindow(camera, 0.6f, 0.6f * float(h) / float(w));
         RwlSetCameraBackdrop(camera, sky);
-        RwlSetCameraBackdropViewport(camera, 0, 0, kWidth, 240);
+        RwlSetCameraBackdropViewport(camera, 0, 0, w, h / 2);
+        RwlSetCameraBackgroundColour(camera, 0.1f, 0.1f, 0.3f);
     }
     ~OurFrame() {
+        RwlDestroyScene(scene);
         for (RwlClump* c : clumps) RwlDestroyClump(c);
         for (RwlTexture* t : textures) RwlDestroyTexture(t);
         RwlDestroyCamera(camera);
@@ -210,89 +273,125 @@ struct OurFrame {
         RwlCloseLibrary();
         SetDeviceFormat(16, 6);
     }
+    static Image SkyImage(int w, int h) {
+        Image sky = Picture(4);
+        sky.width = w;
+        sky.height = h;
+        sky.pixels.assign(std::size_t(w) * std::size_t(h), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                sky.pixels[std::size_t(y * w + x)] =
+                    std::uint8_t((y * 128 / h + ((x * 16 / w + y * 8 / h) & 3) * 8) & 255);
+        return sky;
+    }
     void Draw() {
         RwlBeginCameraUpdate(camera, nullptr);
-        RwlMarkCameraRect(camera, 0, 240, kWidth, 240);
+        RwlMarkCameraRect(camera, 0, height / 2, width, height - height / 2);
         RwlClearCamera(camera);
-        for (RwlClump* c : clumps) RwlRenderClump(c);
+        RwlRenderScene(scene);
         RwlEndCameraUpdate(camera);
+    }
+    std::vector<std::uint16_t> Pixels16() {
+        RwlRaster* raster = RwlGetCameraRaster(camera);
+        std::vector<std::uint16_t> out(std::size_t(width) * std::size_t(height));
+        auto* p = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&out[std::size_t(y * width)], p + y * RwlGetRasterStride(raster),
+                        std::size_t(width) * 2);
+        RwlReleaseRasterPixels(raster);
+        return out;
     }
 };
 
-// VESKER_BENCH_SCREENSHOT=dir saves each renderer's 16-bit frame there as PNG, to check
-// that both draw the same scene.
-void SaveShot(const std::string& name, const std::uint16_t* pixels, int stride) {
+void SavePicture(const std::string& name, const std::vector<std::uint16_t>& pixels, int w, int h) {
     const char* dir = std::getenv("VESKER_BENCH_SCREENSHOT");
     if (!dir) return;
     port::image::RgbImage image;
-    image.width = kWidth;
-    image.height = kHeight;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint16_t p = pixels[y * stride + x];
-            image.rgb.insert(image.rgb.end(),
-                             {std::uint8_t((p >> 11) << 3), std::uint8_t(((p >> 5) & 63) << 2),
-                              std::uint8_t((p & 31) << 3)});
-        }
+    image.width = w;
+    image.height = h;
+    for (std::uint16_t p : pixels)
+        image.rgb.insert(image.rgb.end(),
+                         {std::uint8_t((p >> 11) << 3), std::uint8_t(((p >> 5) & 63) << 2),
+                          std::uint8_t((p & 31) << 3)});
     port::image::WritePng(std::string(dir) + "/" + name + ".png", image);
 }
 
-void BM_OurFrame(benchmark::State& state) {
-    OurFrame frame(int(state.range(0)));
-    if (state.range(0) == 16) {
-        frame.Draw();
-        RwlRaster* raster = RwlGetCameraRaster(frame.camera);
-        SaveShot("ours", static_cast<const std::uint16_t*>(RwlGetRasterPixels(raster)),
-                 RwlGetRasterStride(raster) / 2);
-        RwlReleaseRasterPixels(raster);
-    }
-    for (auto _ : state) {
-        frame.Draw();
-        benchmark::ClobberMemory();
-    }
-    double ms = 0;
-    if (state.iterations() > 0) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 20; ++i) frame.Draw();
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                 .count() /
-             20;
-    }
-    state.counters["frame_ms"] = ms;
-    state.counters["budget_fraction"] = ms / kBudgetMs;
+// Our draw order for Mesa: every group's triangles in front-facing, back-to-front order, as
+// our scene sorts them by mean camera depth.
+[[maybe_unused]] std::vector<const Tri*> BackToFront(const Arena& arena) {
+    float f[3] = {kLook[0] - kEye[0], kLook[1] - kEye[1], kLook[2] - kEye[2]};
+    float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float& v : f) v /= fl;
+    std::vector<std::pair<float, const Tri*>> order;
+    for (const auto& g : arena.groups)
+        for (const Tri& t : g) {
+            float z = 0;
+            for (int k = 0; k < 3; ++k)
+                z += (t.p[k][0] - kEye[0]) * f[0] + (t.p[k][1] - kEye[1]) * f[1] +
+                     (t.p[k][2] - kEye[2]) * f[2];
+            order.emplace_back(z / 3, &t);
+        }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<const Tri*> out;
+    for (const auto& o : order) out.push_back(o.second);
+    return out;
 }
-BENCHMARK(BM_OurFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+int DefaultThreads() {
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+}
 
 #if VESKER_HAVE_OSMESA
 
+// --- Mesa, in the child process
+
 struct MesaFrame {
+    int width, height;
     OSMesaContext context = nullptr;
     std::vector<std::uint16_t> pixels;
     std::vector<GLuint> textures;
+    GLuint buffer = 0;
+    struct Batch {
+        GLint first;
+        GLsizei count;
+        int texture;
+        bool blend;
+    };
+    std::vector<Batch> batches;
 
-    MesaFrame() {
-        setenv("LP_NUM_THREADS", "1", 0);
-        context = OSMesaCreateContextExt(OSMESA_RGB_565, 0, 0, 0, nullptr);
-        pixels.resize(kWidth * kHeight);
-        if (!context ||
-            !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, kWidth, kHeight)) {
+    MesaFrame(const Arena& arena, int w, int h) : width(w), height(h) {
+        context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+        pixels.resize(std::size_t(w) * std::size_t(h));
+        if (!context || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, w, h)) {
             context = nullptr;
             return;
         }
-        const ArenaScene& s = Scene();
-        for (const Image& p : s.pictures) textures.push_back(Upload(p, true));
-        textures.push_back(Upload(s.sky, false));
-        glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glFrustum(-0.05, 0.05, -0.0375, 0.0375, 0.05, 5000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        LookAt();
-        glDisable(GL_DEPTH_TEST);
+        for (const Image& p : arena.pictures) textures.push_back(Upload(p, true));
+        textures.push_back(Upload(OurFrame::SkyImage(w, h / 2), false));
+        // Interleaved x y z u v r g b a, in our back-to-front order, batched by texture.
+        std::vector<float> data;
+        for (const Tri* t : BackToFront(arena)) {
+            const bool blend = t->opacity < 1.0f;
+            if (batches.empty() || batches.back().texture != t->texture ||
+                batches.back().blend != blend)
+                batches.push_back({GLint(data.size() / 9), 0, t->texture, blend});
+            const float s = ShadeOf(t->light);
+            for (int k = 0; k < 3; ++k)
+                data.insert(data.end(), {t->p[k][0], t->p[k][1], t->p[k][2], t->uv[k][0],
+                                         t->uv[k][1], s, s, s, t->opacity});
+            batches.back().count += 3;
+        }
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(),
+                     GL_STATIC_DRAW);
+        glViewport(0, 0, w, h);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
         glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glShadeModel(GL_FLAT);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     ~MesaFrame() {
@@ -316,12 +415,17 @@ struct MesaFrame {
                      GL_UNSIGNED_BYTE, rgb.data());
         return id;
     }
-    static void LookAt() {
-        // Camera frame as our renderer builds it: right = forward x up.
+    void Projection() const {
+        // Our camera: a view window of half-width 0.6 at distance 1.
+        const double near = 0.05, halfW = 0.6 * near, halfH = halfW * double(height) / width;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-halfW, halfW, -halfH, halfH, near, 5000);
+        glMatrixMode(GL_MODELVIEW);
         float f[3] = {kLook[0] - kEye[0], kLook[1] - kEye[1], kLook[2] - kEye[2]};
         float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
         for (float& v : f) v /= fl;
-        float r[3] = {f[1] * 1 - f[2] * 0, f[2] * 0 - f[0] * 1, 0};
+        float r[3] = {f[1], -f[0], 0};
         float rl = std::sqrt(r[0] * r[0] + r[1] * r[1]);
         r[0] /= rl, r[1] /= rl;
         float u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2],
@@ -332,16 +436,15 @@ struct MesaFrame {
         glTranslatef(-kEye[0], -kEye[1], -kEye[2]);
     }
     void Draw() {
-        const ArenaScene& s = Scene();
         glClearColor(0.1f, 0.1f, 0.3f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        // Backdrop: the sky picture over the top half, as a screen-aligned quad.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The sky over the top half, as a screen-aligned quad behind everything.
         glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
         glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         glBindTexture(GL_TEXTURE_2D, textures.back());
         glBegin(GL_QUADS);
         glTexCoord2f(0, 1), glVertex2f(-1, 0);
@@ -349,87 +452,268 @@ struct MesaFrame {
         glTexCoord2f(1, 0), glVertex2f(1, 1);
         glTexCoord2f(0, 0), glVertex2f(-1, 1);
         glEnd();
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        std::vector<float> xyz, uv;
-        for (const std::vector<Tri>& group : s.groups) {
-            xyz.clear();
-            uv.clear();
-            for (const Tri& t : group)
-                for (int k = 0; k < 3; ++k) {
-                    xyz.insert(xyz.end(), {t.p[k][0], t.p[k][1], t.p[k][2]});
-                    uv.insert(uv.end(), {t.uv[k][0], t.uv[k][1]});
-                }
-            bool blend = group[0].opacity < 1.0f;
-            if (blend) {
+        glEnable(GL_DEPTH_TEST);
+        Projection();
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        const GLsizei stride = 9 * sizeof(float);
+        glVertexPointer(3, GL_FLOAT, stride, nullptr);
+        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glColorPointer(4, GL_FLOAT, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+        for (const Batch& b : batches) {
+            if (b.blend)
                 glEnable(GL_BLEND);
-                glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-                glColor4f(1, 1, 1, group[0].opacity);
-            }
-            glBindTexture(GL_TEXTURE_2D, textures[std::size_t(group[0].texture)]);
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glVertexPointer(3, GL_FLOAT, 0, xyz.data());
-            glTexCoordPointer(2, GL_FLOAT, 0, uv.data());
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(xyz.size() / 3));
-            if (blend) {
+            else
                 glDisable(GL_BLEND);
-                glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-            }
+            glBindTexture(GL_TEXTURE_2D, textures[std::size_t(b.texture)]);
+            glDrawArrays(GL_TRIANGLES, b.first, b.count);
         }
+        glDisable(GL_BLEND);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
         glFinish();
+    }
+    std::vector<std::uint16_t> Flipped() const {
+        std::vector<std::uint16_t> out(pixels.size());
+        for (int y = 0; y < height; ++y)
+            std::copy_n(&pixels[std::size_t((height - 1 - y) * width)], width,
+                        &out[std::size_t(y * width)]);
+        return out;
     }
 };
 
-template <typename F> double TimeMs(F&& f, int runs) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-               .count() /
-           runs;
+bool PinTo(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
-void BM_MesaFrame(benchmark::State& state) {
-    MesaFrame mesa;
-    if (!mesa.context) {
-        state.SkipWithError("no OSMesa context");
-        return;
-    }
+// The child: "--mesa-child width detail cpu-or--1 shot-name"; reads a byte per round from
+// stdin, answers with the milliseconds per frame of that round as a double on stdout.
+int MesaChild(int argc, char** argv) {
+    if (argc < 6) return 2;
+    const int width = std::atoi(argv[2]), detail = std::atoi(argv[3]), cpu = std::atoi(argv[4]);
+    if (cpu >= 0 && !PinTo(cpu)) return 3;
+    const Arena arena(kDetails[std::clamp(detail, 0, 2)]);
+    MesaFrame mesa(arena, width, width * 3 / 4);
+    if (!mesa.context) return 4;
     mesa.Draw();
-    // OpenGL rows run bottom-up: flip for the picture.
-    std::vector<std::uint16_t> flipped(mesa.pixels.size());
-    for (int y = 0; y < kHeight; ++y)
-        std::copy_n(&mesa.pixels[std::size_t((kHeight - 1 - y) * kWidth)], kWidth,
-                    &flipped[std::size_t(y * kWidth)]);
-    SaveShot("mesa", flipped.data(), kWidth);
-    for (auto _ : state) mesa.Draw();
-    state.counters["frame_ms"] = TimeMs([&] { mesa.Draw(); }, 10);
+    if (std::strcmp(argv[5], "-") != 0) SavePicture(argv[5], mesa.Flipped(), width, width * 3 / 4);
+    char go;
+    while (read(0, &go, 1) == 1) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFramesPerRound; ++i) mesa.Draw();
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count() /
+            kFramesPerRound;
+        if (write(1, &ms, sizeof ms) != sizeof ms) return 5;
+    }
+    return 0;
 }
-BENCHMARK(BM_MesaFrame)->Unit(benchmark::kMillisecond);
 
-// Both renderers in one loop: our time over Mesa's on the same frame.
-void BM_OursOverMesa(benchmark::State& state) {
-    MesaFrame mesa;
-    if (!mesa.context) {
-        state.SkipWithError("no OSMesa context");
-        return;
+// A running child with its pipes.
+struct Child {
+    pid_t pid = -1;
+    int to = -1, from = -1;
+
+    Child(int width, int detail, int cpu, const char* threads, const std::string& shot) {
+        int in[2], out[2];
+        if (pipe(in) != 0) return;
+        if (pipe(out) != 0) {
+            close(in[0]), close(in[1]);
+            return;
+        }
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "LP_NUM_THREADS=", 15) != 0 &&
+                std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0)
+                env.emplace_back(*e);
+        if (threads) env.push_back(std::string("LP_NUM_THREADS=") + threads);
+        // llvmpipe takes and gives back large blocks every frame: without these the C
+        // library maps and unmaps them each time, and page faults would triple its time.
+        env.push_back("GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:"
+                      "glibc.malloc.trim_threshold=1073741824");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string args[] = {"bench_render",         "--mesa-child",      std::to_string(width),
+                              std::to_string(detail), std::to_string(cpu), shot};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        to = in[1];
+        from = out[0];
     }
-    OurFrame ours(int(state.range(0)));
-    double oursMs = 0, mesaMs = 0;
-    for (auto _ : state) {
-        oursMs += TimeMs([&] { ours.Draw(); }, 1);
-        mesaMs += TimeMs([&] { mesa.Draw(); }, 1);
+    ~Child() {
+        if (to >= 0) close(to);
+        if (from >= 0) close(from);
+        if (pid > 0) waitpid(pid, nullptr, 0);
     }
-    state.counters["ours_ms"] = oursMs / double(state.iterations());
-    state.counters["mesa_ms"] = mesaMs / double(state.iterations());
-    state.counters["ours_over_mesa"] = mesaMs > 0 ? oursMs / mesaMs : 0;
-}
-BENCHMARK(BM_OursOverMesa)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+    // Milliseconds per frame of one round; negative when the child failed.
+    double Round() {
+        char go = 'g';
+        double ms = -1;
+        if (pid <= 0 || write(to, &go, 1) != 1) return -1;
+        if (read(from, &ms, sizeof ms) != sizeof ms) return -1;
+        return ms;
+    }
+};
 
 #endif
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_Arena(benchmark::State& state) {
+    const int bits = int(state.range(0)), mode = int(state.range(1));
+    const int width = int(state.range(2)), detail = int(state.range(3));
+    const int height = width * 3 / 4;
+    const Arena arena(kDetails[detail]);
+    cpu_set_t saved;
+    sched_getaffinity(0, sizeof(saved), &saved);
+    const int cpu = mode == 0 ? sched_getcpu() : -1;
+    const int ours = mode == 0 ? 1 : DefaultThreads();
+    const int savedThreads = RwlGetRenderThreads();
+    std::vector<double> oursMs, mesaMs;
+    {
+        OurFrame frame(arena, bits, width, height);
+        RwlSetRenderThreads(ours);
+        std::string shot = "-";
+        const std::string tag = std::to_string(width) + "_" + std::to_string(detail);
+        if (bits == 16 && mode == 0) {
+            frame.Draw();
+            SavePicture("ours_" + tag, frame.Pixels16(), width, height);
+            shot = "mesa_" + tag;
+        }
+#if VESKER_HAVE_OSMESA
+        const std::string matched = std::to_string(ours);
+        Child mesa(width, detail, cpu,
+                   mode == 0   ? "0"
+                   : mode == 2 ? matched.c_str()
+                               : nullptr,
+                   shot);
+#endif
+        if (cpu >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof(one), &one);
+        }
+        frame.Draw();
+        for (auto _ : state) {
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kFramesPerRound; ++i) frame.Draw();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count() /
+                kFramesPerRound;
+            state.SetIterationTime(ms / 1000.0);
+            oursMs.push_back(ms);
+#if VESKER_HAVE_OSMESA
+            const double m = mesa.Round();
+            if (m < 0) {
+                state.SkipWithError("the Mesa child failed");
+                break;
+            }
+            mesaMs.push_back(m);
+#endif
+        }
+        sched_setaffinity(0, sizeof(saved), &saved);
+        RwlSetRenderThreads(savedThreads);
+    }
+    const double o = Median(oursMs), m = Median(mesaMs);
+    state.counters["triangles"] = arena.triangles;
+    state.counters["threads"] = ours;
+    state.counters["ours_ms"] = o;
+    state.counters["budget_fraction"] = o / (1000.0 / 60.0);
+    if (m > 0) {
+        state.counters["mesa_ms"] = m;
+        state.counters["ratio"] = o / m;
+    }
+}
+
+// The fuller arena at 640x480: one core, threads, matched threads; 16 and 8 bits.
+BENCHMARK(BM_Arena)
+    ->ArgNames({"bits", "mode", "width", "detail"})
+    ->Args({16, 0, 640, 1})
+    ->Args({16, 1, 640, 1})
+    ->Args({16, 2, 640, 1})
+    ->Args({8, 0, 640, 1})
+    ->Args({8, 1, 640, 1})
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+
+// How the cost grows with triangles (about 1k, 4.7k, 16k) and with resolution, on one core.
+BENCHMARK(BM_Arena)
+    ->Name("BM_ArenaScaling")
+    ->ArgNames({"bits", "mode", "width", "detail"})
+    ->Args({16, 0, 640, 0})
+    ->Args({16, 0, 640, 2})
+    ->Args({16, 0, 320, 1})
+    ->Args({16, 0, 1280, 1})
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// Ours alone, for profiling: bits, width, detail, band threads.
+void BM_ArenaOurs(benchmark::State& state) {
+    const int width = int(state.range(1));
+    const Arena arena(kDetails[state.range(2)]);
+    OurFrame frame(arena, int(state.range(0)), width, width * 3 / 4);
+    const int savedThreads = RwlGetRenderThreads();
+    RwlSetRenderThreads(int(state.range(3)));
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        frame.Draw();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    RwlSetRenderThreads(savedThreads);
+    state.counters["median_ms"] = Median(ms);
+}
+BENCHMARK(BM_ArenaOurs)
+    ->ArgNames({"bits", "width", "detail", "threads"})
+    ->Args({16, 640, 1, 1})
+    ->Args({8, 640, 1, 1})
+    ->Args({16, 640, 1, 2})
+    ->Args({16, 640, 1, 4})
+    ->Args({16, 640, 1, 8})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#if VESKER_HAVE_OSMESA
+    if (argc > 1 && std::strcmp(argv[1], "--mesa-child") == 0) return MesaChild(argc, argv);
+#endif
+    signal(SIGPIPE, SIG_IGN);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -169,6 +169,8 @@ void ShutDownGameSystems() {
         delete portrait;
         portrait = nullptr;
     }
+    // The models the recorder's window still keeps go back before the model manager ends.
+    if (gReplayRecorder) gReplayRecorder->Clear();
     delete gReplayRecorder;
     gReplayRecorder = nullptr;
     delete gFirstViewCamera;

@@ -22,6 +22,7 @@
 #include "world/level.h"
 #include "world/mixerHandle.h"
 #include "world/modelHandle.h"
+#include "world/painter.h"
 #include "world/popwall.h"
 #include "world/replayRecorder.h"
 
@@ -364,11 +365,10 @@ void Rider::PlaySound(int32_t n) {
 
 void PreloadRiderSounds() {
     if (!gPreloadOnCreate || gDemoLevel) return;
-    // The level's objects exist by now. (Coat sprayers have no list of their own yet: the kept
-    // records are asked.)
+    // The level's objects exist by now.
     int hasPopUpWalls = gPopWalls.head != nullptr;
     int hasBombs = gBombs.head != nullptr || gDispensers.head != nullptr;
-    int hasSprayers = gKeptLevelRecords.Count(MakeObjectTag("pain")) > 0;
+    int hasSprayers = gPainters.head != nullptr;
     for (ListNode* node = gRiders.head; node; node = node->next) {
         Rider* rider = static_cast<Rider*>(node);
         int32_t base = kVoiceSetSize * rider->voiceSet;

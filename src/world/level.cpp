@@ -12,6 +12,7 @@
 #include "world/controller.h"
 #include "world/debris.h"
 #include "world/explosion.h"
+#include "world/flail.h"
 #include "world/frontServices.h"
 #include "world/gate.h"
 #include "world/goal.h"
@@ -132,6 +133,10 @@ void BuildRecord(const LevelRecord& record) {
         PopWall::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<SpoolRecord>(&record)) {
         Spool::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<PainterRecord>(&record)) {
+        Painter::CreateFromRecord(*r);
+    } else if (auto* r = std::get_if<FlailRecord>(&record)) {
+        Flail::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<BombRecord>(&record)) {
         Bomb::CreateFromRecord(*r);
     } else if (auto* r = std::get_if<DispenserRecord>(&record)) {
@@ -572,6 +577,8 @@ void UnloadLevel(int keepNetworkSession) {
     DeleteListed(gSceneryBoxes);
     DeleteListed(gPopWalls);
     DeleteListed(gSpools);
+    DeleteListed(gPainters);
+    DeleteListed(gFlails);
     DeleteListed(gExplosions);
     DeleteListed(gDebris);
     delete gArena;

@@ -527,6 +527,21 @@ struct GateRecord {
 };
 
 // "pain": a coat sprayer booth.
+// A booth's coat spec: 0 or more holds the variant in its low byte and one coat kind in the
+// second; a negative one the variant in bits 0-1 and the coat set in bits 2-30. Only coats 1-7
+// count.
+inline void DecodeCoatSpec(int32_t spec, int32_t* variant, int32_t* coatSet) {
+    const uint32_t bits = uint32_t(spec);
+    if (spec >= 0) {
+        *variant = int32_t(bits & 0xffu);
+        const uint32_t kind = (bits >> 8) & 0xffu;
+        *coatSet = kind >= 1 && kind <= 7 ? int32_t(1u << kind) : 0;
+    } else {
+        *variant = int32_t(bits & 3u);
+        *coatSet = int32_t((bits >> 2) & 0xfeu);
+    }
+}
+
 struct PainterRecord {
     Vec3 position{};
     int32_t coatSpec = 0;
@@ -541,6 +556,14 @@ struct PainterRecord {
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Int(coatSpec);
+        int32_t variant = 0;
+        int32_t coatSet = 0;
+        DecodeCoatSpec(coatSpec, &variant, &coatSet);
+        if (variant > 2 || coatSet == 0) {
+            io.Refuse("coat booth spec " + std::to_string(coatSpec) +
+                      " has no coat or a variant outside 0-2");
+            return;
+        }
         io.Int(unused);
         io.Real(heading);
         io.Int(phaseOffset);
@@ -588,6 +611,10 @@ struct FlailRecord {
         if (io.Failed()) return;
         if (layout < 0 || layout > 2) {
             io.Refuse("flail layout " + std::to_string(layout) + " is not 0-2");
+            return;
+        }
+        if (weightKind < 0 || weightKind > 9) {
+            io.Refuse("flail weight kind " + std::to_string(weightKind) + " is not 0-9");
             return;
         }
         for (int32_t i = 0; i < (1 << layout); ++i) {

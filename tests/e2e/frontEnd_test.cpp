@@ -134,9 +134,26 @@ const std::vector<std::string> kKeyboardWalk = {
     "Right",  "Right",  "Return",           // quit
 };
 
-// The headless match prints its summary line when it ends or the frame limit stops it.
+// A key press at a time of the script.
+std::string KeyAt(int t, const std::string& key) {
+    return std::to_string(t) + " key down " + key + "\n" + std::to_string(t + 50) + " key up " +
+           key + "\n";
+}
+
+// Ends a match that the press at goTime starts, soon after it began: Esc, the pause menu's
+// quit (second row), Return, back on the level selection; there the same three keys quit
+// the game, so that everything is shut down in order. A match costs far more per frame than
+// a menu, so the walks leave it early.
+std::string LeaveMatchAfter(int goTime) {
+    const int t = goTime + 4000;
+    return KeyAt(t, "Escape") + KeyAt(t + 500, "Down") + KeyAt(t + 1000, "Return") +
+           KeyAt(t + 4000, "Escape") + KeyAt(t + 4500, "Down") + KeyAt(t + 5000, "Return");
+}
+constexpr int kSafetyFrames = 5000; // a walk that goes astray still ends
+
+// The headless match prints its summary line when it ends; the pause menu's quit ends it.
 bool MatchStarted(const Walk& walk) {
-    return walk.output.find("match mode=ball") != std::string::npos;
+    return walk.output.find("match mode=ball result=ENDED") != std::string::npos;
 }
 
 TEST(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
@@ -149,15 +166,20 @@ TEST(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
     EXPECT_GT(walk.frames.size(), 100u);
 }
 
+constexpr int kGoTime = kFirstPress + 4 * kPressGap; // the fifth press
+
 TEST(FrontEndWalk, GoOnTheLevelSelectionStartsTheMatch) {
-    const Walk walk = RunWalk(Script({"Return", "Return", "Return", "Return", "Return"}),
-                              (kFirstPress + 6 * kPressGap) / 16);
+    const Walk walk = RunWalk(Script({"Return", "Return", "Return", "Return", "Return"}) +
+                                  LeaveMatchAfter(kGoTime),
+                              kSafetyFrames);
+    EXPECT_EQ(walk.exitCode, 0) << walk.errors;
     EXPECT_TRUE(MatchStarted(walk)) << walk.output << walk.errors;
+    // Every object gave its models back: the model manager ends without an assertion.
+    EXPECT_EQ(walk.errors.find("Internal error"), std::string::npos) << walk.errors;
+    EXPECT_EQ(walk.errors.find("frame limit reached"), std::string::npos) << walk.errors;
 }
 
-// Disabled until fixed: on the merged tree under a loaded machine the program sometimes stays
-// blocked on a lock after its last frame (the exit races a thread on the stepped clock).
-TEST(FrontEndWalk, DISABLED_StillScreensMatchTheirPictures) {
+TEST(FrontEndWalk, StillScreensMatchTheirPictures) {
     struct Stop {
         const char* golden;
         std::vector<std::string> presses;
@@ -182,17 +204,19 @@ TEST(FrontEndWalk, DISABLED_StillScreensMatchTheirPictures) {
     }
 }
 
-// Disabled until fixed: blocks like the still-screen walk above.
-TEST(FrontEndWalk, DISABLED_MouseAndJoystickAloneReachTheMatch) {
+// The menus by one device alone; the keys only leave the match again.
+TEST(FrontEndWalk, MouseAndJoystickAloneReachTheMatch) {
     // Single player, pits, arena, start, go: each clicked at its button.
     const Walk mouse = RunWalk(Script({"mouse 213 464", "mouse 464 369", "mouse 583 140",
-                                       "mouse 592 371", "mouse 603 429"}),
-                               (kFirstPress + 6 * kPressGap) / 16);
+                                       "mouse 592 371", "mouse 603 429"}) +
+                                   LeaveMatchAfter(kGoTime),
+                               kSafetyFrames);
     EXPECT_TRUE(MatchStarted(mouse)) << mouse.errors;
     const Walk joystick =
         RunWalk("0 joystick attach 2 12\n" +
-                    Script({"button 0", "button 0", "button 0", "button 0", "button 0"}),
-                (kFirstPress + 6 * kPressGap) / 16);
+                    Script({"button 0", "button 0", "button 0", "button 0", "button 0"}) +
+                    LeaveMatchAfter(kGoTime),
+                kSafetyFrames);
     EXPECT_TRUE(MatchStarted(joystick)) << joystick.errors;
 }
 

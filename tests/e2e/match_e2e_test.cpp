@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -199,6 +200,33 @@ TEST_F(MatchProgram, AWarWithoutOpponentsIsWonAndUnlocksTheRiddenCycle) {
 TEST_F(MatchProgram, AGeneratedLevelWithoutInputStopsAtTheFrameLimit) {
     const std::string line =
         RunTwice({"VESKER_MATCH=war 1 1", "VESKER_FRAME_MS=16", "VESKER_MAX_FRAMES=120"});
+    EXPECT_EQ(Field(line, "result"), "FRAME_LIMIT") << line;
+    EXPECT_EQ(Field(line, "mode"), "war") << line;
+}
+
+TEST_F(MatchProgram, AWarOnAGeneratedLevelWithEveryArenaObjectRunsTheSameTwice) {
+    // Circuit 3, level 2: pop walls, a coat booth, spools, two flails (one with explosive
+    // weights), bombs and dispensers, and computer riders.
+    const mkdata::SampleLevel* chosen = nullptr;
+    for (const mkdata::SampleLevel& level : mkdata::SampleLevels()) {
+        if (level.fileName == "rw0202.dat") chosen = &level;
+    }
+    ASSERT_NE(chosen, nullptr);
+    std::set<uint32_t> tags;
+    int explosiveFlails = 0;
+    for (const LevelRecord& record : chosen->file.records) {
+        tags.insert(RecordTag(record));
+        if (const auto* flail = std::get_if<FlailRecord>(&record))
+            explosiveFlails += flail->flags & 1;
+    }
+    for (uint32_t tag : {PopWallRecord::kTag, PainterRecord::kTag, SpoolRecord::kTag,
+                         FlailRecord::kTag, BombRecord::kTag, DispenserRecord::kTag}) {
+        EXPECT_EQ(tags.count(tag), 1u) << FourCharTagText(tag);
+    }
+    EXPECT_GE(explosiveFlails, 1);
+    // Past the first throw of the explosive weights (tick 459) and their blast 120 ticks on.
+    const std::string line =
+        RunTwice({"VESKER_MATCH=war 3 2", "VESKER_FRAME_MS=16", "VESKER_MAX_FRAMES=720"});
     EXPECT_EQ(Field(line, "result"), "FRAME_LIMIT") << line;
     EXPECT_EQ(Field(line, "mode"), "war") << line;
 }

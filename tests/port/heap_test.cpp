@@ -294,3 +294,28 @@ TEST(Heap, FreedBlocksServeTheFreeingThreadAndGoBackWhenItEnds) {
     EXPECT_EQ(stats.freePages, stats.pages); // every page wholly free again
     EXPECT_EQ(ShrinkPool(pool), stats.pages * stats.pageSize);
 }
+
+// A thread that frees far more blocks than its cache keeps gives the rest back to their pages
+// at once, while it still runs: wholly free pages show up without a shrink or its ending.
+TEST(Heap, AThreadsCacheKeepsABoundedShareOfWhatItFrees) {
+    Pool* pool = FixedPool(64);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 2000; ++i) blocks.push_back(AllocFixed(pool));
+    const std::size_t pages = GetPoolStats(pool).pages;
+    std::atomic<int> step{0};
+    std::thread other([&] {
+        for (void* b : blocks) Free(b);
+        step.store(1);
+        while (step.load() != 2) std::this_thread::yield();
+    });
+    while (step.load() != 1) std::this_thread::yield();
+    PoolStats stats = GetPoolStats(pool);
+    EXPECT_EQ(stats.blocksInUse, 0u);
+    EXPECT_EQ(stats.pages, pages);
+    // 50 blocks to a page; the cache keeps at most a few hundred of the 2000.
+    EXPECT_GE(stats.freePages, pages / 2);
+    EXPECT_LT(stats.freePages, pages);
+    step.store(2);
+    other.join();
+    EXPECT_EQ(GetPoolStats(pool).freePages, pages); // the rest came back as it ended
+}

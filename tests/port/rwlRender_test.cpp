@@ -267,6 +267,71 @@ TEST_P(RwlRender, BackdropWithOffsetAboveAClearedBand) {
     RwlDestroyRaster(raster);
 }
 
+// Clearing writes the background, the backdrop over the rows it has, and the marked
+// rectangles over that, for backdrops narrower than the picture and offsets that leave some
+// of its rows without a backdrop row.
+TEST_P(RwlRender, ClearLeavesBackdropWhereItHasRowsAndBackgroundElsewhere) {
+    Image sky = Checker();
+    sky.width = 64;
+    sky.height = 32;
+    sky.pixels.resize(64 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            sky.pixels[std::size_t(y * 64 + x)] = std::uint8_t((x / 4 + y / 4) % 4);
+    ASSERT_TRUE(WriteBmp(dir + "/sky.bmp", sky, nullptr));
+    RwlRaster* raster = RwlReadRaster("sky.bmp", 16);
+    ASSERT_NE(raster, nullptr);
+    const int bytes = GetParam() / 8;
+    auto at = [&](RwlRaster* r, int x, int y) {
+        auto* p = static_cast<const std::uint8_t*>(RwlGetRasterPixels(r)) +
+                  y * RwlGetRasterStride(r) + x * bytes;
+        unsigned value = bytes == 1 ? p[0] : unsigned(p[0] | p[1] << 8);
+        RwlReleaseRasterPixels(r);
+        return value;
+    };
+    struct Case {
+        int bx, by, bw, bh, ox, oy, mx, my, mw, mh;
+    } cases[] = {
+        {20, 10, 90, 50, 5, 0, 0, 30, kWidth, 20}, // narrower; rows past its 32 are background
+        {0, 40, kWidth, 40, 0, -12, 30, 0, 40, kHeight}, // 12 rows before its first row
+        {-30, -10, 300, 300, 70, 20, 150, 110, 40, 40},  // larger than the picture, a corner mark
+        {10, 10, 50, 50, 0, 40, 0, 0, 0, 0},             // offset past its rows: background only
+    };
+    const unsigned background = [&] {
+        RwlSetCameraBackdrop(camera, nullptr);
+        Begin();
+        RwlEndCameraUpdate(camera);
+        return at(RwlGetCameraRaster(camera), 0, 0);
+    }();
+    RwlSetCameraBackdrop(camera, raster);
+    for (const Case& c : cases) {
+        RwlRaster* picture = RwlGetCameraRaster(camera);
+        std::memset(RwlGetRasterPixels(picture), 0x5A,
+                    std::size_t(RwlGetRasterStride(picture) * kHeight)); // what was there before
+        RwlReleaseRasterPixels(picture);
+        RwlSetCameraBackdropViewport(camera, c.bx, c.by, c.bw, c.bh);
+        RwlSetCameraBackdropOffset(camera, c.ox, c.oy);
+        RwlBeginCameraUpdate(camera, nullptr);
+        RwlMarkCameraRect(camera, c.mx, c.my, c.mw, c.mh);
+        RwlClearCamera(camera);
+        RwlEndCameraUpdate(camera);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                unsigned want = background;
+                const bool marked = x >= c.mx && x < c.mx + c.mw && y >= c.my && y < c.my + c.mh;
+                const int sy = y - c.by + c.oy;
+                if (!marked && x >= c.bx && x < c.bx + c.bw && y >= c.by && y < c.by + c.bh &&
+                    sy >= 0 && sy < 32)
+                    want = at(raster, ((x - c.bx + c.ox) % 64 + 64) % 64, sy);
+                wrong += at(RwlGetCameraRaster(camera), x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "backdrop at " << c.bx << "," << c.by << " offset " << c.oy;
+    }
+    RwlSetCameraBackdrop(camera, nullptr);
+    RwlDestroyRaster(raster);
+}
+
 // Bands drawn by several threads give the very picture of one thread: a scene of many
 // overlapping, translucent and clipped quads at 1, 2, 3 and 8 threads.
 TEST_P(RwlRender, AnyNumberOfBandThreadsDrawsTheSamePicture) {

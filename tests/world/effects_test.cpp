@@ -13,6 +13,7 @@
 #include "world/matchServices.h"
 #include "world/modelHandle.h"
 #include "world/replayRecorder.h"
+#include "world/smoke.h"
 
 namespace {
 int32_t Listed(const IntrusiveList<ListNode>& list) {
@@ -276,5 +277,34 @@ TEST_F(EffectsTest, DebrisRecordsPartsAndOwnPiecesApart) {
     delete part;
     recorder.Clear();
     gReplayRecorder = saved;
+}
+} // namespace
+
+namespace {
+// Puffs that end leave phase list 8 during its own walk: the walk goes on with the next object.
+TEST_F(EffectsTest, APuffEndingInTheWalkSkipsAndRepeatsNothing) {
+    gExplosionFrameCounts[1] = 8;
+    RingQueue pool(16);
+    GameObject source;
+    source.position = Vec3{10, 10, 0};
+    Smoke* puffs[3] = {};
+    for (uint32_t i = 0; i < 3; ++i) {
+        puffs[i] = new Smoke(&pool, i, 0);
+        puffs[i]->Start(&source);
+    }
+    Explosion* between = Explosion::Create(nullptr, 1);
+    Smoke* last = new Smoke(&pool, 3, 0);
+    last->Start(&source);
+    puffs[0]->life = 1; // the first and the middle one end in this tick
+    puffs[1]->life = 1;
+    Ticks(1);
+    EXPECT_EQ(puffs[0]->phaseFlags, 0u);
+    EXPECT_EQ(puffs[1]->phaseFlags, 0u);
+    EXPECT_EQ(puffs[2]->life, 9);
+    EXPECT_EQ(last->life, 9);
+    EXPECT_EQ(between->life, 79);
+    EXPECT_EQ(pool.Count(), 2);
+    for (Smoke* puff : puffs) delete puff;
+    delete last;
 }
 } // namespace

@@ -1,11 +1,14 @@
 #include "world/levelFixture.h"
 
+#include "platform/core/settings.h"
 #include "platform/core/stream.h"
 #include "port/win32/messageBox.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
+#include "world/flail.h"
 #include "world/gate.h"
 #include "world/goal.h"
+#include "world/painter.h"
 #include "world/pillar.h"
 #include "world/popwall.h"
 #include "world/wall.h"
@@ -41,6 +44,8 @@ TEST_F(ObjectRecordsTest, KindsOutsideTheirTablesRefuseTheRecord) {
     PillarRecord mounted;
     mounted.mounts = 1;
     mounted.turrets[0] = turretOnDispenser;
+    PainterRecord booth;
+    booth.coatSpec = 0x0100;
     const struct {
         const char* what;
         LevelRecord record;
@@ -65,7 +70,15 @@ TEST_F(ObjectRecordsTest, KindsOutsideTheirTablesRefuseTheRecord) {
         {"pop wall type", PopWallRecord{}, 16, 5, "pop wall type 5 is not 0-4", &gPopWalls},
         {"negative pop wall type", PopWallRecord{}, 16, -1, "pop wall type -1 is not 0-4",
          &gPopWalls},
+        // A booth's coat spec: seven fields follow it.
+        {"booth without coats", booth, 28, 0x0801, "coat booth spec 2049 has no coat", &gPainters},
+        {"booth variant", booth, 28, 0x0103, "coat booth spec 259 has no coat", &gPainters},
+        // A one-arm flail: layout, flags, weight kind, then the arm's height and hang.
+        {"flail layout", FlailRecord{}, 20, 3, "flail layout 3 is not 0-2", &gFlails},
+        {"flail weight kind", FlailRecord{}, 12, 10, "flail weight kind 10 is not 0-9", &gFlails},
     };
+    const uint16_t savedOptions = gOptionFlags;
+    gOptionFlags |= kOptionFlails;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         port::win32::ResetShownBoxes();
@@ -81,6 +94,7 @@ TEST_F(ObjectRecordsTest, KindsOutsideTheirTablesRefuseTheRecord) {
         EXPECT_EQ(gWallCount, 4); // the records before it were made
         ClearLevel();
     }
+    gOptionFlags = savedOptions;
 }
 
 TEST_F(ObjectRecordsTest, TruncatedObjectRecordsTakeTheShortPath) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "world/bomb.h"
+#include "world/cableEnd.h"
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/levelFixture.h"
@@ -162,4 +163,21 @@ TEST_F(PopWallTest, EachNewStepIsRecordedWithItsModelAndEnds) {
     gReplayRecorder = saved;
 }
 
+} // namespace
+
+namespace {
+TEST_F(PopWallTest, EndsFixedToTheWallMoveWithItsSteps) {
+    PopWall* wall = Make(1);
+    CableEnd end;
+    end.object = wall;
+    end.localPoint = Vec3{0, 0, 3.0f};
+    end.worldPoint = Vec3{100, 100, 3.0f};
+    wall->attachments.Append(&end);
+    wall->fraction = 0.5f; // step 3 to step 2
+    wall->Move(0.0f);
+    EXPECT_EQ(wall->step, 2);
+    EXPECT_NEAR(end.localPoint.z, 3.0f - 1.25f, 1e-6f);
+    EXPECT_NEAR(end.worldPoint.z, 3.0f - 1.25f, 1e-6f);
+    wall->attachments.Remove(&end);
+}
 } // namespace

@@ -7,14 +7,17 @@
 #include "world/arena.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
+#include "world/flail.h"
 #include "world/gate.h"
 #include "world/goal.h"
 #include "world/marker.h"
 #include "world/matchServices.h"
+#include "world/painter.h"
 #include "world/pillar.h"
 #include "world/popwall.h"
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
+#include "world/spool.h"
 #include "world/wall.h"
 
 #include "port/win32/messageBox.h"
@@ -86,23 +89,29 @@ TEST_F(SampleLevelsTest, EveryLevelLoadsCompleteWithTheCountsOfItsDescription) {
         // pop-up walls (also those of gates) are made too.
         int gatePillars = 0;
         int gatePopWalls = 0;
+        // Loose bombs, then the flails' weights while the arena has room for them.
+        int bombs = 0;
         for (const LevelRecord& record : level.file.records) {
             if (const auto* gate = std::get_if<GateRecord>(&record)) {
                 gatePillars += gate->HasPillarB() ? 2 : 1;
                 gatePopWalls += gate->HasPopWall() ? 1 : 0;
+            } else if (std::holds_alternative<BombRecord>(record)) {
+                ++bombs;
+            } else if (const auto* flail = std::get_if<FlailRecord>(&record)) {
+                for (int arm = 0; arm < (1 << flail->layout) && bombs < kMaxBombs; ++arm) ++bombs;
             }
         }
         EXPECT_EQ(ListLength(gGoals), expected[GoalRecord::kTag]);
         EXPECT_EQ(ListLength(gGates), expected[GateRecord::kTag]);
         EXPECT_EQ(ListLength(gPillars), expected[PillarRecord::kTag] + gatePillars);
-        EXPECT_EQ(ListLength(gBombs), expected[BombRecord::kTag]);
+        EXPECT_EQ(ListLength(gBombs), bombs);
+        EXPECT_EQ(ListLength(gFlails), expected[FlailRecord::kTag]);
+        EXPECT_EQ(ListLength(gSpools), expected[SpoolRecord::kTag]);
+        EXPECT_EQ(ListLength(gPainters), expected[PainterRecord::kTag]);
         EXPECT_GE(ListLength(gDispensers), expected[DispenserRecord::kTag]);
         EXPECT_EQ(ListLength(gPopWalls), expected[PopWallRecord::kTag] + gatePopWalls);
-        for (uint32_t made :
-             {GoalRecord::kTag, GateRecord::kTag, PillarRecord::kTag, BombRecord::kTag,
-              DispenserRecord::kTag, HarpoonRecord::kTag, PopWallRecord::kTag}) {
-            EXPECT_EQ(gKeptLevelRecords.Count(made), 0) << LevelTagText(made);
-        }
+        // Every record made its object: none is left over.
+        EXPECT_TRUE(gKeptLevelRecords.records.empty());
         UnloadLevel(0);
     }
 }
@@ -134,4 +143,52 @@ TEST_F(SampleLevelsTest, ListsNameEveryLevelAndTheDemoLevelsExist) {
     for (const char* demo : {"rb0102.dat", "rw0201.dat", "rr0102.dat"}) {
         EXPECT_EQ(names.count(demo), 1u) << demo;
     }
+}
+
+TEST(SampleLevelData, TogetherTheLevelsHoldEveryKindOfArenaObject) {
+    std::set<int32_t> freeWallTypes, gateWallTypes, gateTypes, coats, spoolCables, spoolHooks;
+    std::set<std::pair<int32_t, int32_t>> boothVariants; // variant, negative encoding
+    std::set<std::pair<int32_t, int32_t>> flails;        // layout, explosive
+    bool negativeOffset = false;
+    bool wallTimings = false;
+    for (const mkdata::SampleLevel& level : mkdata::SampleLevels()) {
+        for (const LevelRecord& record : level.file.records) {
+            if (const auto* wall = std::get_if<PopWallRecord>(&record)) {
+                freeWallTypes.insert(wall->type);
+                negativeOffset |= wall->startOffset < 0 && (wall->type == 1 || wall->type == 2);
+                wallTimings |= wall->mode < 0;
+            } else if (const auto* gate = std::get_if<GateRecord>(&record)) {
+                if (!gate->HasPopWall()) continue;
+                gateTypes.insert(gate->type);
+                gateWallTypes.insert(gate->popWall.type);
+            } else if (const auto* booth = std::get_if<PainterRecord>(&record)) {
+                int32_t variant = 0;
+                int32_t set = 0;
+                DecodeCoatSpec(booth->coatSpec, &variant, &set);
+                boothVariants.insert({variant, booth->coatSpec < 0 ? 1 : 0});
+                for (int32_t coat = 1; coat <= 7; ++coat) {
+                    if (set & (1 << coat)) coats.insert(coat);
+                }
+            } else if (const auto* spool = std::get_if<SpoolRecord>(&record)) {
+                spoolCables.insert(spool->cableKind);
+                spoolHooks.insert(spool->hookKind);
+            } else if (const auto* flail = std::get_if<FlailRecord>(&record)) {
+                flails.insert({flail->layout, flail->flags & 1});
+            }
+        }
+    }
+    EXPECT_EQ(freeWallTypes, (std::set<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(gateTypes, (std::set<int32_t>{3, 4, 5}));
+    EXPECT_EQ(gateWallTypes, (std::set<int32_t>{3, 4}));
+    EXPECT_TRUE(negativeOffset);
+    EXPECT_TRUE(wallTimings);
+    for (int32_t variant = 0; variant <= 2; ++variant) {
+        for (int32_t negative : {0, 1}) {
+            EXPECT_EQ(boothVariants.count({variant, negative}), 1u) << variant << " " << negative;
+        }
+    }
+    EXPECT_EQ(coats, (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(spoolCables, (std::set<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(spoolHooks, (std::set<int32_t>{0, 1, 2, 4, 5})); // kind 3 is no spool's
+    EXPECT_EQ(flails.size(), 6u);
 }

@@ -1,5 +1,5 @@
 // The match's pictures: the eight rider portraits of the HUD ("data\hud", one per rider
-// type, a helmeted head in the rider's colour on the transparent colour of pixel (0, 0)) and
+// type, a helmeted head in the rider's colour on the transparent black of pixel (0, 0)) and
 // the loading picture "waiver" (640 x 480, the game's name and "Loading").
 #include "writer.h"
 
@@ -75,18 +75,21 @@ std::vector<uint8_t> PortraitPixels(int type) {
 bool WritePortraits(const std::filesystem::path& dir, std::string* error) {
     for (int type = 0; type < kPortraitCount; ++type) {
         const Rgb c = kRiderColours[type];
-        const uint8_t colors[] = {255,
+        // The key is black, the colour of the HUD's portrait area, so that the opaque draw
+        // and the keyed draw look alike there; the other colours stay apart from it in the
+        // game palette too (the outline and visor are colours of its cube).
+        const uint8_t colors[] = {0,
                                   0,
-                                  255,
-                                  20,
-                                  20,
-                                  20,
+                                  0,
+                                  102,
+                                  102,
+                                  102,
                                   230,
                                   180,
                                   140,
-                                  30,
-                                  30,
-                                  60,
+                                  0,
+                                  51,
+                                  102,
                                   c.r,
                                   c.g,
                                   c.b,

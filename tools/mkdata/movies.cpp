@@ -144,7 +144,7 @@ bool WriteMovies(const std::string& dataDir, std::string* error) {
         return false;
     }
     port::image::TextMask title, tag;
-    if (!port::image::RenderTextMask("TARNWICK", 88, true, &title) ||
+    if (!port::image::RenderTextMask("VESKER", 88, true, &title) ||
         !port::image::RenderTextMask("rocket cycles  \xC2\xB7  cables  \xC2\xB7  arenas", 22, false,
                                      &tag)) {
         *error = "cannot draw the title text (DejaVu fonts missing?)";

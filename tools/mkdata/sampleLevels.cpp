@@ -126,10 +126,24 @@ void AddStarts(LevelFile& f, const LevelPlan& p, const Vec3 (&at)[6], float head
         }
         f.records.push_back(m);
     }
-    // A parked cycle of type 4 one place past the last start: with zero kinds (it then takes
-    // The Claw! and Barbed Wire!) in even variants, with kinds of its own in odd ones.
+    // A fifth computer rider (on the circuits' last levels) a row behind slots 5 and 6.
+    if (p.opponents > 4) {
+        const float radians = heading * kPi / 180.0f;
+        const Vec3 back{std::sin(radians) * 10.0f, -std::cos(radians) * 10.0f, 0.0f};
+        MarkerRecord m = StartMarkerAt(
+            Vec3{(at[4].x + at[5].x) * 0.5f + back.x, (at[4].y + at[5].y) * 0.5f + back.y, 0.0f},
+            heading, 7);
+        m.riderType = (7 + p.variant) % 8;
+        m.personality = PersonalityFor(p.mode, 4 + p.variant + 3 * p.circuitIndex);
+        m.cycleType = kCycleTypes[(7 + p.variant) % 8];
+        m.flags = 0;
+        f.records.push_back(m);
+    }
+    // A parked cycle of type 4 one place past the last start, in a slot of its own above the
+    // riders' (and above the waiting riders' 7-12 of war levels): with zero kinds (it then
+    // takes The Claw! and Barbed Wire!) in even variants, with kinds of its own in odd ones.
     MarkerRecord parked =
-        StartMarkerAt(Vec3{2.0f * at[5].x - at[4].x, 2.0f * at[5].y - at[4].y, 0.0f}, heading, 0);
+        StartMarkerAt(Vec3{2.0f * at[5].x - at[4].x, 2.0f * at[5].y - at[4].y, 0.0f}, heading, 13);
     parked.cycleType = 4;
     parked.flags = 0;
     parked.options = 1;
@@ -302,7 +316,7 @@ GateRecord MakeGate(int number, int type, Vec3 at, float heading, Vec2f across) 
     if (g.HasPopWall()) {
         g.popWall.position = at;
         g.popWall.heading = heading;
-        g.popWall.type = 3;
+        g.popWall.type = 3 + (number + type) % 2; // slow and fast walls
         g.popWall.triggerSpeed = 20.0f;
     }
     return g;
@@ -313,7 +327,7 @@ GateRecord MakeGate(int number, int type, Vec3 at, float heading, Vec2f across) 
 int GateType(const LevelPlan& p, int i) {
     if (i == 0) return p.variant >= 2 ? 9 : 0;
     if (i == 2 && p.variant >= 1) return 2;
-    if (i == 3 && p.variant >= 2) return 3 + p.variant % 3;
+    if (i == 3 && p.variant >= 2) return 3 + (p.variant + p.levelNumber) % 3;
     if (i == 4 && p.variant % 2 == 1) return 10;
     if (i == 5 && p.variant >= 3) return 6;
     return 0;
@@ -385,7 +399,7 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
 // The heavy rider (type 8) on cycle type 4, two computer riders that wait until it is down
 // (flags bit 0: cycle types 7 and 4), a rider on foot (no cycle) and two free start markers the
 // waiting riders are released to.
-void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr, int variant) {
+void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr, int variant, int level) {
     struct Extra {
         int riderType, cycleType, flags;
     };
@@ -395,8 +409,9 @@ void AddHeavyRiderAndWaitingRiders(LevelFile& f, const Frame& fr, int variant) {
         m.riderType = extras[i].riderType;
         m.cycleType = extras[i].cycleType;
         m.flags = extras[i].flags;
-        // The rider on foot idles, patrols or chases on foot; the others fight.
-        m.personality = extras[i].cycleType < 0 ? 14 + (variant + i) % 3
+        // The rider on foot idles, patrols or chases on foot (by variant and level, so that
+        // the levels hold all three); the others fight.
+        m.personality = extras[i].cycleType < 0 ? 14 + (variant + level + i) % 3
                                                 : PersonalityFor(LevelMode::kWar, variant + i);
         f.records.push_back(m);
     }
@@ -423,6 +438,8 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
         wall.heading = float(30 * i);
         wall.type = (i + p.variant) % 5;
         wall.triggerSpeed = 15.0f;
+        // Timed walls start late: by a fixed offset, or by one drawn within their first wait.
+        if ((wall.type == 1 || wall.type == 2) && i != 2) wall.startOffset = i == 0 ? 45 : -1;
         if (i == 2) { // timings given in the record
             wall.mode = -1;
             wall.timeDown = 120;
@@ -448,7 +465,7 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
 
     if (p.variant >= 1) {
         FlailRecord flail;
-        flail.position = fr.At(0.5f, 0.35f);
+        flail.position = fr.At(0.5f, 0.28f);
         flail.layout = p.variant % 3;
         flail.flags = p.variant % 2;
         flail.weightKind = flail.flags ? 7 : 1;
@@ -457,12 +474,45 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
             flail.armHangs[i] = 2.5f;
         }
         f.records.push_back(flail);
+        // A second flail of another layout, with weights of the other sort.
+        FlailRecord second = flail;
+        second.position = fr.At(0.9f, 0.62f);
+        second.layout = (flail.layout + 1 + p.levelNumber) % 3;
+        second.flags = 1 - flail.flags;
+        second.weightKind = second.flags ? 7 + p.levelNumber % 3 : 0;
+        for (int i = 0; i < 4; ++i) {
+            second.armHeights[i] = 3.5f + 0.5f * float(i % 2);
+            second.armHangs[i] = 2.0f + 0.25f * float(i);
+        }
+        f.records.push_back(second);
     }
+
+    // Spools of every cable and hook kind over the levels, and a coat booth whose spec
+    // names a set of coats.
+    const int n = p.circuitIndex * 3 + p.levelNumber;
+    static const int kSpoolHooks[5] = {0, 1, 2, 4, 5};
+    for (int i = 0; i < 2; ++i) {
+        SpoolRecord spool;
+        spool.position = fr.At(0.88f, 0.3f + 0.15f * float(i), 0.5f);
+        spool.cableKind = (n + 3 * i) % 6;
+        spool.hookKind = kSpoolHooks[(n + 2 * i) % 5];
+        f.records.push_back(spool);
+    }
+    static const uint32_t kCoatSets[4] = {0xfe, 0x06, 0x38, 0xc0};
+    PainterRecord booth;
+    booth.position = fr.At(0.12f, 0.45f);
+    booth.coatSpec = int32_t(0x80000000u | (kCoatSets[n % 4] << 2) | uint32_t(n % 3));
+    booth.heading = 90.0f;
+    booth.idleTime = 400 + 100 * (n % 3);
+    booth.sprayTime = 900;
+    booth.cycles = 999;
+    booth.phaseOffset = 60 * (n % 4);
+    f.records.push_back(booth);
 
     Vec3 starts[6];
     for (int i = 0; i < 6; ++i) starts[i] = fr.At(0.2f + 0.12f * float(i), 0.12f);
     AddStarts(f, p, starts, 0.0f);
-    if (p.variant >= 2) AddHeavyRiderAndWaitingRiders(f, fr, p.variant);
+    if (p.variant >= 2) AddHeavyRiderAndWaitingRiders(f, fr, p.variant, p.levelNumber);
 }
 
 SampleLevel Build(const LevelPlan& p) {
@@ -542,7 +592,7 @@ std::vector<SampleLevel> BuildAll() {
         Plan("Twin Posts", M::kBall, 1, 3, 500, 420, 2, 3),
         Plan("Dirt Pit", M::kBall, 2, 1, 520, 480, 3, 3),
         Plan("Long Field", M::kBall, 2, 2, 640, 360, 2, 4),
-        Plan("Pillar Maze", M::kBall, 2, 3, 600, 600, 1, 4),
+        Plan("Pillar Maze", M::kBall, 2, 3, 600, 600, 1, 5),
         // Race.
         Plan("Gate Run", M::kRace, 0, 1, 360, 360, 0, 0),
         Plan("First Laps", M::kRace, 0, 2, 420, 380, 1, 0),
@@ -551,7 +601,7 @@ std::vector<SampleLevel> BuildAll() {
         Plan("Outer Ring", M::kRace, 1, 3, 560, 480, 2, 3),
         Plan("Pop-up Alley", M::kRace, 2, 1, 600, 520, 2, 4),
         Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4),
-        Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 4),
+        Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5),
         // War.
         Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1),
         Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1),

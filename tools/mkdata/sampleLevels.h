@@ -23,7 +23,7 @@ struct LevelPlan {
     int sky = 0;           // 0: the loader's choice by mode and circuit
     int theme = 0;         // wall texture theme override, 0: by circuit
     int perimeterKind = 0; // wall kind of the perimeter (0 wall, 1 fence, 7-99 heights)
-    int opponents = 3;     // computer riders at start slots 3-6
+    int opponents = 3;     // computer riders at start slots 3-6 (a fifth at slot 7)
     int variant = 0;       // layout variation
     int minutes = 5;       // time limit (ball and war)
     int laps = 3;          // race

@@ -277,13 +277,18 @@ void ShutdownModelManager() {
     for (PtrArray** list : lists) {
         if (!*list) continue;
         if ((*list)->count != 0) {
-            // Objects that never gave their models back (a known open fault): said on stderr
-            // rather than in a box at the program's end.
-            std::fprintf(stderr, "modeler: %d model instances still listed at shut-down\n",
+            // An object that never gave its model back: the box, and which models on stderr.
+            AssertionFailed(kSource, __LINE__);
+            std::fprintf(stderr, "modeler: %d model instances still listed at shut-down:",
                          static_cast<int>((*list)->count));
             // The instances still listed outlive the list: they must not point at it.
-            for (int i = 0; i < (*list)->count; ++i)
-                static_cast<ModelInstance*>((*list)->items[i])->drawList = nullptr;
+            for (int i = 0; i < (*list)->count; ++i) {
+                auto* instance = static_cast<ModelInstance*>((*list)->items[i]);
+                std::fprintf(stderr, " kind %d variant %d", static_cast<int>(instance->kind),
+                             static_cast<int>(instance->variant));
+                instance->drawList = nullptr;
+            }
+            std::fprintf(stderr, "\n");
         }
         delete *list;
         *list = nullptr;

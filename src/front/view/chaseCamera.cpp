@@ -220,3 +220,10 @@ void ChaseCamera::SetupView() {
     RwlSetCameraLookUp(view->camera, 0.0f, 0.0f, 1.0f);
     RwlAdjustCamera(view->camera, 0.0f);
 }
+
+int GetChaseCameraEye(Vec3* out) {
+    // The eye is known once the camera follows something.
+    if (!gChaseCamera || !gChaseCamera->target || !out) return 0;
+    *out = gChaseCamera->eye;
+    return 1;
+}

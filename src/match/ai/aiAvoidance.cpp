@@ -11,6 +11,7 @@
 #include "world/gate.h"
 #include "world/goal.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 #include "world/segmentDistance.h"
 #include "world/vecOps.h"
 #include "world/wall.h"
@@ -29,32 +30,6 @@ float GroundDistanceSquared(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     return dx * dx + dy * dy;
-}
-
-// The ground segment of a line obstacle, by the object's own tag; 0 for a point obstacle or
-// a goal with no side near enough.
-int LineSegment(GameObject* object, const Vec2& own, Vec2* a, Vec2* b) {
-    if (object->tag == FourCharTag("wall")) {
-        Wall* wall = static_cast<Wall*>(object);
-        if (!wall->segment) return 0;
-        *a = wall->segment->start;
-        *b = wall->segment->end;
-        return 1;
-    }
-    if (object->tag == FourCharTag("goal")) {
-        const WallSegment* side = static_cast<Goal*>(object)->FindNearestSide(own);
-        if (!side) return 0;
-        *a = side->start;
-        *b = side->end;
-        return 1;
-    }
-    if (object->tag == FourCharTag("cabl")) {
-        Cable* cable = static_cast<Cable*>(object);
-        *a = Ground(cable->endA.worldPoint);
-        *b = Ground(cable->endB.worldPoint);
-        return 1;
-    }
-    return 0;
 }
 
 bool IsLineTag(uint32_t tag) {
@@ -79,6 +54,61 @@ int32_t AnchorRelease(Rocket* rocket) {
     return leftAnchor ? kFreeLeft : kFreeRight;
 }
 
+// A cable fastened to the step's object (its launcher or the object it holds) ends where the
+// rider is going: it never stands between the rider and that object (a cycle thrown from, say,
+// with its cable still out).
+bool IsFastenedTo(const Cable* cable, const GameObject* object) {
+    return object && (cable->launcher == object || cable->endA.object == object ||
+                      cable->endB.object == object);
+}
+
+// An end of a line obstacle (relative to own) in the step's direction is in the way when it
+// is not beyond the step's target: a wall's far corner behind the target blocks nothing.
+bool EndInTheWay(const Vec2& end, const AiCommand* step) {
+    return IsInNarrowCone(end, step->direction) && !(Dot2(end, end) > step->distance);
+}
+
+// A line A-B against a motion M from own: whether the rider approaches the line, whether the
+// motion passes between the ends, the end to keep clear of when the line is crossed before
+// the point P, and the end in the step's way otherwise (each side 0 for none).
+struct LineHit {
+    bool approaches = false;
+    bool crosses = false;
+    int32_t crossSide = 0;
+    int32_t endSide = 0;
+};
+
+LineHit TestLine(const Vec2& own, const Vec2& A, const Vec2& B, const Vec2& M, const Vec2& P,
+                 const AiCommand* step) {
+    LineHit hit;
+    const Vec2 D = Minus(A, B);
+    const float s1 = Vec2PerpDot(D, Minus(own, B));
+    const float s2 = Vec2PerpDot(D, M);
+    hit.approaches = (s1 < 0.0f && 0.0f <= s2) || (s1 > 0.0f && 0.0f >= s2);
+    if (!hit.approaches) return hit;
+    const Vec2 a = Minus(A, own);
+    const Vec2 b = Minus(B, own);
+    const float t1 = Vec2PerpDot(M, a);
+    const float t2 = Vec2PerpDot(M, b);
+    Vec2 e1 = t1 <= 0.0f ? a : b;
+    Vec2 e2 = t1 <= 0.0f ? b : a;
+    hit.crosses = Straddles(t1, t2) && Vec2PerpDot(e1, M) > 0.0f && Vec2PerpDot(e2, M) < 0.0f;
+    if (hit.crosses) {
+        const float q1 = Vec2PerpDot(D, Minus(P, B));
+        const float q2 = Vec2PerpDot(D, Minus(own, B));
+        if ((q1 < 0.0f) != (q2 < 0.0f)) {
+            Vec2Normalize(e1);
+            Vec2Normalize(e2);
+            const float m1 = Dot2(M, e1);
+            const float m2 = Dot2(M, e2);
+            hit.crossSide = (m1 <= m2 && t1 <= 0.0f) || (m1 > m2 && t1 > 0.0f) ? 1 : 2;
+            return hit;
+        }
+    }
+    hit.endSide = EndInTheWay(a, step) ? 1 : (EndInTheWay(b, step) ? 2 : 0);
+    return hit;
+}
+
 void Recompute(AiCommand* step, const Vec2& own) {
     step->direction = Minus(step->targetPoint, own);
     step->sideVector = step->direction;
@@ -86,6 +116,45 @@ void Recompute(AiCommand* step, const Vec2& own) {
 }
 
 } // namespace
+
+int LineObstacleSegment(GameObject* object, const Vec2& own, Vec2* a, Vec2* b) {
+    if (!object) return 0;
+    if (object->tag == FourCharTag("wall")) {
+        Wall* wall = static_cast<Wall*>(object);
+        if (!wall->segment) return 0;
+        *a = wall->segment->start;
+        *b = wall->segment->end;
+        return 1;
+    }
+    if (object->tag == FourCharTag("goal")) {
+        const WallSegment* side = static_cast<Goal*>(object)->FindNearestSide(own);
+        if (!side) return 0;
+        *a = side->start;
+        *b = side->end;
+        return 1;
+    }
+    if (object->tag == FourCharTag("cabl")) {
+        Cable* cable = static_cast<Cable*>(object);
+        *a = Ground(cable->endA.worldPoint);
+        *b = Ground(cable->endB.worldPoint);
+        return 1;
+    }
+    if (object->tag == FourCharTag("popw")) {
+        // The nearer face, the front one on ties.
+        PopWall* wall = static_cast<PopWall*>(object);
+        const Vec2* front = wall->frontEnds;
+        const Vec2* back = wall->backEnds;
+        const float toFront = DistanceSquaredToSegment2D(front[0].x, front[0].y, front[1].x,
+                                                         front[1].y, own.x, own.y);
+        const float toBack =
+            DistanceSquaredToSegment2D(back[0].x, back[0].y, back[1].x, back[1].y, own.x, own.y);
+        const Vec2* face = toBack < toFront ? back : front;
+        *a = face[0];
+        *b = face[1];
+        return 1;
+    }
+    return 0;
+}
 
 int IsBeyondHeldPillar(Rocket* rocket, GameObject* object) {
     GameObject* held = HeldObject(rocket, 0);
@@ -132,43 +201,27 @@ int AiController::ScanObstacle(AiCommand* step) {
                 Cable* cable = static_cast<Cable*>(object);
                 if ((behaviour & kAiIgnoreRiderCables) && cable->GetOwnerRider()) continue;
                 if (rocket && (cable == rocket->cables[0] || cable == rocket->cables[1])) continue;
+                if (IsFastenedTo(cable, stepObject)) continue;
             }
             Vec2 A;
             Vec2 B;
-            if (!LineSegment(object, ownGround, &A, &B)) continue;
-            const Vec2 D = Minus(A, B);
-            const float s1 = Vec2PerpDot(D, Minus(ownGround, B));
-            const float s2 = Vec2PerpDot(D, M);
-            if (!((s1 < 0.0f && 0.0f <= s2) || (s1 > 0.0f && 0.0f >= s2))) continue;
-            const Vec2 a = Minus(A, ownGround);
-            const Vec2 b = Minus(B, ownGround);
-            const float t1 = Vec2PerpDot(M, a);
-            const float t2 = Vec2PerpDot(M, b);
-            Vec2 e1 = t1 <= 0.0f ? a : b;
-            Vec2 e2 = t1 <= 0.0f ? b : a;
-            const bool crosses =
-                Straddles(t1, t2) && Vec2PerpDot(e1, M) > 0.0f && Vec2PerpDot(e2, M) < 0.0f;
-            if (crosses) {
+            if (!LineObstacleSegment(object, ownGround, &A, &B)) continue;
+            const Vec2 P{ownGround.x + 2.5f * M.x, ownGround.y + 2.5f * M.y};
+            const LineHit hit = TestLine(ownGround, A, B, M, P, step);
+            if (!hit.approaches) continue;
+            if (hit.crosses) {
                 if (object == stepObject) return 0;
-                const Vec2 P{ownGround.x + 2.5f * M.x, ownGround.y + 2.5f * M.y};
-                const float q1 = Vec2PerpDot(D, Minus(P, B));
-                const float q2 = Vec2PerpDot(D, Minus(ownGround, B));
-                if ((q1 < 0.0f) != (q2 < 0.0f)) {
+                if (hit.crossSide) {
                     obstacle = &entry;
-                    Vec2Normalize(e1);
-                    Vec2Normalize(e2);
-                    const float m1 = Dot2(M, e1);
-                    const float m2 = Dot2(M, e2);
-                    obstacleSide = (m1 <= m2 && t1 <= 0.0f) || (m1 > m2 && t1 > 0.0f) ? 1 : 2;
+                    obstacleSide = hit.crossSide;
                     return obstacleSide;
                 }
             }
-            for (int side = 1; side <= 2; ++side) {
-                if (!IsInNarrowCone(side == 1 ? a : b, step->direction)) continue;
+            if (hit.endSide) {
                 if (object == stepObject) return 0;
                 obstacle = &entry;
-                obstacleSide = side;
-                return side;
+                obstacleSide = hit.endSide;
+                return obstacleSide;
             }
             continue;
         }
@@ -205,34 +258,17 @@ int AiController::ScanPathObstacle(AiCommand* step) {
         GameObject* object = entry.object;
         if (object == stepObject) return 0;
         if (object->tag != FourCharTag("cabl") && object->tag != FourCharTag("wall")) continue;
+        if (object->tag == FourCharTag("cabl") &&
+            IsFastenedTo(static_cast<Cable*>(object), stepObject)) {
+            continue;
+        }
         Vec2 A;
         Vec2 B;
-        if (!LineSegment(object, ownGround, &A, &B)) continue;
-        const Vec2 D = Minus(A, B);
-        const float s1 = Vec2PerpDot(D, Minus(ownGround, B));
-        const float s2 = Vec2PerpDot(D, M);
-        if (!((s1 < 0.0f && 0.0f <= s2) || (s1 > 0.0f && 0.0f >= s2))) continue;
-        const Vec2 a = Minus(A, ownGround);
-        const Vec2 b = Minus(B, ownGround);
-        const float t1 = Vec2PerpDot(M, a);
-        const float t2 = Vec2PerpDot(M, b);
-        Vec2 e1 = t1 <= 0.0f ? a : b;
-        Vec2 e2 = t1 <= 0.0f ? b : a;
-        if (Straddles(t1, t2) && Vec2PerpDot(e1, M) > 0.0f && Vec2PerpDot(e2, M) < 0.0f) {
-            const float q1 = Vec2PerpDot(D, Minus(step->targetPoint, B));
-            const float q2 = Vec2PerpDot(D, Minus(ownGround, B));
-            if ((q1 < 0.0f) != (q2 < 0.0f)) {
-                obstacle = &entry;
-                Vec2Normalize(e1);
-                Vec2Normalize(e2);
-                const float m1 = Dot2(M, e1);
-                const float m2 = Dot2(M, e2);
-                obstacleSide = (m1 <= m2 && t1 <= 0.0f) || (m1 > m2 && t1 > 0.0f) ? 1 : 2;
-                return obstacleSide;
-            }
-        }
-        for (int side = 1; side <= 2; ++side) {
-            if (!IsInNarrowCone(side == 1 ? a : b, step->direction)) continue;
+        if (!LineObstacleSegment(object, ownGround, &A, &B)) continue;
+        const LineHit hit = TestLine(ownGround, A, B, M, step->targetPoint, step);
+        if (!hit.approaches) continue;
+        const int32_t side = hit.crosses && hit.crossSide ? hit.crossSide : hit.endSide;
+        if (side) {
             obstacle = &entry;
             obstacleSide = side;
             return side;
@@ -262,6 +298,8 @@ AiCommand* AiController::PlanHeightAvoid(AiCommand* step) {
         if (rocket->hoverCeiling < wall->top) return PlanLineAvoid(step);
         A = wall->segment->start;
         B = wall->segment->end;
+    } else if (object->tag == FourCharTag("popw")) {
+        LineObstacleSegment(object, ownGround, &A, &B);
     } else {
         Recompute(step, ownGround);
         return step;
@@ -273,8 +311,18 @@ AiCommand* AiController::PlanHeightAvoid(AiCommand* step) {
     const float q = d / speedSquared;
     const float k = 1.1f * (q > 0.0f ? q * FastRecipSqrt(q) : 0.0f);
     Vec2 point{ownGround.x + k * v.x, ownGround.y + k * v.y};
-    if (Vec2DistanceSquared(point, A) < 4.0f || Vec2DistanceSquared(point, B) < 4.0f) {
-        point = Vec2{(A.x + B.x) / 2.0f, (A.y + B.y) / 2.0f};
+    // A motion that passes beside the line (the obstacle was an end in the step's direction)
+    // crosses it through the middle instead, a little beyond.
+    const Vec2 D = Minus(A, B);
+    const bool crosses =
+        Straddles(Vec2PerpDot(D, Minus(ownGround, B)), Vec2PerpDot(D, Minus(point, B))) &&
+        Straddles(Vec2PerpDot(v, Minus(A, ownGround)), Vec2PerpDot(v, Minus(B, ownGround)));
+    const Vec2 middle{(A.x + B.x) / 2.0f, (A.y + B.y) / 2.0f};
+    if (!crosses) {
+        const Vec2 through = Minus(middle, ownGround);
+        point = Vec2{middle.x + 0.1f * through.x, middle.y + 0.1f * through.y};
+    } else if (Vec2DistanceSquared(point, A) < 4.0f || Vec2DistanceSquared(point, B) < 4.0f) {
+        point = middle;
     }
     step->targetPoint = point;
     step->targetPosition = MakeVec3(point.x, point.y, height);
@@ -320,7 +368,7 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
     const Vec2 M = rocket ? Ground(rocket->velocity) : GroundMotion();
     Vec2 A;
     Vec2 B;
-    if (!object || !LineSegment(object, ownGround, &A, &B)) {
+    if (!object || !LineObstacleSegment(object, ownGround, &A, &B)) {
         step->kind = kRotation;
         return step;
     }

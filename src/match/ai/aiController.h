@@ -222,6 +222,10 @@ uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step);
 int IsRaceMode();
 // kFreeLeft or kFreeRight: the cable to let go of, given what the left and right cables hold.
 int32_t ChooseReleaseSide(const GameObject* left, const GameObject* right);
+// The ground segment A-B of a line obstacle by the object's own tag: a wall's segment, a
+// goal's side nearest to own (none beyond its reach), a pop wall's nearer face (the front one
+// on ties), a cable's ends; 0 for anything else.
+int LineObstacleSegment(GameObject* object, const Vec2& own, Vec2* a, Vec2* b);
 // 1 when a pillar a cable of the rocket holds is nearer than the obstacle.
 int IsBeyondHeldPillar(Rocket* rocket, GameObject* obstacle);
 // The far-end object a cable of the rocket holds (0 left, 1 right), or null.

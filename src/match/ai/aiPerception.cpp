@@ -9,9 +9,11 @@
 #include "platform/core/deterministicRandom.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
+#include "world/flail.h"
 #include "world/goal.h"
 #include "world/marker.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 #include "world/segmentDistance.h"
 #include "world/vecOps.h"
 #include "world/wall.h"
@@ -225,7 +227,9 @@ void AiController::Perceive() {
     insertList(gPillars, all);
     insertList(gBombs, all);
     insertList(gGoals, all);
+    insertList(gFlails, all);
     insertList(gHarpoonTurrets, all);
+    insertList(gPopWalls, all);
 }
 
 GameObject* AiController::PickObjectAhead(AiCommand* step, Rocket* rocket) {

@@ -10,6 +10,7 @@
 #include "platform/worldServices.h"
 #include "world/gate.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 #include "world/vecOps.h"
 
 namespace {
@@ -31,7 +32,14 @@ bool IsAttachKind(int32_t kind) {
 
 uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2& v) {
     const Vec2 d = step->direction;
-    // (Pop walls, which ask for a speed of their own, are not in the arena yet.)
+    // The pop walls that drop for slow (type 3) or for fast (type 4) cycles ahead.
+    GameObject* object = step->Object();
+    if (step->tag == FourCharTag("popw") && object && object->tag == FourCharTag("popw") &&
+        IsInWideCone(v, d)) {
+        const int32_t type = static_cast<PopWall*>(object)->type;
+        if (type == 3) return 0x400;
+        if (type == 4) return 0x200;
+    }
     if (rocket->engineState == kEngineOff) return (DeterministicRandomZero() & 1) ? 0x200u : 0u;
     const float s = Dot2(v, v);
     if (s < 1.0f) return 0x400;

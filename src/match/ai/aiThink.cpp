@@ -107,6 +107,9 @@ void AiController::SetCommand(AiCommand* step, GameObject* object, int32_t kind)
     Vec3 dir;
     if (rocket) {
         dir = rocket->velocity;
+        // A cycle at rest has no direction of motion: what lies behind is judged by where it
+        // faces, so that a target straight ahead is not taken for one behind.
+        if (!(Dot2(Ground(dir), Ground(dir)) >= 1.0f)) rocket->GetForwardAxis(&dir);
     } else {
         rider->GetForwardAxis(&dir);
     }
@@ -163,7 +166,9 @@ int AiController::IsCommandDone(AiCommand* step) {
         return step->distance < 25.0f || Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
     case kAvoidHeight:
         if (ScanObstacle(step)) return 1;
-        return step->distance < 4.0f && Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
+        // Passed is done, however near: a cycle that misses the point by a few units would
+        // otherwise circle back to it.
+        return Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
     case kRotation:
         return IsInNarrowCone(GroundMotion(), step->direction);
     case kGet:
@@ -218,23 +223,7 @@ int AiController::IsCommandInvalid(AiCommand* step) {
         if (!object) return 1;
         Vec2 a{};
         Vec2 b{};
-        if (object->tag == FourCharTag("wall")) {
-            Wall* wall = static_cast<Wall*>(object);
-            if (!wall->segment) return 1;
-            a = wall->segment->start;
-            b = wall->segment->end;
-        } else if (object->tag == FourCharTag("goal")) {
-            const WallSegment* side = static_cast<Goal*>(object)->FindNearestSide(ownGround);
-            if (!side) return 1;
-            a = side->start;
-            b = side->end;
-        } else if (object->tag == FourCharTag("cabl")) {
-            Cable* cable = static_cast<Cable*>(object);
-            a = Ground(cable->endA.worldPoint);
-            b = Ground(cable->endB.worldPoint);
-        } else {
-            return 1;
-        }
+        if (!LineObstacleSegment(object, ownGround, &a, &b)) return 1;
         if (DistanceSquaredToSegment2D(a.x, a.y, b.x, b.y, ownGround.x, ownGround.y) < 9.0f) {
             return 1;
         }
@@ -402,7 +391,9 @@ uint32_t AiController::ExecuteMove(AiCommand* step) {
     GameObject* object = step->Object();
     Gate* gate =
         object && object->tag == FourCharTag("gate") ? static_cast<Gate*>(object) : nullptr;
-    if (IsRaceMode() && step->tag == FourCharTag("gate") && gate && gate->type != 10) {
+    // The gate is lined up with while it lies ahead; one behind is turned toward first.
+    if (IsRaceMode() && step->tag == FourCharTag("gate") && gate && gate->type != 10 &&
+        Dot2(step->direction, v) > 0.0f) {
         word |= SteerThroughGate(rocket, step);
     } else if (step->distance > 1.0f) {
         word |= SteerLean(step, rocket, v);

@@ -54,8 +54,10 @@ DWORD CdMonitorThread(void*) {
     for (;;) {
         DWORD wait = kMonitorPollMs;
         // The settle time passes outside the lock, so that the game thread's music calls do
-        // not wait for it (on a stepped clock they could not go on at all).
-        Sleep(kMonitorSettleMs);
+        // not wait for it (on a stepped clock they could not go on at all), and on the stop
+        // event, so that closing never waits for it: the closing thread may be the one that
+        // moves a stepped clock.
+        if (WaitForSingleObject(gCdMonitorEvent, kMonitorSettleMs) == WAIT_OBJECT_0) return 0;
         {
             CdLockHold hold;
             CdStatus status = CdGetStatus();

@@ -10,14 +10,6 @@
 
 #include <pthread.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VESKER_HEAP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESKER_HEAP_ASAN 1
-#endif
-#endif
-
 #if defined(VESKER_HEAP_ASAN)
 #include <sanitizer/asan_interface.h>
 #define HEAP_POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
@@ -28,27 +20,28 @@
 #endif
 
 namespace port::heap {
+
+namespace detail {
+thread_local constinit CacheBin tCacheBins[kCacheBins] = {};
+} // namespace detail
+
 namespace {
 
-// Every block is preceded by this header, which tells Free where the block came from.
-// While a paged block is free its header holds the free-list link instead.
-constexpr std::uint32_t kLiveMagic = 0x5653424Bu;
-constexpr std::uint32_t kFreeMagic = 0x56534246u;
+using detail::BlockHeader;
+using detail::CacheBin;
+using detail::CachedLink;
+using detail::kBinCount;
+using detail::kFreeMagic;
+using detail::kLiveMagic;
+using detail::tCacheBins;
+
+// While a paged block is free on its page its header's owner holds the free-list link.
 
 enum BlockKind : std::uint16_t {
     kGeneralBlock = 1, // system block outside every pool
     kLargeBlock = 2,   // system block on behalf of a variable-size pool
     kPagedBlock = 3,   // block carved from a pool's page
 };
-
-struct alignas(16) BlockHeader {
-    void* owner; // Page* (paged), Pool* (large), null (general); next free block while free
-    std::uint32_t magic;
-    std::uint16_t kind;
-    // Paged blocks: the thread-cache slot (pool slot x bins + bin), or kNoCacheSlot.
-    std::uint16_t cacheSlot;
-};
-static_assert(sizeof(BlockHeader) == 16);
 
 // System blocks (general and large) carry their size in front of the header.
 struct alignas(16) SystemPrefix {
@@ -58,7 +51,6 @@ static_assert(sizeof(SystemPrefix) == 16);
 constexpr std::size_t kSystemOverhead = sizeof(SystemPrefix) + sizeof(BlockHeader);
 
 constexpr std::uint32_t kNoBin = 0xFFFFFFFFu;
-constexpr std::uint32_t kBinCount = 32;
 constexpr std::size_t kSmallestStride = 32;
 constexpr std::size_t kReserveBytes = 64 * 1024;
 
@@ -84,12 +76,12 @@ std::size_t RoundUp(std::size_t value, std::size_t step) {
 } // namespace
 
 struct Pool {
+    // Read by the inline fast paths: first, and the same for every pool.
+    detail::PoolFront front = {};
     std::mutex lock;
-    // Slot of the pool in every thread's block cache; kUncached past the cache's width.
-    std::uint32_t cacheIndex = 0;
     Pool* nextPool = nullptr;
     std::size_t pageSize = kPageGranule;
-    std::size_t fixedBlockSize = 0;
+    std::size_t fixedBlockSize = 0; // front.fixedBlockSize mirrors it
     unsigned spareCount = 0;
     std::size_t floor = 0;
     std::size_t pages = 0;
@@ -113,47 +105,64 @@ std::atomic<std::int64_t> gAvailable{0};
 
 // --- per-thread block caches
 //
-// Freed paged blocks go to a cache of the freeing thread, from which that thread's next
-// allocations of the same pool and bin are served without a lock. A cached block stays
-// counted as used by its page (so the page keeps its bin) but not as in use by the pool's
-// user. A cache that grows past its limit gives half back under the pool's lock; a thread's
-// caches go back when it ends, and a thread's own caches for a pool go back before that pool
-// is shrunk or measured.
-constexpr std::uint32_t kCachedPools = 48;
-constexpr std::uint32_t kUncached = 0xFFFFFFFFu;
-constexpr std::uint32_t kCacheLimit = 128;
-constexpr std::uint16_t kNoCacheSlot = 0xFFFF;
-static_assert(kCachedPools * kBinCount < kNoCacheSlot);
-constexpr std::uint32_t kRefillCount = 16;
+// Freed paged blocks go to a bin of the freeing thread's cache (one bin per pool and
+// stride, tCacheBins), from which that thread's next allocations of the same pool and
+// stride are served without a lock. A cached block stays counted as used by its page (so
+// the page keeps its bin) but not as in use by the pool's user. A bin that grows past its
+// limit gives half back under the pool's lock; after a miss the thread takes a run of
+// blocks at once, carved next to each other where a page has room, so that threads mostly
+// work in pages of their own. A thread's caches go back when it ends, and a thread's own
+// caches for a pool go back before that pool is shrunk or measured.
+constexpr std::uint32_t kCachedPools = detail::kCacheRows - 1; // row 0 is never used
+constexpr std::size_t kCacheBytesPerBin = 32768;
+constexpr std::uint32_t kMinCacheLimit = 64;
+constexpr std::uint32_t kMaxCacheLimit = 512;
+constexpr std::uint32_t kMaxRefill = 32;
+static_assert(detail::kCacheBins <= 0xFFFF);
 
-struct CacheSlot {
-    BlockHeader* head;
-    std::atomic<std::uint32_t> count; // read by other threads' statistics
-};
+// Blocks a bin of this stride may keep.
+std::uint32_t CacheLimitFor(std::size_t stride) {
+    const std::size_t blocks = kCacheBytesPerBin / stride;
+    return static_cast<std::uint32_t>(blocks < kMinCacheLimit   ? kMinCacheLimit
+                                      : blocks > kMaxCacheLimit ? kMaxCacheLimit
+                                                                : blocks);
+}
 
+std::uint32_t CacheCount(const CacheBin& bin) {
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(bin.count))
+        .load(std::memory_order_relaxed);
+}
+
+void SetCacheCount(CacheBin& bin, std::uint32_t count) {
+    std::atomic_ref<std::uint32_t>(bin.count).store(count, std::memory_order_relaxed);
+}
+
+// A thread's entry in the registry of caches, which statistics walk.
 struct ThreadCache {
-    CacheSlot slots[kCachedPools][kBinCount];
+    CacheBin* bins;
     ThreadCache* prev;
     ThreadCache* next;
     bool registered;
+    bool ended; // the thread is ending: its frees go straight back to their pages
 };
 
-// Constant-initialised: the first use on a thread costs no guard.
-thread_local ThreadCache tCache;
+thread_local constinit ThreadCache tCache = {};
 
 std::mutex gCacheRegistryLock;
 ThreadCache* gCaches = nullptr;
 std::atomic<std::uint32_t> gNextCacheIndex{0};
-std::atomic<Pool*> gCachedPools[kCachedPools] = {};
+std::atomic<Pool*> gCachedPools[detail::kCacheRows] = {};
 pthread_key_t gCacheKey;
 std::once_flag gCacheKeyOnce;
 
 void FlushThreadCache(ThreadCache* cache);
 
 void ThreadEnded(void* cache) {
-    FlushThreadCache(static_cast<ThreadCache*>(cache));
-    std::lock_guard<std::mutex> hold(gCacheRegistryLock);
     ThreadCache* c = static_cast<ThreadCache*>(cache);
+    c->ended = true;
+    FlushThreadCache(c);
+    for (std::uint32_t i = 0; i < detail::kCacheBins; ++i) c->bins[i].limit = 0;
+    std::lock_guard<std::mutex> hold(gCacheRegistryLock);
     if (c->prev)
         c->prev->next = c->next;
     else
@@ -163,22 +172,32 @@ void ThreadEnded(void* cache) {
     c->registered = false;
 }
 
-// Registers this thread's cache the first time it keeps a block.
-void RegisterThreadCache() {
+// Registers this thread's cache the first time it keeps a block; false once the thread
+// is ending.
+bool RegisterThreadCache() {
     ThreadCache* cache = &tCache;
+    if (cache->registered) return true;
+    if (cache->ended) return false;
     std::call_once(gCacheKeyOnce, [] { pthread_key_create(&gCacheKey, ThreadEnded); });
     std::lock_guard<std::mutex> hold(gCacheRegistryLock);
+    cache->bins = tCacheBins;
     cache->prev = nullptr;
     cache->next = gCaches;
     if (gCaches) gCaches->prev = cache;
     gCaches = cache;
     cache->registered = true;
     pthread_setspecific(gCacheKey, cache);
+    return true;
 }
 
-// The link of a cached block lives in its first body bytes, so the header keeps its page.
-BlockHeader*& CachedLink(BlockHeader* header) {
-    return *reinterpret_cast<BlockHeader**>(header + 1);
+// The bin of this thread's cache that may keep blocks of the slot, registering the
+// thread and opening the bin on first use; null when blocks of this slot are not cached.
+CacheBin* OpenCacheBin(std::uint32_t slot, std::size_t stride) {
+    if (slot < kBinCount || slot >= detail::kCacheBins) return nullptr;
+    if (!RegisterThreadCache()) return nullptr;
+    CacheBin& bin = tCacheBins[slot];
+    if (bin.limit == 0) bin.limit = CacheLimitFor(stride);
+    return &bin;
 }
 
 [[noreturn]] void BadFree(const void* block, const char* why) {
@@ -268,10 +287,8 @@ std::size_t MaxBinStride(const Pool* pool) {
 
 // Bin of a variable-size pool for a request, or kNoBin when it is a large block.
 std::uint32_t BinFor(const Pool* pool, std::size_t bytes, std::size_t* stride) {
-    const std::size_t need = bytes + sizeof(BlockHeader);
     // The smallest power-of-two stride from 32 up that holds the block and its header.
-    const auto bin = static_cast<std::uint32_t>(
-        need <= kSmallestStride ? 0 : std::bit_width((need - 1) / kSmallestStride));
+    const std::uint32_t bin = detail::BinOfRequest(bytes);
     if (bin >= kBinCount) return kNoBin;
     const std::size_t size = kSmallestStride << bin;
     if (size > MaxBinStride(pool) || bin >= kBinCount) return kNoBin;
@@ -319,9 +336,7 @@ void* TakeFromBin(Pool* pool, std::uint32_t bin, std::size_t stride, std::size_t
     header->owner = page;
     header->magic = kLiveMagic;
     header->kind = kPagedBlock;
-    header->cacheSlot = pool->cacheIndex == kUncached
-                            ? kNoCacheSlot
-                            : static_cast<std::uint16_t>(pool->cacheIndex * kBinCount + bin);
+    header->cacheSlot = static_cast<std::uint16_t>(pool->front.cacheBase + bin);
     ++pool->blocksInUse;
     HEAP_UNPOISON(header + 1, unpoisoned);
     return header + 1;
@@ -344,78 +359,85 @@ void ReturnToPageLocked(Pool* pool, BlockHeader* header) {
     }
 }
 
-// Gives a cache's blocks back to their pages until `keep` remain.
-void FlushSlot(Pool* pool, CacheSlot& slot, std::uint32_t keep) {
+// Gives a cache bin's blocks back to their pages until `keep` remain.
+void FlushBin(Pool* pool, CacheBin& bin, std::uint32_t keep) {
     std::lock_guard<std::mutex> hold(pool->lock);
-    std::uint32_t count = slot.count.load(std::memory_order_relaxed);
-    while (count > keep && slot.head) {
-        BlockHeader* header = slot.head;
+    std::uint32_t count = bin.count;
+    while (count > keep && bin.head) {
+        BlockHeader* header = bin.head;
         HEAP_UNPOISON(header, sizeof(BlockHeader) + sizeof(void*));
-        slot.head = CachedLink(header);
+        bin.head = CachedLink(header);
         ReturnToPageLocked(pool, header);
         --count;
     }
-    slot.count.store(count, std::memory_order_relaxed);
+    SetCacheCount(bin, count);
 }
 
 void FlushPoolOfCache(ThreadCache* cache, Pool* pool) {
-    if (pool->cacheIndex == kUncached) return;
-    for (CacheSlot& slot : cache->slots[pool->cacheIndex]) {
-        if (slot.count.load(std::memory_order_relaxed)) FlushSlot(pool, slot, 0);
+    const std::uint32_t base = pool->front.cacheBase;
+    if (base == 0 || !cache->bins) return;
+    for (std::uint32_t i = 0; i < kBinCount; ++i) {
+        if (cache->bins[base + i].count) FlushBin(pool, cache->bins[base + i], 0);
     }
 }
 
 void FlushThreadCache(ThreadCache* cache) {
-    for (std::uint32_t i = 0; i < kCachedPools; ++i) {
-        if (Pool* pool = gCachedPools[i].load()) FlushPoolOfCache(cache, pool);
+    for (std::uint32_t row = 1; row < detail::kCacheRows; ++row) {
+        if (Pool* pool = gCachedPools[row].load()) FlushPoolOfCache(cache, pool);
     }
 }
 
 // Blocks of the pool kept in all threads' caches.
 std::size_t CachedBlocks(const Pool* pool) {
-    if (pool->cacheIndex == kUncached) return 0;
+    const std::uint32_t base = pool->front.cacheBase;
+    if (base == 0) return 0;
     std::lock_guard<std::mutex> hold(gCacheRegistryLock);
     std::size_t total = 0;
     for (ThreadCache* c = gCaches; c; c = c->next) {
-        for (const CacheSlot& slot : c->slots[pool->cacheIndex])
-            total += slot.count.load(std::memory_order_relaxed);
+        for (std::uint32_t i = 0; i < kBinCount; ++i) total += CacheCount(c->bins[base + i]);
     }
     return total;
 }
 
-// A block from this thread's cache of the pool's bin; null when it is empty.
-void* TakeCached(Pool* pool, std::uint32_t bin, std::size_t stride, std::size_t unpoisoned) {
-    if (pool->cacheIndex == kUncached) return nullptr;
-    CacheSlot& slot = tCache.slots[pool->cacheIndex][bin];
-    BlockHeader* header = slot.head;
+// A block from this thread's cache bin; null when it is empty.
+void* TakeCached(std::uint32_t slot, std::size_t stride, std::size_t unpoisoned) {
+    CacheBin& bin = tCacheBins[slot];
+    BlockHeader* header = bin.head;
     if (!header) return nullptr;
     HEAP_UNPOISON(header, sizeof(BlockHeader) + sizeof(void*));
-    slot.head = CachedLink(header);
-    slot.count.store(slot.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    bin.head = CachedLink(header);
+    SetCacheCount(bin, bin.count - 1);
     header->magic = kLiveMagic;
     HEAP_POISON(header + 1, stride - sizeof(BlockHeader));
     HEAP_UNPOISON(header + 1, unpoisoned);
+    (void)stride;
+    (void)unpoisoned;
     return header + 1;
 }
 
-// Fills this thread's cache from the pages that already have room (no new page is taken),
-// after a miss; the pool's lock is held.
+// Puts a freed block (magic already set free) in a cache bin.
+void PushCached(CacheBin& bin, BlockHeader* header, std::size_t stride) {
+    HEAP_UNPOISON(header + 1, sizeof(void*));
+    CachedLink(header) = bin.head;
+    bin.head = header;
+    HEAP_POISON(header, stride);
+    (void)stride;
+    SetCacheCount(bin, bin.count + 1);
+}
+
+// Fills this thread's cache bin after a miss with a run of blocks from the pages that
+// already have room (no new page is taken); the pool's lock is held.
 void RefillCacheLocked(Pool* pool, std::uint32_t bin, std::size_t stride, std::size_t usable) {
-    if (pool->cacheIndex == kUncached) return;
-    CacheSlot& slot = tCache.slots[pool->cacheIndex][bin];
-    if (!tCache.registered) RegisterThreadCache();
-    std::uint32_t count = slot.count.load(std::memory_order_relaxed);
-    for (std::uint32_t i = 1; i < kRefillCount && pool->withRoom[bin]; ++i) {
+    CacheBin* cache = OpenCacheBin(pool->front.cacheBase + bin, stride);
+    if (!cache) return;
+    std::uint32_t want = cache->limit / 2;
+    if (want > kMaxRefill) want = kMaxRefill;
+    for (std::uint32_t i = 1; i < want && cache->count < cache->limit && pool->withRoom[bin]; ++i) {
         auto* block = static_cast<BlockHeader*>(TakeFromBin(pool, bin, stride, usable, 0));
         BlockHeader* header = block - 1;
         header->magic = kFreeMagic;
-        HEAP_UNPOISON(header + 1, sizeof(void*));
-        CachedLink(header) = slot.head;
-        slot.head = header;
-        HEAP_POISON(header, stride);
-        ++count;
+        PushCached(*cache, header, stride);
     }
-    slot.count.store(count, std::memory_order_relaxed);
 }
 
 void* SystemBlock(std::size_t bytes, Pool* owner, BlockKind kind) {
@@ -428,12 +450,27 @@ void* SystemBlock(std::size_t bytes, Pool* owner, BlockKind kind) {
     header->owner = owner;
     header->magic = kLiveMagic;
     header->kind = kind;
-    header->cacheSlot = kNoCacheSlot;
+    header->cacheSlot = 0; // never cached
     return header + 1;
 }
 
 BlockHeader* HeaderOf(const void* block) {
     return const_cast<BlockHeader*>(static_cast<const BlockHeader*>(block) - 1);
+}
+
+// The largest request a variable-size pool serves from its bins, for the fast path.
+void UpdateBinnedBytes(Pool* pool) {
+    std::size_t largest = 0;
+    if (!pool->fixedBlockSize) {
+        for (std::size_t stride = kSmallestStride << (kBinCount - 1); stride >= kSmallestStride;
+             stride >>= 1) {
+            if (stride <= MaxBinStride(pool)) {
+                largest = stride - sizeof(BlockHeader);
+                break;
+            }
+        }
+    }
+    pool->front.binnedBytes.store(largest, std::memory_order_relaxed);
 }
 
 // A child of fork() must not inherit a pool lock held by a thread it does not have:
@@ -460,8 +497,11 @@ Pool* MakePoolLocked() {
     if (!memory) return nullptr;
     Pool* pool = new (memory) Pool();
     const std::uint32_t index = gNextCacheIndex.fetch_add(1);
-    pool->cacheIndex = index < kCachedPools ? index : kUncached;
-    if (index < kCachedPools) gCachedPools[index].store(pool);
+    if (index < kCachedPools) {
+        pool->front.cacheBase = (index + 1) * kBinCount;
+        gCachedPools[index + 1].store(pool);
+    }
+    UpdateBinnedBytes(pool);
     LinkPool(pool);
     return pool;
 }
@@ -498,6 +538,7 @@ bool SetPageSize(Pool* pool, std::size_t bytes) {
         if (size < kPageHeader + stride) size = RoundUp(kPageHeader + stride, kPageGranule);
     }
     pool->pageSize = size;
+    UpdateBinnedBytes(pool);
     return true;
 }
 
@@ -509,6 +550,8 @@ bool SetFixedBlockSize(Pool* pool, std::size_t bytes) {
     std::size_t stride = RoundUp(bytes + sizeof(BlockHeader), 16);
     if (pool->pageSize < kPageHeader + stride)
         pool->pageSize = RoundUp(kPageHeader + stride, kPageGranule);
+    pool->front.fixedBlockSize.store(bytes, std::memory_order_relaxed);
+    UpdateBinnedBytes(pool);
     return true;
 }
 
@@ -539,24 +582,24 @@ bool SetFloor(Pool* pool, std::size_t bytes) {
     return true;
 }
 
-void* AllocFixed(Pool* pool) {
+namespace detail {
+
+void* AllocFixedSlow(Pool* pool) {
     if (!pool || !pool->fixedBlockSize) return nullptr;
     const std::size_t size = pool->fixedBlockSize;
     const std::size_t stride = RoundUp(size + sizeof(BlockHeader), 16);
-    if (void* block = TakeCached(pool, 0, stride, size)) return block;
+    if (void* block = TakeCached(pool->front.cacheBase, stride, size)) return block;
     std::lock_guard<std::mutex> hold(pool->lock);
     void* block = TakeFromBin(pool, 0, stride, stride - sizeof(BlockHeader), size);
     if (block) RefillCacheLocked(pool, 0, stride, stride - sizeof(BlockHeader));
     return block;
 }
 
-void* AllocSized(Pool* pool, std::size_t bytes) {
+void* AllocSizedSlow(Pool* pool, std::size_t bytes) {
     if (!pool) return nullptr;
     if (const std::size_t size = pool->fixedBlockSize) {
         if (bytes > size) return nullptr;
-        if (void* block = TakeCached(pool, 0, RoundUp(size + sizeof(BlockHeader), 16), size))
-            return block;
-        return AllocFixed(pool);
+        return AllocFixedSlow(pool);
     }
     if (bytes > kMaxRequest) return nullptr;
     std::size_t stride = 0;
@@ -564,7 +607,7 @@ void* AllocSized(Pool* pool, std::size_t bytes) {
     // after pages were taken, so the bin may be found before the lock.
     std::uint32_t bin = BinFor(pool, bytes, &stride);
     if (bin != kNoBin) {
-        if (void* block = TakeCached(pool, bin, stride, bytes)) return block;
+        if (void* block = TakeCached(pool->front.cacheBase + bin, stride, bytes)) return block;
         std::lock_guard<std::mutex> hold(pool->lock);
         bin = BinFor(pool, bytes, &stride);
         if (bin != kNoBin) {
@@ -581,11 +624,7 @@ void* AllocSized(Pool* pool, std::size_t bytes) {
     return block;
 }
 
-void* Alloc(std::size_t bytes) {
-    return SystemBlock(bytes, nullptr, kGeneralBlock);
-}
-
-void Free(void* block) {
+void FreeSlow(void* block) {
     if (!block) return;
     if (reinterpret_cast<std::uintptr_t>(block) % 16 != 0) BadFree(block, "not a block");
     BlockHeader* header = HeaderOf(block);
@@ -607,24 +646,14 @@ void Free(void* block) {
         return;
     }
     case kPagedBlock: {
-        // The common case touches only the block's own header and this thread's cache.
-        if (header->cacheSlot != kNoCacheSlot) {
-            const std::uint32_t index = header->cacheSlot / kBinCount;
-            CacheSlot& slot = tCache.slots[index][header->cacheSlot % kBinCount];
-            if (!tCache.registered) RegisterThreadCache();
+        Page* page = static_cast<Page*>(header->owner);
+        if (CacheBin* bin = OpenCacheBin(header->cacheSlot, page->stride)) {
             header->magic = kFreeMagic;
-            HEAP_UNPOISON(header + 1, sizeof(void*));
-            CachedLink(header) = slot.head;
-            slot.head = header;
-#if defined(VESKER_HEAP_ASAN)
-            HEAP_POISON(header, static_cast<Page*>(header->owner)->stride);
-#endif
-            const std::uint32_t count = slot.count.load(std::memory_order_relaxed) + 1;
-            slot.count.store(count, std::memory_order_relaxed);
-            if (count > kCacheLimit) FlushSlot(gCachedPools[index].load(), slot, kCacheLimit / 2);
+            PushCached(*bin, header, page->stride);
+            if (bin->count > bin->limit) FlushBin(page->pool, *bin, bin->limit / 2);
             return;
         }
-        Pool* pool = static_cast<Page*>(header->owner)->pool;
+        Pool* pool = page->pool;
         std::lock_guard<std::mutex> hold(pool->lock);
         header->magic = kFreeMagic;
         ReturnToPageLocked(pool, header);
@@ -633,6 +662,12 @@ void Free(void* block) {
     default:
         BadFree(block, "not a block");
     }
+}
+
+} // namespace detail
+
+void* Alloc(std::size_t bytes) {
+    return SystemBlock(bytes, nullptr, kGeneralBlock);
 }
 
 Pool* NextPool(const Pool* previous) {

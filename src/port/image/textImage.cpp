@@ -1,21 +1,17 @@
 #include "port/image/textImage.h"
 
-#include <SDL_ttf.h>
+#include "port/image/dejavuFaces.h"
 
-#include <string>
+#include <SDL_ttf.h>
 
 namespace port::image {
 
 bool RenderTextMask(const char* text, int pointSize, bool bold, TextMask* out) {
     if (!text || !*text || !out || pointSize <= 0) return false;
-    if (!TTF_WasInit() && TTF_Init() != 0) return false;
-    const std::string path = std::string("/usr/share/fonts/truetype/dejavu/") +
-                             (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
-    TTF_Font* font = TTF_OpenFont(path.c_str(), pointSize);
+    TTF_Font* font = OpenDejaVuFace(bold ? DejaVuFace::kSansBold : DejaVuFace::kSans, pointSize);
     if (!font) return false;
     SDL_Surface* s =
         TTF_RenderUTF8_Shaded(font, text, SDL_Color{255, 255, 255, 255}, SDL_Color{0, 0, 0, 255});
-    TTF_CloseFont(font);
     if (!s) return false;
     // Shaded text is 8-bit: palette index 0 is the background, 255 full coverage.
     out->width = s->w;

@@ -335,6 +335,7 @@ Rect ClipToCamera(const RwlCamera* c, Rect r) {
 }
 
 void Fill(RwlRaster* raster, const Rect& r, std::uint16_t pixel) {
+    if (r.width <= 0 || r.height <= 0) return;
     for (int y = r.y; y < r.y + r.height; ++y) {
         std::uint8_t* row = raster->pixels + std::size_t(y) * std::size_t(raster->stride);
         if (raster->depth == 8) {
@@ -349,6 +350,22 @@ void Fill(RwlRaster* raster, const Rect& r, std::uint16_t pixel) {
 std::uint16_t BackgroundPixel(const RwlCamera* c) {
     return DevicePixel(int(c->background[0] * 255.0f + 0.5f), int(c->background[1] * 255.0f + 0.5f),
                        int(c->background[2] * 255.0f + 0.5f));
+}
+
+// The part of the raster the backdrop draws over: its viewport's rows that meet a row of the
+// picture (it repeats across); empty without a backdrop that can be drawn.
+Rect BackdropRows(const RwlCamera* c) {
+    const RwlRaster* b = c->backdrop;
+    const RwlRaster* r = c->raster;
+    if (!b || !b->pixels || b->depth != r->depth || b->width <= 0) return {};
+    Rect area = ClipToCamera(c, c->backdropViewport);
+    if (area.width <= 0 || area.height <= 0) return {};
+    // Row y shows backdrop row y - first; keep the rows for which that lies in the picture.
+    const long long first = (long long)c->viewport.y + c->backdropViewport.y - c->backdropOffsetY;
+    const long long y0 = std::max<long long>(area.y, first);
+    const long long y1 = std::min<long long>(area.y + area.height, first + b->height);
+    if (y1 <= y0) return {};
+    return {area.x, int(y0), area.width, int(y1 - y0)};
 }
 
 void DrawBackdrop(RwlCamera* c) {
@@ -382,10 +399,30 @@ void DrawBackdrop(RwlCamera* c) {
 RwlCamera* RwlClearCamera(RwlCamera* camera) {
     if (!camera || !camera->raster || !camera->raster->pixels) return camera;
     std::uint16_t background = BackgroundPixel(camera);
-    Fill(camera->raster,
-         ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height}), background);
-    DrawBackdrop(camera);
-    for (const Rect& r : camera->marked) Fill(camera->raster, ClipToCamera(camera, r), background);
+    // The background everywhere, then the backdrop over its rows, then the marked rectangles
+    // in the background again: each pixel is written once, by the last of these that covers it.
+    const Rect all = ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height});
+    const Rect covered = BackdropRows(camera);
+    if (covered.height > 0) {
+        Fill(camera->raster, {all.x, all.y, all.width, covered.y - all.y}, background);
+        const int below = covered.y + covered.height;
+        Fill(camera->raster, {all.x, below, all.width, all.y + all.height - below}, background);
+        Fill(camera->raster, {all.x, covered.y, covered.x - all.x, covered.height}, background);
+        const int right = covered.x + covered.width;
+        Fill(camera->raster, {right, covered.y, all.x + all.width - right, covered.height},
+             background);
+        DrawBackdrop(camera);
+    } else {
+        Fill(camera->raster, all, background);
+    }
+    for (const Rect& r : camera->marked) {
+        Rect m = ClipToCamera(camera, r);
+        if (covered.height <= 0) continue; // already the background
+        const int x0 = std::max(m.x, covered.x), y0 = std::max(m.y, covered.y);
+        const int x1 = std::min(m.x + m.width, covered.x + covered.width);
+        const int y1 = std::min(m.y + m.height, covered.y + covered.height);
+        if (x1 > x0 && y1 > y0) Fill(camera->raster, {x0, y0, x1 - x0, y1 - y0}, background);
+    }
     camera->marked.clear();
     return camera;
 }
@@ -440,7 +477,7 @@ struct Prepared {
     ScreenVertex a, b, c;
 };
 std::vector<Prepared> gPrepared;
-std::vector<std::pair<float, std::uint32_t>> gOrder;
+std::vector<std::uint32_t> gOrder, gSortScratch, gKeys;
 
 Mat4 ViewMatrix(const RwlCamera* c) {
     Mat4 v = Mat4::Identity();
@@ -488,22 +525,27 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
     Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
     if (!clump->polygons.empty()) {
-        Mat4 toCamera = Multiply(world, f.view);
+        const Mat4 toCamera = Multiply(world, f.view);
+        const float(&t)[4][4] = toCamera.m;
         gVertices.resize(clump->vertices.size());
-        for (std::size_t i = 0; i < clump->vertices.size(); ++i) {
-            const Vertex& v = clump->vertices[i];
-            RwlV3d p = TransformPoint(toCamera, v.position);
-            gVertices[i] = {p.x, p.y, p.z, v.u, v.v};
+        CamVertex* out = gVertices.data();
+        for (const Vertex& v : clump->vertices) {
+            // As TransformPoint, term by term.
+            const RwlV3d& p = v.position;
+            *out++ = {p.x * t[0][0] + p.y * t[1][0] + p.z * t[2][0] + t[3][0],
+                      p.x * t[0][1] + p.y * t[1][1] + p.z * t[2][1] + t[3][1],
+                      p.x * t[0][2] + p.y * t[1][2] + p.z * t[2][2] + t[3][2], v.u, v.v};
         }
+        const CamVertex* vertices = gVertices.data();
         for (const RwlPolygon& polygon : clump->polygons) {
             const RwlMaterial* m = polygon.material;
             if (m && m->opacity <= 0.0f) continue;
-            Item item;
-            item.count = polygon.count;
+            const int count = polygon.count;
+            const CamVertex* corner[4];
             float zSum = 0.0f, zMax = -1e30f;
             bool finite = true;
-            for (int i = 0; i < polygon.count; ++i) {
-                const CamVertex& v = item.v[i] = gVertices[polygon.index[i]];
+            for (int i = 0; i < count; ++i) {
+                const CamVertex& v = *(corner[i] = vertices + polygon.index[i]);
                 zSum += v.z;
                 zMax = std::max(zMax, v.z);
                 finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -514,23 +556,24 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
                 // The normal of the whole outline (summed over its fan, relative to the first
                 // corner), so that a quad whose first corners repeat or lie in a line still
                 // has a facing.
-                const CamVertex& o = item.v[0];
+                const CamVertex& o = *corner[0];
                 RwlV3d n{0, 0, 0};
-                for (int i = 1; i + 1 < polygon.count; ++i) {
-                    const CamVertex &p = item.v[i], &q = item.v[i + 1];
-                    RwlV3d t =
+                for (int i = 1; i + 1 < count; ++i) {
+                    const CamVertex &p = *corner[i], &q = *corner[i + 1];
+                    RwlV3d c =
                         Cross({p.x - o.x, p.y - o.y, p.z - o.z}, {q.x - o.x, q.y - o.y, q.z - o.z});
-                    n = {n.x + t.x, n.y + t.y, n.z + t.z};
+                    n = {n.x + c.x, n.y + c.y, n.z + c.z};
                 }
                 // Camera space is left-handed (right, up, forward): a front face has n . a > 0.
-                const CamVertex& a = item.v[0];
-                float facing = f.parallel ? n.z : Dot(n, {a.x, a.y, a.z});
+                float facing = f.parallel ? n.z : Dot(n, {o.x, o.y, o.z});
                 if (!(facing > 0.0f)) continue;
             }
-            item.depth = zSum / float(polygon.count);
+            Item& item = gItems.emplace_back();
+            item.count = count;
+            for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
+            item.depth = zSum / float(count);
             item.material = m;
             item.faceValue = polygon.faceValue;
-            gItems.push_back(item);
         }
     }
     for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided);
@@ -625,11 +668,16 @@ void DrawItem(const Frame& f, const Item& item) {
     }
     CamVertex poly[kClipCapacity], scratch[kClipCapacity];
     std::copy(item.v, item.v + item.count, poly);
-    // A polygon wholly inside every plane needs no clipping.
+    // A polygon wholly inside every plane needs no clipping (the distances as PlaneDistance
+    // gives them).
     bool inside = true;
-    for (int i = 0; i < item.count && inside; ++i)
-        for (int plane = 0; plane < 5 && inside; ++plane)
-            inside = PlaneDistance(f, item.v[i], plane) >= 0.0f;
+    for (int i = 0; i < item.count; ++i) {
+        const CamVertex& v = item.v[i];
+        const float w = f.parallel ? 1.0f : v.z;
+        const float side = f.clipW * w, level = f.clipH * w;
+        inside = inside && v.z - f.near >= 0.0f && side + v.x >= 0.0f && side - v.x >= 0.0f &&
+                 level + v.y >= 0.0f && level - v.y >= 0.0f;
+    }
     int count = inside ? item.count : ClipPolygon(f, poly, item.count, scratch);
     if (count < 3) return;
     // Texture coordinates wrap: move them near zero so that fixed point keeps its precision.
@@ -647,8 +695,11 @@ void DrawItem(const Frame& f, const Item& item) {
     for (int i = 1; i + 1 < count; ++i) gPrepared.push_back({paint, sv[0], sv[i], sv[i + 1]});
 }
 
-// Band workers: each draws the frame's prepared triangles into its own rows of the raster,
-// so the picture does not depend on how many draw it.
+// Band workers: the raster's rows are cut into bands, each drawn with every prepared
+// triangle that reaches it, in order, so the picture does not depend on who draws which
+// band. Bands hold about the same share of the frame's work and are taken one at a time by
+// whichever thread is free, the game thread too: a worker the system does not run soon only
+// takes fewer of them.
 class BandPool {
 public:
     static BandPool& Get() {
@@ -661,25 +712,29 @@ public:
     void SetThreads(int n) { threads_.store(std::clamp(n, 1, kMaxThreads)); }
 
     void Draw(const Target& target, const std::vector<Prepared>& triangles) {
-        const int n = std::min(threads(), std::max(1, (target.clipY1 - target.clipY0) / 8));
+        const int rows = target.clipY1 - target.clipY0;
+        const int n = std::min(threads(), std::max(1, rows / 8));
         if (n <= 1 || triangles.size() < 4) {
-            DrawBand(target, triangles);
+            for (const Prepared& p : triangles) DrawTriangle(target, p.paint, p.a, p.b, p.c);
             return;
         }
+        const int bands = std::min(n * kBandsPerThread, std::max(1, rows / 4));
+        SplitRows(target, triangles, bands);
+        BinTriangles(target, triangles, bands);
         std::unique_lock<std::mutex> hold(lock_);
         while (int(workers_.size()) < n - 1) {
-            const int index = int(workers_.size()) + 1;
-            workers_.emplace_back([this, index] { Work(index); });
+            workers_.emplace_back([this] { Work(); });
             workers_.back().detach();
         }
         target_ = target;
         triangles_ = &triangles;
-        bands_ = n;
-        pending_ = n - 1;
-        ++generation_;
+        bands_ = bands;
+        next_ = 0;
+        pending_ = bands;
+        const std::uint64_t generation = ++generation_;
         hold.unlock();
         wake_.notify_all();
-        DrawBand(Band(target, 0, n), triangles);
+        DrawBands(generation);
         hold.lock();
         done_.wait(hold, [this] { return pending_ == 0; });
         triangles_ = nullptr;
@@ -687,6 +742,7 @@ public:
 
 private:
     static constexpr int kMaxThreads = 8;
+    static constexpr int kBandsPerThread = 4;
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
@@ -699,31 +755,100 @@ private:
         SetThreads(n > 0 ? n : 1);
     }
 
-    static Target Band(const Target& t, int index, int count) {
+    Target Band(const Target& t, int index) const {
         Target band = t;
-        const int rows = t.clipY1 - t.clipY0;
-        band.clipY0 = t.clipY0 + rows * index / count;
-        band.clipY1 = t.clipY0 + rows * (index + 1) / count;
+        band.clipY0 = bounds_[std::size_t(index)];
+        band.clipY1 = bounds_[std::size_t(index) + 1];
         return band;
     }
 
-    static void DrawBand(const Target& target, const std::vector<Prepared>& triangles) {
-        for (const Prepared& p : triangles) DrawTriangle(target, p.paint, p.a, p.b, p.c);
+    // Band bounds of equal estimated work: each triangle's bounding box spread over its
+    // rows (its width per row, plus a row's set-up), then cut at equal shares of the sum.
+    void SplitRows(const Target& t, const std::vector<Prepared>& triangles, int n) {
+        const int rows = t.clipY1 - t.clipY0;
+        work_.assign(std::size_t(rows) + 1, 0.0f);
+        const float top = float(t.clipY0), bottom = float(t.clipY1);
+        for (const Prepared& p : triangles) {
+            const float y0 = std::min({p.a.y, p.b.y, p.c.y}), y1 = std::max({p.a.y, p.b.y, p.c.y});
+            if (!(y0 < bottom) || !(y1 > top)) continue; // also NaN
+            const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
+            const int r0 = int(std::max(y0, top) - top), r1 = int(std::min(y1, bottom) - top);
+            const float width = std::min(x1 - x0, float(t.clipX1 - t.clipX0));
+            const float perRow = (width > 0.0f ? width : 0.0f) + 16.0f;
+            work_[std::size_t(r0)] += perRow;
+            work_[std::size_t(std::min(r1 + 1, rows))] -= perRow;
+        }
+        double total = 0;
+        float running = 0;
+        for (int r = 0; r < rows; ++r) {
+            running += work_[std::size_t(r)];
+            work_[std::size_t(r)] = running + 1.0f; // every row costs a little
+            total += double(work_[std::size_t(r)]);
+        }
+        bounds_.assign(std::size_t(n) + 1, t.clipY1);
+        bounds_[0] = t.clipY0;
+        double sum = 0;
+        int band = 1;
+        for (int r = 0; r < rows && band < n; ++r) {
+            sum += double(work_[std::size_t(r)]);
+            while (band < n && sum >= total * double(band) / double(n))
+                bounds_[std::size_t(band++)] = t.clipY0 + r + 1;
+        }
     }
 
-    void Work(int index) {
+    // Each band's list of the triangles that may reach its rows, in drawing order. A
+    // triangle is listed in every band its rows (one more either side) meet; one with a
+    // coordinate that is not a number in every band, so that the rasterizer decides.
+    void BinTriangles(const Target& t, const std::vector<Prepared>& triangles, int n) {
+        bins_.resize(std::size_t(n));
+        for (auto& bin : bins_) bin.clear();
+        const float top = float(t.clipY0), bottom = float(t.clipY1);
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            const Prepared& p = triangles[i];
+            int first = 0, last = n - 1;
+            if (!std::isnan(p.a.y) && !std::isnan(p.b.y) && !std::isnan(p.c.y)) {
+                const float y0 = std::min({p.a.y, p.b.y, p.c.y});
+                const float y1 = std::max({p.a.y, p.b.y, p.c.y});
+                if (y0 > bottom + 1.0f || y1 < top - 1.0f) continue;
+                const int r0 = int(std::max(y0, top)) - 1;
+                const int r1 = int(std::min(y1, bottom)) + 1;
+                while (first < last && bounds_[std::size_t(first) + 1] <= r0) ++first;
+                last = first;
+                while (last + 1 < n && bounds_[std::size_t(last) + 1] <= r1) ++last;
+            }
+            for (int b = first; b <= last; ++b) bins_[std::size_t(b)].push_back(std::uint32_t(i));
+        }
+    }
+
+    // Draws bands of this frame until none is left untaken.
+    void DrawBands(std::uint64_t generation) {
+        for (;;) {
+            int index;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (generation_ != generation || next_ >= bands_) return;
+                index = next_++;
+            }
+            const Target band = Band(target_, index);
+            const std::vector<Prepared>& triangles = *triangles_;
+            for (std::uint32_t i : bins_[std::size_t(index)]) {
+                const Prepared& p = triangles[i];
+                DrawTriangle(band, p.paint, p.a, p.b, p.c);
+            }
+            std::lock_guard<std::mutex> hold(lock_);
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    void Work() {
         std::uint64_t seen = 0;
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
             wake_.wait(hold, [&] { return generation_ != seen; });
             seen = generation_;
-            if (index >= bands_) continue;
-            const Target band = Band(target_, index, bands_);
-            const std::vector<Prepared>* triangles = triangles_;
             hold.unlock();
-            DrawBand(band, *triangles);
+            DrawBands(seen);
             hold.lock();
-            if (--pending_ == 0) done_.notify_one();
         }
     }
 
@@ -735,19 +860,48 @@ private:
     Target target_;
     const std::vector<Prepared>* triangles_ = nullptr;
     int bands_ = 0;
+    int next_ = 0;
     int pending_ = 0;
+    std::vector<float> work_;
+    std::vector<int> bounds_;
+    std::vector<std::vector<std::uint32_t>> bins_;
 };
 
+// The gathered items back to front; equal depths keep the order they were gathered in. A
+// stable radix sort of the depths' bits, nearest last (every depth is finite).
+void SortBackToFront() {
+    const std::size_t n = gItems.size();
+    gKeys.resize(n);
+    gOrder.resize(n);
+    gSortScratch.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t bits;
+        const float depth = gItems[i].depth + 0.0f; // -0 sorts as 0
+        std::memcpy(&bits, &depth, sizeof bits);
+        // Ascending order of the key is descending order of the depth.
+        const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+        gKeys[i] = ~ascending;
+        gOrder[i] = std::uint32_t(i);
+    }
+    std::uint32_t* from = gOrder.data();
+    std::uint32_t* to = gSortScratch.data();
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::size_t counts[257] = {};
+        for (std::size_t i = 0; i < n; ++i) ++counts[((gKeys[from[i]] >> shift) & 0xFF) + 1];
+        if (counts[((gKeys[from[0]] >> shift) & 0xFF) + 1] == n) continue; // one value: no change
+        for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
+        for (std::size_t i = 0; i < n; ++i)
+            to[counts[(gKeys[from[i]] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != gOrder.data()) std::copy(from, from + n, gOrder.data());
+}
+
 void DrawGathered(const Frame& f) {
-    // Back to front; equal depths keep the order they were gathered in.
-    gOrder.clear();
-    for (std::size_t i = 0; i < gItems.size(); ++i)
-        gOrder.emplace_back(gItems[i].depth, std::uint32_t(i));
-    std::sort(gOrder.begin(), gOrder.end(), [](const auto& a, const auto& b) {
-        return a.first > b.first || (a.first == b.first && a.second < b.second);
-    });
     gPrepared.clear();
-    for (const auto& entry : gOrder) DrawItem(f, gItems[entry.second]);
+    if (!gItems.empty()) SortBackToFront();
+    for (std::uint32_t index : gOrder) DrawItem(f, gItems[index]);
+    gOrder.clear();
     BandPool::Get().Draw(f.target, gPrepared);
     gPrepared.clear();
     gItems.clear();

@@ -1,6 +1,7 @@
 #include "port/rwl/draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -14,9 +15,45 @@ constexpr int kSegment = 16;
 
 inline std::int32_t ToFixed(float f) {
     constexpr float kLimit = float(1 << 17);
-    if (!(f > -kLimit)) f = -kLimit; // also catches NaN
-    if (f > kLimit) f = kLimit;
+    f = f > -kLimit ? f : -kLimit; // also catches NaN
+    f = f < kLimit ? f : kLimit;
     return std::int32_t(f * float(1 << kFractionBits));
+}
+
+// ceil(v) kept to [lo, hi] (both integers), as max(min(ceil(v), hi), lo) would give it,
+// without the software rounding a plain ceil costs on processors without SSE4.1. v is not NaN.
+inline int CeilClamped(float v, int lo, int hi) {
+    if (!(v > float(lo))) return lo;
+    if (!(v < float(hi))) return hi;
+    const int i = int(v); // truncation; v lies strictly between lo and hi
+    return i + (float(i) < v ? 1 : 0);
+}
+
+// n / d rounded toward zero, as the C++ division gives it, for 1 <= d <= kSegment and
+// |n| < 2^31, by a multiplication: m = ceil(2^(31 + l) / d) with l = ceil(log2 d) is exact for
+// every n below 2^31.
+struct Divisor {
+    std::uint64_t multiplier;
+    int shift;
+};
+constexpr std::array<Divisor, kSegment + 1> MakeDivisors() {
+    std::array<Divisor, kSegment + 1> table{};
+    for (int d = 1; d <= kSegment; ++d) {
+        int l = 0;
+        while ((1 << l) < d) ++l;
+        const int shift = 31 + l;
+        table[std::size_t(d)] = {
+            ((std::uint64_t{1} << shift) + std::uint64_t(d) - 1) / std::uint64_t(d), shift};
+    }
+    return table;
+}
+constexpr std::array<Divisor, kSegment + 1> kDivisors = MakeDivisors();
+
+inline std::int32_t DivideBySegment(std::int32_t n, int d) {
+    const Divisor& k = kDivisors[std::size_t(d)];
+    const std::uint64_t magnitude = n < 0 ? std::uint64_t(-std::int64_t(n)) : std::uint64_t(n);
+    const auto q = std::int32_t((magnitude * k.multiplier) >> k.shift);
+    return n < 0 ? -q : q;
 }
 
 template <bool k555> inline std::uint32_t Spread(std::uint16_t p) {
@@ -42,8 +79,8 @@ inline void Put(P* at, std::uint16_t pixel, const Paint& paint) {
 
 // One span of pixels [x, x + n) on a row: attributes given at the first pixel centre.
 template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555>
-void Span(P* dst, int n, float w, float uw, float vw, float dw, float duw, float dvw,
-          const Paint& paint) {
+[[gnu::always_inline]] inline void Span(P* dst, int n, float w, float uw, float vw, float dw,
+                                        float duw, float dvw, const Paint& paint) {
     if constexpr (!kTextured) {
         (void)w, (void)uw, (void)vw, (void)dw, (void)duw, (void)dvw;
         if constexpr (!kBlend && sizeof(P) == 1) {
@@ -58,6 +95,16 @@ void Span(P* dst, int n, float w, float uw, float vw, float dw, float duw, float
         const int log2w = paint.log2Width, wm = paint.widthMask, hm = paint.heightMask;
         float z = 1.0f / w;
         std::int32_t u = ToFixed(uw * z), v = ToFixed(vw * z);
+        if (n == 1) {
+            // A single pixel needs no step to the span's end.
+            const int index = (((v >> kFractionBits) & hm) << log2w) | ((u >> kFractionBits) & wm);
+            if constexpr (kMasked) {
+                if (paint.mask[index]) Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
+            } else {
+                Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
+            }
+            return;
+        }
         while (n > 0) {
             int seg = n < kSegment ? n : kSegment;
             w += dw * float(seg);
@@ -70,8 +117,8 @@ void Span(P* dst, int n, float w, float uw, float vw, float dw, float duw, float
                 du = (u2 - u) >> 4;
                 dv = (v2 - v) >> 4;
             } else {
-                du = (u2 - u) / seg;
-                dv = (v2 - v) / seg;
+                du = DivideBySegment(u2 - u, seg);
+                dv = DivideBySegment(v2 - v, seg);
             }
             for (int i = 0; i < seg; ++i) {
                 int index = (((v >> kFractionBits) & hm) << log2w) | ((u >> kFractionBits) & wm);
@@ -99,8 +146,10 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
     if (v1->y < v0->y) std::swap(v0, v1);
     const float x0 = v0->x, y0 = v0->y, x1 = v1->x, y1 = v1->y, x2 = v2->x, y2 = v2->y;
     // Rows outside the target (another band's) are rejected before any set-up.
-    const float fy0 = std::ceil(y0 - 0.5f), fy2 = std::ceil(y2 - 0.5f);
-    if (!(fy0 < float(target.clipY1)) || !(fy2 > float(target.clipY0))) return;
+    if (std::isnan(y0) || std::isnan(y2)) return;
+    const int yStart = CeilClamped(y0 - 0.5f, target.clipY0, target.clipY1);
+    const int yEnd = CeilClamped(y2 - 0.5f, target.clipY0, target.clipY1);
+    if (yStart >= yEnd) return;
     const float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
     if (!(std::fabs(area) > 1e-12f)) return;
     const float inv = 1.0f / area;
@@ -114,8 +163,6 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         gradients(v0->uw, v1->uw, v2->uw, &dudx, &dudy);
         gradients(v0->vw, v1->vw, v2->vw, &dvdx, &dvdy);
     }
-    const int yStart = int(std::max(fy0, float(target.clipY0)));
-    const int yEnd = int(std::min(fy2, float(target.clipY1)));
     const bool midRight = area > 0; // the long edge v0-v2 is on the left
     const float slopeLong = (x2 - x0) / (y2 - y0);
     const float slopeTop = y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0f;
@@ -127,12 +174,10 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         const float xShort = yc < y1 ? x0 + (yc - y0) * slopeTop : x1 + (yc - y1) * slopeBottom;
         const float xl = midRight ? xLong : xShort;
         const float xr = midRight ? xShort : xLong;
-        float fxs = std::ceil(xl - 0.5f), fxe = std::ceil(xr - 0.5f);
-        if (!(fxs < float(target.clipX1)) || !(fxe > float(target.clipX0))) continue;
-        fxs = std::max(fxs, float(target.clipX0));
-        fxe = std::min(fxe, float(target.clipX1));
-        if (!(fxs < fxe)) continue;
-        const int xs = int(fxs), xe = int(fxe);
+        if (std::isnan(xl) || std::isnan(xr)) continue;
+        const int xs = CeilClamped(xl - 0.5f, target.clipX0, target.clipX1);
+        const int xe = CeilClamped(xr - 0.5f, target.clipX0, target.clipX1);
+        if (xs >= xe) continue;
         P* row =
             reinterpret_cast<P*>(target.pixels + std::size_t(y) * std::size_t(target.stride)) + xs;
         (void)bytes;

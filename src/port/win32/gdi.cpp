@@ -5,6 +5,7 @@
 #include "port/win32/gdi.h"
 
 #include "port/ddraw/ddrawInternal.h"
+#include "port/image/dejavuFaces.h"
 #include "port/win32/gdiInternal.h"
 #include "port/win32/sdlWindow.h"
 
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 #include <utility>
 
@@ -57,8 +57,6 @@ struct DeviceContext {
 
 namespace {
 
-const char* const kFontDir = "/usr/share/fonts/truetype/dejavu/";
-
 // A resolved face: the SDL_ttf font at the point size that fits the cell height.
 struct Face {
     TTF_Font* font = nullptr;
@@ -70,50 +68,18 @@ struct Face {
     LONG weight = 400;
 };
 
-struct FaceCache {
-    bool initTried = false;
-    bool ready = false;
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
-    // Faces stay open for the run and close at its end.
-    ~FaceCache() {
-        for (auto& entry : fonts)
-            if (entry.second) TTF_CloseFont(entry.second);
-        if (ready) TTF_Quit();
-    }
-};
-
-FaceCache& GetFaceCache() {
-    static FaceCache cache;
-    return cache;
-}
-
-TTF_Font* OpenAt(const std::string& file, int points) {
-    FaceCache& c = GetFaceCache();
-    auto key = std::make_pair(file, points);
-    auto it = c.fonts.find(key);
-    if (it != c.fonts.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont((kFontDir + file).c_str(), points);
-    c.fonts[key] = f;
-    return f;
-}
-
-bool EnsureTtf() {
-    FaceCache& c = GetFaceCache();
-    if (!c.initTried) {
-        c.initTried = true;
-        c.ready = TTF_WasInit() || TTF_Init() == 0;
-    }
-    return c.ready;
+TTF_Font* OpenAt(image::DejaVuFace file, int points) {
+    return image::OpenDejaVuFace(file, points);
 }
 
 const LOGFONT kSystemFont = {16, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, ""};
 
 bool ResolveFace(const LOGFONT& lf, Face* face) {
-    if (!EnsureTtf()) return false;
-    std::string file =
+    using image::DejaVuFace;
+    const DejaVuFace file =
         lf.lfCharSet == OEM_CHARSET
-            ? (lf.lfWeight >= FW_BOLD ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf")
-            : (lf.lfWeight >= FW_BOLD ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+            ? (lf.lfWeight >= FW_BOLD ? DejaVuFace::kMonoBold : DejaVuFace::kMono)
+            : (lf.lfWeight >= FW_BOLD ? DejaVuFace::kSansBold : DejaVuFace::kSans);
     int cell = lf.lfHeight > 0 ? lf.lfHeight : lf.lfHeight < 0 ? -lf.lfHeight * 7 / 6 : 16;
     cell = std::clamp(cell, 4, 512);
     // The largest point size whose line height fits the cell.

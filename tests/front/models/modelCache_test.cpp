@@ -87,9 +87,11 @@ TEST_F(ModelTest, ShutDownReportsEachListStillHoldingInstances) {
     auto* b = new ModelInstance(gModelScene, nullptr, nullptr, nullptr);
     AddToDrawList(a, gWallModels);
     AddToDrawList(b, gSceneModels);
+    const int boxes = port::win32::ShownBoxCount();
     testing::internal::CaptureStderr();
     ShutdownModelManager();
     const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(port::win32::ShownBoxCount() - boxes, 2) << "one assertion box per list";
     EXPECT_NE(report.find("1 model instances still listed"), std::string::npos) << report;
     EXPECT_EQ(gWallModels, nullptr);
     // The instances outlive the lists without pointing at them.

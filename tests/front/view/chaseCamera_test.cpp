@@ -5,6 +5,7 @@
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/network/netSession.h"
+#include "world/explosion.h"
 #include "world/replayRecorder.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,30 @@ TEST_F(CameraTest, TheObservationCameraKeepsItsLimitsAndWrapsTheRiders) {
     EXPECT_EQ(observer.target, rider);
     cycle.DetachChild(&body);
     delete second;
+}
+
+TEST_F(CameraTest, AFollowingExplosionStepsOneUnitTowardsTheMainCamerasEye) {
+    ChaseCamera* saved = gChaseCamera;
+    Vec3 eye{};
+    gChaseCamera = nullptr;
+    EXPECT_EQ(GetChaseCameraEye(&eye), 0);
+    ChaseCamera idle;
+    gChaseCamera = &idle;
+    EXPECT_EQ(GetChaseCameraEye(&eye), 0) << "a camera that follows nothing has no eye yet";
+
+    gChaseCamera = &camera;
+    camera.eye = Vec3{500.0f, 480.0f, 1.0f};
+    ASSERT_EQ(GetChaseCameraEye(&eye), 1);
+    EXPECT_EQ(eye.y, 480.0f);
+    const int32_t savedFrames = gExplosionFrameCounts[0];
+    gExplosionFrameCounts[0] = 8;
+    Explosion* explosion = Explosion::Create(rocket, 0);
+    ASSERT_NE(explosion, nullptr);
+    explosion->PlaceModel();
+    EXPECT_FLOAT_EQ(explosion->position.x, 500.0f);
+    EXPECT_FLOAT_EQ(explosion->position.y, 499.0f);
+    EXPECT_FLOAT_EQ(explosion->position.z, 1.0f);
+    delete explosion;
+    gExplosionFrameCounts[0] = savedFrames;
+    gChaseCamera = saved;
 }

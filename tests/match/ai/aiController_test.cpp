@@ -3,14 +3,18 @@
 // computer riders riding toward their targets through the world step.
 #include "match/ai/aiController.h"
 
+#include "match/cable.h"
 #include "match/riderFixture.h"
 #include "match/rocketFixture.h"
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/floatMath.h"
+#include "platform/core/settings.h"
 #include "world/bomb.h"
+#include "world/flail.h"
 #include "world/gate.h"
 #include "world/marker.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 
 #include <cmath>
 
@@ -94,6 +98,7 @@ protected:
         DeleteAllListed(gPillars);
         DeleteAllListed(gGates);
         DeleteAllListed(gMarkers);
+        DeleteAllListed(gPopWalls);
         RiderTest::TearDown();
     }
     // A computer rider on a cycle at (100, 100) heading +y, moving at the given speed.
@@ -189,6 +194,97 @@ TEST_F(AiRiderTest, ATargetBehindTurnsTheStepIntoARotationTowardItsSide) {
     controller.SetCommand(&step, ahead, kGet);
     EXPECT_EQ(step.kind, kGet);
     EXPECT_EQ(step.distance, 10000.0f);
+}
+
+TEST_F(AiRiderTest, ACycleAtRestJudgesWhatLiesBehindByItsFacing) {
+    AiController controller(5);
+    Mounted(&controller, 0.0f);
+    Pillar* ahead = Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f});
+    Pillar* behind = Pillar::Create(0, Vec3{100.0f, 20.0f, 0.0f});
+    AiCommand step;
+    controller.SetCommand(&step, ahead, kMove);
+    EXPECT_EQ(step.kind, kMove);
+    controller.SetCommand(&step, behind, kMove);
+    EXPECT_EQ(step.kind, kRotation);
+}
+
+TEST_F(AiRiderTest, ARaceGateBehindIsTurnedTowardBeforeItIsLinedUpWith) {
+    gGameMode = kModeRace;
+    AiController c(5);
+    Mounted(&c, 20.0f);
+    GateRecord record;
+    record.position = Vec3{100.0f, 50.0f, 0.0f};
+    record.pillarA.position = Vec3{90.0f, 50.0f, 0.0f};
+    record.pillarB.position = Vec3{110.0f, 50.0f, 0.0f};
+    Gate* gate = Gate::CreateFromRecord(record);
+    ASSERT_NE(gate, nullptr);
+    AiCommand step;
+    AimCommand(&step, gate, c.ownGround.x, c.ownGround.y);
+    step.kind = kMove;
+    // Lined up with, the gate straight behind would have the rider turn right along it and
+    // left toward it by turns; it turns left, as for any target behind.
+    const uint32_t word = c.ExecuteMove(&step);
+    EXPECT_EQ(word & 0x30u, 0x10u);
+}
+
+TEST_F(AiRiderTest, PopWallsArePerceivedAndSetTheSpeedOfTheWallsThatDrop) {
+    AiController c(5);
+    Rider* rider = Mounted(&c, 20.0f);
+    PopWallRecord record;
+    record.position = Vec3{100.0f, 130.0f, 0.0f};
+    record.triggerSpeed = 15.0f;
+    const struct {
+        int32_t type;
+        uint32_t throttle;
+    } cases[] = {{3, 0x400u}, {4, 0x200u}};
+    for (const auto& k : cases) {
+        record.type = k.type;
+        PopWall* wall = PopWall::CreateFromRecord(record);
+        ASSERT_NE(wall, nullptr);
+        c.Perceive();
+        ASSERT_NE(c.FindNearby(wall), nullptr);
+        AiCommand step;
+        AimCommand(&step, wall, c.ownGround.x, c.ownGround.y);
+        step.kind = kMove;
+        EXPECT_EQ(c.SteerThrottle(&step, rider->rocket, Vec2{0.0f, 20.0f}), k.throttle) << k.type;
+        // Hopped at height 0, just beyond its nearer face along the motion.
+        c.obstacle = c.FindNearby(wall);
+        c.obstacleSide = 1;
+        AiCommand* hop = c.PlanHeightAvoid(c.last);
+        EXPECT_EQ(hop->kind, kAvoidHeight);
+        EXPECT_EQ(hop->targetPosition.z, 0.0f);
+        EXPECT_GT(hop->targetPoint.y, 130.0f);
+        EXPECT_NEAR(hop->targetPoint.x, 100.0f, 0.01f);
+        delete wall;
+    }
+}
+
+TEST_F(AiRiderTest, AFlailIsInTheWayWithinTheWideConeAPillarOnlyWithinTheNarrowOne) {
+    gOptionFlags = kOptionFlails;
+    AiController c(5);
+    Mounted(&c, 20.0f);
+    Pillar* target = Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f});
+    // 34 degrees off the motion, 18 units away.
+    const Vec3 aside{110.0f, 115.0f, 0.0f};
+    FlailRecord record;
+    record.position = aside;
+    GameObject* flail = Flail::CreateFromRecord(record);
+    ASSERT_NE(flail, nullptr);
+    ASSERT_EQ(flail->tag, FourCharTag("flai"));
+    c.Perceive();
+    AiCommand step;
+    c.SetCommand(&step, target, kMove);
+    EXPECT_EQ(c.ScanObstacle(&step), 1);
+    ASSERT_NE(c.obstacle, nullptr);
+    EXPECT_EQ(c.obstacle->object, flail);
+    // The weights' cables go before the flail that launched them, as at unloading.
+    DeleteAllListed(gCables);
+    delete flail;
+    DeleteAllListed(gBombs);
+    Pillar::Create(0, aside);
+    c.Perceive();
+    EXPECT_EQ(c.ScanObstacle(&step), 0);
+    gOptionFlags = 0;
 }
 
 TEST_F(AiRiderTest, StepThresholds) {

@@ -152,6 +152,67 @@ TEST_F(AiCableTest, ALowCableIsJumpedAHighOneDuckedAndTheOwnCableIgnored) {
     EXPECT_EQ(c.ScanObstacle(&step), 0);
 }
 
+TEST_F(AiCableTest,
+       ACableTheMotionPassesBesideIsHoppedThroughItsMiddleAndOneBeyondTheTargetIgnored) {
+    AiController c(5);
+    Rider* rider = Mounted(&c);
+    rider->rocket->velocity = Vec3{0.0f, 40.0f, 0.0f};
+    // Heading north at x = 100; the cable lies to the north-east, its end A in the step's
+    // direction.
+    Line(Vec3{130.0f, 160.0f, 1.0f}, Vec3{150.0f, 160.0f, 1.0f});
+    c.Perceive();
+    AiCommand* S = c.middle;
+    c.SetCommand(S, Pillar::Create(0, Vec3{140.0f, 180.0f, 0.0f}), kMove);
+    ASSERT_EQ(S->kind, kMove);
+    ASSERT_EQ(c.ScanObstacle(S), 1);
+    AiCommand* hop = c.PlanHeightAvoid(c.last);
+    EXPECT_EQ(hop->kind, kAvoidHeight);
+    // Through the middle (140, 160), a tenth of the way on beyond it.
+    EXPECT_NEAR(hop->targetPoint.x, 144.0f, 0.01f);
+    EXPECT_NEAR(hop->targetPoint.y, 166.0f, 0.01f);
+    EXPECT_EQ(hop->targetPosition.z, 10.0f);
+    // A target short of the line: the end beyond it is in nobody's way.
+    c.SetCommand(S, Pillar::Create(0, Vec3{115.0f, 130.0f, 0.0f}), kMove);
+    c.Perceive();
+    EXPECT_EQ(c.ScanObstacle(S), 0);
+}
+
+TEST_F(AiCableTest, AHopIsDoneOncePassedEvenBesideItsPoint) {
+    AiController c(5);
+    Mounted(&c);
+    Line(Vec3{60.0f, 130.0f, 1.0f}, Vec3{140.0f, 130.0f, 1.0f});
+    c.Perceive();
+    c.SetCommand(c.middle, Pillar::Create(0, Vec3{100.0f, 200.0f, 0.0f}), kMove);
+    ASSERT_NE(c.ScanObstacle(c.middle), 0);
+    AiCommand* hop = c.PlanHeightAvoid(c.last);
+    ASSERT_EQ(hop->kind, kAvoidHeight);
+    const Vec2 point = hop->targetPoint;
+    const struct {
+        float along;
+        int done;
+    } cases[] = {{-2.0f, 0}, {2.0f, 1}};
+    for (const auto& k : cases) {
+        // Three units to the side of the point, short of it or past it.
+        c.ownGround = Vec2{point.x + 3.0f, point.y + k.along};
+        c.RefreshCommand(hop);
+        EXPECT_EQ(c.IsCommandDone(hop), k.done) << k.along;
+    }
+}
+
+TEST_F(AiCableTest, ACableFastenedToTheTargetIsNotInTheWayToIt) {
+    AiController c(5);
+    Mounted(&c);
+    // A cycle ahead with its cable out to the side: the cable's end lies where the rider goes.
+    Rocket* cycle = MakeRocket(Vec3{100.0f, 160.0f, 0.0f});
+    Hold(cycle, 0, MakeAnchor(Vec3{140.0f, 160.0f, 1.0f}));
+    c.Perceive();
+    AiCommand step;
+    c.SetCommand(&step, cycle, kMove);
+    ASSERT_EQ(step.kind, kMove);
+    EXPECT_EQ(c.ScanObstacle(&step), 0);
+    EXPECT_EQ(c.ScanPathObstacle(&step), 0);
+}
+
 TEST_F(AiCableTest, GoingAroundALineEndTurnsTwentyDegreesAtOnePointThreeTimesTheEnd) {
     const struct {
         float halfWidth;

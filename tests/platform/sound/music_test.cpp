@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -173,4 +174,41 @@ TEST_F(MusicTest, MusicStaysOffWithoutTheGameDiscOrWithoutMusicInstalled) {
     StopMusic();
     EXPECT_EQ(StartMusic(), 0);
     EXPECT_EQ(gTitleMusic.Play(), 0) << "no device: play calls do nothing";
+}
+
+// The thread that moves a stepped clock closes the disc while the monitor sleeps on that
+// clock: closing must not wait for the clock to reach the monitor's wake-up.
+TEST_F(MusicTest, ClosingWhileTheMonitorSleepsNeedsNoClockStep) {
+    ASSERT_EQ(StartMusic(), 1);
+    ASSERT_EQ(gGameMusic.Play(), 1);
+    // Past the monitor's first wait: it goes on to its settle wait on the test clock.
+    winmm::DWORD firstDue = 0;
+    for (int i = 0; i < 10000 && !winmm::NextTestClockDeadline(&firstDue); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(firstDue, 0u) << "the monitor is not waiting";
+    winmm::AdvanceTestClock(firstDue - winmm::timeGetTime());
+    const winmm::DWORD settleDue = firstDue + 500;
+    bool settling = false;
+    for (int i = 0; i < 10000 && !settling; ++i) {
+        winmm::DWORD due = 0;
+        settling = winmm::NextTestClockDeadline(&due) && due == settleDue;
+        if (!settling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(settling) << "the monitor did not start its settle wait";
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        winmm::SetTestClockDriver(true);
+        StopMusic();
+        winmm::SetTestClockDriver(false);
+        closed = true;
+    });
+    for (int i = 0; i < 5000 && !closed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(closed) << "closing waited for the monitor's sleep on the stepped clock";
+    // A closer still waiting is let go, so that the test can end.
+    while (!closed) {
+        winmm::AdvanceTestClock(500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    closer.join();
 }
