@@ -33,15 +33,15 @@ namespace {
 
 const PooledClassRegistration kCablePool(kPoolCableHook, sizeof(Cable));
 
-constexpr uint32_t kTagRider = MakeObjectTag("ride");
-constexpr uint32_t kTagRocket = MakeObjectTag("rock");
-constexpr uint32_t kTagHook = MakeObjectTag("hook");
-constexpr uint32_t kTagPillar = MakeObjectTag("pill");
-constexpr uint32_t kTagBomb = MakeObjectTag("bomb");
-constexpr uint32_t kTagArena = MakeObjectTag("aren");
-constexpr uint32_t kTagWall = MakeObjectTag("wall");
-constexpr uint32_t kTagDebris = MakeObjectTag("debr");
-constexpr uint32_t kTagTurret = MakeObjectTag("harp");
+constexpr uint32_t kTagRider = FourCharTag("ride");
+constexpr uint32_t kTagRocket = FourCharTag("rock");
+constexpr uint32_t kTagHook = FourCharTag("hook");
+constexpr uint32_t kTagPillar = FourCharTag("pill");
+constexpr uint32_t kTagBomb = FourCharTag("bomb");
+constexpr uint32_t kTagArena = FourCharTag("aren");
+constexpr uint32_t kTagWall = FourCharTag("wall");
+constexpr uint32_t kTagDebris = FourCharTag("debr");
+constexpr uint32_t kTagTurret = FourCharTag("harp");
 
 constexpr float kShrinkPerTick = 0.083333336f;
 constexpr float kKillDistance = 0.5f;
@@ -130,7 +130,7 @@ Cable* Cable::Create(int32_t newKind, GameObject* newOwner, const CableEnd& newE
 Cable::Cable() {
     endA.cable = nullptr;
     endB.cable = nullptr;
-    tag = MakeObjectTag("cabl");
+    tag = FourCharTag("cabl");
     gCables.Append(this);
     SetPhaseFlags(kCablePhaseFlags);
 }

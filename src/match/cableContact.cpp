@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kTagRocket = MakeObjectTag("rock");
+constexpr uint32_t kTagRocket = FourCharTag("rock");
 constexpr float kMovedEndCube = 0.2f;
 constexpr float kMaxAngularSpeed = 10.0f;
 constexpr int32_t kSplicedOwnerSpareTicks = 120;

@@ -23,9 +23,9 @@ IntrusiveList<ListNode> gHarpoonTurrets;
 
 namespace {
 
-constexpr uint32_t kTagRocket = MakeObjectTag("rock");
-constexpr uint32_t kTagRider = MakeObjectTag("ride");
-constexpr uint32_t kTagHook = MakeObjectTag("hook");
+constexpr uint32_t kTagRocket = FourCharTag("rock");
+constexpr uint32_t kTagRider = FourCharTag("ride");
+constexpr uint32_t kTagHook = FourCharTag("hook");
 constexpr int32_t kStealthCycleType = 8;
 constexpr int32_t kRandomHold = -1;
 constexpr int32_t kRandomHoldRange = 120;
@@ -113,7 +113,7 @@ HarpoonTurret::HarpoonTurret(const HarpoonRecord& record) {
         if (dispenser) dispenser->owner = this;
     }
 
-    tag = MakeObjectTag("harp");
+    tag = FourCharTag("harp");
     if (kind != 0) {
         if (position.z == 0.0f) position.z = kHarpoonLowestHeight;
         gunModel = CreateModelInstance(gModelScene, kHarpoonGunModel, 0);

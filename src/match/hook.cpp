@@ -55,7 +55,7 @@ Hook* Hook::Create(int32_t hookKind, const Vec3& at, const Vec3& startVelocity) 
 Hook::Hook(int32_t hookKind) {
     // Kinds index the model and name tables: anything outside them is plain.
     kind = (hookKind >= 0 && hookKind < kHookKindCount) ? hookKind : kHookPlain;
-    tag = MakeObjectTag("hook");
+    tag = FourCharTag("hook");
     gHooks.Append(this);
     model = CreateModelInstance(gModelScene, kHookModelBase + kind, 0);
     SetMassAndInertia(1.0f, 1.0f, 1.0f, 1.0f);
@@ -120,9 +120,9 @@ void Hook::HandleContact(ContactRecord* contact) {
     GameObject* other = contact->other;
     Cable* cable = GetCable();
     if (cable && other) {
-        bool anchor = kind == kHookLawnAnchor && other->tag == MakeObjectTag("aren") &&
+        bool anchor = kind == kHookLawnAnchor && other->tag == FourCharTag("aren") &&
                       contact->firstLinear.z >= kLawnAnchorImpulse;
-        bool suction = kind == kHookSuction && other->tag == MakeObjectTag("wall");
+        bool suction = kind == kHookSuction && other->tag == FourCharTag("wall");
         if (anchor || suction) {
             cable->AttachAt(other, contact->point);
             return;
@@ -187,7 +187,7 @@ void Hook::PlaceModel() {
 
 void Hook::ProbeStrike(Cable* cable, GameObject* object) {
     if (!object) return;
-    if (object->tag == MakeObjectTag("bomb") &&
+    if (object->tag == FourCharTag("bomb") &&
         static_cast<Bomb*>(object)->kind >= kFirstTimedBombKind) {
         static_cast<Bomb*>(object)->Trigger();
         return;

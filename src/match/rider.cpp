@@ -49,7 +49,7 @@ ModelInstance* MakeModel(int32_t kind, int32_t variant) {
 } // namespace
 
 Rider::Rider(int32_t type, const Vec3& where, float heading, int32_t isPlayer) {
-    tag = MakeObjectTag("ride");
+    tag = FourCharTag("ride");
     if (type < 0 || type >= kRiderTypeCount) {
         GAME_ASSERT(type >= 0 && type < kRiderTypeCount);
         type = 0;
@@ -433,8 +433,8 @@ RigidBody* RiderBody(Rider* rider) {
 
 Rider* RiderOfObject(GameObject* object) {
     if (!object) return nullptr;
-    if (object->tag == MakeObjectTag("ride")) return static_cast<Rider*>(object);
-    if (object->tag == MakeObjectTag("rock")) return static_cast<Rocket*>(object)->rider;
+    if (object->tag == FourCharTag("ride")) return static_cast<Rider*>(object);
+    if (object->tag == FourCharTag("rock")) return static_cast<Rocket*>(object)->rider;
     return nullptr;
 }
 

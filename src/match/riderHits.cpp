@@ -25,16 +25,16 @@ namespace {
 constexpr float kMaxImpulseRatio = 100.0f;
 constexpr float kStrainLimit = 25000.0f;
 
-const uint32_t kTagArena = MakeObjectTag("aren");
-const uint32_t kTagCable = MakeObjectTag("cabl");
-const uint32_t kTagRocket = MakeObjectTag("rock");
-const uint32_t kTagRider = MakeObjectTag("ride");
-const uint32_t kTagBomb = MakeObjectTag("bomb");
-const uint32_t kTagWall = MakeObjectTag("wall");
-const uint32_t kTagPopUpWall = MakeObjectTag("popw");
-const uint32_t kTagTurret = MakeObjectTag("harp");
-const uint32_t kTagPillar = MakeObjectTag("pill");
-const uint32_t kTagSprayer = MakeObjectTag("pain");
+const uint32_t kTagArena = FourCharTag("aren");
+const uint32_t kTagCable = FourCharTag("cabl");
+const uint32_t kTagRocket = FourCharTag("rock");
+const uint32_t kTagRider = FourCharTag("ride");
+const uint32_t kTagBomb = FourCharTag("bomb");
+const uint32_t kTagWall = FourCharTag("wall");
+const uint32_t kTagPopUpWall = FourCharTag("popw");
+const uint32_t kTagTurret = FourCharTag("harp");
+const uint32_t kTagPillar = FourCharTag("pill");
+const uint32_t kTagSprayer = FourCharTag("pain");
 
 uint32_t TagOf(GameObject* object) {
     return object ? object->tag : kTagArena;

@@ -170,7 +170,7 @@ Rider* Rider::FindNearestOpponent() {
             Cable* cable = end->cable;
             if (!cable) continue;
             GameObject* held = cable->endB.object;
-            if (held && held != this && held->tag == MakeObjectTag("ride")) {
+            if (held && held != this && held->tag == FourCharTag("ride")) {
                 return static_cast<Rider*>(held);
             }
         }

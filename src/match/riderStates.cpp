@@ -283,7 +283,7 @@ void Rider::FallOff(int32_t reason, GameObject* other) {
         PlayAnimation(health > 0.0f ? kAnimDrag : kAnimDragDead, 1.0f);
         auto* cable = static_cast<Cable*>(other);
         Rider* scorer =
-            cable && cable->tag == MakeObjectTag("cabl") ? cable->GetOwnerRider() : nullptr;
+            cable && cable->tag == FourCharTag("cabl") ? cable->GetOwnerRider() : nullptr;
         if (scorer) RecordYankScore(scorer, this, wasMounted ? 1000 : 200);
         if (gGameMode == kModeBall) goalMark = 1;
         break;
@@ -322,7 +322,7 @@ int Rider::CableHasRunningRocket(Cable* cable) {
     if (!cable) return 0;
     GameObject* ends[2] = {cable->endA.object, cable->endB.object};
     for (GameObject* object : ends) {
-        if (object && object != this && object->tag == MakeObjectTag("rock") &&
+        if (object && object != this && object->tag == FourCharTag("rock") &&
             static_cast<Rocket*>(object)->engineState != kEngineOff) {
             return 1;
         }

@@ -42,12 +42,12 @@ int ApplyCheatCode(const char* word) {
 
 namespace {
 
-constexpr uint32_t kTagRider = MakeObjectTag("ride");
-constexpr uint32_t kTagRocket = MakeObjectTag("rock");
-constexpr uint32_t kTagHook = MakeObjectTag("hook");
-constexpr uint32_t kTagBomb = MakeObjectTag("bomb");
-constexpr uint32_t kTagSpool = MakeObjectTag("spoo");
-constexpr uint32_t kTagTurret = MakeObjectTag("harp");
+constexpr uint32_t kTagRider = FourCharTag("ride");
+constexpr uint32_t kTagRocket = FourCharTag("rock");
+constexpr uint32_t kTagHook = FourCharTag("hook");
+constexpr uint32_t kTagBomb = FourCharTag("bomb");
+constexpr uint32_t kTagSpool = FourCharTag("spoo");
+constexpr uint32_t kTagTurret = FourCharTag("harp");
 
 constexpr float kLaunchForwardShare = 0.66f;
 constexpr float kLauncherOffset = 0.15f;

@@ -86,7 +86,7 @@ Rocket::Rocket(int32_t type, GameObject* placement) {
         heading = placement->angles.z;
     }
     StartMarker* marker = nullptr;
-    if (placement && placement->tag == MakeObjectTag("mark")) {
+    if (placement && placement->tag == FourCharTag("mark")) {
         marker = static_cast<Marker*>(placement)->AsStart();
     }
     // The start marker's four option words: left hook, right hook, left cable, right cable.
@@ -114,7 +114,7 @@ void Rocket::Init() {
     leftPartState = rightPartState = 2;
     leftExhaustState = rightExhaustState = 2;
     bodyState = shownBodyState = 2;
-    tag = MakeObjectTag("rock");
+    tag = FourCharTag("rock");
     leanInput = pitchInput = 0.0f;
     for (float& damage : zoneDamage) damage = 0.0f;
     damageLevel = 0.0f;
@@ -343,8 +343,8 @@ int Rocket::IsAnchoredBothSides() {
     GameObject* far[2] = {cables[0]->endB.object, cables[1]->endB.object};
     if (!far[0] || !far[1] || far[0] == far[1]) return 0;
     static const uint32_t kAnchors[] = {
-        MakeObjectTag("wall"), MakeObjectTag("pill"), MakeObjectTag("flai"), MakeObjectTag("aren"),
-        MakeObjectTag("harp"), MakeObjectTag("goal"), MakeObjectTag("pain"), MakeObjectTag("spoo")};
+        FourCharTag("wall"), FourCharTag("pill"), FourCharTag("flai"), FourCharTag("aren"),
+        FourCharTag("harp"), FourCharTag("goal"), FourCharTag("pain"), FourCharTag("spoo")};
     for (GameObject* object : far) {
         bool anchor = false;
         for (uint32_t t : kAnchors) anchor = anchor || object->tag == t;
@@ -428,7 +428,7 @@ void Rocket::Update() {
     for (Cable* cable : cables) {
         if (!cable) continue;
         GameObject* far = cable->endB.object;
-        if (far && far->tag == MakeObjectTag("pill") && cable->endB.worldPoint.z > hoverCeiling) {
+        if (far && far->tag == FourCharTag("pill") && cable->endB.worldPoint.z > hoverCeiling) {
             hoverCeiling = cable->endB.worldPoint.z;
         }
     }
@@ -558,10 +558,10 @@ void Rocket::OnHitBy(GameObject* striker, ContactRecord* contact) {
     if (other == this) other = nullptr;
     // The floor is the arena's even while a level has no arena object (a world contact with
     // neither an object nor a volume).
-    const bool arena = other ? other->tag == MakeObjectTag("aren") : world && !contact->volume;
+    const bool arena = other ? other->tag == FourCharTag("aren") : world && !contact->volume;
     const uint32_t otherTag = other ? other->tag : 0;
 
-    if (other && otherTag == MakeObjectTag("rock") && GetHitZone(contact->point) == 0 && rider &&
+    if (other && otherTag == FourCharTag("rock") && GetHitZone(contact->point) == 0 && rider &&
         static_cast<Rocket*>(other)->rider) {
         RecordSmashScore(rider, static_cast<Rocket*>(other), contact);
     }
@@ -585,12 +585,12 @@ void Rocket::OnHitBy(GameObject* striker, ContactRecord* contact) {
             if (other && !arena) rider->JostleFromImpact(contact, otherTag);
         } else {
             float limit = -1.0f;
-            if (otherTag == MakeObjectTag("wall")) {
+            if (otherTag == FourCharTag("wall")) {
                 limit = 23.333f;
-            } else if (otherTag == MakeObjectTag("pill") || otherTag == MakeObjectTag("harp") ||
-                       otherTag == MakeObjectTag("pain") || otherTag == MakeObjectTag("popw")) {
+            } else if (otherTag == FourCharTag("pill") || otherTag == FourCharTag("harp") ||
+                       otherTag == FourCharTag("pain") || otherTag == FourCharTag("popw")) {
                 limit = 13.333f;
-            } else if (otherTag == MakeObjectTag("rock") && world) {
+            } else if (otherTag == FourCharTag("rock") && world) {
                 limit = 10.0f;
             }
             if (limit >= 0.0f && dv > limit) PlayAt(8, this);
@@ -614,7 +614,7 @@ int Rocket::IntersectCableSegment(CableSegment* segment) {
     if (!current.spheresValid) ComputeWorldBoxes(&current);
     if (!FindNearestSphereHit(segment, current.spheres, sphereCount)) return 0;
     GameObject* hookObject = cable->endB.object;
-    if (hookObject && hookObject->tag == MakeObjectTag("hook") &&
+    if (hookObject && hookObject->tag == FourCharTag("hook") &&
         static_cast<Hook*>(hookObject)->kind == kHookClaw && rider && !rider->hidden) {
         segment->hitObject = rider;
         segment->hitPoint = rider->position;
@@ -652,7 +652,7 @@ void Rocket::Explode() {
 }
 
 Rocket* AsRocket(GameObject* object) {
-    return object && object->tag == MakeObjectTag("rock") ? static_cast<Rocket*>(object) : nullptr;
+    return object && object->tag == FourCharTag("rock") ? static_cast<Rocket*>(object) : nullptr;
 }
 
 Rider* GetRocketRider(const Rocket* rocket) {

@@ -18,11 +18,6 @@ struct CableSegment;
 struct ColliderEntry;
 struct ContactRecord;
 
-// The former name of FourCharTag, kept while branches in flight still use it.
-constexpr uint32_t MakeObjectTag(const char (&text)[5]) {
-    return FourCharTag(text);
-}
-
 constexpr int kKillQueueCapacity = 32;
 
 // One collision state of an object: at the start of a step, or after its latest move.

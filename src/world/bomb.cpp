@@ -56,7 +56,7 @@ constexpr int32_t kSoundBallLost = 22;
 constexpr int32_t kSoundExplosion = 10;
 
 bool HasTag(const GameObject* object, const char (&text)[5]) {
-    return object && object->tag == MakeObjectTag(text);
+    return object && object->tag == FourCharTag(text);
 }
 
 // Rockets, bombs and riders set off a bomb of the exploding kinds by touch.
@@ -118,7 +118,7 @@ Bomb* Bomb::Create(int32_t kind, const Vec3& at) {
 void Bomb::Init() {
     gBombs.Append(this);
     ++gBombCount;
-    tag = MakeObjectTag("bomb");
+    tag = FourCharTag("bomb");
     const BombKind& row = kBombKinds[kind];
     radius = row.radius;
     weight = row.mass * (kind == kLightKind ? 6.4746f : 9.81f);

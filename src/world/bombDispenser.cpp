@@ -66,7 +66,7 @@ BombDispenser* BombDispenser::CreateFromRecord(const DispenserRecord& record) {
 }
 
 void BombDispenser::Init() {
-    tag = MakeObjectTag("disp");
+    tag = FourCharTag("disp");
     model = CreateModelInstance(gModelScene, kDispenserModelKind, 0);
     heldBomb = nullptr;
     countdown = firstDelay;

@@ -80,7 +80,7 @@ Gate* Gate::CreateFromRecord(const GateRecord& record) {
 }
 
 void Gate::Init() {
-    tag = MakeObjectTag("gate");
+    tag = FourCharTag("gate");
     highlighted = 0;
     if (pillarA) pointA = pillarA->position;
     distanceA = Vec3Distance(pointA, position);

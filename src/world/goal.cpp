@@ -42,7 +42,7 @@ Goal* Goal::CreateFromRecord(const GoalRecord& record) {
 }
 
 void Goal::Init() {
-    tag = MakeObjectTag("goal");
+    tag = FourCharTag("goal");
     int32_t variant = 0;
     if (gTeamPlay) {
         goalTeam = team;
@@ -99,7 +99,7 @@ int Goal::AllowCableContact(Cable* cable, ColliderEntry* entry) {
 
 int Goal::AcceptsCollision(ColliderEntry* entry, int queryKind, GameObject* other) {
     if (queryKind == kQueryObject && entry && entry->volume == &sides[0] && other &&
-        other->tag == MakeObjectTag("bomb")) {
+        other->tag == FourCharTag("bomb")) {
         return 0;
     }
     return 1;

@@ -22,15 +22,6 @@ inline constexpr int kMaxGateOrder = 32;  // room of gGateOrder
 inline constexpr int kMaxArenaCells = 36; // room of gArenaGrid
 inline constexpr int kModelNameLength = 16;
 
-// The former names of FourCharTag and FourCharTagText, kept while branches in flight still
-// use them.
-constexpr uint32_t LevelTag(const char (&text)[5]) {
-    return FourCharTag(text);
-}
-inline std::string LevelTagText(uint32_t tag) {
-    return FourCharTagText(tag);
-}
-
 // Reads fields from a stream. A read that comes back short leaves its field as it was and
 // marks the reader short; every later read is short too. A refusal (a count that does not
 // fit) stops the reader with a reason.

@@ -44,7 +44,7 @@ Pillar* Pillar::CreateFromStream(Stream* stream, float heading) {
 Pillar* Pillar::CreateFromRecord(const PillarRecord& record, float heading) {
     if (record.type < 0 || record.type >= kPillarTypeCount) return nullptr;
     auto* pillar = new Pillar;
-    pillar->tag = MakeObjectTag("pill");
+    pillar->tag = FourCharTag("pill");
     pillar->position = record.position;
     pillar->angles.z = heading;
     pillar->type = record.type;
@@ -65,7 +65,7 @@ Pillar* Pillar::CreateFromRecord(const PillarRecord& record, float heading) {
 Pillar* Pillar::Create(int32_t type, const Vec3& at) {
     if (type < 0 || type >= kPillarTypeCount) type = 0;
     auto* pillar = new Pillar;
-    pillar->tag = MakeObjectTag("pill");
+    pillar->tag = FourCharTag("pill");
     pillar->position = at;
     pillar->type = type;
     pillar->Init();
@@ -178,8 +178,7 @@ int Pillar::AdjustCableContact(CableSegment* hit, ColliderEntry*) {
 void Pillar::AddAttachment(CableEnd* end) {
     GameObject::AddAttachment(end);
     if (type == kPillarTypeReeling && end->cable) StartCableWinding(end->cable);
-    if (owner && owner->tag == MakeObjectTag("gate"))
-        static_cast<Gate*>(owner)->OnCableAttached(end);
+    if (owner && owner->tag == FourCharTag("gate")) static_cast<Gate*>(owner)->OnCableAttached(end);
 }
 
 void Pillar::WindCable(CableEnd* fixedEnd, CableEnd* farEnd) {

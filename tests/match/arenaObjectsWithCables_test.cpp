@@ -43,7 +43,7 @@ TEST_F(ArenaCablesTest, HookedTimedBombsArmUnlessAFlailHoldsThem) {
     EXPECT_EQ(timed->armed, 1);
     EXPECT_EQ(timed->fuseDeadline, gTickCount + 300);
     GameObject flail;
-    flail.tag = MakeObjectTag("flai");
+    flail.tag = FourCharTag("flai");
     Bomb* weight = Bomb::Create(9, Vec3{120, 100, 0});
     Cable* flailCable = Hook(&flail, weight);
     EXPECT_EQ(weight->armed, 0);

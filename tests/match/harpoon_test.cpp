@@ -265,7 +265,7 @@ TEST_F(HarpoonTest, AKindTwoTurretChainsADispensedBombToACaughtCycleAndReloads) 
     EXPECT_EQ(turret->cable, nullptr);
     EXPECT_EQ(turret->nextFireTick, 400 + 120);
     ASSERT_NE(cable->endA.object, nullptr);
-    EXPECT_EQ(cable->endA.object->tag, MakeObjectTag("bomb"));
+    EXPECT_EQ(cable->endA.object->tag, FourCharTag("bomb"));
     auto* bomb = static_cast<Bomb*>(cable->endA.object);
     EXPECT_EQ(bomb->armed, 1);
     EXPECT_GE(cable->length, 4.0f);

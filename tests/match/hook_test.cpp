@@ -20,9 +20,9 @@ ContactRecord ContactWith(GameObject* other, const Vec3& point, const Vec3& impu
 
 TEST_F(HookTest, AnchorsHoldOnlyWhereTheirKindSticks) {
     GameObject* floor = MakeAnchor(Vec3{});
-    floor->tag = MakeObjectTag("aren");
+    floor->tag = FourCharTag("aren");
     GameObject* wall = MakeAnchor(Vec3{});
-    wall->tag = MakeObjectTag("wall");
+    wall->tag = FourCharTag("wall");
     struct Case {
         const char* name;
         int32_t hookKind;

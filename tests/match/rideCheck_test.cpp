@@ -233,7 +233,7 @@ protected:
             }
             Cable* cable = rocket->cables[1];
             if (cable && cable->attached && cable->endB.object &&
-                cable->endB.object->tag == MakeObjectTag("pill")) {
+                cable->endB.object->tag == FourCharTag("pill")) {
                 if (!result.caughtPost) result.headingAtCatch = Heading(rocket);
                 result.caughtPost = 1;
                 result.taut |= cable->taut;

@@ -19,7 +19,7 @@ using RiderObjectTest = RiderTest;
 
 TEST_F(RiderObjectTest, ConstructionByTypeAndHostileTypes) {
     Rider* light = MakeRider({10, 10, 0}, 3);
-    EXPECT_EQ(light->tag, MakeObjectTag("ride"));
+    EXPECT_EQ(light->tag, FourCharTag("ride"));
     EXPECT_EQ(light->mass, 25.0f);
     EXPECT_EQ(light->phaseFlags, 0x3efu);
     EXPECT_EQ(light->state, kRiderOnFoot);

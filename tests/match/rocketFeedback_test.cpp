@@ -125,7 +125,7 @@ TEST_F(FeedbackTest, VibrationStartsAboveHalfHeatAndHalvesWithStealth) {
 
 TEST_F(FeedbackTest, ImpactJoltsAreFifteenTicksApartAcrossAllCycles) {
     GameObject wall;
-    wall.tag = MakeObjectTag("wall");
+    wall.tag = FourCharTag("wall");
     ContactRecord contact;
     contact.other = &wall;
     contact.point = rocket->position;

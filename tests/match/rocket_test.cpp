@@ -73,7 +73,7 @@ TEST_F(RocketObjectTest, MarkerKindsAndTheTypeFourDefaults) {
 
 TEST_F(RocketObjectTest, ConstructionMakesTheModelsAndTheObject) {
     Rocket* rocket = MakeRocket(3, {500, 500, 0}, 90.0f); // four exhausts, posture 0
-    EXPECT_EQ(rocket->tag, MakeObjectTag("rock"));
+    EXPECT_EQ(rocket->tag, FourCharTag("rock"));
     EXPECT_EQ(rocket->phaseFlags, 0x34fu);
     EXPECT_EQ(rocket->resting, 1);
     EXPECT_EQ(rocket->engineState, kEngineOff);
@@ -205,7 +205,7 @@ TEST_F(RocketObjectTest, ArenaContactsThrowButNeverDamageOrJostle) {
         bool damaged, thrown;
     };
     GameObject wall;
-    wall.tag = MakeObjectTag("wall");
+    wall.tag = FourCharTag("wall");
     const Case cases[] = {
         {true, 5.0f, false, false},
         {true, 40.0f, false, true},
@@ -289,8 +289,8 @@ TEST_F(RocketObjectTest, OptionBitsGiveTheLocalCycleACoatAndHooks) {
 
 TEST_F(RocketObjectTest, AnchoredBothSidesOnTwoFixedObjectsOnly) {
     GameObject wall, pillar;
-    wall.tag = MakeObjectTag("wall");
-    pillar.tag = MakeObjectTag("pill");
+    wall.tag = FourCharTag("wall");
+    pillar.tag = FourCharTag("pill");
     Rocket* other = MakeRocket(0, {520, 520, 0});
     struct Case {
         GameObject* left;

@@ -82,7 +82,7 @@ TEST_F(GoalTest, OnlyBallsPassTheMouth) {
     Goal* goal = MakeGoal(100, 100, 0);
     Bomb* ball = Bomb::Create(0, Vec3{50, 50, 0});
     GameObject other;
-    other.tag = MakeObjectTag("ride");
+    other.tag = FourCharTag("ride");
     EXPECT_EQ(goal->AcceptsCollision(EntryOf(&goal->sides[0]), kQueryObject, ball), 0);
     EXPECT_EQ(goal->AcceptsCollision(EntryOf(&goal->sides[2]), kQueryObject, ball), 1);
     EXPECT_EQ(goal->AcceptsCollision(EntryOf(&goal->sides[0]), kQueryObject, &other), 1);

@@ -14,7 +14,7 @@
 namespace {
 
 Rider* AsRider(GameObject* object) {
-    return object && object->tag == MakeObjectTag("ride") ? static_cast<Rider*>(object) : nullptr;
+    return object && object->tag == FourCharTag("ride") ? static_cast<Rider*>(object) : nullptr;
 }
 
 } // namespace

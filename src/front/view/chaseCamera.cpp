@@ -58,7 +58,7 @@ void ChaseCamera::SetTarget(GameObject* object) {
     target = object;
     followDistance = 30.0f;
     currentElevation = 15.0f;
-    yaw = object && object->tag == MakeObjectTag("ride") ? TargetHeading(object) : 0.0f;
+    yaw = object && object->tag == FourCharTag("ride") ? TargetHeading(object) : 0.0f;
     elevation = elevationGoal = currentElevation;
     distance = distanceGoal = followDistance;
     heading = headingGoal = yaw;
@@ -131,7 +131,7 @@ void ChaseCamera::Update(uint32_t controlWord) {
             f = s * s;
         }
         float zoom = float(zoomPreset);
-        if (followed->tag == MakeObjectTag("rock") && RocketHasAttachments(rocket)) zoom += 1.0f;
+        if (followed->tag == FourCharTag("rock") && RocketHasAttachments(rocket)) zoom += 1.0f;
         distanceGoal = (f * 20.0f + 7.8333335f) * zoom;
         if (elevationGoal - elevation != 0.0f)
             elevationRate = elevationRate * 0.5f + (elevationGoal - elevation) * 0.0125f;
