@@ -43,9 +43,12 @@ int32_t CycleTypeOf(GameObject* source) {
     return type < 0 || type > 9 ? 0 : type;
 }
 
+// A piece's own model writes no shown event: its poses (record 4) and the removal event make
+// it again in a playback, and once the piece is gone a shown event would name a model that
+// no saved replay lists.
 ModelInstance* MakeModel(int32_t kind) {
     ModelInstance* model = CreateModelInstance(gModelScene, kind, 0);
-    if (gReplayRecorder) gReplayRecorder->RecordModelShown(model);
+    if (model) model->Show();
     return model;
 }
 } // namespace

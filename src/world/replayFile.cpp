@@ -44,6 +44,25 @@ void AppendModel(PtrArray* list, ModelInstance* model, uint32_t partBit) {
     list->Append(Item(uint32_t(model->renderState)));
 }
 
+// Models the window's release events keep alive that hang on no draw list and under no
+// parent (a cycle's side part swapped for its damaged one): the lists miss them, so they are
+// listed on their own, or the loaded replay could not name them.
+std::vector<ModelInstance*> KeptUnlistedModels(const RingQueue& events) {
+    std::vector<ModelInstance*> kept;
+    const int32_t count = events.Count() / kReplayEventWords;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t at = uint32_t(i * kReplayEventWords);
+        if (events.PeekAt(at + 1) != kModelReleasedRecord) continue;
+        ModelInstance* model = ResolveModelInstanceHandle(events.PeekAt(at + 2));
+        if (!model || model->drawList || model->parent || model->pooled || model->kind >= 101)
+            continue;
+        bool seen = false;
+        for (ModelInstance* other : kept) seen = seen || other == model;
+        if (!seen) kept.push_back(model);
+    }
+    return kept;
+}
+
 int32_t CountModels(const PtrArray* list, bool withParts) {
     if (!list) return 0;
     int32_t count = list->count;
@@ -242,8 +261,9 @@ ReplayRecorder* ReplayRecorder::MakeCopy() {
     copy->tickQueue.CopyFrom(&tickQueue);
     copy->dataQueue.CopyFrom(&dataQueue);
 
+    const std::vector<ModelInstance*> kept = KeptUnlistedModels(eventQueue);
     const int32_t models = CountModels(gPanelModels, false) + CountModels(gSceneModels, true) +
-                           CountModels(gWallModels, false);
+                           CountModels(gWallModels, false) + int32_t(kept.size());
     copy->modelList = new PtrArray(4 * models + 4);
     if (gPanelModels) {
         for (int32_t i = 0; i < gPanelModels->count; ++i) {
@@ -268,6 +288,8 @@ ReplayRecorder* ReplayRecorder::MakeCopy() {
                 AppendModel(copy->modelList, model, 0);
         }
     }
+
+    for (ModelInstance* model : kept) AppendModel(copy->modelList, model, 0);
 
     copy->debrisList = new PtrArray(kMaxDebrisWords);
     for (ListNode* node = gDebris.head; node; node = node->next) {

@@ -252,6 +252,11 @@ TEST_F(EffectsTest, DebrisRecordsPartsAndOwnPiecesApart) {
     Debris* part = Debris::SpawnFromPart(CreateModelInstance(gModelScene, 5, 0), bomb, 0.0f);
     Debris* piece = Debris::SpawnPiece(bomb, 0.0f, 43);
     piece->position = Vec3{7, 8, 9};
+    // The piece's own model writes no event when made: records 4 and 14 make it again in a
+    // playback, and a shown event would name a model no saved window lists once it is gone.
+    const uint32_t made = ModelInstanceHandle(piece->model);
+    for (uint32_t at = 0; at + 6 <= uint32_t(recorder.eventQueue.Count()); at += 6)
+        EXPECT_NE(recorder.eventQueue.PeekAt(at + 2), made) << "event " << at / 6;
     recorder.words.clear();
     part->RecordFrame();
     piece->RecordFrame();

@@ -151,6 +151,51 @@ TEST_F(ReplayFileTest, AFileHoldsItsLevelAndLoadsBackAsItWasSaved) {
     EXPECT_EQ(port::win32::ShownBoxCount(), 0);
 }
 
+// A side part swapped for its damaged one is detached and released within the window: the
+// recorder keeps it hidden on no draw list until the window drops it. The saved replay lists it,
+// so the loaded playback names it without a "weird stuff" box and hides it again at its release.
+TEST_F(ReplayFileTest, APartReleasedWithinTheWindowIsListedAndPlaysWithoutABox) {
+    const uint32_t kept = ModelInstanceHandle(part);
+    live.BeginTick();
+    live.RecordModelReleased(part);
+    part = nullptr; // the recorder gives it up now
+    ASSERT_EQ(ResolveModelInstanceHandle(kept)->drawList, nullptr);
+
+    ReplayRecorder* copy = live.MakeCopy();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->modelList, nullptr);
+    int32_t entry = -1;
+    for (int32_t e = 0; e + 3 < copy->modelList->count; e += 4)
+        if (PtrArray::ToWord(copy->modelList->items[e]) == kept) entry = e;
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(PtrArray::ToWord(copy->modelList->items[entry + 1]), 6u); // a whole entry
+    EXPECT_EQ(PtrArray::ToWord(copy->modelList->items[entry + 3]), 2u); // hidden
+    delete copy;
+
+    ReplayRecorder* replay = Load(SavedBytes(&live));
+    ASSERT_NE(replay, nullptr);
+    replay->holdAtEnd = 1;
+    live.QueuePlayback(replay);
+    live.PlayTicks(2);
+    ASSERT_EQ(gReplayRecorder, replay);
+    for (int frame = 0; frame < 400 && replay->dataQueue.Count() > 0; ++frame)
+        replay->PlayTicks(15);
+    ASSERT_EQ(replay->dataQueue.Count(), 0);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+    // The part made for the entry was detached and hidden by the window's last events.
+    ModelInstance* made = nullptr;
+    for (int32_t i = 0; i + 1 < replay->modelPairs->count; i += 2)
+        if (PtrArray::ToWord(replay->modelPairs->items[i]) == kept)
+            made = ResolveModelInstanceHandle(PtrArray::ToWord(replay->modelPairs->items[i + 1]));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->parent, nullptr);
+    EXPECT_EQ(made->renderState, 2);
+    replay->stopRequest = 1;
+    replay->PlayTicks(2);
+    EXPECT_EQ(gReplayRecorder, &live);
+    delete replay;
+}
+
 TEST_F(ReplayFileTest, BrokenFilesAreRefusedWithOneMessageNamingTheFault) {
     const std::vector<uint8_t> good = SavedBytes(&live);
     const size_t events = 12;
