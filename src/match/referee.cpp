@@ -15,6 +15,7 @@
 #include "platform/network/netSession.h"
 #include "platform/sound/rAudio.h"
 #include "platform/sound/song.h"
+#include "platform/worldServices.h"
 #include "world/level.h"
 #include "world/replayRecorder.h"
 
@@ -49,6 +50,13 @@ int32_t DisplayWidth() {
 
 int32_t DisplayHeight() {
     return gDisplay ? gDisplay->height : 480;
+}
+
+// The network clock's "now": the simulation tick count, which the lockstep runs alike on every
+// machine, so that every machine reaches the time-up at the same frame. Single play keeps its
+// wall ticks for the (unused) network bookkeeping.
+int32_t ClockNow() {
+    return IsNetworkGame() ? gTickCount : ElapsedTicks();
 }
 
 bool LocalRiderOut() {
@@ -167,7 +175,7 @@ int RefereeStep(int ticks) {
 
     if (gClockRunning) {
         if (IsNetworkGame()) {
-            gMatchClock = ElapsedTicks();
+            gMatchClock = ClockNow();
         } else if (gGameMode == kModeRace) {
             gMatchClock += ticks;
         } else {
@@ -235,7 +243,7 @@ int RefereeStep(int ticks) {
 
 void StartMatchClock() {
     if (gClockRunning) return;
-    const int32_t now = ElapsedTicks();
+    const int32_t now = ClockNow();
     gClockRunning = 1;
     gNetClockBase += now - gNetClockStopTick;
     gNetClockStopTick = 0;
@@ -244,7 +252,7 @@ void StartMatchClock() {
 void StopMatchClock() {
     if (!gClockRunning) return;
     gClockRunning = 0;
-    gNetClockStopTick = ElapsedTicks();
+    gNetClockStopTick = ClockNow();
 }
 
 int32_t GetElapsedMatchTime() {
@@ -270,7 +278,7 @@ void SetMatchClockStart() {
         gMatchClock = gGameMode == kModeRace ? 0 : gTimeLimit;
         return;
     }
-    const int32_t now = ElapsedTicks();
+    const int32_t now = ClockNow();
     gNetClockBase = now;
     gMatchClock = gGameMode == kModeRace ? now : gTimeLimit + now;
     if (!gClockRunning) gNetClockStopTick = gNetClockBase;

@@ -56,11 +56,8 @@ TEST_F(NetworkPlayers, WatchingLocalRiderGetsNothingWhileItsWordStillComesBack) 
     EXPECT_EQ(gNetSlots[1].input.receivedWord, 0x8u);
 }
 
-TEST_F(NetworkPlayers, OneBitOfYOffRaisesTheMultiplayerError) {
-    Rider* rider = MakeRider(Vec3{1.5f, -2.25f, 0.5f});
-    gNetSlots[1].rider = rider;
-    const Vec3 at = *RiderBody(rider)->GetPositionRef();
-    // The same position bit for bit agrees.
+// The position a frame record carries: the rider's own, or one bit off in y.
+NetFrameRecord RecordAt(const Vec3& at, uint32_t frame, bool yOff = false) {
     NetFrameRecord r;
     r.kind = kNetFrame;
     r.slot = 1;
@@ -68,28 +65,71 @@ TEST_F(NetworkPlayers, OneBitOfYOffRaisesTheMultiplayerError) {
     r.x = at.x;
     r.y = at.y;
     r.z = at.z;
-    r.frameNumber = 2;
+    if (yOff) {
+        uint32_t bits;
+        std::memcpy(&bits, &r.y, 4);
+        bits ^= 1u;
+        std::memcpy(&r.y, &bits, 4);
+    }
+    r.frameNumber = frame;
+    return r;
+}
+
+std::vector<uint8_t> Bytes(const NetFrameRecord& r) {
     std::vector<uint8_t> bytes(72);
     NetEncodeFrame(r, bytes.data());
-    ASSERT_EQ(Dispatch(101, bytes), 1);
-    NetExchangeFrame();
+    return bytes;
+}
+
+// A rider one bit off is named in the catcher's next frame, and that frame stops the match on
+// every machine; the error box shows then, with no quit message racing the frames.
+TEST_F(NetworkPlayers, OneBitOfYOffRaisesTheMultiplayerErrorAtTheNextFrame) {
+    Rider* rider = MakeRider(Vec3{1.5f, -2.25f, 0.5f});
+    gNetSlots[1].rider = rider;
+    const Vec3 at = *RiderBody(rider)->GetPositionRef();
+    ASSERT_EQ(Dispatch(101, Bytes(RecordAt(at, 2))), 1);
+    EXPECT_EQ(NetExchangeFrame(), 1);
+    EXPECT_EQ(gNetMatchOver, 0);
+    // Frame 3's y differs in its last bit only: found, but play goes on to the next frame.
+    ASSERT_EQ(Dispatch(101, Bytes(RecordAt(at, 3, true))), 1);
+    EXPECT_EQ(NetExchangeFrame(), 1);
     EXPECT_EQ(gNetMatchOver, 0);
     EXPECT_EQ(port::win32::ShownBoxCount(), 0);
-    // The next frame's y differs in its last bit only.
-    uint32_t bits;
-    std::memcpy(&bits, &r.y, 4);
-    bits ^= 1u;
-    std::memcpy(&r.y, &bits, 4);
-    r.frameNumber = 3;
-    NetEncodeFrame(r, bytes.data());
-    ASSERT_EQ(Dispatch(101, bytes), 1);
-    NetExchangeFrame();
+    // Frame 4: the local frame names slot 1; every machine stops here, running no ticks.
+    ASSERT_EQ(Dispatch(101, Bytes(RecordAt(at, 4, true))), 1);
+    EXPECT_EQ(NetExchangeFrame(), 0);
     EXPECT_EQ(gNetMatchOver, 1);
-    ASSERT_GE(port::win32::ShownBoxCount(), 1);
+    const std::vector<SentMessage> frames = dp->Of(kNetFrame);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].bytes[1], 0);
+    EXPECT_EQ(frames[2].bytes[1], 1u << (1 + 1));
+    // The error box, then the internal-error report.
+    ASSERT_EQ(port::win32::ShownBoxCount(), 2);
     EXPECT_EQ(port::win32::GetShownBox(0).caption, "Multiplayer Error!");
-    EXPECT_NE(port::win32::GetShownBox(0).text.find("Pos (1.500000, -2.250000, 0.500000)"),
+    EXPECT_NE(port::win32::GetShownBox(0).text.find("Player 1\n"), std::string::npos);
+    EXPECT_NE(port::win32::GetShownBox(0).text.find("to (1.500000, -2.250000, 0.500000)"),
               std::string::npos);
-    EXPECT_EQ(dp->Of(kNetQuit).size(), 1u);
+    EXPECT_TRUE(dp->Of(kNetQuit).empty());
+    gNetSlots[1].rider = nullptr;
+}
+
+// The machine out of step may not see it itself: the other player's frame naming its slot
+// stops it at the same frame, with the error about its own rider.
+TEST_F(NetworkPlayers, AFrameNamingTheLocalRiderStopsThisMachineToo) {
+    Rider* rider = MakeRider(Vec3{4.0f, 5.0f, 0.0f});
+    gNetSlots[1].rider = rider;
+    const Vec3 at = *RiderBody(rider)->GetPositionRef();
+    ASSERT_EQ(Dispatch(101, Bytes(RecordAt(at, 2))), 1);
+    EXPECT_EQ(NetExchangeFrame(), 1);
+    NetFrameRecord naming = RecordAt(at, 3);
+    naming.outOfStep = 1u << 0;
+    ASSERT_EQ(Dispatch(101, Bytes(naming)), 1);
+    EXPECT_EQ(NetExchangeFrame(), 0);
+    EXPECT_EQ(gNetMatchOver, 1);
+    // The error box, then the internal-error report.
+    ASSERT_EQ(port::win32::ShownBoxCount(), 2);
+    EXPECT_NE(port::win32::GetShownBox(0).text.find("Player 0\n"), std::string::npos);
+    EXPECT_TRUE(dp->Of(kNetQuit).empty());
     gNetSlots[1].rider = nullptr;
 }
 

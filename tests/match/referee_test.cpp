@@ -3,6 +3,7 @@
 #include "match/referee.h"
 #include "matchFixture.h"
 #include "platform/network/netSession.h"
+#include "platform/worldServices.h"
 #include "port/winmm/time.h"
 #include "world/level.h"
 #include "world/replayRecorder.h"
@@ -209,9 +210,11 @@ protected:
         MatchFixture::SetUp();
         gNetworkPlay = 1;
     }
-    // The clock runs on the wall ticks in network play.
+    // The clock runs on the simulation ticks in network play (alike on every machine), not
+    // on the wall clock.
     static void AdvanceTicks(int ticks) {
-        port::winmm::AdvanceTestClock(port::winmm::DWORD(ticks * 1000 / 60 + 1));
+        gTickCount += ticks;
+        port::winmm::AdvanceTestClock(port::winmm::DWORD(ticks * 1000));
     }
 };
 

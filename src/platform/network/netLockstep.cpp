@@ -54,6 +54,9 @@ uint16_t gLeftMask = 0;
 int32_t gHostLost = 0;
 // The local player ends the match: its next frame says so.
 int32_t gQuitPending = 0;
+// The slots whose riders the local check found out of step: the next local frame names them,
+// and every machine stops the match at that frame.
+uint8_t gFoundOutOfStep = 0;
 
 // At this frame the host ends the match as the End Game command does (test setting).
 uint32_t QuitFrame() {
@@ -159,6 +162,7 @@ int SendFrame(uint32_t to, uint32_t f) {
         }
         r.leftSlots = LocalIsHost() ? gLeftMask : 0;
         r.quit = gQuitPending ? 1 : 0;
+        r.outOfStep = gFoundOutOfStep;
         r.frameNumber = f;
         gNetLastSentFrame = f;
     } else if (r.frameNumber != f) {
@@ -243,6 +247,29 @@ bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, 4) == 0;
 }
 
+// Slot s's record of frame f agrees with the local copy of its rider and the local tick (a
+// slot without a record of the frame, or without a rider, has nothing to disagree with).
+bool InStep(int s, uint32_t f) {
+    const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+    if (r.frameNumber != f) return true;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (!GetNetworkRiderPosition(gNetSlots[s].rider, &x, &y, &z)) return r.tick == gTickCount;
+    return r.tick == gTickCount && SameBits(r.x, x) && SameBits(r.y, y) && SameBits(r.z, z);
+}
+
+// The text of the error box for slot s at frame f: its record against the local copy.
+std::string DescribeStep(int s, uint32_t f) {
+    const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    GetNetworkRiderPosition(gNetSlots[s].rider, &x, &y, &z);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Player %d\nSimTime %ld to %ld\nPos (%f, %f, %f) to (%f, %f, %f)", s,
+                  long(r.tick), long(gTickCount), double(r.x), double(r.y), double(r.z), double(x),
+                  double(y), double(z));
+    return text;
+}
+
 } // namespace
 
 uint32_t NetSystemTicks() {
@@ -281,6 +308,7 @@ void NetResetLockstep() {
     gLeftMask = 0;
     gHostLost = 0;
     gQuitPending = 0;
+    gFoundOutOfStep = 0;
 }
 
 int NetSendMessage(uint32_t to, uint8_t kind, const void* argument) {
@@ -723,35 +751,42 @@ uint16_t Exchange(bool closing) {
     std::vector<std::string> errors;
     bool quitHere = false;
     if (!gNetMatchOver) {
-        // A frame that any player ends the match with ends it here on every machine.
+        // What any player's frame says, the own one included: the end of the match, or riders
+        // found out of step at the frame before. Both stop the match here on every machine.
+        uint8_t flagged = 0;
         for (int s = 0; s < kMaxNetPlayers; ++s) {
             const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
-            if (gNetSlots[s].present && r.frameNumber == f && r.quit) quitHere = true;
+            if (!gNetSlots[s].present || r.frameNumber != f) continue;
+            quitHere = quitHere || r.quit;
+            flagged |= r.outOfStep;
         }
-        const NetFrameRecord& h = gNetFrameRing[0][f % kNetRingLength];
-        if (h.frameNumber == f)
-            for (int s = 1; s < kMaxNetPlayers; ++s)
-                if (h.leftSlots & (1u << s)) ApplyLeave(s);
-        // Agreement: every remote rider stands where its player says, at the same tick.
-        for (int s = 0; s < kMaxNetPlayers; ++s) {
-            NetPlayerSlot& slot = gNetSlots[s];
-            if (!slot.present || s == gLocalPlayerIndex) continue;
-            const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
-            if (r.frameNumber != f) continue;
-            float x = 0.0f, y = 0.0f, z = 0.0f;
-            const bool placed = GetNetworkRiderPosition(slot.rider, &x, &y, &z) != 0;
-            if (r.tick == gTickCount &&
-                (!placed || (SameBits(r.x, x) && SameBits(r.y, y) && SameBits(r.z, z))))
-                continue;
-            char text[256];
-            std::snprintf(text, sizeof text,
-                          "Player %d\nSimTime %ld to %ld\nPos (%f, %f, %f) to (%f, %f, %f)", s,
-                          long(r.tick), long(gTickCount), double(r.x), double(r.y), double(r.z),
-                          double(x), double(y), double(z));
-            errors.emplace_back(text);
-            std::fprintf(stderr, "network: out of step with %s at frame %u\n", slot.name, f);
+        if (flagged) {
+            for (int s = 0; s < kMaxNetPlayers; ++s) {
+                if (!(flagged & (1u << s))) continue;
+                errors.push_back(DescribeStep(s, f));
+                std::fprintf(stderr, "network: out of step with %s at frame %u\n",
+                             gNetSlots[s].name, f);
+            }
             gNetMatchOver = 1;
-            NetSendMessage(0, kNetQuit, nullptr);
+        } else {
+            const NetFrameRecord& h = gNetFrameRing[0][f % kNetRingLength];
+            if (h.frameNumber == f)
+                for (int s = 1; s < kMaxNetPlayers; ++s)
+                    if (h.leftSlots & (1u << s)) ApplyLeave(s);
+            // Agreement: every remote rider stands where its player says, at the same tick. A
+            // rider out of step is named in the next frame, so that every machine (the one out
+            // of step too) stops at that frame; a frame that ends the match stops here anyway.
+            for (int s = 0; s < kMaxNetPlayers; ++s) {
+                if (!gNetSlots[s].present || s == gLocalPlayerIndex || InStep(s, f)) continue;
+                std::fprintf(stderr, "network: %s is out of step at frame %u\n", gNetSlots[s].name,
+                             f);
+                gFoundOutOfStep |= uint8_t(1u << s);
+                if (quitHere) {
+                    errors.push_back(DescribeStep(s, f));
+                    std::fprintf(stderr, "network: out of step with %s at frame %u\n",
+                                 gNetSlots[s].name, f);
+                }
+            }
         }
     }
     if (quitHere && !gNetMatchOver) {

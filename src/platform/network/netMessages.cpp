@@ -99,7 +99,7 @@ void NetCopyName(char* out, const char* in, size_t fieldSize, size_t limit) {
 void NetEncodeFrame(const NetFrameRecord& f, uint8_t* out) {
     std::memset(out, 0, 72);
     out[0] = kNetFrame;
-    out[1] = f.quit ? 1 : 0;
+    out[1] = uint8_t((f.quit ? 1 : 0) | (f.outOfStep & 0x3F) << 1);
     Put16(out, 2, f.slot);
     for (int i = 0; i < kNetFrameWords; ++i) Put32(out, 4 + 4 * i, f.words[i]);
     Put16(out, 44, f.count);
@@ -114,7 +114,8 @@ void NetEncodeFrame(const NetFrameRecord& f, uint8_t* out) {
 
 void NetDecodeFrame(const uint8_t* in, NetFrameRecord* f) {
     f->kind = in[0];
-    f->quit = in[1];
+    f->quit = in[1] & 1;
+    f->outOfStep = (in[1] >> 1) & 0x3F;
     f->slot = Get16(in, 2);
     for (int i = 0; i < kNetFrameWords; ++i) f->words[i] = Get32(in, 4 + 4 * i);
     f->count = Get16(in, 44);

@@ -37,9 +37,11 @@ int NetMessageGuaranteed(uint8_t kind);
 // One player's frame: the payload of kNetFrame and the element of the frame ring.
 struct NetFrameRecord {
     uint8_t kind = 0;
-    // The reserved byte after the kind: 1 when the sender ends the match with this frame
-    // (every machine stops at the same frame), else 0.
+    // The reserved byte after the kind: bit 0 set when the sender ends the match with this
+    // frame (every machine stops at the same frame); bits 1-6 the slots whose riders the
+    // sender found out of step with their own frames of the frame before (bit 1 + s: slot s).
     uint8_t quit = 0;
+    uint8_t outOfStep = 0;
     uint16_t slot = 0;
     uint32_t words[kNetFrameWords] = {};
     uint16_t count = 0;

@@ -111,17 +111,34 @@ TEST_F(NetLockstep, StartLatchesWhenEveryFrameCarriesTheStart) {
     EXPECT_EQ(gNetStartLatched, 1);
 }
 
-TEST_F(NetLockstep, TickDifferenceEndsTheMatchWithTheError) {
+TEST_F(NetLockstep, TickDifferenceEndsTheMatchWithTheErrorAtTheFrameThatNamesIt) {
     SetUpSession(2, 0);
     PeerFrame(2, {1}, 5);
-    NetExchangeFrame();
+    EXPECT_EQ(NetExchangeFrame(), 1);
+    EXPECT_EQ(gNetMatchOver, 0);
+    PeerFrame(3, {1}, 7);
+    EXPECT_EQ(NetExchangeFrame(), 0);
     EXPECT_EQ(gNetMatchOver, 1);
     ASSERT_GE(port::win32::ShownBoxCount(), 1);
     EXPECT_EQ(port::win32::GetShownBox(0).caption, "Multiplayer Error!");
-    EXPECT_EQ(port::win32::GetShownBox(0).text.rfind("Player 1\nSimTime 5 to 0\n", 0), 0u);
-    ASSERT_EQ(dp->Of(kNetQuit).size(), 1u);
+    EXPECT_EQ(port::win32::GetShownBox(0).text.rfind("Player 1\nSimTime 7 to 0\n", 0), 0u);
+    EXPECT_TRUE(dp->Of(kNetQuit).empty());
     // From then on no waiting and no more lockstep ticks.
     EXPECT_EQ(NetExchangeFrame(), 0);
+}
+
+// A difference found in the frame that ends the match cannot wait for the next frame: its
+// box shows at once.
+TEST_F(NetLockstep, ADifferenceInTheClosingFrameIsShownThere) {
+    SetUpSession(2, 0);
+    std::vector<uint8_t> bytes = FrameBytes(1, 2, {1}, 9);
+    bytes[1] = 1;
+    ASSERT_EQ(Dispatch(101, bytes), 1);
+    EXPECT_EQ(NetExchangeFrame(), 0);
+    EXPECT_EQ(gNetMatchOver, 1);
+    // The error box, then the internal-error report.
+    ASSERT_EQ(port::win32::ShownBoxCount(), 2);
+    EXPECT_EQ(port::win32::GetShownBox(0).text.rfind("Player 1\nSimTime 9 to 0\n", 0), 0u);
 }
 
 TEST_F(NetLockstep, LeaveNamedByTheHostAppliesAtItsFrame) {

@@ -154,6 +154,26 @@ TEST(NetMessages, FrameRecordIsSeventyTwoBytes) {
     EXPECT_EQ(back.frame.tick, 0x0304);
     EXPECT_EQ(back.frame.y, -2.0f);
     EXPECT_EQ(back.frame.frameNumber, 12u);
+
+    // The match's end, the slots found out of step and the host's leave notice share the
+    // reserved fields: byte 1 (bit 0 the end, bits 1-6 the slots) and bytes 46-47.
+    f.quit = 1;
+    f.outOfStep = 0x24; // slots 2 and 5
+    f.leftSlots = 0x0102;
+    const std::vector<uint8_t> marked = Bytes(m);
+    EXPECT_EQ(marked[1], 0x49);
+    EXPECT_EQ(marked[46], 0x02);
+    EXPECT_EQ(marked[47], 0x01);
+    ASSERT_EQ(NetDecodeMessage(marked.data(), marked.size(), &back, nullptr), 1);
+    EXPECT_EQ(back.frame.quit, 1);
+    EXPECT_EQ(back.frame.outOfStep, 0x24);
+    EXPECT_EQ(back.frame.leftSlots, 0x0102);
+    // A sender's stray top bit reads as neither.
+    std::vector<uint8_t> stray = bytes;
+    stray[1] = 0x80;
+    ASSERT_EQ(NetDecodeMessage(stray.data(), stray.size(), &back, nullptr), 1);
+    EXPECT_EQ(back.frame.quit, 0);
+    EXPECT_EQ(back.frame.outOfStep, 0);
 }
 
 TEST(NetMessages, ReadingKeepsNamesAndTextsInTheirLimits) {
