@@ -9,6 +9,7 @@
 #include "world/frontServices.h"
 #include "world/level.h"
 #include "world/marker.h"
+#include "world/matchServices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -106,4 +107,9 @@ void ApplyNetworkGameSettings(int32_t gameMode, int32_t levelNumber) {
     gBallVariant = 0;
     gCircuit = 1;
     gLevelNumber = levelNumber;
+}
+
+void NameNetworkComputerRider(Rider* rider) {
+    if (!rider || rider->riderType < 0 || rider->riderType >= 9) return;
+    std::snprintf(rider->name, sizeof rider->name, "%s", kComputerRiderNames[rider->riderType]);
 }

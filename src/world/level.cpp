@@ -459,7 +459,10 @@ void PlaceNetworkRiders() {
         StartMarker* start = m->AsStart();
         if (!start || start->used) continue;
         if (start->riderType == kRiderTypeNeutral) {
-            if (Rider* rider = start->SpawnRider()) JoinTeam(rider, 0);
+            if (Rider* rider = start->SpawnRider()) {
+                JoinTeam(rider, 0);
+                NameNetworkComputerRider(rider);
+            }
         } else if (start->riderType == -1) {
             start->SpawnRider();
         }

@@ -239,3 +239,9 @@ int32_t CollectRiderModels(ModelInstance** out, int32_t max);
 int GetCycleMountOffset(int32_t cycleType, int32_t which, int32_t index, Vec3* out);
 // The cycle type's exhaust count (0 outside the table).
 int32_t GetCycleExhaustCount(int32_t cycleType);
+
+// --- network play (match/networkPlayers)
+
+// A computer rider that joins a network match takes the display name the computer riders'
+// table gives its rider type, so that every machine's messages name it.
+void NameNetworkComputerRider(Rider* rider);
