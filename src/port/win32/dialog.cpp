@@ -138,6 +138,9 @@ struct Dialog {
     Clock::time_point pauseUntil{};
     Clock::time_point lastClick{};
     Clock::time_point opened{};
+    // The combo box whose list is dropped down (0: none) and its highlighted entry.
+    int dropped = 0;
+    int dropHighlight = -1;
 
     Control* Find(int id) {
         for (Control& c : controls)
@@ -237,6 +240,8 @@ namespace {
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kLineHeight = 14;
+// Entries a dropped combo list shows at once.
+constexpr int kDropRows = 8;
 
 struct Canvas {
     std::vector<std::uint8_t> rgb = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 3, 0);
@@ -316,8 +321,39 @@ int FirstShownItem(const Control& c, int height) {
     return count - fit;
 }
 
-void DrawDialog(Dialog* d) {
-    Canvas c;
+bool Focusable(const Control& k);
+
+// Where the dropped list of a combo lies on the picture, with its first shown entry; false
+// when no list is dropped (or its combo can no longer be worked).
+struct DropPlace {
+    int x = 0, y = 0, width = 0, height = 0, first = 0, rows = 0;
+};
+
+bool DroppedList(Dialog* d, DropPlace* place) {
+    if (!d->dropped) return false;
+    for (std::size_t i = 0; i < d->controls.size(); ++i) {
+        const Control& k = d->controls[i];
+        const DialogControlTemplate* t = TemplateOf(d, i);
+        if (k.id != d->dropped || !t) continue;
+        if (!Focusable(k) || k.kind != kDialogComboBox || k.items.empty()) break;
+        int ox = 0, oy = 0;
+        Origin(d, &ox, &oy);
+        const int count = int(k.items.size());
+        place->rows = std::min(count, kDropRows);
+        place->width = t->width;
+        place->height = place->rows * kLineHeight + 4;
+        place->x = ox + t->x;
+        place->y = oy + t->y + t->height;
+        if (place->y + place->height > kScreenHeight) place->y = oy + t->y - place->height;
+        const int h = std::clamp(d->dropHighlight, 0, count - 1);
+        place->first = std::clamp(h - place->rows + 1, 0, count - place->rows);
+        return true;
+    }
+    d->dropped = 0;
+    return false;
+}
+
+void PaintDialog(Dialog* d, Canvas& c) {
     c.Fill(0, 0, kScreenWidth, kScreenHeight, 0x202020);
     int ox = 0, oy = 0;
     Origin(d, &ox, &oy);
@@ -398,6 +434,26 @@ void DrawDialog(Dialog* d) {
         }
         }
     }
+    // A dropped list lies over everything else.
+    DropPlace drop;
+    if (DroppedList(d, &drop)) {
+        const Control* k = d->Find(d->dropped);
+        c.Fill(drop.x, drop.y, drop.width, drop.height, 0xFFFFFF);
+        c.Frame(drop.x, drop.y, drop.width, drop.height, 0x000000);
+        for (int row = 0; row < drop.rows; ++row) {
+            const int n = drop.first + row;
+            const int ly = drop.y + 2 + row * kLineHeight;
+            const bool lit = n == d->dropHighlight;
+            if (lit) c.Fill(drop.x + 1, ly, drop.width - 2, kLineHeight, 0x800000);
+            Text(c, drop.x + 3, ly, drop.width - 6, k->items[std::size_t(n)].text,
+                 lit ? 0xFFFFFF : 0x000000);
+        }
+    }
+}
+
+void DrawDialog(Dialog* d) {
+    Canvas c;
+    PaintDialog(d, c);
     port::ddraw::PresentRgbPicture(c.rgb.data(), kScreenWidth, kScreenHeight, d->owner);
 }
 
@@ -426,106 +482,198 @@ void Press(Dialog* d, int id) {
     d->procedure(d, WM_COMMAND_DIALOG, MAKELONG(WORD(id), BN_CLICKED), 0);
 }
 
-// Mouse and keys of the drawn dialog: a click focuses and works a control; Tab moves the
-// focus, Enter presses the focused or default button, Escape cancels, arrows step lists.
-// A quit asked for while a dialog runs cancels it and is handed on to the game afterwards.
+void Choose(Dialog* d, Control& k, int row) {
+    if (row < 0 || row >= int(k.items.size()) || row == k.selection) return;
+    k.selection = row;
+    d->procedure(d, WM_COMMAND_DIALOG, MAKELONG(WORD(k.id), CBN_SELCHANGE), 0);
+}
+
+void DropDown(Dialog* d, Control& k) {
+    if (!Focusable(k) || k.items.empty()) return;
+    d->dropped = k.id;
+    d->dropHighlight = k.selection >= 0 ? k.selection : 0;
+}
+
+void MoveFocusByTab(Dialog* d, bool back) {
+    const int n = int(d->controls.size());
+    if (n == 0) return;
+    int at = 0;
+    for (int i = 0; i < n; ++i)
+        if (d->controls[std::size_t(i)].id == d->focus) at = i;
+    const int step = back ? n - 1 : 1;
+    for (int i = 1; i <= n; ++i) {
+        const Control& c = d->controls[std::size_t((at + i * step) % n)];
+        if (Focusable(c) && c.kind != kDialogDefaultButton) {
+            MoveFocus(d, c.id);
+            break;
+        }
+    }
+}
+
+// A dropped list takes every input until it folds up: a click on an entry or Enter chooses,
+// Up and Down move the highlight, anything else folds it up without a choice.
+void DroppedInput(Dialog* d, const DialogInput& in, const DropPlace& drop) {
+    Control* k = d->Find(d->dropped);
+    const int count = int(k->items.size());
+    if (in.kind == DialogInput::kClick) {
+        const int x = in.x - drop.x, y = in.y - drop.y - 2;
+        d->dropped = 0;
+        if (x >= 0 && x < drop.width && y >= 0 && y < drop.rows * kLineHeight)
+            Choose(d, *k, drop.first + y / kLineHeight);
+    } else if (in.kind == DialogInput::kKey) {
+        if (in.key == kDialogKeyUp || in.key == kDialogKeyDown) {
+            d->dropHighlight =
+                std::clamp(d->dropHighlight + (in.key == kDialogKeyUp ? -1 : 1), 0, count - 1);
+            return;
+        }
+        d->dropped = 0;
+        if (in.key == kDialogKeyEnter) Choose(d, *k, d->dropHighlight);
+        if (in.key == kDialogKeyTab) MoveFocusByTab(d, in.shift);
+    }
+}
+
+void ApplyInput(Dialog* d, const DialogInput& in) {
+    if (d->ended) return;
+    DropPlace drop;
+    if (DroppedList(d, &drop)) {
+        DroppedInput(d, in, drop);
+        return;
+    }
+    Control* k = d->Find(d->focus);
+    switch (in.kind) {
+    case DialogInput::kClick: {
+        int ox = 0, oy = 0;
+        Origin(d, &ox, &oy);
+        for (std::size_t i = 0; i < d->controls.size(); ++i) {
+            Control& c = d->controls[i];
+            const DialogControlTemplate* t = TemplateOf(d, i);
+            if (!t || !Focusable(c)) continue;
+            const int x = in.x - ox - t->x, y = in.y - oy - t->y;
+            if (x < 0 || y < 0 || x >= t->width || y >= t->height) continue;
+            const int id = c.id;
+            MoveFocus(d, id);
+            Control* now = d->Find(id);
+            if (!now || d->ended) break;
+            if (now->kind == kDialogButton || now->kind == kDialogDefaultButton) {
+                Press(d, id);
+            } else if (now->kind == kDialogComboBox) {
+                DropDown(d, *now);
+            } else if (now->kind == kDialogListBox || now->kind == kDialogOwnerDrawList) {
+                const int row = (y - 2) / kLineHeight + FirstShownItem(*now, t->height);
+                if (row >= 0 && row < int(now->items.size()) && row != now->selection) {
+                    now->selection = row;
+                    d->procedure(d, WM_COMMAND_DIALOG, MAKELONG(WORD(id), LBN_SELCHANGE), 0);
+                }
+            }
+            break;
+        }
+        break;
+    }
+    case DialogInput::kText:
+        if (k && k->kind == kDialogEdit && k->enabled) {
+            for (const char ch : in.text) {
+                if (static_cast<unsigned char>(ch) < 32 || static_cast<unsigned char>(ch) > 126)
+                    continue;
+                if (k->limit > 0 && int(k->text.size()) >= k->limit) break;
+                k->text += ch;
+            }
+        }
+        break;
+    case DialogInput::kKey:
+        switch (in.key) {
+        case kDialogKeyEscape:
+            Press(d, IDCANCEL);
+            break;
+        case kDialogKeyBackspace:
+            if (k && k->kind == kDialogEdit && k->enabled && !k->text.empty()) k->text.pop_back();
+            break;
+        case kDialogKeyTab:
+            MoveFocusByTab(d, in.shift);
+            break;
+        case kDialogKeyEnter:
+            if (k && k->enabled && (k->kind == kDialogButton || k->kind == kDialogDefaultButton)) {
+                Press(d, k->id);
+            } else {
+                int fallback = 0;
+                for (const Control& c : d->controls)
+                    if (c.kind == kDialogDefaultButton && c.enabled) fallback = c.id;
+                if (!fallback && d->Find(IDOK)) fallback = IDOK;
+                if (fallback) Press(d, fallback);
+            }
+            break;
+        case kDialogKeyUp:
+        case kDialogKeyDown:
+            if (k && k->enabled &&
+                (k->kind == kDialogListBox || k->kind == kDialogOwnerDrawList ||
+                 k->kind == kDialogComboBox))
+                StepSelection(d, *k, in.key == kDialogKeyUp ? -1 : 1);
+            break;
+        case kDialogKeyOpen:
+            if (k && k->kind == kDialogComboBox) DropDown(d, *k);
+            break;
+        case kDialogKeyNone:
+            break;
+        }
+        break;
+    }
+}
+
+// Mouse and keys of the drawn dialog, handed to ApplyInput. A quit asked for while a dialog
+// runs cancels it and is handed on to the game afterwards.
 bool gQuitSeen = false;
 
 void HandleInput(Dialog* d) {
     SDL_Event e;
     while (!d->ended && SDL_PollEvent(&e)) {
+        DialogInput in;
         if (e.type == SDL_QUIT ||
             (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
             gQuitSeen = gQuitSeen || e.type == SDL_QUIT;
+            d->dropped = 0;
             Press(d, IDCANCEL);
-        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
-            int ox = 0, oy = 0;
-            Origin(d, &ox, &oy);
-            for (std::size_t i = 0; i < d->controls.size(); ++i) {
-                Control& k = d->controls[i];
-                const DialogControlTemplate* t = TemplateOf(d, i);
-                if (!t || !Focusable(k)) continue;
-                const int x = e.button.x - ox - t->x, y = e.button.y - oy - t->y;
-                if (x < 0 || y < 0 || x >= t->width || y >= t->height) continue;
-                const int id = k.id;
-                MoveFocus(d, id);
-                Control* now = d->Find(id);
-                if (!now || d->ended) break;
-                if (now->kind == kDialogButton || now->kind == kDialogDefaultButton) {
-                    Press(d, id);
-                } else if (now->kind == kDialogComboBox) {
-                    StepSelection(d, *now,
-                                  now->selection + 1 >= int(now->items.size()) ? -now->selection
-                                                                               : 1);
-                } else if (now->kind == kDialogListBox || now->kind == kDialogOwnerDrawList) {
-                    const int row = (y - 2) / kLineHeight + FirstShownItem(*now, t->height);
-                    if (row >= 0 && row < int(now->items.size()) && row != now->selection) {
-                        now->selection = row;
-                        d->procedure(d, WM_COMMAND_DIALOG, MAKELONG(WORD(id), LBN_SELCHANGE), 0);
-                    }
-                }
-                break;
-            }
+            continue;
+        }
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+            in.kind = DialogInput::kClick;
+            in.x = e.button.x;
+            in.y = e.button.y;
         } else if (e.type == SDL_TEXTINPUT) {
-            Control* k = d->Find(d->focus);
-            if (k && k->kind == kDialogEdit && k->enabled) {
-                for (const char* ch = e.text.text; *ch; ++ch) {
-                    if (static_cast<unsigned char>(*ch) < 32 ||
-                        static_cast<unsigned char>(*ch) > 126)
-                        continue;
-                    if (k->limit > 0 && int(k->text.size()) >= k->limit) break;
-                    k->text += *ch;
-                }
-            }
+            in.kind = DialogInput::kText;
+            in.text = e.text.text;
         } else if (e.type == SDL_KEYDOWN) {
-            Control* k = d->Find(d->focus);
+            in.kind = DialogInput::kKey;
+            in.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
             switch (e.key.keysym.sym) {
             case SDLK_ESCAPE:
-                Press(d, IDCANCEL);
+                in.key = kDialogKeyEscape;
                 break;
             case SDLK_BACKSPACE:
-                if (k && k->kind == kDialogEdit && k->enabled && !k->text.empty())
-                    k->text.pop_back();
+                in.key = kDialogKeyBackspace;
                 break;
-            case SDLK_TAB: {
-                const int n = int(d->controls.size());
-                int at = 0;
-                for (int i = 0; i < n; ++i)
-                    if (d->controls[std::size_t(i)].id == d->focus) at = i;
-                const int step = (e.key.keysym.mod & KMOD_SHIFT) ? n - 1 : 1;
-                for (int i = 1; i <= n; ++i) {
-                    const Control& c = d->controls[std::size_t((at + i * step) % n)];
-                    if (Focusable(c) && c.kind != kDialogDefaultButton) {
-                        MoveFocus(d, c.id);
-                        break;
-                    }
-                }
+            case SDLK_TAB:
+                in.key = kDialogKeyTab;
                 break;
-            }
             case SDLK_RETURN:
             case SDLK_KP_ENTER:
-                if (k && k->enabled &&
-                    (k->kind == kDialogButton || k->kind == kDialogDefaultButton)) {
-                    Press(d, k->id);
-                } else {
-                    int fallback = 0;
-                    for (const Control& c : d->controls)
-                        if (c.kind == kDialogDefaultButton && c.enabled) fallback = c.id;
-                    if (!fallback && d->Find(IDOK)) fallback = IDOK;
-                    if (fallback) Press(d, fallback);
-                }
+                in.key = kDialogKeyEnter;
                 break;
             case SDLK_UP:
+                in.key = alt ? kDialogKeyOpen : kDialogKeyUp;
+                break;
             case SDLK_DOWN:
-                if (k && k->enabled &&
-                    (k->kind == kDialogListBox || k->kind == kDialogOwnerDrawList ||
-                     k->kind == kDialogComboBox))
-                    StepSelection(d, *k, e.key.keysym.sym == SDLK_UP ? -1 : 1);
+                in.key = alt ? kDialogKeyOpen : kDialogKeyDown;
+                break;
+            case SDLK_F4:
+                in.key = kDialogKeyOpen;
                 break;
             default:
-                break;
+                continue;
             }
+        } else {
+            continue;
         }
+        ApplyInput(d, in);
     }
 }
 
@@ -649,6 +797,7 @@ LRESULT SendDlgItemMessage(HDLG d, int id, UINT message, WPARAM wParam, LPARAM l
     case CB_RESETCONTENT:
         c->items.clear();
         c->selection = -1;
+        if (d->dropped == id) d->dropped = 0;
         return 0;
     case LB_SETCURSEL:
     case CB_SETCURSEL:
@@ -775,6 +924,38 @@ HDLG FindOpenDialog(int resource) {
     for (auto it = gOpen.rbegin(); it != gOpen.rend(); ++it)
         if ((*it)->source->resource == resource) return *it;
     return nullptr;
+}
+
+void DeliverDialogInput(HDLG d, const DialogInput& input) {
+    if (d) ApplyInput(d, input);
+}
+
+void PaintDialogPicture(HDLG d, std::vector<std::uint8_t>* rgb) {
+    if (!d || !rgb) return;
+    Canvas c;
+    PaintDialog(d, c);
+    rgb->swap(c.rgb);
+}
+
+bool GetDlgItemPlace(HDLG d, int id, int* x, int* y, int* width, int* height) {
+    if (!d) return false;
+    for (std::size_t i = 0; i < d->controls.size(); ++i) {
+        const DialogControlTemplate* t = TemplateOf(d, i);
+        if (!t || d->controls[i].id != id) continue;
+        int ox = 0, oy = 0;
+        Origin(d, &ox, &oy);
+        if (x) *x = ox + t->x;
+        if (y) *y = oy + t->y;
+        if (width) *width = t->width;
+        if (height) *height = t->height;
+        return true;
+    }
+    return false;
+}
+
+int GetDroppedCombo(HDLG d) {
+    DropPlace drop;
+    return d && DroppedList(d, &drop) ? d->dropped : 0;
 }
 
 void SetDialogIdleHook(DialogIdleHook hook) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace port::win32 {
 
@@ -130,5 +131,36 @@ using DialogIdleHook = void (*)(HDLG dialog);
 void SetDialogIdleHook(DialogIdleHook hook);
 // Replaces the script of VESKER_DIALOGS (null: back to the setting) and its openings.
 void SetDialogScript(const char* script);
+
+// The drawn dialog's mouse and keys, as the interactive loop hands them over: a left click at a
+// point of the 640x480 picture, typed text, or a key. A click on a combo box drops its list
+// down below it (above it when there is no room); a click on an entry of the list, or Enter,
+// chooses that entry, and Escape or a click elsewhere folds the list up again without a choice.
+// F4 (kDialogKeyOpen) drops the focused combo's list; Up and Down step lists and combos.
+enum DialogKey : int {
+    kDialogKeyNone,
+    kDialogKeyEscape,
+    kDialogKeyBackspace,
+    kDialogKeyTab,
+    kDialogKeyEnter,
+    kDialogKeyUp,
+    kDialogKeyDown,
+    kDialogKeyOpen,
+};
+struct DialogInput {
+    enum Kind : int { kClick, kText, kKey };
+    Kind kind = kClick;
+    int x = 0, y = 0;
+    std::string text;
+    DialogKey key = kDialogKeyNone;
+    bool shift = false;
+};
+// Test hooks, on the dialog's own thread: works one input; paints the dialog's picture
+// (640x480, 3 bytes a pixel, rows top to bottom); where a control lies on the picture (false
+// when it does not exist); the combo box whose list is dropped down (0 when none).
+void DeliverDialogInput(HDLG dialog, const DialogInput& input);
+void PaintDialogPicture(HDLG dialog, std::vector<std::uint8_t>* rgb);
+bool GetDlgItemPlace(HDLG dialog, int id, int* x, int* y, int* width, int* height);
+int GetDroppedCombo(HDLG dialog);
 
 } // namespace port::win32

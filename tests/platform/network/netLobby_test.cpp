@@ -233,6 +233,58 @@ TEST_F(NetLobby, MessagesFromTheReceiveThreadReachTheOpenLobby) {
     EXPECT_TRUE(dp->Of(kNetSettings).empty()); // a joiner never sends settings
 }
 
+// "ping 3" sends three pings; each echo of the own ping comes back as a blue line naming the
+// player who bounced it, or "Unknown" for an id in no slot.
+TEST_F(NetLobby, EchoesOfTheOwnPingBecomeBlueLinesNamingTheirSender) {
+    SetUpSession(2, 0);
+    static RecordingDirectPlay* sent;
+    sent = dp;
+    static int passes;
+    passes = 0;
+    gOnPass = [](HDLG) {
+        if (++passes != 5) return;
+        const auto pings = sent->Of(kNetPing);
+        ASSERT_EQ(pings.size(), 3u);
+        Dispatch(101, pings[0].bytes);
+        Dispatch(777, pings[1].bytes);
+    };
+    EXPECT_EQ(RunLobby("7100:edit 7107=ping 3;click 1020;pause 400;click 2"), 0);
+    std::vector<std::string> blue;
+    for (const auto& line : gSeen.chat)
+        if (line.second == LPARAM(kChatBlue)) blue.push_back(line.first);
+    ASSERT_EQ(blue.size(), 2u);
+    EXPECT_EQ(blue[0].rfind("P1: My Ping is ", 0), 0u) << blue[0];
+    EXPECT_EQ(blue[1].rfind("Unknown: My Ping is ", 0), 0u) << blue[1];
+    EXPECT_EQ(blue[1].substr(blue[1].size() - 3), " ms");
+}
+
+// The lobby as a player sees it: the host's settings, both players, and the chat box with its
+// system lines in red, chat in black and a ping in blue.
+TEST_F(NetLobby, TheDrawnLobbyShowsPlayersSettingsAndColouredChat) {
+    SetUpSession(2, 0);
+    static port::image::RgbImage picture;
+    picture = port::image::RgbImage{};
+    static int passes;
+    passes = 0;
+    gOnPass = [](HDLG d) {
+        ++passes;
+        if (passes == 3) {
+            NetMessage chat;
+            chat.kind = kNetChat;
+            std::strcpy(chat.text, "P1: hello");
+            Dispatch(101, Encode(chat));
+            NetQueueChatLine("P1: My Ping is 12 ms", kChatBlue);
+        } else if (passes > 3 && picture.rgb.empty() && Items(d, kIdChatList).size() >= 3) {
+            picture.width = 640;
+            picture.height = 480;
+            PaintDialogPicture(d, &picture.rgb);
+        }
+    };
+    EXPECT_EQ(RunLobby("7100:pause 500;click 2"), 0);
+    ASSERT_EQ(picture.rgb.size(), std::size_t(640 * 480 * 3));
+    EXPECT_TRUE(testsupport::MatchesGolden(picture, "net_lobby_dialog.png"));
+}
+
 TEST_F(NetLobby, ConnectionDialogAsksForANameThenHostsOnLoopback) {
     const int port = 10000 + int(std::random_device{}() % 480) * 20;
     setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
