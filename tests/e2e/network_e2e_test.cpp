@@ -1,15 +1,16 @@
 // Three real game programs on loopback play one network war match: a host and two joiners
 // go through the lobby by its scripted answers and play in lockstep (on the real clock: the
-// lockstep paces itself) until the host ends the match at a set frame, as its End Game
-// command does; all three print the same final positions and scores. Lost plain messages are
-// asked for again; a peer that reports itself out of step is caught; a peer that vanishes is
-// reported as gone.
+// lockstep paces itself) with the level's computer rider until the match time is up; all
+// three print the same final positions and scores. Lost plain messages are asked for again; a
+// peer that reports itself out of step is caught by everybody at one frame; a peer that
+// vanishes is reported as gone.
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -42,7 +43,8 @@ struct Player {
     int exitCode = -1;
     std::string output;
     std::string errors;
-    // The one summary line ("match mode=..."), empty when there is not exactly one.
+    // The one summary line ("match mode=..."), empty when there is not exactly one. Its home
+    // and away points are the local player's side, so they are left out.
     std::string Summary() const {
         std::istringstream lines(output);
         std::string line, found;
@@ -53,7 +55,21 @@ struct Player {
                 ++count;
             }
         }
-        return count == 1 ? found : std::string();
+        if (count != 1) return std::string();
+        for (const char* field : {" home=", " away="}) {
+            const std::size_t at = found.find(field);
+            if (at == std::string::npos) continue;
+            found.erase(at, found.find(' ', at + 1) - at);
+        }
+        return found;
+    }
+    // The frame the match ended at on this machine ("network: the match ends at frame N"),
+    // or the frame an error stopped it at; empty when neither.
+    std::string EndFrame(const char* text) const {
+        const std::size_t at = errors.find(text);
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + std::strlen(text);
+        return errors.substr(from, errors.find('\n', from) - from);
     }
 };
 
@@ -95,7 +111,8 @@ protected:
         for (const std::string& s :
              {"VESKER_REGISTRY=" + registry.string(), std::string("VESKER_MATCH=war 1 1"),
               "VESKER_NET=" + role, "VESKER_NET_NAME=" + name, std::string("VESKER_NET_PLAYERS=3"),
-              std::string("VESKER_NET_VALUE=20"), "VESKER_DPLAY_PORT=" + std::to_string(port),
+              // "Bomb Bay": its heavy computer rider joins every network war there.
+              std::string("VESKER_NET_LEVEL=2"), "VESKER_DPLAY_PORT=" + std::to_string(port),
               std::string("VESKER_DPLAY_ENUM_MS=400"),
               std::string("VESKER_DIALOG_TIMEOUT_MS=90000")})
             env.push_back(s);
@@ -173,11 +190,10 @@ protected:
 fs::path* NetworkProgram::dir = nullptr;
 bool NetworkProgram::installed = false;
 
-TEST_F(NetworkProgram, ThreePlayersPlayOneWarInStepDespiteLostMessages) {
-    // A fifth of the plain messages (frames, resend requests) are lost on the way.
-    std::vector<Player> players =
-        StartThree({"VESKER_DPLAY_DROP=0.2", "VESKER_NET_QUIT_FRAME=80", "VESKER_MAX_FRAMES=3000"});
-    FinishAll(players, 600);
+TEST_F(NetworkProgram, ThreePlayersAndAComputerRiderPlayAWarToItsTimeUp) {
+    // A one-minute war: 3600 ticks once the start countdown is over.
+    std::vector<Player> players = StartThree({"VESKER_NET_VALUE=1", "VESKER_MAX_FRAMES=20000"});
+    FinishAll(players, 1200);
     for (const Player& p : players) {
         EXPECT_EQ(p.exitCode, 0) << p.name << "\n" << p.errors;
         EXPECT_NE(p.errors.find("dialog 129: ended with 1"), std::string::npos) << p.name;
@@ -187,42 +203,65 @@ TEST_F(NetworkProgram, ThreePlayersPlayOneWarInStepDespiteLostMessages) {
     }
     const std::string line = players[0].Summary();
     ASSERT_FALSE(line.empty()) << players[0].output << players[0].errors;
-    // The host's end, not the frame limit, with each player's rider by name.
+    // The time-up, not the frame limit, decided on every machine at the same frame.
     EXPECT_NE(line.find("result=OVER"), std::string::npos) << line;
+    const std::string frame = players[0].EndFrame("network: the match ends at frame ");
+    ASSERT_FALSE(frame.empty()) << players[0].errors;
     for (const Player& p : players)
-        EXPECT_NE(p.errors.find("network: the match ends at frame 80"), std::string::npos)
-            << p.name;
-    for (const char* name : {"Ann:", "Bob:", "Cy:"})
+        EXPECT_EQ(p.EndFrame("network: the match ends at frame "), frame) << p.name;
+    const int ticks = std::atoi(line.substr(line.find("ticks=") + 6).c_str());
+    EXPECT_GT(ticks, 3600) << line;
+    // Each player's rider by name, and the computer rider.
+    for (const char* name : {"Ann:", "Bob:", "Cy:", "Warden:"})
         EXPECT_NE(line.find(name), std::string::npos) << line;
     EXPECT_EQ(players[1].Summary(), line);
     EXPECT_EQ(players[2].Summary(), line);
 }
 
-// Disabled: under a loaded machine the catching machine's quit can reach the others after
-// its leave notice, and they then play on to the frame limit as after a vanished peer; the
-// stop on a caught error must come through the lockstep before this runs again.
-TEST_F(NetworkProgram, DISABLED_APeerOutOfStepIsCaughtByTheOthers) {
-    // The last joiner reports its rider one bit off from frame 40 on. The first machine to
-    // see it shows the error and stops everybody (its quit may reach the other before that
-    // one has checked the frame itself).
-    std::vector<Player> players = StartThree(
-        {"VESKER_MAX_FRAMES=1500", "VESKER_NET_QUIT_FRAME=400"}, {"VESKER_NET_PERTURB=40"});
-    FinishAll(players, 600);
-    int caught = 0;
-    for (int i = 0; i < 2; ++i) {
-        const Player& p = players[std::size_t(i)];
-        const bool error = p.errors.find("Multiplayer Error!") != std::string::npos;
-        EXPECT_EQ(error, p.errors.find("out of step with Cy") != std::string::npos) << p.name;
-        caught += error ? 1 : 0;
-    }
-    EXPECT_GE(caught, 1) << players[0].errors << players[1].errors;
+TEST_F(NetworkProgram, LostPlainMessagesAreAskedForAgainAndThePlayersStayInStep) {
+    // A fifth of the plain messages (frames, resend requests) are lost on the way; the host
+    // ends the match at frame 80 as its End Game command does.
+    std::vector<Player> players =
+        StartThree({"VESKER_DPLAY_DROP=0.2", "VESKER_NET_QUIT_FRAME=80", "VESKER_MAX_FRAMES=3000"});
+    FinishAll(players, 900);
     for (const Player& p : players) {
         EXPECT_EQ(p.exitCode, 0) << p.name << "\n" << p.errors;
-        EXPECT_NE(p.Summary(), "") << p.name;
-        // Stopped by the error long before the host's end at frame 400 or the frame limit.
-        EXPECT_EQ(p.Summary().find("FRAME_LIMIT"), std::string::npos) << p.name;
-        EXPECT_EQ(p.errors.find("the match ends at frame 400"), std::string::npos) << p.name;
+        EXPECT_EQ(p.errors.find("Multiplayer Error!"), std::string::npos) << p.name << "\n"
+                                                                          << p.errors;
+        EXPECT_EQ(p.errors.find("out of step"), std::string::npos) << p.name;
+        EXPECT_EQ(p.EndFrame("network: the match ends at frame "), "80") << p.name;
     }
+    const std::string line = players[0].Summary();
+    ASSERT_FALSE(line.empty()) << players[0].output << players[0].errors;
+    EXPECT_NE(line.find("result=OVER"), std::string::npos) << line;
+    EXPECT_EQ(players[1].Summary(), line);
+    EXPECT_EQ(players[2].Summary(), line);
+}
+
+TEST_F(NetworkProgram, APeerOutOfStepIsCaughtAndEveryPeerStopsAtOneFrame) {
+    // The last joiner reports its rider one bit off from frame 40 on. The others find it at
+    // frame 40 and name it in their frame 41, which stops every machine, the last joiner too.
+    std::vector<Player> players = StartThree(
+        {"VESKER_MAX_FRAMES=1500", "VESKER_NET_QUIT_FRAME=400"}, {"VESKER_NET_PERTURB=40"});
+    FinishAll(players, 900);
+    for (const Player& p : players) {
+        EXPECT_EQ(p.exitCode, 0) << p.name << "\n" << p.errors;
+        EXPECT_NE(p.errors.find("Multiplayer Error!"), std::string::npos) << p.name << "\n"
+                                                                          << p.errors;
+        EXPECT_EQ(p.EndFrame("network: out of step with Cy at frame "), "41") << p.name;
+        EXPECT_EQ(p.errors.find("out of step with Ann"), std::string::npos) << p.name;
+        EXPECT_EQ(p.errors.find("out of step with Bob"), std::string::npos) << p.name;
+        // Stopped by the error long before the host's end at frame 400 or the frame limit.
+        EXPECT_EQ(p.errors.find("the match ends at frame"), std::string::npos) << p.name;
+        EXPECT_NE(p.Summary(), "") << p.name;
+        EXPECT_EQ(p.Summary().find("FRAME_LIMIT"), std::string::npos) << p.name;
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(players[std::size_t(i)].EndFrame("network: Cy is out of step at frame "), "40")
+            << players[std::size_t(i)].name;
+    // Everybody stopped with the same world.
+    EXPECT_EQ(players[1].Summary(), players[0].Summary());
+    EXPECT_EQ(players[2].Summary(), players[0].Summary());
 }
 
 TEST_F(NetworkProgram, APeerThatVanishesIsReportedAndTheOthersPlayOn) {
