@@ -2,6 +2,8 @@
 // one player and to all, system messages when players go, and the drop setting.
 #include "port/dplay/dplay.h"
 
+#include "port/win32/dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,13 +50,14 @@ class DirectPlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // A port range of this test process's own, so parallel runs do not meet.
-        const int port = 20000 + static_cast<int>(getpid() % 2000) * 20;
+        port = 20000 + static_cast<int>(getpid() % 2000) * 20;
         setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
         setenv("VESKER_DPLAY_ENUM_MS", "400", 1);
         ProviderList providers;
         ASSERT_EQ(EnumerateDirectPlayProviders(AddProvider, &providers), DP_OK);
         ASSERT_EQ(providers.guids.size(), 2u);
         local = providers.guids[0];
+        byAddress = providers.guids[1];
     }
     void TearDown() override {
         for (IDirectPlay* o : objects) o->Release();
@@ -62,9 +65,9 @@ protected:
         unsetenv("VESKER_DPLAY_DROP");
     }
 
-    IDirectPlay* Make() {
+    IDirectPlay* Make(const GUID* provider = nullptr) {
         IDirectPlay* o = nullptr;
-        EXPECT_EQ(CreateDirectPlayObject(&local, &o, nullptr), DP_OK);
+        EXPECT_EQ(CreateDirectPlayObject(provider ? provider : &local, &o, nullptr), DP_OK);
         objects.push_back(o);
         return o;
     }
@@ -132,7 +135,17 @@ protected:
         }
     }
 
-    GUID local{};
+    // The sessions a search of the object finds.
+    SessionList Search(IDirectPlay* o) {
+        SessionList list;
+        DPSESSIONDESC app = Description(DPOPEN_OPENSESSION);
+        EXPECT_EQ(o->EnumSessions(&app, 5000, AddSession, &list, DPENUMSESSIONS_AVAILABLE), DP_OK);
+        EXPECT_EQ(list.timeOutCalls, 1);
+        return list;
+    }
+
+    int port = 0;
+    GUID local{}, byAddress{};
     std::vector<IDirectPlay*> objects;
 };
 
@@ -228,3 +241,27 @@ TEST_F(DirectPlayTest, TheDropSettingLosesPlainMessagesOnly) {
 }
 
 } // namespace
+
+// The address provider asks for the host at its first search (name:port naming the session's
+// port) and keeps the answer; a cancelled or wrong answer finds nothing.
+TEST_F(DirectPlayTest, TheAddressProviderAsksForTheHostAtItsFirstSearch) {
+    DPID hostId = 0;
+    HANDLE hostEvent = nullptr;
+    Host(&hostId, &hostEvent);
+    const std::string at = "localhost:" + std::to_string(port);
+    const std::string wrong = "localhost:" + std::to_string(port + 10);
+    port::win32::SetDialogScript(
+        ("7300:edit 1001=" + at + ";click 1/7300:click 2/7300:edit 1001=" + wrong + ";click 1")
+            .c_str());
+    IDirectPlay* asking = Make(&byAddress);
+    SessionList first = Search(asking);
+    ASSERT_EQ(first.sessions.size(), 1u);
+    EXPECT_STREQ(first.sessions[0].szSessionName, "Ann's Game");
+    // Asked once: the next search goes to the same host without a dialog (the next answer,
+    // the cancel, is left for the next object).
+    EXPECT_EQ(Search(asking).sessions.size(), 1u);
+    EXPECT_TRUE(Search(Make(&byAddress)).sessions.empty()) << "cancelled";
+    EXPECT_TRUE(Search(Make(&byAddress)).sessions.empty()) << "no session at that port";
+    EXPECT_FALSE(port::win32::DialogScriptAnswers(7300)) << "three dialogs, three answers";
+    port::win32::SetDialogScript(nullptr);
+}

@@ -1,5 +1,6 @@
 #include "port/dplay/dplay.h"
 
+#include "port/win32/dialog.h"
 #include "port/win32/kernelObject.h"
 #include "port/win32/messageBox.h"
 
@@ -86,20 +87,97 @@ DWORD SearchLimit(DWORD timeOut) {
     return v >= 0 && static_cast<DWORD>(v) < timeOut ? static_cast<DWORD>(v) : timeOut;
 }
 
-// The address searches go to with the address provider: VESKER_DPLAY_ADDRESS or loopback.
-bool AddressTarget(in_addr* address) {
-    std::string text = "127.0.0.1";
-    if (const char* setting = std::getenv("VESKER_DPLAY_ADDRESS"); setting && *setting)
-        text = setting;
-    if (auto colon = text.find(':'); colon != std::string::npos) text.erase(colon);
+// Where the address provider searches: a host ("name" or "name:port", the port a session was
+// hosted on), or the local network when the address is empty. Headless runs stay on loopback.
+struct SearchTarget {
+    bool localNetwork = false;
+    in_addr host{};
+    std::uint16_t port = 0; // 0: every hosting port from the base on
+};
+
+bool ParseSearchAddress(const std::string& typed, SearchTarget* target) {
+    std::string text = typed;
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    *target = SearchTarget{};
+    if (text.empty()) {
+        target->localNetwork = true;
+        return true;
+    }
+    if (auto colon = text.find(':'); colon != std::string::npos) {
+        const std::string digits = text.substr(colon + 1);
+        char* end = nullptr;
+        const long port = std::strtol(digits.c_str(), &end, 10);
+        if (digits.empty() || *end != '\0' || port <= 0 || port >= 65535) return false;
+        target->port = static_cast<std::uint16_t>(port);
+        text.erase(colon);
+    }
     if (win32::IsHeadless()) text = "127.0.0.1";
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
-    *address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    target->host = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
+    return true;
+}
+
+// The address provider asks for the host when it first searches, as the platform's address
+// provider does: a small dialog of its own, its edit filled from VESKER_DPLAY_ADDRESS.
+constexpr int kAddressDialog = 7300;
+constexpr int kIdAddress = 1001;
+constexpr int kAddressLength = 63;
+const win32::DialogControlTemplate kAddressControls[] = {
+    {0, win32::kDialogCaption, "Enter the address of the computer hosting the game", 10, 10, 320,
+     14, false, false},
+    {0, win32::kDialogCaption, "(name or name:port; empty searches the local network):", 10, 26,
+     320, 14, false, false},
+    {kIdAddress, win32::kDialogEdit, "", 10, 46, 320, 18, false, false},
+    {win32::IDOK, win32::kDialogDefaultButton, "OK", 180, 76, 70, 22, false, false},
+    {win32::IDCANCEL, win32::kDialogButton, "Cancel", 260, 76, 70, 22, false, false},
+};
+const win32::DialogTemplate kAddressTemplate = {
+    kAddressDialog,
+    "Internet TCP/IP Connection",
+    340,
+    108,
+    kAddressControls,
+    static_cast<int>(sizeof kAddressControls / sizeof kAddressControls[0])};
+
+win32::INT_PTR AddressDialogProc(win32::HDLG d, win32::UINT message, win32::WPARAM wParam,
+                                 win32::LPARAM) {
+    if (message == win32::WM_INITDIALOG) {
+        win32::SendDlgItemMessage(d, kIdAddress, win32::EM_LIMITTEXT, kAddressLength, 0);
+        const char* setting = std::getenv("VESKER_DPLAY_ADDRESS");
+        win32::SetDlgItemText(d, kIdAddress, setting ? setting : "");
+        win32::SetDlgItemFocus(d, kIdAddress);
+    } else if (message == win32::WM_COMMAND_DIALOG && (wParam >> 16) == win32::BN_CLICKED) {
+        const int id = static_cast<int>(wParam & 0xFFFF);
+        if (id == win32::IDOK || id == win32::IDCANCEL) {
+            auto* typed = reinterpret_cast<std::string*>(win32::GetDialogParameter(d));
+            char text[kAddressLength + 1];
+            win32::GetDlgItemText(d, kIdAddress, text, sizeof text);
+            *typed = text;
+            win32::EndDialog(d, id == win32::IDOK ? 1 : 0);
+        }
+    }
+    return 0;
+}
+
+// The address to search: asked once per object (headless runs ask only when their dialog
+// script answers the dialog, else take the setting or this machine); false when cancelled.
+bool AskSearchAddress(std::string* address) {
+    if (win32::IsHeadless() && !win32::DialogScriptAnswers(kAddressDialog)) {
+        const char* setting = std::getenv("VESKER_DPLAY_ADDRESS");
+        *address = setting && *setting ? setting : "127.0.0.1";
+        return true;
+    }
+    std::string typed;
+    if (win32::DialogBoxIndirectParam(&kAddressTemplate, nullptr, AddressDialogProc,
+                                      reinterpret_cast<win32::LPARAM>(&typed)) != 1)
+        return false;
+    *address = typed;
     return true;
 }
 
@@ -169,6 +247,9 @@ private:
     void StopService();
 
     const bool addressProvider_;
+    // The address provider's search address, once the player gave it.
+    bool addressKnown_ = false;
+    std::string address_;
     std::mutex lock_;
     std::condition_variable changed_;
     ENetHost* host_ = nullptr;
@@ -582,27 +663,42 @@ HRESULT DirectPlay::EnumSessions(DPSESSIONDESC* application, DWORD timeOut,
     setsockopt(s, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes);
     std::vector<std::uint8_t> query(kQueryTag, kQueryTag + 4);
     query.insert(query.end(), application->guidSession.bytes, application->guidSession.bytes + 16);
-    std::vector<in_addr> targets;
-    in_addr loopback{};
-    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    SearchTarget target;
+    target.localNetwork = true;
     if (addressProvider_) {
-        in_addr address{};
-        if (AddressTarget(&address)) targets.push_back(address);
-    } else {
+        if (!addressKnown_ && AskSearchAddress(&address_)) addressKnown_ = true;
+        if (!addressKnown_ || !ParseSearchAddress(address_, &target)) {
+            // Cancelled, or no such host: nothing is found; the next search asks again.
+            addressKnown_ = false;
+            close(s);
+            DWORD wait = timeOut;
+            callback(nullptr, context, &wait, DPESC_TIMEDOUT);
+            return DP_OK;
+        }
+    }
+    std::vector<in_addr> targets;
+    if (target.localNetwork) {
+        in_addr loopback{};
+        loopback.s_addr = htonl(INADDR_LOOPBACK);
         targets.push_back(loopback);
         if (!win32::IsHeadless()) {
             in_addr everyone{};
             everyone.s_addr = htonl(INADDR_BROADCAST);
             targets.push_back(everyone);
         }
+    } else {
+        targets.push_back(target.host);
     }
     const std::uint16_t base = BasePort();
-    for (const in_addr& target : targets) {
+    for (const in_addr& host : targets) {
         for (int k = 0; k < kHostSlots; ++k) {
+            // A port given with the address names the one session port to ask.
+            const int port = target.port ? target.port + 1 : base + 2 * k + 1;
+            if (target.port && k > 0) break;
             sockaddr_in to{};
             to.sin_family = AF_INET;
-            to.sin_addr = target;
-            to.sin_port = htons(static_cast<std::uint16_t>(base + 2 * k + 1));
+            to.sin_addr = host;
+            to.sin_port = htons(static_cast<std::uint16_t>(port));
             sendto(s, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         }
     }

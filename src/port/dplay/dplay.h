@@ -3,9 +3,11 @@
 // calls the game makes. Built on ENet over UDP with the host relaying between joiners.
 //
 // Two providers: "Local Network (UDP)" finds sessions by broadcast on the local network;
-// "Internet TCP/IP Connection" finds the session at one address (VESKER_DPLAY_ADDRESS,
-// "host" or "host:port", default 127.0.0.1). Sessions listen on VESKER_DPLAY_PORT (default
-// 47624) and answer session searches on the port above it. Headless runs use loopback only.
+// "Internet TCP/IP Connection" asks for the host's address at its first search (dialog 7300,
+// "host" or "host:port" with the session's port, empty for the local network; prefilled from
+// VESKER_DPLAY_ADDRESS; headless runs without scripted answers for it take that setting or
+// 127.0.0.1). Sessions listen on VESKER_DPLAY_PORT (default 47624) and answer session
+// searches on the port above it. Headless runs use loopback only.
 // Test settings: VESKER_DPLAY_DROP (0..1) drops that share of plain messages at random;
 // VESKER_DPLAY_ENUM_MS caps how long a session search waits.
 #pragma once

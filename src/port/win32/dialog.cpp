@@ -962,6 +962,17 @@ void SetDialogIdleHook(DialogIdleHook hook) {
     gIdleHook = hook;
 }
 
+bool DialogScriptAnswers(int resource) {
+    std::lock_guard<std::mutex> hold(gScriptLock);
+    if (!gScript.loaded) ParseScript(std::getenv("VESKER_DIALOGS"));
+    int opened = 0;
+    for (const auto& [r, times] : gScript.openings)
+        if (r == resource) opened = times;
+    int entries = 0;
+    for (const auto& entry : gScript.entries) entries += entry.first == resource ? 1 : 0;
+    return opened < entries;
+}
+
 void SetDialogScript(const char* script) {
     std::lock_guard<std::mutex> hold(gScriptLock);
     if (script) {

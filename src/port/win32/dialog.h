@@ -131,6 +131,8 @@ using DialogIdleHook = void (*)(HDLG dialog);
 void SetDialogIdleHook(DialogIdleHook hook);
 // Replaces the script of VESKER_DIALOGS (null: back to the setting) and its openings.
 void SetDialogScript(const char* script);
+// 1 when the script holds answers for the next opening of the resource.
+bool DialogScriptAnswers(int resource);
 
 // The drawn dialog's mouse and keys, as the interactive loop hands them over: a left click at a
 // point of the 640x480 picture, typed text, or a key. A click on a combo box drops its list
