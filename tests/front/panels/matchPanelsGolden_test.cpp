@@ -77,6 +77,7 @@ protected:
         if (Depth() == 8) UseGamePalette();
         back = display->GetDrawRaster();
         savedCdRom = gCdRomDirectory;
+        saved = {gGameMode, gRiderType, int32_t(gRandomSeed)};
         gCdRomDirectory = root;
         gNetworkPlay = 0;
         gLoadedMode = -1;
@@ -124,6 +125,10 @@ protected:
         DestroyPhaseLists();
         StopModelManager();
         gCdRomDirectory = savedCdRom;
+        gGameMode = saved[0];
+        gRiderType = saved[1];
+        gRandomSeed = uint32_t(saved[2]);
+        gMessageList->fillColour = 0;
         if (palette) display->FreePalette(palette);
         PanelTest::TearDown();
     }
@@ -192,6 +197,7 @@ protected:
     }
 
     std::string savedCdRom, displayName;
+    std::vector<int32_t> saved;
     int circuit = 1, levelNumber = 1;
     PlayerRecord record;
     Rider* rider = nullptr;
