@@ -182,4 +182,45 @@ TEST(PlayAgainProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
     EXPECT_EQ(lines[0], lines[1]);
 }
 
+// A single-play ball game decided at time-up (Part of the ball rules): H home goals, A away
+// goals.
+std::string BallResultByTheRules(int home, int away, bool awayTeam, int pointsToWin, int spread) {
+    if (awayTeam && away > home) return "LOST";
+    if (home >= pointsToWin && away < home && home - away >= spread) return "WON";
+    return "TRY_AGAIN";
+}
+
+TEST(PlayAgainProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayAndIsLeft) {
+    // "Grass Bowl": a ball level with one computer rider, here with 12 seconds on the clock.
+    const fs::path dir = fs::path(testsupport::MakeTempDir("vesker-again")) / "data";
+    ASSERT_TRUE(InstallWithShortLevel(dir, "rb0101.dat", 60 * 12));
+    const LevelHeader* header = nullptr;
+    for (const mkdata::SampleLevel& sample : mkdata::SampleLevels())
+        if (sample.fileName == "rb0101.dat") header = &sample.file.header;
+    ASSERT_NE(header, nullptr);
+    // No to the play-again question: Right moves to "no", Return takes it.
+    const fs::path script = fs::path(testsupport::MakeTempDir("vesker-again-input")) / "in.txt";
+    std::ofstream(script) << "80000 key down Right\n80100 key up Right\n"
+                          << "80500 key down Return\n80600 key up Return\n";
+    const Outcome run =
+        RunVesker(dir, {"VESKER_MATCH=ball 2 1", "VESKER_INPUT_SCRIPT=" + script.string(),
+                        "VESKER_FRAME_MS=96", "VESKER_MAX_FRAMES=2000"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("Assertion failed"), std::string::npos) << run.errors;
+    const std::vector<std::string> lines = SummaryLines(run);
+    ASSERT_EQ(lines.size(), 1u) << run.output << run.errors;
+    const std::string& line = lines[0];
+    EXPECT_EQ(Field(line, "mode"), "ball") << line;
+    const std::vector<RiderLine> riders = Riders(line);
+    ASSERT_EQ(riders.size(), 2u) << line;
+    const int home = std::atoi(Field(line, "home").c_str());
+    const int away = std::atoi(Field(line, "away").c_str());
+    // The player's goals are the home team's, the computer rider's the away team's.
+    EXPECT_EQ(home, riders[0].score) << line;
+    EXPECT_EQ(away, riders[1].score) << line;
+    EXPECT_EQ(Field(line, "result"),
+              BallResultByTheRules(home, away, true, header->pointsToWin, header->pointSpread))
+        << line;
+}
+
 } // namespace
