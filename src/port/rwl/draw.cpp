@@ -77,64 +77,131 @@ inline void Put(P* at, std::uint16_t pixel, const Paint& paint) {
     }
 }
 
-// One span of pixels [x, x + n) on a row: attributes given at the first pixel centre.
-template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555>
-[[gnu::always_inline]] inline void Span(P* dst, int n, float w, float uw, float vw, float dw,
-                                        float duw, float dvw, const Paint& paint) {
-    if constexpr (!kTextured) {
-        (void)w, (void)uw, (void)vw, (void)dw, (void)duw, (void)dvw;
-        if constexpr (!kBlend && sizeof(P) == 1) {
-            std::memset(dst, paint.flat & 0xFF, std::size_t(n));
-        } else {
-            for (int i = 0; i < n; ++i) Put<P, kBlend, k555>(dst + i, paint.flat, paint);
-        }
-        return;
+// Texture coordinates of a span, u and v in fixed point with kFractionBits, packed in one
+// word so that one addition steps both: v + kBias in the high half, u + kBias in the low
+// half. The bias keeps both halves positive (|u|, |v| <= 2^29 after ToFixed, and every
+// pixel of a segment lies between its ends), so no carry crosses between them; being a
+// multiple of every texture size in texels, it changes no texel either.
+constexpr std::uint32_t kBias = 1u << 30;
+
+inline std::uint64_t PackUv(std::int32_t u, std::int32_t v) {
+    return (std::uint64_t(std::uint32_t(v) + kBias) << 32) | (std::uint32_t(u) + kBias);
+}
+inline std::uint64_t PackStep(std::int32_t du, std::int32_t dv) {
+    return (std::uint64_t(std::int64_t(dv)) << 32) + std::uint64_t(std::int64_t(du));
+}
+
+// What a textured span needs of its paint, taken out of it once per triangle.
+struct Texels {
+    const std::uint8_t* texels;
+    const std::uint8_t* mask;
+    const std::uint16_t* shade;
+    std::uint64_t widthMask;  // of the packed word shifted right by kFractionBits
+    std::uint64_t heightMask; // of the packed word shifted right by vShift
+    int vShift;               // 32 + kFractionBits - log2 width: v's texel row lands on its place
+};
+
+inline Texels TexelsOf(const Paint& paint) {
+    return {paint.texels,
+            paint.mask,
+            paint.shade,
+            std::uint64_t(paint.widthMask),
+            std::uint64_t(paint.heightMask) << paint.log2Width,
+            32 + kFractionBits - paint.log2Width};
+}
+
+template <typename P, bool kMasked, bool kBlend, bool k555>
+[[gnu::always_inline]] inline void Texel(P* at, std::uint64_t uv, const Texels& t,
+                                         const Paint& paint) {
+    const std::size_t index =
+        std::size_t(((uv >> t.vShift) & t.heightMask) | ((uv >> kFractionBits) & t.widthMask));
+    if constexpr (kMasked) {
+        if (t.mask[index]) Put<P, kBlend, k555>(at, t.shade[t.texels[index]], paint);
     } else {
-        const std::uint8_t* texels = paint.texels;
-        const std::uint16_t* shade = paint.shade;
-        const int log2w = paint.log2Width, wm = paint.widthMask, hm = paint.heightMask;
-        float z = 1.0f / w;
-        std::int32_t u = ToFixed(uw * z), v = ToFixed(vw * z);
-        if (n == 1) {
-            // A single pixel needs no step to the span's end.
-            const int index = (((v >> kFractionBits) & hm) << log2w) | ((u >> kFractionBits) & wm);
-            if constexpr (kMasked) {
-                if (paint.mask[index]) Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
-            } else {
-                Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
-            }
-            return;
+        Put<P, kBlend, k555>(at, t.shade[t.texels[index]], paint);
+    }
+}
+
+// Steps along a span: the perspective-correct coordinates at every kSegment-th pixel and at
+// the span's end, linear in between.
+struct Steps {
+    float dw, duw, dvw;       // per pixel
+    float dw16, duw16, dvw16; // per whole segment
+};
+
+// A row's span, found before it is drawn: rows are set up a batch at a time so that the
+// set-up of one (edges, rounding, the perspective divisions) need not wait for the pixels of
+// the one before.
+struct RowSpan {
+    int y, xs, n;        // n = 0: nothing on this row
+    std::int32_t u, v;   // fixed-point coordinates at the first pixel
+    std::int32_t u1, v1; // and at the end of the first segment (n > 1)
+    float w, uw, vw;     // perspective attributes at the end of the first segment
+};
+
+constexpr int kBatchRows = 16;
+
+// The first segment's length of a span of n pixels.
+inline int FirstSegment(int n) {
+    return n < kSegment ? n : kSegment;
+}
+
+// Pixels [0, s) of a segment from (u, v) to (u2, v2), s <= kSegment.
+template <typename P, bool kMasked, bool kBlend, bool k555>
+[[gnu::always_inline]] inline void Segment(P* dst, int s, std::int32_t u, std::int32_t v,
+                                           std::int32_t u2, std::int32_t v2, const Texels& t,
+                                           const Paint& paint) {
+    std::uint64_t uv = PackUv(u, v);
+    if (s == kSegment) {
+        const std::uint64_t step = PackStep((u2 - u) >> 4, (v2 - v) >> 4);
+        for (int i = 0; i < kSegment; ++i) {
+            Texel<P, kMasked, kBlend, k555>(dst + i, uv, t, paint);
+            uv += step;
         }
-        while (n > 0) {
-            int seg = n < kSegment ? n : kSegment;
-            w += dw * float(seg);
-            uw += duw * float(seg);
-            vw += dvw * float(seg);
-            float z2 = 1.0f / (w > 1e-20f ? w : 1e-20f);
-            std::int32_t u2 = ToFixed(uw * z2), v2 = ToFixed(vw * z2);
-            std::int32_t du, dv;
-            if (seg == kSegment) {
-                du = (u2 - u) >> 4;
-                dv = (v2 - v) >> 4;
-            } else {
-                du = DivideBySegment(u2 - u, seg);
-                dv = DivideBySegment(v2 - v, seg);
-            }
-            for (int i = 0; i < seg; ++i) {
-                int index = (((v >> kFractionBits) & hm) << log2w) | ((u >> kFractionBits) & wm);
-                if constexpr (kMasked) {
-                    if (paint.mask[index]) Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
-                } else {
-                    Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
-                }
-                ++dst;
-                u += du;
-                v += dv;
-            }
-            u = u2;
-            v = v2;
-            n -= seg;
+    } else {
+        const std::uint64_t step = PackStep(DivideBySegment(u2 - u, s), DivideBySegment(v2 - v, s));
+        for (int i = 0; i < s; ++i) {
+            Texel<P, kMasked, kBlend, k555>(dst + i, uv, t, paint);
+            uv += step;
         }
+    }
+}
+
+// A textured span: the first segment as set up, then one segment after another, the
+// perspective-correct coordinates at every kSegment-th pixel and at the span's end, linear
+// in between.
+template <typename P, bool kMasked, bool kBlend, bool k555>
+[[gnu::always_inline]] inline void TexturedSpan(P* dst, const RowSpan& r, const Steps& d,
+                                                const Texels& t, const Paint& paint) {
+    if (r.n == 1) {
+        Texel<P, kMasked, kBlend, k555>(dst, PackUv(r.u, r.v), t, paint);
+        return;
+    }
+    int n = r.n;
+    int s = FirstSegment(n);
+    Segment<P, kMasked, kBlend, k555>(dst, s, r.u, r.v, r.u1, r.v1, t, paint);
+    dst += s;
+    n -= s;
+    float w = r.w, uw = r.uw, vw = r.vw;
+    std::int32_t u = r.u1, v = r.v1;
+    while (n > 0) {
+        s = FirstSegment(n);
+        if (s == kSegment) {
+            w += d.dw16;
+            uw += d.duw16;
+            vw += d.dvw16;
+        } else {
+            w += d.dw * float(s);
+            uw += d.duw * float(s);
+            vw += d.dvw * float(s);
+        }
+        const float z = 1.0f / (w > 1e-20f ? w : 1e-20f);
+        const std::int32_t u2 = ToFixed(uw * z), v2 = ToFixed(vw * z);
+        Segment<P, kMasked, kBlend, k555>(dst, s, u, v, u2, v2, t, paint);
+        dst += s;
+        n -= s;
+        u = u2;
+        v = v2;
     }
 }
 
@@ -163,31 +230,69 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         gradients(v0->uw, v1->uw, v2->uw, &dudx, &dudy);
         gradients(v0->vw, v1->vw, v2->vw, &dvdx, &dvdy);
     }
+    const Steps steps{
+        dwdx, dudx, dvdx, dwdx * float(kSegment), dudx * float(kSegment), dvdx * float(kSegment)};
+    const Texels texels = kTextured ? TexelsOf(paint) : Texels{};
     const bool midRight = area > 0; // the long edge v0-v2 is on the left
     const float slopeLong = (x2 - x0) / (y2 - y0);
     const float slopeTop = y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0f;
     const float slopeBottom = y2 > y1 ? (x2 - x1) / (y2 - y1) : 0.0f;
-    const int bytes = int(sizeof(P));
-    for (int y = yStart; y < yEnd; ++y) {
-        const float yc = float(y) + 0.5f;
-        const float xLong = x0 + (yc - y0) * slopeLong;
-        const float xShort = yc < y1 ? x0 + (yc - y0) * slopeTop : x1 + (yc - y1) * slopeBottom;
-        const float xl = midRight ? xLong : xShort;
-        const float xr = midRight ? xShort : xLong;
-        if (std::isnan(xl) || std::isnan(xr)) continue;
-        const int xs = CeilClamped(xl - 0.5f, target.clipX0, target.clipX1);
-        const int xe = CeilClamped(xr - 0.5f, target.clipX0, target.clipX1);
-        if (xs >= xe) continue;
-        P* row =
-            reinterpret_cast<P*>(target.pixels + std::size_t(y) * std::size_t(target.stride)) + xs;
-        (void)bytes;
-        if constexpr (kTextured) {
-            const float px = float(xs) + 0.5f - x0, py = yc - y0;
-            Span<P, kTextured, kMasked, kBlend, k555>(
-                row, xe - xs, v0->w + px * dwdx + py * dwdy, v0->uw + px * dudx + py * dudy,
-                v0->vw + px * dvdx + py * dvdy, dwdx, dudx, dvdx, paint);
-        } else {
-            Span<P, kTextured, kMasked, kBlend, k555>(row, xe - xs, 0, 0, 0, 0, 0, 0, paint);
+    RowSpan spans[kBatchRows];
+    for (int batch = yStart; batch < yEnd; batch += kBatchRows) {
+        const int rows = std::min(kBatchRows, yEnd - batch);
+        // Set-up: every row of the batch on its own, without branches that depend on it.
+        for (int i = 0; i < rows; ++i) {
+            RowSpan& r = spans[i];
+            const int y = batch + i;
+            const float yc = float(y) + 0.5f;
+            const float xLong = x0 + (yc - y0) * slopeLong;
+            const float xShort = yc < y1 ? x0 + (yc - y0) * slopeTop : x1 + (yc - y1) * slopeBottom;
+            const float xl = midRight ? xLong : xShort;
+            const float xr = midRight ? xShort : xLong;
+            const int xs = CeilClamped(xl - 0.5f, target.clipX0, target.clipX1);
+            const int xe = CeilClamped(xr - 0.5f, target.clipX0, target.clipX1);
+            r.y = y;
+            r.xs = xs;
+            r.n = std::isnan(xl) || std::isnan(xr) || xs >= xe ? 0 : xe - xs;
+            if constexpr (kTextured) {
+                const float px = float(xs) + 0.5f - x0, py = yc - y0;
+                float w = v0->w + px * dwdx + py * dwdy;
+                float uw = v0->uw + px * dudx + py * dudy;
+                float vw = v0->vw + px * dvdx + py * dvdy;
+                const float z = 1.0f / w;
+                r.u = ToFixed(uw * z);
+                r.v = ToFixed(vw * z);
+                const int s = FirstSegment(r.n);
+                if (s == kSegment) {
+                    w += steps.dw16;
+                    uw += steps.duw16;
+                    vw += steps.dvw16;
+                } else {
+                    w += dwdx * float(s);
+                    uw += dudx * float(s);
+                    vw += dvdx * float(s);
+                }
+                const float z1 = 1.0f / (w > 1e-20f ? w : 1e-20f);
+                r.u1 = ToFixed(uw * z1);
+                r.v1 = ToFixed(vw * z1);
+                r.w = w;
+                r.uw = uw;
+                r.vw = vw;
+            }
+        }
+        for (int i = 0; i < rows; ++i) {
+            const RowSpan& r = spans[i];
+            if (r.n <= 0) continue;
+            P* dst = reinterpret_cast<P*>(target.pixels +
+                                          std::size_t(r.y) * std::size_t(target.stride)) +
+                     r.xs;
+            if constexpr (kTextured) {
+                TexturedSpan<P, kMasked, kBlend, k555>(dst, r, steps, texels, paint);
+            } else if constexpr (!kBlend && sizeof(P) == 1) {
+                std::memset(dst, paint.flat & 0xFF, std::size_t(r.n));
+            } else {
+                for (int x = 0; x < r.n; ++x) Put<P, kBlend, k555>(dst + x, paint.flat, paint);
+            }
         }
     }
 }
