@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace port::rwl {
 
 namespace {
@@ -129,17 +133,32 @@ struct Steps {
     float dw16, duw16, dvw16; // per whole segment
 };
 
-// A row's span, found before it is drawn: rows are set up a batch at a time so that the
-// set-up of one (edges, rounding, the perspective divisions) need not wait for the pixels of
-// the one before.
-struct RowSpan {
-    int y, xs, n;        // n = 0: nothing on this row
-    std::int32_t u, v;   // fixed-point coordinates at the first pixel
-    std::int32_t u1, v1; // and at the end of the first segment (n > 1)
-    float w, uw, vw;     // perspective attributes at the end of the first segment
+// The spans of a batch of rows, found before any of them is drawn, so that the set-up of
+// one row (edges, rounding, the perspective divisions) need not wait for the pixels of the
+// one before; four rows are set up side by side where the processor has vector registers.
+constexpr int kBatchRows = 16;
+
+struct RowSpans {
+    alignas(16) std::int32_t xs[kBatchRows];
+    alignas(16) std::int32_t n[kBatchRows]; // 0: nothing on this row
+    alignas(16) std::int32_t u[kBatchRows]; // fixed-point coordinates at the first pixel
+    alignas(16) std::int32_t v[kBatchRows];
+    alignas(16) std::int32_t u1[kBatchRows]; // and at the end of the first segment
+    alignas(16) std::int32_t v1[kBatchRows];
+    alignas(16) float w[kBatchRows]; // perspective attributes at the end of the first segment
+    alignas(16) float uw[kBatchRows];
+    alignas(16) float vw[kBatchRows];
 };
 
-constexpr int kBatchRows = 16;
+// What the set-up of a triangle's rows needs.
+struct Edges {
+    float x0, y0, x1, y1;
+    float slopeLong, slopeTop, slopeBottom;
+    bool midRight; // the long edge v0-v2 is on the left
+    int clipX0, clipX1;
+    float w0, uw0, vw0; // at the top vertex
+    float dwdx, dwdy, dudx, dudy, dvdx, dvdy;
+};
 
 // The first segment's length of a span of n pixels.
 inline int FirstSegment(int n) {
@@ -171,19 +190,19 @@ template <typename P, bool kMasked, bool kBlend, bool k555>
 // perspective-correct coordinates at every kSegment-th pixel and at the span's end, linear
 // in between.
 template <typename P, bool kMasked, bool kBlend, bool k555>
-[[gnu::always_inline]] inline void TexturedSpan(P* dst, const RowSpan& r, const Steps& d,
+[[gnu::always_inline]] inline void TexturedSpan(P* dst, const RowSpans& r, int i, const Steps& d,
                                                 const Texels& t, const Paint& paint) {
-    if (r.n == 1) {
-        Texel<P, kMasked, kBlend, k555>(dst, PackUv(r.u, r.v), t, paint);
+    int n = r.n[i];
+    if (n == 1) {
+        Texel<P, kMasked, kBlend, k555>(dst, PackUv(r.u[i], r.v[i]), t, paint);
         return;
     }
-    int n = r.n;
     int s = FirstSegment(n);
-    Segment<P, kMasked, kBlend, k555>(dst, s, r.u, r.v, r.u1, r.v1, t, paint);
+    Segment<P, kMasked, kBlend, k555>(dst, s, r.u[i], r.v[i], r.u1[i], r.v1[i], t, paint);
     dst += s;
     n -= s;
-    float w = r.w, uw = r.uw, vw = r.vw;
-    std::int32_t u = r.u1, v = r.v1;
+    float w = r.w[i], uw = r.uw[i], vw = r.vw[i];
+    std::int32_t u = r.u1[i], v = r.v1[i];
     while (n > 0) {
         s = FirstSegment(n);
         if (s == kSegment) {
@@ -204,6 +223,129 @@ template <typename P, bool kMasked, bool kBlend, bool k555>
         v = v2;
     }
 }
+
+// Rows [y, y + count) of a triangle into spans, row by row.
+template <bool kTextured>
+inline void SetUpRowsOneByOne(const Edges& e, int y, int count, RowSpans* r) {
+    for (int i = 0; i < count; ++i) {
+        const float yc = float(y + i) + 0.5f;
+        const float xLong = e.x0 + (yc - e.y0) * e.slopeLong;
+        const float xShort =
+            yc < e.y1 ? e.x0 + (yc - e.y0) * e.slopeTop : e.x1 + (yc - e.y1) * e.slopeBottom;
+        const float xl = e.midRight ? xLong : xShort;
+        const float xr = e.midRight ? xShort : xLong;
+        const int xs = CeilClamped(xl - 0.5f, e.clipX0, e.clipX1);
+        const int xe = CeilClamped(xr - 0.5f, e.clipX0, e.clipX1);
+        r->xs[i] = xs;
+        r->n[i] = std::isnan(xl) || std::isnan(xr) || xs >= xe ? 0 : xe - xs;
+        if constexpr (kTextured) {
+            const float px = float(xs) + 0.5f - e.x0, py = yc - e.y0;
+            float w = e.w0 + px * e.dwdx + py * e.dwdy;
+            float uw = e.uw0 + px * e.dudx + py * e.dudy;
+            float vw = e.vw0 + px * e.dvdx + py * e.dvdy;
+            const float z = 1.0f / w;
+            r->u[i] = ToFixed(uw * z);
+            r->v[i] = ToFixed(vw * z);
+            // dw * float(kSegment) is the whole segment's step the spans use too.
+            const float s = float(FirstSegment(r->n[i]));
+            w += e.dwdx * s;
+            uw += e.dudx * s;
+            vw += e.dvdx * s;
+            const float z1 = 1.0f / (w > 1e-20f ? w : 1e-20f);
+            r->u1[i] = ToFixed(uw * z1);
+            r->v1[i] = ToFixed(vw * z1);
+            r->w[i] = w;
+            r->uw[i] = uw;
+            r->vw[i] = vw;
+        }
+    }
+}
+
+#if defined(__SSE2__) && !defined(VESKER_RWL_SCALAR)
+
+// ToFixed of four lanes: max(f, low) is f > low ? f : low (also for NaN) and min(f, high) is
+// f < high ? f : high, as in the scalar form.
+inline __m128i ToFixed4(__m128 f) {
+    f = _mm_max_ps(f, _mm_set1_ps(-float(1 << 17)));
+    f = _mm_min_ps(f, _mm_set1_ps(float(1 << 17)));
+    return _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(float(1 << kFractionBits))));
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// CeilClamped of four lanes; a lane that is not a number gives lo, as there.
+inline __m128i CeilClamped4(__m128 v, int lo, int hi) {
+    const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_set1_ps(float(lo))));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(v, _mm_set1_ps(float(hi))));
+    const __m128i i = _mm_cvttps_epi32(v);
+    // i - (-1) where the truncation lies below v.
+    const __m128i up = _mm_sub_epi32(i, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(i), v)));
+    return Select(above, Select(below, up, _mm_set1_epi32(hi)), _mm_set1_epi32(lo));
+}
+
+// Rows [y, y + count) four at a time, each lane as SetUpRowsOneByOne finds it (the same
+// operations in the same order, all correctly rounded). Lanes past count are set up too and
+// left unused.
+template <bool kTextured> inline void SetUpRows(const Edges& e, int y, int count, RowSpans* r) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 x0 = _mm_set1_ps(e.x0), y0 = _mm_set1_ps(e.y0);
+    const __m128 x1 = _mm_set1_ps(e.x1), y1 = _mm_set1_ps(e.y1);
+    for (int i = 0; i < count; i += 4) {
+        const __m128i rowIndex = _mm_add_epi32(_mm_set1_epi32(y + i), _mm_set_epi32(3, 2, 1, 0));
+        const __m128 yc = _mm_add_ps(_mm_cvtepi32_ps(rowIndex), half);
+        const __m128 fromTop = _mm_sub_ps(yc, y0);
+        const __m128 xLong = _mm_add_ps(x0, _mm_mul_ps(fromTop, _mm_set1_ps(e.slopeLong)));
+        const __m128 upper = _mm_add_ps(x0, _mm_mul_ps(fromTop, _mm_set1_ps(e.slopeTop)));
+        const __m128 lower =
+            _mm_add_ps(x1, _mm_mul_ps(_mm_sub_ps(yc, y1), _mm_set1_ps(e.slopeBottom)));
+        const __m128 isUpper = _mm_cmplt_ps(yc, y1);
+        const __m128 xShort = _mm_or_ps(_mm_and_ps(isUpper, upper), _mm_andnot_ps(isUpper, lower));
+        const __m128 xl = e.midRight ? xLong : xShort;
+        const __m128 xr = e.midRight ? xShort : xLong;
+        const __m128i xs = CeilClamped4(_mm_sub_ps(xl, half), e.clipX0, e.clipX1);
+        const __m128i xe = CeilClamped4(_mm_sub_ps(xr, half), e.clipX0, e.clipX1);
+        const __m128i numbers = _mm_castps_si128(_mm_cmpord_ps(xl, xr));
+        const __m128i n =
+            _mm_and_si128(_mm_and_si128(numbers, _mm_cmpgt_epi32(xe, xs)), _mm_sub_epi32(xe, xs));
+        _mm_store_si128(reinterpret_cast<__m128i*>(r->xs + i), xs);
+        _mm_store_si128(reinterpret_cast<__m128i*>(r->n + i), n);
+        if constexpr (kTextured) {
+            const __m128 px = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), half), x0);
+            auto at = [&](float a0, float dx, float dy) {
+                return _mm_add_ps(_mm_add_ps(_mm_set1_ps(a0), _mm_mul_ps(px, _mm_set1_ps(dx))),
+                                  _mm_mul_ps(fromTop, _mm_set1_ps(dy)));
+            };
+            __m128 w = at(e.w0, e.dwdx, e.dwdy);
+            __m128 uw = at(e.uw0, e.dudx, e.dudy);
+            __m128 vw = at(e.vw0, e.dvdx, e.dvdy);
+            const __m128 z = _mm_div_ps(_mm_set1_ps(1.0f), w);
+            _mm_store_si128(reinterpret_cast<__m128i*>(r->u + i), ToFixed4(_mm_mul_ps(uw, z)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(r->v + i), ToFixed4(_mm_mul_ps(vw, z)));
+            const __m128i segment = _mm_set1_epi32(kSegment);
+            const __m128i longer = _mm_cmpgt_epi32(n, segment);
+            const __m128 s = _mm_cvtepi32_ps(Select(longer, segment, n));
+            w = _mm_add_ps(w, _mm_mul_ps(_mm_set1_ps(e.dwdx), s));
+            uw = _mm_add_ps(uw, _mm_mul_ps(_mm_set1_ps(e.dudx), s));
+            vw = _mm_add_ps(vw, _mm_mul_ps(_mm_set1_ps(e.dvdx), s));
+            const __m128 z1 = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(w, _mm_set1_ps(1e-20f)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(r->u1 + i), ToFixed4(_mm_mul_ps(uw, z1)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(r->v1 + i), ToFixed4(_mm_mul_ps(vw, z1)));
+            _mm_store_ps(r->w + i, w);
+            _mm_store_ps(r->uw + i, uw);
+            _mm_store_ps(r->vw + i, vw);
+        }
+    }
+}
+
+#else
+
+template <bool kTextured> inline void SetUpRows(const Edges& e, int y, int count, RowSpans* r) {
+    SetUpRowsOneByOne<kTextured>(e, y, count, r);
+}
+
+#endif
 
 template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555>
 void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
@@ -233,65 +375,40 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
     const Steps steps{
         dwdx, dudx, dvdx, dwdx * float(kSegment), dudx * float(kSegment), dvdx * float(kSegment)};
     const Texels texels = kTextured ? TexelsOf(paint) : Texels{};
-    const bool midRight = area > 0; // the long edge v0-v2 is on the left
-    const float slopeLong = (x2 - x0) / (y2 - y0);
-    const float slopeTop = y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0f;
-    const float slopeBottom = y2 > y1 ? (x2 - x1) / (y2 - y1) : 0.0f;
-    RowSpan spans[kBatchRows];
+    const Edges edges{x0,
+                      y0,
+                      x1,
+                      y1,
+                      (x2 - x0) / (y2 - y0),
+                      y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0f,
+                      y2 > y1 ? (x2 - x1) / (y2 - y1) : 0.0f,
+                      area > 0,
+                      target.clipX0,
+                      target.clipX1,
+                      v0->w,
+                      v0->uw,
+                      v0->vw,
+                      dwdx,
+                      dwdy,
+                      dudx,
+                      dudy,
+                      dvdx,
+                      dvdy};
+    RowSpans spans;
     for (int batch = yStart; batch < yEnd; batch += kBatchRows) {
         const int rows = std::min(kBatchRows, yEnd - batch);
-        // Set-up: every row of the batch on its own, without branches that depend on it.
-        for (int i = 0; i < rows; ++i) {
-            RowSpan& r = spans[i];
-            const int y = batch + i;
-            const float yc = float(y) + 0.5f;
-            const float xLong = x0 + (yc - y0) * slopeLong;
-            const float xShort = yc < y1 ? x0 + (yc - y0) * slopeTop : x1 + (yc - y1) * slopeBottom;
-            const float xl = midRight ? xLong : xShort;
-            const float xr = midRight ? xShort : xLong;
-            const int xs = CeilClamped(xl - 0.5f, target.clipX0, target.clipX1);
-            const int xe = CeilClamped(xr - 0.5f, target.clipX0, target.clipX1);
-            r.y = y;
-            r.xs = xs;
-            r.n = std::isnan(xl) || std::isnan(xr) || xs >= xe ? 0 : xe - xs;
+        SetUpRows<kTextured>(edges, batch, rows, &spans);
+        std::uint8_t* line = target.pixels + std::size_t(batch) * std::size_t(target.stride);
+        for (int i = 0; i < rows; ++i, line += target.stride) {
+            const int n = spans.n[i];
+            if (n <= 0) continue;
+            P* dst = reinterpret_cast<P*>(line) + spans.xs[i];
             if constexpr (kTextured) {
-                const float px = float(xs) + 0.5f - x0, py = yc - y0;
-                float w = v0->w + px * dwdx + py * dwdy;
-                float uw = v0->uw + px * dudx + py * dudy;
-                float vw = v0->vw + px * dvdx + py * dvdy;
-                const float z = 1.0f / w;
-                r.u = ToFixed(uw * z);
-                r.v = ToFixed(vw * z);
-                const int s = FirstSegment(r.n);
-                if (s == kSegment) {
-                    w += steps.dw16;
-                    uw += steps.duw16;
-                    vw += steps.dvw16;
-                } else {
-                    w += dwdx * float(s);
-                    uw += dudx * float(s);
-                    vw += dvdx * float(s);
-                }
-                const float z1 = 1.0f / (w > 1e-20f ? w : 1e-20f);
-                r.u1 = ToFixed(uw * z1);
-                r.v1 = ToFixed(vw * z1);
-                r.w = w;
-                r.uw = uw;
-                r.vw = vw;
-            }
-        }
-        for (int i = 0; i < rows; ++i) {
-            const RowSpan& r = spans[i];
-            if (r.n <= 0) continue;
-            P* dst = reinterpret_cast<P*>(target.pixels +
-                                          std::size_t(r.y) * std::size_t(target.stride)) +
-                     r.xs;
-            if constexpr (kTextured) {
-                TexturedSpan<P, kMasked, kBlend, k555>(dst, r, steps, texels, paint);
+                TexturedSpan<P, kMasked, kBlend, k555>(dst, spans, i, steps, texels, paint);
             } else if constexpr (!kBlend && sizeof(P) == 1) {
-                std::memset(dst, paint.flat & 0xFF, std::size_t(r.n));
+                std::memset(dst, paint.flat & 0xFF, std::size_t(n));
             } else {
-                for (int x = 0; x < r.n; ++x) Put<P, kBlend, k555>(dst + x, paint.flat, paint);
+                for (int x = 0; x < n; ++x) Put<P, kBlend, k555>(dst + x, paint.flat, paint);
             }
         }
     }
