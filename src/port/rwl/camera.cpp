@@ -457,7 +457,7 @@ struct CamVertex {
 struct Item {
     float depth;
     int count;
-    std::uint32_t v[4]; // in gVertices
+    CamVertex v[4];
     const RwlMaterial* material;
     float faceValue;
 };
@@ -473,8 +473,7 @@ struct Frame {
 };
 
 std::vector<Item> gItems;
-// Every gathered clump's vertices in camera space, for the whole frame, and whether each is
-// finite.
+// The vertices of the clump being gathered, in camera space, and whether each is finite.
 std::vector<CamVertex> gVertices;
 std::vector<std::uint8_t> gFinite;
 
@@ -572,13 +571,11 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
     if (!clump->polygons.empty()) {
         const Mat4 toCamera = Multiply(world, f.view);
-        const std::size_t base = gVertices.size();
-        gVertices.resize(base + clump->vertices.size());
+        gVertices.resize(clump->vertices.size());
         gFinite.resize(gVertices.size());
-        TransformVertices(clump->vertices, toCamera, gVertices.data() + base,
-                          gFinite.data() + base);
-        const CamVertex* vertices = gVertices.data() + base;
-        const std::uint8_t* finiteVertex = gFinite.data() + base;
+        TransformVertices(clump->vertices, toCamera, gVertices.data(), gFinite.data());
+        const CamVertex* vertices = gVertices.data();
+        const std::uint8_t* finiteVertex = gFinite.data();
         for (const RwlPolygon& polygon : clump->polygons) {
             const RwlMaterial* m = polygon.material;
             if (m && m->opacity <= 0.0f) continue;
@@ -612,7 +609,7 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             }
             Item& item = gItems.emplace_back();
             item.count = count;
-            for (int i = 0; i < count; ++i) item.v[i] = std::uint32_t(base + polygon.index[i]);
+            for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
             item.depth = zSum / float(count);
             item.material = m;
             item.faceValue = polygon.faceValue;
@@ -775,7 +772,7 @@ void DrawItem(const Frame& f, const Item& item, PaintCache* cache) {
     const float uScale = cache->uScale, vScale = cache->vScale;
     const std::uint32_t paint = cache->paint;
     CamVertex poly[kClipCapacity], scratch[kClipCapacity];
-    for (int i = 0; i < item.count; ++i) poly[i] = gVertices[item.v[i]];
+    std::copy(item.v, item.v + item.count, poly);
     // A polygon wholly inside every plane needs no clipping (the distances as PlaneDistance
     // gives them).
     bool inside = true;
@@ -1017,7 +1014,6 @@ void DrawGathered(const Frame& f) {
     gPrepared.clear();
     gPaints.clear();
     gItems.clear();
-    gVertices.clear();
 }
 
 } // namespace
