@@ -580,17 +580,10 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             const RwlMaterial* m = polygon.material;
             if (m && m->opacity <= 0.0f) continue;
             const int count = polygon.count;
+            if (count < 3) continue; // draws nothing
             const CamVertex* corner[4];
-            float zSum = 0.0f, zMax = -1e30f;
-            bool finite = true;
-            for (int i = 0; i < count; ++i) {
-                const CamVertex& v = *(corner[i] = vertices + polygon.index[i]);
-                zSum += v.z;
-                zMax = std::max(zMax, v.z);
-                finite = finite && finiteVertex[polygon.index[i]];
-            }
-            if (!finite || !std::isfinite(zSum)) continue; // a vertex moved to no place at all
-            if (zMax < f.near) continue;                   // wholly behind the near plane
+            for (int i = 0; i < count; ++i) corner[i] = vertices + polygon.index[i];
+            // Faces turned away go first, before the tests the rest must pass too.
             if (!twoSided) {
                 // The normal of the whole outline (summed over its fan, relative to the first
                 // corner), so that a quad whose first corners repeat or lie in a line still
@@ -607,6 +600,15 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
                 float facing = f.parallel ? n.z : Dot(n, {o.x, o.y, o.z});
                 if (!(facing > 0.0f)) continue;
             }
+            float zSum = 0.0f, zMax = -1e30f;
+            bool finite = true;
+            for (int i = 0; i < count; ++i) {
+                zSum += corner[i]->z;
+                zMax = std::max(zMax, corner[i]->z);
+                finite = finite && finiteVertex[polygon.index[i]];
+            }
+            if (!finite || !std::isfinite(zSum)) continue; // a vertex moved to no place at all
+            if (zMax < f.near) continue;                   // wholly behind the near plane
             Item& item = gItems.emplace_back();
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
