@@ -195,6 +195,15 @@ template <typename P, bool kMasked, bool kBlend, bool k555>
     std::uint32_t su = std::uint32_t(u) << t.uUp, sv = std::uint32_t(v) << t.vUp;
     const std::uint32_t sdu = std::uint32_t(du) << t.uUp, sdv = std::uint32_t(dv) << t.vUp;
 #if defined(__SSE2__)
+    if (s < 4) {
+        // Too few to set up the vector registers for.
+        for (int i = 0; i < s; ++i) {
+            Texel<P, kMasked, kBlend, k555>(dst + i, TexelIndex(su, sv, t), t, paint);
+            su += sdu;
+            sv += sdv;
+        }
+        return;
+    }
     // The segment's texel indexes four at a time, then its pixels.
     alignas(16) std::uint32_t index[kSegment];
     __m128i lu = _mm_setr_epi32(int(su), int(su + sdu), int(su + 2 * sdu), int(su + 3 * sdu));
