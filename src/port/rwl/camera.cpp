@@ -13,6 +13,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace port::rwl {
 
 // --- scenes and lights
@@ -469,14 +473,19 @@ struct Frame {
 };
 
 std::vector<Item> gItems;
+// The vertices of the clump being gathered, in camera space, and whether each is finite.
 std::vector<CamVertex> gVertices;
+std::vector<std::uint8_t> gFinite;
 
 // A triangle ready for the rasterizer: what every band draws, in back-to-front order.
 struct Prepared {
-    Paint paint;
     ScreenVertex a, b, c;
+    std::uint32_t paint; // in gPaints
 };
 std::vector<Prepared> gPrepared;
+// The paints of the frame's triangles: consecutive polygons of one material, light and fog
+// share one.
+std::vector<Paint> gPaints;
 std::vector<std::uint32_t> gOrder, gSortScratch, gKeys;
 
 Mat4 ViewMatrix(const RwlCamera* c) {
@@ -520,38 +529,61 @@ bool MakeFrame(Frame* f) {
     return area.width > 0;
 }
 
+// Vertices into camera space (as TransformPoint, term by term), each marked finite or not.
+void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamVertex* out,
+                       std::uint8_t* finite) {
+    const float(&t)[4][4] = toCamera.m;
+#if defined(__SSE2__)
+    // The three coordinates side by side: each lane takes the very operations of its scalar form.
+    const __m128 r0 = _mm_setr_ps(t[0][0], t[0][1], t[0][2], 0.0f);
+    const __m128 r1 = _mm_setr_ps(t[1][0], t[1][1], t[1][2], 0.0f);
+    const __m128 r2 = _mm_setr_ps(t[2][0], t[2][1], t[2][2], 0.0f);
+    const __m128 r3 = _mm_setr_ps(t[3][0], t[3][1], t[3][2], 0.0f);
+    for (const Vertex& v : in) {
+        const RwlV3d& p = v.position;
+        const __m128 c = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), r0),
+                                                          _mm_mul_ps(_mm_set1_ps(p.y), r1)),
+                                               _mm_mul_ps(_mm_set1_ps(p.z), r2)),
+                                    r3);
+        // x * 0 is 0 for every finite x and not a number otherwise.
+        const __m128 zero = _mm_setzero_ps();
+        *finite++ = (_mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(c, zero), zero)) & 7) == 7;
+        _mm_storeu_ps(&out->x, c); // x, y, z and a lane over u, written next
+        out->u = v.u;
+        out->v = v.v;
+        ++out;
+    }
+#else
+    for (const Vertex& v : in) {
+        const RwlV3d& p = v.position;
+        *out = {p.x * t[0][0] + p.y * t[1][0] + p.z * t[2][0] + t[3][0],
+                p.x * t[0][1] + p.y * t[1][1] + p.z * t[2][1] + t[3][1],
+                p.x * t[0][2] + p.y * t[1][2] + p.z * t[2][2] + t[3][2], v.u, v.v};
+        *finite++ = std::isfinite(out->x) && std::isfinite(out->y) && std::isfinite(out->z);
+        ++out;
+    }
+#endif
+}
+
 // Gathers the polygons of a clump, its parts and its attached children, in camera space.
 void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided) {
     Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
     if (!clump->polygons.empty()) {
         const Mat4 toCamera = Multiply(world, f.view);
-        const float(&t)[4][4] = toCamera.m;
         gVertices.resize(clump->vertices.size());
-        CamVertex* out = gVertices.data();
-        for (const Vertex& v : clump->vertices) {
-            // As TransformPoint, term by term.
-            const RwlV3d& p = v.position;
-            *out++ = {p.x * t[0][0] + p.y * t[1][0] + p.z * t[2][0] + t[3][0],
-                      p.x * t[0][1] + p.y * t[1][1] + p.z * t[2][1] + t[3][1],
-                      p.x * t[0][2] + p.y * t[1][2] + p.z * t[2][2] + t[3][2], v.u, v.v};
-        }
+        gFinite.resize(gVertices.size());
+        TransformVertices(clump->vertices, toCamera, gVertices.data(), gFinite.data());
         const CamVertex* vertices = gVertices.data();
+        const std::uint8_t* finiteVertex = gFinite.data();
         for (const RwlPolygon& polygon : clump->polygons) {
             const RwlMaterial* m = polygon.material;
             if (m && m->opacity <= 0.0f) continue;
             const int count = polygon.count;
+            if (count < 3) continue; // draws nothing
             const CamVertex* corner[4];
-            float zSum = 0.0f, zMax = -1e30f;
-            bool finite = true;
-            for (int i = 0; i < count; ++i) {
-                const CamVertex& v = *(corner[i] = vertices + polygon.index[i]);
-                zSum += v.z;
-                zMax = std::max(zMax, v.z);
-                finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-            }
-            if (!finite || !std::isfinite(zSum)) continue; // a vertex moved to no place at all
-            if (zMax < f.near) continue;                   // wholly behind the near plane
+            for (int i = 0; i < count; ++i) corner[i] = vertices + polygon.index[i];
+            // Faces turned away go first, before the tests the rest must pass too.
             if (!twoSided) {
                 // The normal of the whole outline (summed over its fan, relative to the first
                 // corner), so that a quad whose first corners repeat or lie in a line still
@@ -568,6 +600,15 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
                 float facing = f.parallel ? n.z : Dot(n, {o.x, o.y, o.z});
                 if (!(facing > 0.0f)) continue;
             }
+            float zSum = 0.0f, zMax = -1e30f;
+            bool finite = true;
+            for (int i = 0; i < count; ++i) {
+                zSum += corner[i]->z;
+                zMax = std::max(zMax, corner[i]->z);
+                finite = finite && finiteVertex[polygon.index[i]];
+            }
+            if (!finite || !std::isfinite(zSum)) continue; // a vertex moved to no place at all
+            if (zMax < f.near) continue;                   // wholly behind the near plane
             Item& item = gItems.emplace_back();
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
@@ -599,16 +640,25 @@ float PlaneDistance(const Frame& f, const CamVertex& v, int plane) {
 constexpr int kClipCapacity = 32;
 
 // Clips against the near and side planes; buffers hold kClipCapacity vertices (a twisted
-// quad can gain more than one vertex per plane: the excess is dropped, never written).
+// quad can gain more than one vertex per plane: the excess is dropped, never written). A plane
+// that every vertex lies inside leaves the outline as it is and is passed over.
 int ClipPolygon(const Frame& f, CamVertex* poly, int count, CamVertex* scratch) {
     CamVertex* in = poly;
     CamVertex* out = scratch;
+    float d[kClipCapacity];
     for (int plane = 0; plane < 5 && count > 0; ++plane) {
+        bool allInside = true;
+        for (int i = 0; i < count; ++i) {
+            d[i] = PlaneDistance(f, in[i], plane);
+            allInside = allInside && d[i] >= 0.0f;
+        }
+        if (allInside && count < kClipCapacity) continue;
         int n = 0;
         for (int i = 0; i < count && n + 2 <= kClipCapacity; ++i) {
+            const int next = i + 1 < count ? i + 1 : 0;
             const CamVertex& a = in[i];
-            const CamVertex& b = in[(i + 1) % count];
-            float da = PlaneDistance(f, a, plane), db = PlaneDistance(f, b, plane);
+            const CamVertex& b = in[next];
+            const float da = d[i], db = d[next];
             if (da >= 0.0f) out[n++] = a;
             if ((da >= 0.0f) != (db >= 0.0f)) {
                 // Cut from the inside end: a neighbour that runs along the same edge the other
@@ -629,16 +679,30 @@ int ClipPolygon(const Frame& f, CamVertex* poly, int count, CamVertex* scratch) 
     return count;
 }
 
-void DrawItem(const Frame& f, const Item& item) {
-    const RwlMaterial* m = item.material;
-    static const RwlMaterial kDefault;
-    if (!m) m = &kDefault;
-    float light = m->ambient * item.faceValue;
-    light = light > 1.0f ? 1.0f : (light > 0.0f ? light : 0.0f);
-    Paint paint;
-    const int fog = FogLevel(item.depth);
-    RwlTexture* texture = m->texture;
+// The paint of the polygon drawn last, kept for the next one of the same look, and the
+// frame's textured paints by material, shade level and fog.
+struct PaintCache {
+    const RwlMaterial* material = nullptr;
+    float faceValue = 0.0f;
+    int fog = -1;
+    bool visible = false;
+    std::uint32_t paint = 0;
     float uScale = 1.0f, vScale = 1.0f;
+    struct Textured {
+        const RwlMaterial* material = nullptr;
+        int level = 0, fog = 0;
+        bool visible = false;
+        std::uint32_t paint = 0;
+    };
+    static constexpr int kSlots = 64;
+    Textured textured[kSlots];
+};
+
+// Adds the paint of a polygon of material m at a light (0..1) and fog level to gPaints;
+// false when such a polygon is not drawn at all.
+bool MakePaint(const Frame& f, const RwlMaterial* m, float light, int fog, std::uint32_t* index) {
+    Paint paint;
+    RwlTexture* texture = m->texture;
     if (texture) {
         int level = int(light * float(RwlTexture::kShadeLevels) + 0.5f);
         paint.texels = texture->FrameTexels();
@@ -647,8 +711,6 @@ void DrawItem(const Frame& f, const Item& item) {
         paint.widthMask = texture->width - 1;
         paint.heightMask = texture->height - 1;
         paint.shade = TextureShadeTable(texture, level, fog);
-        uScale = float(texture->width);
-        vScale = float(texture->height);
     } else {
         int r = int(m->colour[0] * light * 255.0f + 0.5f),
             g = int(m->colour[1] * light * 255.0f + 0.5f),
@@ -659,20 +721,65 @@ void DrawItem(const Frame& f, const Item& item) {
     if (m->opacity < 1.0f) {
         if (f.target.depth == 8) {
             int level = int(m->opacity * 8.0f + 0.5f);
-            if (level <= 0) return;
+            if (level <= 0) return false;
             if (level < 8) paint.blend8 = BlendTable(level);
         } else {
             paint.alpha = int(m->opacity * 32.0f + 0.5f);
-            if (paint.alpha <= 0) return;
+            if (paint.alpha <= 0) return false;
         }
     }
+    *index = std::uint32_t(gPaints.size());
+    gPaints.push_back(paint);
+    return true;
+}
+
+// Finds the paint of a polygon of material m (null: the default) at a face value and fog
+// level; false when it is not drawn at all.
+bool PaintOf(const Frame& f, const RwlMaterial* m, float faceValue, int fog, PaintCache* cache) {
+    if (cache->fog == fog && cache->material == m && cache->faceValue == faceValue)
+        return cache->visible;
+    cache->material = m;
+    cache->faceValue = faceValue;
+    cache->fog = fog;
+    static const RwlMaterial kDefault;
+    if (!m) m = &kDefault;
+    float light = m->ambient * faceValue;
+    light = light > 1.0f ? 1.0f : (light > 0.0f ? light : 0.0f);
+    const RwlTexture* texture = m->texture;
+    if (!texture) {
+        cache->uScale = cache->vScale = 1.0f;
+        cache->visible = MakePaint(f, m, light, fog, &cache->paint);
+        return cache->visible;
+    }
+    cache->uScale = float(texture->width);
+    cache->vScale = float(texture->height);
+    // A textured paint depends on the light only through its shade level.
+    const int level = int(light * float(RwlTexture::kShadeLevels) + 0.5f);
+    const std::uintptr_t key =
+        (reinterpret_cast<std::uintptr_t>(m) >> 4) ^ std::uintptr_t(level * 7 + fog * 131);
+    PaintCache::Textured& slot = cache->textured[key % PaintCache::kSlots];
+    if (slot.material != m || slot.level != level || slot.fog != fog) {
+        slot.material = m;
+        slot.level = level;
+        slot.fog = fog;
+        slot.visible = MakePaint(f, m, light, fog, &slot.paint);
+    }
+    cache->paint = slot.paint;
+    cache->visible = slot.visible;
+    return slot.visible;
+}
+
+void DrawItem(const Frame& f, const Item& item, PaintCache* cache) {
+    if (!PaintOf(f, item.material, item.faceValue, FogLevel(item.depth), cache)) return;
+    const float uScale = cache->uScale, vScale = cache->vScale;
+    const std::uint32_t paint = cache->paint;
     CamVertex poly[kClipCapacity], scratch[kClipCapacity];
     std::copy(item.v, item.v + item.count, poly);
     // A polygon wholly inside every plane needs no clipping (the distances as PlaneDistance
     // gives them).
     bool inside = true;
     for (int i = 0; i < item.count; ++i) {
-        const CamVertex& v = item.v[i];
+        const CamVertex& v = poly[i];
         const float w = f.parallel ? 1.0f : v.z;
         const float side = f.clipW * w, level = f.clipH * w;
         inside = inside && v.z - f.near >= 0.0f && side + v.x >= 0.0f && side - v.x >= 0.0f &&
@@ -692,7 +799,7 @@ void DrawItem(const Frame& f, const Item& item) {
         sv[i].uw = (v.u - uBase) * uScale * w;
         sv[i].vw = (v.v - vBase) * vScale * w;
     }
-    for (int i = 1; i + 1 < count; ++i) gPrepared.push_back({paint, sv[0], sv[i], sv[i + 1]});
+    for (int i = 1; i + 1 < count; ++i) gPrepared.push_back({sv[0], sv[i], sv[i + 1], paint});
 }
 
 // Band workers: the raster's rows are cut into bands, each drawn with every prepared
@@ -715,7 +822,8 @@ public:
         const int rows = target.clipY1 - target.clipY0;
         const int n = std::min(threads(), std::max(1, rows / 8));
         if (n <= 1 || triangles.size() < 4) {
-            for (const Prepared& p : triangles) DrawTriangle(target, p.paint, p.a, p.b, p.c);
+            for (const Prepared& p : triangles)
+                DrawTriangle(target, gPaints[p.paint], p.a, p.b, p.c);
             return;
         }
         const int bands = std::min(n * kBandsPerThread, std::max(1, rows / 4));
@@ -833,7 +941,7 @@ private:
             const std::vector<Prepared>& triangles = *triangles_;
             for (std::uint32_t i : bins_[std::size_t(index)]) {
                 const Prepared& p = triangles[i];
-                DrawTriangle(band, p.paint, p.a, p.b, p.c);
+                DrawTriangle(band, gPaints[p.paint], p.a, p.b, p.c);
             }
             std::lock_guard<std::mutex> hold(lock_);
             if (--pending_ == 0) done_.notify_one();
@@ -899,11 +1007,14 @@ void SortBackToFront() {
 
 void DrawGathered(const Frame& f) {
     gPrepared.clear();
+    gPaints.clear();
     if (!gItems.empty()) SortBackToFront();
-    for (std::uint32_t index : gOrder) DrawItem(f, gItems[index]);
+    PaintCache cache;
+    for (std::uint32_t index : gOrder) DrawItem(f, gItems[index], &cache);
     gOrder.clear();
     BandPool::Get().Draw(f.target, gPrepared);
     gPrepared.clear();
+    gPaints.clear();
     gItems.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -19,9 +20,16 @@ constexpr int kSegment = 16;
 
 inline std::int32_t ToFixed(float f) {
     constexpr float kLimit = float(1 << 17);
+#if defined(__SSE2__)
+    // Without branches: max(f, -limit) is f > -limit ? f : -limit, min likewise.
+    __m128 x = _mm_max_ss(_mm_set_ss(f), _mm_set_ss(-kLimit));
+    x = _mm_min_ss(x, _mm_set_ss(kLimit));
+    return _mm_cvttss_si32(_mm_mul_ss(x, _mm_set_ss(float(1 << kFractionBits))));
+#else
     f = f > -kLimit ? f : -kLimit; // also catches NaN
     f = f < kLimit ? f : kLimit;
     return std::int32_t(f * float(1 << kFractionBits));
+#endif
 }
 
 // ceil(v) kept to [lo, hi] (both integers), as max(min(ceil(v), hi), lo) would give it,
@@ -81,44 +89,42 @@ inline void Put(P* at, std::uint16_t pixel, const Paint& paint) {
     }
 }
 
-// Texture coordinates of a span, u and v in fixed point with kFractionBits, packed in one
-// word so that one addition steps both: v + kBias in the high half, u + kBias in the low
-// half. The bias keeps both halves positive (|u|, |v| <= 2^29 after ToFixed, and every
-// pixel of a segment lies between its ends), so no carry crosses between them; being a
-// multiple of every texture size in texels, it changes no texel either.
-constexpr std::uint32_t kBias = 1u << 30;
-
-inline std::uint64_t PackUv(std::int32_t u, std::int32_t v) {
-    return (std::uint64_t(std::uint32_t(v) + kBias) << 32) | (std::uint32_t(u) + kBias);
-}
-inline std::uint64_t PackStep(std::int32_t du, std::int32_t dv) {
-    return (std::uint64_t(std::int64_t(dv)) << 32) + std::uint64_t(std::int64_t(du));
-}
-
-// What a textured span needs of its paint, taken out of it once per triangle.
+// What a textured span needs of its paint, taken out of it once per triangle. Within a span,
+// u and v (fixed point with kFractionBits) are kept modulo the texture's size, all that the
+// texel index takes of them, and shifted up so that their texel bits end at bit 31: a 32-bit
+// addition then steps each one and wraps as the texture does.
 struct Texels {
     const std::uint8_t* texels;
     const std::uint8_t* mask;
     const std::uint16_t* shade;
-    std::uint64_t widthMask;  // of the packed word shifted right by kFractionBits
-    std::uint64_t heightMask; // of the packed word shifted right by vShift
-    int vShift;               // 32 + kFractionBits - log2 width: v's texel row lands on its place
+    int uUp, vUp;     // left shifts of u and v
+    int uDown, vDown; // right shifts to the column, and to the row times the width
+    std::uint32_t columnMask, rowMask;
 };
 
 inline Texels TexelsOf(const Paint& paint) {
+    const int widthBits = int(std::bit_width(std::uint32_t(paint.widthMask)));
+    const int heightBits = int(std::bit_width(std::uint32_t(paint.heightMask)));
     return {paint.texels,
             paint.mask,
             paint.shade,
-            std::uint64_t(paint.widthMask),
-            std::uint64_t(paint.heightMask) << paint.log2Width,
-            32 + kFractionBits - paint.log2Width};
+            32 - kFractionBits - widthBits,
+            32 - kFractionBits - heightBits,
+            32 - widthBits,
+            32 - heightBits - paint.log2Width,
+            std::uint32_t(paint.widthMask),
+            std::uint32_t(paint.heightMask) << paint.log2Width};
+}
+
+// The texel index of shifted coordinates (64-bit shifts: a texture one texel wide shifts by 32).
+inline std::size_t TexelIndex(std::uint32_t u, std::uint32_t v, const Texels& t) {
+    return std::size_t((std::uint32_t(std::uint64_t(u) >> t.uDown) & t.columnMask) |
+                       (std::uint32_t(std::uint64_t(v) >> t.vDown) & t.rowMask));
 }
 
 template <typename P, bool kMasked, bool kBlend, bool k555>
-[[gnu::always_inline]] inline void Texel(P* at, std::uint64_t uv, const Texels& t,
+[[gnu::always_inline]] inline void Texel(P* at, std::size_t index, const Texels& t,
                                          const Paint& paint) {
-    const std::size_t index =
-        std::size_t(((uv >> t.vShift) & t.heightMask) | ((uv >> kFractionBits) & t.widthMask));
     if constexpr (kMasked) {
         if (t.mask[index]) Put<P, kBlend, k555>(at, t.shade[t.texels[index]], paint);
     } else {
@@ -126,11 +132,18 @@ template <typename P, bool kMasked, bool kBlend, bool k555>
     }
 }
 
+// The texel at fixed-point (u, v).
+template <typename P, bool kMasked, bool kBlend, bool k555>
+[[gnu::always_inline]] inline void TexelAt(P* at, std::int32_t u, std::int32_t v, const Texels& t,
+                                           const Paint& paint) {
+    Texel<P, kMasked, kBlend, k555>(
+        at, TexelIndex(std::uint32_t(u) << t.uUp, std::uint32_t(v) << t.vUp, t), t, paint);
+}
+
 // Steps along a span: the perspective-correct coordinates at every kSegment-th pixel and at
 // the span's end, linear in between.
 struct Steps {
-    float dw, duw, dvw;       // per pixel
-    float dw16, duw16, dvw16; // per whole segment
+    float dw, duw, dvw; // per pixel
 };
 
 // The spans of a batch of rows, found before any of them is drawn, so that the set-up of
@@ -165,25 +178,60 @@ inline int FirstSegment(int n) {
     return n < kSegment ? n : kSegment;
 }
 
-// Pixels [0, s) of a segment from (u, v) to (u2, v2), s <= kSegment.
+// Pixels [0, s) of a segment from (u, v) to (u2, v2), s <= kSegment: u + i * du for pixel i,
+// du = (u2 - u) / s rounded toward zero, v likewise.
 template <typename P, bool kMasked, bool kBlend, bool k555>
 [[gnu::always_inline]] inline void Segment(P* dst, int s, std::int32_t u, std::int32_t v,
                                            std::int32_t u2, std::int32_t v2, const Texels& t,
                                            const Paint& paint) {
-    std::uint64_t uv = PackUv(u, v);
+    std::int32_t du, dv;
     if (s == kSegment) {
-        const std::uint64_t step = PackStep((u2 - u) >> 4, (v2 - v) >> 4);
-        for (int i = 0; i < kSegment; ++i) {
-            Texel<P, kMasked, kBlend, k555>(dst + i, uv, t, paint);
-            uv += step;
-        }
+        du = (u2 - u) >> 4;
+        dv = (v2 - v) >> 4;
     } else {
-        const std::uint64_t step = PackStep(DivideBySegment(u2 - u, s), DivideBySegment(v2 - v, s));
-        for (int i = 0; i < s; ++i) {
-            Texel<P, kMasked, kBlend, k555>(dst + i, uv, t, paint);
-            uv += step;
-        }
+        du = DivideBySegment(u2 - u, s);
+        dv = DivideBySegment(v2 - v, s);
     }
+    std::uint32_t su = std::uint32_t(u) << t.uUp, sv = std::uint32_t(v) << t.vUp;
+    const std::uint32_t sdu = std::uint32_t(du) << t.uUp, sdv = std::uint32_t(dv) << t.vUp;
+#if defined(__SSE2__)
+    if (s < 4) {
+        // Too few to set up the vector registers for.
+        for (int i = 0; i < s; ++i) {
+            Texel<P, kMasked, kBlend, k555>(dst + i, TexelIndex(su, sv, t), t, paint);
+            su += sdu;
+            sv += sdv;
+        }
+        return;
+    }
+    // The segment's texel indexes four at a time, then its pixels.
+    alignas(16) std::uint32_t index[kSegment];
+    __m128i lu = _mm_setr_epi32(int(su), int(su + sdu), int(su + 2 * sdu), int(su + 3 * sdu));
+    __m128i lv = _mm_setr_epi32(int(sv), int(sv + sdv), int(sv + 2 * sdv), int(sv + 3 * sdv));
+    const __m128i stepU = _mm_set1_epi32(int(4 * sdu)), stepV = _mm_set1_epi32(int(4 * sdv));
+    const __m128i downU = _mm_cvtsi32_si128(t.uDown), downV = _mm_cvtsi32_si128(t.vDown);
+    const __m128i columns = _mm_set1_epi32(int(t.columnMask));
+    const __m128i rows = _mm_set1_epi32(int(t.rowMask));
+    for (int i = 0; i < s; i += 4) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + i),
+                        _mm_or_si128(_mm_and_si128(_mm_srl_epi32(lu, downU), columns),
+                                     _mm_and_si128(_mm_srl_epi32(lv, downV), rows)));
+        lu = _mm_add_epi32(lu, stepU);
+        lv = _mm_add_epi32(lv, stepV);
+    }
+    if (s == kSegment) {
+        for (int i = 0; i < kSegment; ++i)
+            Texel<P, kMasked, kBlend, k555>(dst + i, index[i], t, paint);
+    } else {
+        for (int i = 0; i < s; ++i) Texel<P, kMasked, kBlend, k555>(dst + i, index[i], t, paint);
+    }
+#else
+    for (int i = 0; i < s; ++i) {
+        Texel<P, kMasked, kBlend, k555>(dst + i, TexelIndex(su, sv, t), t, paint);
+        su += sdu;
+        sv += sdv;
+    }
+#endif
 }
 
 // A textured span: the first segment as set up, then one segment after another, the
@@ -194,33 +242,34 @@ template <typename P, bool kMasked, bool kBlend, bool k555>
                                                 const Texels& t, const Paint& paint) {
     int n = r.n[i];
     if (n == 1) {
-        Texel<P, kMasked, kBlend, k555>(dst, PackUv(r.u[i], r.v[i]), t, paint);
+        TexelAt<P, kMasked, kBlend, k555>(dst, r.u[i], r.v[i], t, paint);
         return;
     }
     int s = FirstSegment(n);
-    Segment<P, kMasked, kBlend, k555>(dst, s, r.u[i], r.v[i], r.u1[i], r.v1[i], t, paint);
-    dst += s;
-    n -= s;
+    std::int32_t u = r.u[i], v = r.v[i], u1 = r.u1[i], v1 = r.v1[i];
     float w = r.w[i], uw = r.uw[i], vw = r.vw[i];
-    std::int32_t u = r.u1[i], v = r.v1[i];
-    while (n > 0) {
-        s = FirstSegment(n);
-        if (s == kSegment) {
-            w += d.dw16;
-            uw += d.duw16;
-            vw += d.dvw16;
-        } else {
-            w += d.dw * float(s);
-            uw += d.duw * float(s);
-            vw += d.dvw * float(s);
+    for (;;) {
+        // The next segment's end is found before this segment is drawn, so that its division
+        // runs beside the pixels. dw * float(kSegment) is the whole segment's step.
+        const int left = n - s;
+        int s2 = 0;
+        std::int32_t u2 = 0, v2 = 0;
+        if (left > 0) {
+            s2 = FirstSegment(left);
+            w += d.dw * float(s2);
+            uw += d.duw * float(s2);
+            vw += d.dvw * float(s2);
+            const float z = 1.0f / (w > 1e-20f ? w : 1e-20f);
+            u2 = ToFixed(uw * z);
+            v2 = ToFixed(vw * z);
         }
-        const float z = 1.0f / (w > 1e-20f ? w : 1e-20f);
-        const std::int32_t u2 = ToFixed(uw * z), v2 = ToFixed(vw * z);
-        Segment<P, kMasked, kBlend, k555>(dst, s, u, v, u2, v2, t, paint);
+        Segment<P, kMasked, kBlend, k555>(dst, s, u, v, u1, v1, t, paint);
+        if (left <= 0) return;
         dst += s;
-        n -= s;
-        u = u2;
-        v = v2;
+        n = left;
+        s = s2;
+        u = u1, v = v1;
+        u1 = u2, v1 = v2;
     }
 }
 
@@ -372,8 +421,7 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         gradients(v0->uw, v1->uw, v2->uw, &dudx, &dudy);
         gradients(v0->vw, v1->vw, v2->vw, &dvdx, &dvdy);
     }
-    const Steps steps{
-        dwdx, dudx, dvdx, dwdx * float(kSegment), dudx * float(kSegment), dvdx * float(kSegment)};
+    const Steps steps{dwdx, dudx, dvdx};
     const Texels texels = kTextured ? TexelsOf(paint) : Texels{};
     const Edges edges{x0,
                       y0,
