@@ -210,9 +210,11 @@ void ShowHelpScreen() {
     const int32_t viewWasActive = gGameViewActive;
     gGameViewActive = 0;
     if (gFullScreen && gDisplay) gDisplay->HideCursor();
-    if (gReturnScreenId == 0) gReturnScreenId = gScreenId;
+    // Only an id stored here is taken back: the pause menu's (options, controls) stays.
+    const bool stored = gReturnScreenId == 0;
+    if (stored) gReturnScreenId = gScreenId;
     RunScreenChain(kScreenHelp);
-    gReturnScreenId = 0;
+    if (stored) gReturnScreenId = 0;
     if (gFullScreen && gDisplay) gDisplay->ShowCursor();
     gGameViewActive = viewWasActive;
     if (gDisplay) {

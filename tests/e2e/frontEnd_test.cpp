@@ -1,9 +1,13 @@
 // The real game through its menus: headless on a generated tree, a stepped clock and a
 // script of keys, mouse clicks or joystick buttons.
+#include "sampleLevels.h"
 #include "support/golden.h"
+#include "world/levelFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -27,6 +31,27 @@ struct Walk {
     std::vector<std::string> frames; // the saved frames, in order
 };
 
+// Training level 1 of the ball game, rewritten to last 10 s with no computer riders: nobody
+// scores, so its time runs out undecided and the play-again question follows.
+bool WriteShortTrainingLevel(const std::string& levels) {
+    for (const mkdata::SampleLevel& level : mkdata::SampleLevels()) {
+        if (level.fileName != "rb0001.dat") continue;
+        LevelFile file = level.file;
+        file.header.timeLimit = 10 * 60;
+        std::erase_if(file.records, [](const LevelRecord& record) {
+            const auto* marker = std::get_if<MarkerRecord>(&record);
+            return marker && marker->kind == 0 && marker->startSlot > 2 && marker->riderType >= 0;
+        });
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!file.Encode(&bytes, &error)) return false;
+        std::ofstream out(levels + "/rb0001.dat", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return bool(out);
+    }
+    return false;
+}
+
 // One generated, installed data tree for every walk of this program.
 const std::string& Installation() {
     static const std::string registry = [] {
@@ -35,6 +60,7 @@ const std::string& Installation() {
         const std::string command = "VESKER_REGISTRY='" + reg + "' '" + VESKER_MKDATA_PATH +
                                     "' --install '" + dir + "/data' > /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(WriteShortTrainingLevel(dir + "/data/levels"));
         return reg;
     }();
     return registry;
@@ -47,51 +73,94 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// Runs vesker with the script for at most maxFrames passes of 16 ms.
-Walk RunWalk(const std::string& script, int maxFrames, const std::vector<std::string>& extra = {}) {
-    const std::string dir = testsupport::MakeTempDir("front-walk");
-    const std::string shots = dir + "/shots";
-    std::filesystem::create_directories(shots);
-    std::ofstream(dir + "/script.txt") << script;
+struct WalkSetting {
+    std::string script;
+    int maxFrames = 0;
+    std::vector<std::string> extra; // further environment entries
+};
+
+// A started walk: its process and directory.
+struct RunningWalk {
+    pid_t pid = -1;
+    std::string dir;
+};
+
+// Starts vesker with the script for at most maxFrames passes of 16 ms.
+RunningWalk StartWalk(const WalkSetting& setting) {
+    RunningWalk running;
+    running.dir = testsupport::MakeTempDir("front-walk");
+    const std::string& dir = running.dir;
+    std::filesystem::create_directories(dir + "/shots");
+    std::ofstream(dir + "/script.txt") << setting.script;
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("VESKER_", 0) == 0 && entry.rfind("VESKER_HEADLESS=", 0) != 0) continue;
         env.push_back(entry);
     }
-    env.push_back("VESKER_REGISTRY=" + Installation());
+    // Each walk has its own copy of the registry: OK on the options screen saves it.
+    std::filesystem::copy_file(Installation(), dir + "/registry.reg");
+    env.push_back("VESKER_REGISTRY=" + dir + "/registry.reg");
     env.push_back("VESKER_FRAME_MS=16");
-    env.push_back("VESKER_MAX_FRAMES=" + std::to_string(maxFrames));
-    env.push_back("VESKER_SCREENSHOT_DIR=" + shots);
+    env.push_back("VESKER_MAX_FRAMES=" + std::to_string(setting.maxFrames));
+    env.push_back("VESKER_SCREENSHOT_DIR=" + dir + "/shots");
     env.push_back("VESKER_INPUT_SCRIPT=" + dir + "/script.txt");
-    for (const std::string& e : extra) env.push_back(e);
+    for (const std::string& e : setting.extra) env.push_back(e);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = std::string(VESKER_BINARY_DIR) + "/vesker";
     std::vector<char*> argv = {program.data(), nullptr};
     const std::string errorsPath = dir + "/stderr.txt";
+    const std::string outputPath = dir + "/stdout.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    const std::string outputPath = dir + "/stdout.txt";
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    if (posix_spawn(&running.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) !=
+        0)
+        running.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return running;
+}
+
+Walk FinishWalk(const RunningWalk& running) {
     Walk walk;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (running.pid > 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        waitpid(running.pid, &status, 0);
         if (WIFEXITED(status)) walk.exitCode = WEXITSTATUS(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    walk.errors = ReadFile(errorsPath);
-    walk.output = ReadFile(outputPath);
-    for (const auto& entry : std::filesystem::directory_iterator(shots))
+    walk.errors = ReadFile(running.dir + "/stderr.txt");
+    walk.output = ReadFile(running.dir + "/stdout.txt");
+    for (const auto& entry : std::filesystem::directory_iterator(running.dir + "/shots"))
         walk.frames.push_back(entry.path().string());
     std::sort(walk.frames.begin(), walk.frames.end());
     return walk;
+}
+
+// Runs the walks side by side (each is a process of its own) and waits for all of them.
+std::vector<Walk> RunWalks(const std::vector<WalkSetting>& settings) {
+    std::vector<RunningWalk> running;
+    for (const WalkSetting& setting : settings) running.push_back(StartWalk(setting));
+    std::vector<Walk> walks;
+    for (const RunningWalk& r : running) walks.push_back(FinishWalk(r));
+    return walks;
+}
+
+Walk RunWalk(const std::string& script, int maxFrames, const std::vector<std::string>& extra = {}) {
+    return RunWalks({{script, maxFrames, extra}}).front();
+}
+
+// The number of frames that differ between two walks; the frame counts must agree.
+int DifferingFrames(const Walk& a, const Walk& b) {
+    EXPECT_EQ(a.frames.size(), b.frames.size());
+    int differing = 0;
+    for (size_t i = 0; i < std::min(a.frames.size(), b.frames.size()); ++i)
+        differing += ReadFile(a.frames[i]) != ReadFile(b.frames[i]);
+    return differing;
 }
 
 constexpr int kFirstPress = 17000; // after the start-up pictures and the movie
@@ -121,6 +190,47 @@ std::string Script(const std::vector<std::string>& presses) {
         t += kPressGap;
     }
     return text;
+}
+
+// Each golden in order is the first frame of the walk (after the frame found for the golden
+// before it) that equals it. A golden that no frame equals is compared with the nearest frame
+// of the rest of the walk, so that the mismatch is written out for a look (or, with
+// VESKER_UPDATE_GOLDEN=1, that frame becomes the golden).
+void ExpectGoldensInOrder(const Walk& walk, const std::vector<std::string>& goldens) {
+    size_t from = 0;
+    for (const std::string& name : goldens) {
+        port::image::RgbImage golden;
+        const bool haveGolden = port::image::ReadPng(testsupport::FixturePath(name), &golden);
+        size_t found = walk.frames.size();
+        size_t nearest = walk.frames.size(), nearestDiffering = SIZE_MAX;
+        port::image::RgbImage frame;
+        for (size_t i = from; haveGolden && i < walk.frames.size(); ++i) {
+            if (!port::image::ReadPng(walk.frames[i], &frame) || frame.width != golden.width ||
+                frame.height != golden.height)
+                continue;
+            if (frame.rgb == golden.rgb) {
+                found = i;
+                break;
+            }
+            size_t differing = 0;
+            for (size_t k = 0; k < frame.rgb.size(); k += 3)
+                differing += frame.rgb[k] != golden.rgb[k] ||
+                             frame.rgb[k + 1] != golden.rgb[k + 1] ||
+                             frame.rgb[k + 2] != golden.rgb[k + 2];
+            if (differing < nearestDiffering) {
+                nearestDiffering = differing;
+                nearest = i;
+            }
+        }
+        if (found < walk.frames.size()) {
+            from = found + 1;
+            continue;
+        }
+        ASSERT_LT(nearest, walk.frames.size()) << "no frame to compare with " << name;
+        ASSERT_TRUE(port::image::ReadPng(walk.frames[nearest], &frame));
+        EXPECT_TRUE(testsupport::MatchesGolden(frame, name)) << "nearest: " << walk.frames[nearest];
+        from = nearest + 1;
+    }
 }
 
 // Title, rider, cycle, mode and level selection; back to the mode selection, the pits and
@@ -156,21 +266,34 @@ bool MatchStarted(const Walk& walk) {
     return walk.output.find("match mode=ball result=ENDED") != std::string::npos;
 }
 
-TEST(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
-    const Walk walk = RunWalk(Script(kKeyboardWalk), 6000);
+// The walk ended by the title's quit button: exit code 0, no assertion box, not cut off by
+// the frame limit.
+void ExpectQuitByTheTitle(const Walk& walk) {
     EXPECT_EQ(walk.exitCode, 0) << walk.errors;
     EXPECT_EQ(walk.errors.find("Internal error"), std::string::npos) << walk.errors;
     EXPECT_EQ(walk.errors.find("frame limit reached"), std::string::npos)
         << "the walk ends by the title's quit button";
+}
+
+TEST(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
+    const std::vector<Walk> walks =
+        RunWalks({{Script(kKeyboardWalk), 6000, {}}, {Script(kKeyboardWalk), 6000, {}}});
+    const Walk& walk = walks[0];
+    ExpectQuitByTheTitle(walk);
     EXPECT_FALSE(MatchStarted(walk));
     EXPECT_GT(walk.frames.size(), 100u);
     // The same input on the stepped clock gives the same frames.
-    const Walk again = RunWalk(Script(kKeyboardWalk), 6000);
-    ASSERT_EQ(again.frames.size(), walk.frames.size());
-    int differing = 0;
-    for (size_t i = 0; i < walk.frames.size(); ++i)
-        differing += ReadFile(walk.frames[i]) != ReadFile(again.frames[i]);
-    EXPECT_EQ(differing, 0) << "of " << walk.frames.size() << " frames";
+    EXPECT_EQ(DifferingFrames(walk, walks[1]), 0) << "of " << walk.frames.size() << " frames";
+}
+
+// The screens with palettes of their own, and the start-up pictures, on an 8-bit display:
+// each first full repaint.
+TEST(FrontEndWalk, PaletteScreensAtEightBits) {
+    const Walk walk = RunWalk(Script(kKeyboardWalk), 6000, {"VESKER_DESKTOP_DEPTH=8"});
+    ExpectQuitByTheTitle(walk);
+    ExpectGoldensInOrder(walk, {"walk8_halvane.png", "walk8_legal.png", "walk8_title.png",
+                                "walk8_rider.png", "walk8_cycle.png", "walk8_mode.png",
+                                "walk8_level.png"});
 }
 
 constexpr int kGoTime = kFirstPress + 4 * kPressGap; // the fifth press
@@ -225,6 +348,90 @@ TEST(FrontEndWalk, MouseAndJoystickAloneReachTheMatch) {
                     LeaveMatchAfter(kGoTime),
                 kSafetyFrames);
     EXPECT_TRUE(MatchStarted(joystick)) << joystick.errors;
+}
+
+} // namespace
+
+namespace {
+
+// A script built press by press, each press a gap after the one before.
+class Timeline {
+public:
+    explicit Timeline(int start) : now_(start) {}
+    Timeline& Press(const std::string& key, int gap) {
+        text_ += KeyAt(now_, key);
+        now_ += gap;
+        return *this;
+    }
+    Timeline& Presses(const std::vector<std::string>& keys, int gap) {
+        for (const std::string& key : keys) Press(key, gap);
+        return *this;
+    }
+    Timeline& Wait(int ms) {
+        now_ += ms;
+        return *this;
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    int now_;
+    std::string text_ = "100 mouse move 1023 0\n";
+};
+
+// Title, rider, cycle, mode and level selection; the ball match on the short training level
+// with help (F1 twice) and the pause menu's options (OK, then resume); its time runs out, the
+// results, play again "no"; on the level selection the pause menu's options with help (F1
+// twice), OK and resume back to the level selection; back through the menus to the title's
+// quit.
+std::string FullWalkScript() {
+    Timeline walk(kFirstPress);
+    walk.Presses({"Return", "Return", "Return", "Return", "Return"}, kPressGap); // GO
+    walk.Wait(6000 - kPressGap).Press("F1", 2000).Press("F1", 2000);             // help
+    // A chosen button blinks and its click sounds for 2.1 s before the next screen comes.
+    walk.Press("Escape", 1000).Press("Down", 500).Press("Down", 500).Press("Return", 3000);
+    walk.Press("Right", 500).Press("Return", 3000).Press("Return", 18500); // OK, resume
+    // Time up: Esc closes the result box, then the high-score box.
+    walk.Press("Escape", 2000).Press("Escape", 3000);
+    walk.Press("Right", 3000).Press("Return", 3000); // play again: no
+    walk.Press("Escape", 1000).Press("Down", 500).Press("Down", 500).Press("Return", 3000);
+    walk.Press("F1", 2000).Press("F1", 1000).Press("Right", 500).Press("Return", 3000);
+    walk.Press("Return", 3000); // resume: the level selection again
+    walk.Presses({"Left", "Return", "Left", "Return", "Down", "Return", "Left", "Return", "Right",
+                  "Right", "Return"},
+                 kPressGap);
+    return walk.Text();
+}
+
+constexpr int kFullWalkFrames = 12000; // a walk that goes astray still ends
+
+// The match ended once, by its time: nobody scored.
+bool PlayedTheShortLevelOut(const Walk& walk) {
+    const size_t at = walk.output.find("match mode=ball result=TRY_AGAIN");
+    return at != std::string::npos && walk.output.find("match mode=", at + 1) == std::string::npos;
+}
+
+TEST(FrontEndWalk, AWholeMatchFromTheTitleAndBack) {
+    const std::vector<Walk> walks = RunWalks(
+        {{FullWalkScript(), kFullWalkFrames, {}}, {FullWalkScript(), kFullWalkFrames, {}}});
+    const Walk& walk = walks[0];
+    ExpectQuitByTheTitle(walk);
+    EXPECT_TRUE(PlayedTheShortLevelOut(walk)) << walk.output;
+    EXPECT_EQ(DifferingFrames(walk, walks[1]), 0) << "of " << walk.frames.size() << " frames";
+    // Each screen's first full repaint, the results and the question, in the walk's order;
+    // after the front end's pause menu, resume is back on the level selection.
+    ExpectGoldensInOrder(
+        walk, {"walk_halvane.png", "walk_intro.png", "walk_legal.png", "walk_title.png",
+               "walk_rider.png", "walk_cycle.png", "walk_mode.png", "walk_level.png",
+               "walk_loading.png", "walk_match.png", "walk_help.png", "walk_pause.png",
+               "walk_options.png", "walk_results.png", "walk_playagain.png", "walk_level.png",
+               "walk_pause_front.png", "walk_options_front.png", "walk_level.png"});
+}
+
+// The same walk on the accelerated display: the flow only (its 3D frames are the renderer's).
+TEST(FrontEndWalk, AWholeMatchOnTheAcceleratedDisplay) {
+    const Walk walk = RunWalk(FullWalkScript(), kFullWalkFrames, {"VESKER_RWL_ACCELERATOR=1"});
+    ExpectQuitByTheTitle(walk);
+    EXPECT_TRUE(PlayedTheShortLevelOut(walk)) << walk.output;
 }
 
 } // namespace

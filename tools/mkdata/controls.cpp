@@ -1,6 +1,7 @@
 // The four default control sets "controls\ctrldef1.dat" to "ctrldef4.dat": keyboard,
 // gamepad, joystick and mouse. Keyboard keys carry the key parameter that the window's key
 // messages give for them, so the controls screen names every key.
+#include "controls.h"
 #include "writer.h"
 
 #include "front/controlSets.h"
@@ -51,6 +52,27 @@ const DefaultKey kDefaults[kControlSetCount][kActionCount] = {
 
 #undef AXIS_ROWS
 
+} // namespace
+
+bool DefaultControlKey(int set, int row, uint16_t* key, uint32_t* param) {
+    if (set < 0 || set >= kControlSetCount || row < 0 || row >= kActionCount) return false;
+    const DefaultKey& k = kDefaults[set][row];
+    if (!k.keyName) {
+        *key = k.code;
+        *param = k.code;
+        return true;
+    }
+    port::win32::WPARAM vk = 0;
+    port::win32::LPARAM lparam = 0;
+    if (!port::win32::KeyDownMessageOf(k.keyName, false, &vk, &lparam) || vk == 0 || vk > 0xff)
+        return false;
+    *key = static_cast<uint16_t>(vk);
+    *param = static_cast<uint32_t>(lparam);
+    return true;
+}
+
+namespace {
+
 bool WriteControls(const std::string& dataDir, std::string* error) {
     std::filesystem::path dir = std::filesystem::path(dataDir) / "controls";
     std::error_code ec;
@@ -63,21 +85,11 @@ bool WriteControls(const std::string& dataDir, std::string* error) {
         uint16_t keys[kActionCount];
         uint32_t params[kActionCount];
         for (int row = 0; row < kActionCount; ++row) {
-            const DefaultKey& k = kDefaults[set][row];
-            if (!k.keyName) {
-                keys[row] = k.code;
-                params[row] = k.code;
-                continue;
-            }
-            port::win32::WPARAM vk = 0;
-            port::win32::LPARAM param = 0;
-            if (!port::win32::KeyDownMessageOf(k.keyName, false, &vk, &param) || vk == 0 ||
-                vk > 0xff) {
-                *error = std::string("no key message for key \"") + k.keyName + "\"";
+            if (!DefaultControlKey(set, row, &keys[row], &params[row])) {
+                *error =
+                    std::string("no key message for key \"") + kDefaults[set][row].keyName + "\"";
                 return false;
             }
-            keys[row] = static_cast<uint16_t>(vk);
-            params[row] = static_cast<uint32_t>(param);
         }
         uint8_t data[kControlFileSize];
         FormatControlSet(keys, params, data);

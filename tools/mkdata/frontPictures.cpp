@@ -1,6 +1,7 @@
 // The front end's pictures and buttons: the start-up cards, the title, rider, cycle, mode,
 // level, victory and controls screens with their palettes, and the menus drawn over a match
 // in the colours of the game palette. Names and places come from the screens' own tables.
+#include "controls.h"
 #include "frontArt.h"
 #include "writer.h"
 
@@ -148,9 +149,15 @@ void StartUpPictures(Writer& w) {
         p);
     // The help card lists the default keyboard controls.
     std::vector<std::string> keys;
+    ControlAction defaults[kActionCount];
+    for (int row = 0; row < kActionCount; ++row) {
+        defaults[row] = kActionTable[row];
+        DefaultControlKey(kControlSetKeyboard, row, &defaults[row].key[kControlSetKeyboard],
+                          &defaults[row].keyParam[kControlSetKeyboard]);
+    }
     for (int row = 0; row < kActionCount; ++row) {
         char name[64] = "";
-        GetControlKeyName(name, kControlSetKeyboard, row, kActionTable);
+        GetControlKeyName(name, kControlSetKeyboard, row, defaults);
         keys.push_back(std::string(kActionNames[row]) + "  -  " + name);
     }
     Canvas help(640, 480);
@@ -523,6 +530,8 @@ void MatchMenuPictures(Writer& w) {
     w.Picture(kButtons, "dial10on", dial(10, true, kShort), p);
     Canvas pointer(9, 16, {255, 0, 255});
     pointer.FillPolygon({0, 0, 9, 0, 4.5f, 16}, {255, 204, 0});
+    // The corner gives the key colour: it must stay outside the pointer.
+    pointer.Set(0, 0, {255, 0, 255});
     w.Picture(kButtons, "pointer", pointer, p);
     // OK and Cancel: transparent in their own top-left colour (magenta corners).
     auto keyed = [&](const std::string& label, Look look) {

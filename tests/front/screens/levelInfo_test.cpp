@@ -1,5 +1,6 @@
 // The level-information files of the level selection: circuit lists and progress records.
 #include "front/screens/levelSelectScreen.h"
+#include "match/referee.h"
 #include "platform/core/devFile.h"
 #include "support/golden.h"
 #include "world/matchServices.h"
@@ -101,6 +102,31 @@ TEST_F(Progress, ReadsOpenCircuitsAndRefusesDamagedRecords) {
     LoadCircuitProgress();
     EXPECT_EQ(gOpenCircuits, 2);
     EXPECT_EQ(gCircuitMasks, (std::vector<uint32_t>{7, 1}));
+}
+
+// The level selection entered after winning the last level of the last circuit: the
+// progress file on disk makes it the victory screen, and the circuits start over.
+TEST_F(Progress, WinningTheLastLevelLeadsToTheVictoryScreen) {
+    {
+        std::FILE* list = std::fopen((root + "/levels/info/balllvls.rss").c_str(), "wb");
+        std::fputs("2\n1\nSchool\n2\nFirst\nSecond\n", list);
+        std::fclose(list);
+    }
+    Write({1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // circuit 1 open, its first level won
+    gLevelWon = 1;
+    gSelectedCircuit = 1;
+    gStartedLevelBit = 2; // the second level was the one played
+    {
+        LevelSelectScreen screen;
+        screen.Init();
+        EXPECT_EQ(screen.Run(), kScreenVictory);
+    }
+    EXPECT_EQ(gLevelWon, 0);
+    LoadCircuitProgress();
+    EXPECT_EQ(gOpenCircuits, 1) << "the last circuit stays open";
+    EXPECT_EQ(gCircuitMasks, (std::vector<uint32_t>{0})) << "its levels start over";
+    gSelectedCircuit = 0;
+    gStartedLevelBit = 0;
 }
 
 TEST(LevelWins, OpenTheNextCircuitOnlyFromTheLastOpenOne) {

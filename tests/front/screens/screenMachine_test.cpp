@@ -6,6 +6,7 @@
 #include "platform/network/netSession.h"
 #include "platform/shell/main.h"
 #include "port/winmm/time.h"
+#include "world/gameCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,29 @@ TEST_F(ScreenMachine, ANegativeStartUpResultUndoesTheStartUp) {
     EXPECT_EQ(gRan, (std::vector<int32_t>{666})) << "the later start-up screens do not run";
     EXPECT_EQ(gFrontEndStarted, 0);
     EXPECT_EQ(gInputManager, nullptr) << "what the start-up made is given back";
+}
+
+} // namespace
+
+namespace {
+
+// Help opened over the options screen that the pause menu opened: the screen stored for the
+// pause menu's resume is still there when help closes; one help stored itself goes again.
+TEST_F(ScreenMachine, HelpGivesBackOnlyTheReturnScreenItStored) {
+    struct Case {
+        int32_t storedBefore, after;
+    };
+    for (const Case c : {Case{14, 14}, Case{0, 0}}) {
+        gResults = {{kScreenHelp, {kResultClose}}};
+        gScreenId = kScreenOptions;
+        gReturnScreenId = c.storedBefore;
+        ShowHelpScreen();
+        EXPECT_EQ(gRan.back(), kScreenHelp);
+        EXPECT_EQ(gReturnScreenId, c.after) << "stored before: " << c.storedBefore;
+        EXPECT_EQ(gHelpShowing, 0);
+    }
+    gReturnScreenId = 0;
+    gScreenId = 0;
 }
 
 } // namespace
