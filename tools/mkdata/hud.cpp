@@ -1,5 +1,6 @@
 // The match's pictures: the eight rider portraits of the HUD ("data\hud", one per rider
-// type, a helmeted head in the rider's colour on the transparent black of pixel (0, 0)) and
+// type, in the game palette: a helmeted head in the rider's colour on the transparent grey of
+// pixel (0, 0)) and
 // the loading picture "waiver" (640 x 480, the game's name and "Loading").
 #include "writer.h"
 
@@ -72,33 +73,46 @@ std::vector<uint8_t> PortraitPixels(int type) {
     return outlined;
 }
 
+// The index of the nearest colour of the game palette, the 6 x 6 x 6 cube of "hud12": an 8-bit
+// display shows a picture's indices through that palette.
+uint8_t CubeIndex(const Rgb& c) {
+    auto step = [](int v) { return (v + 25) / 51; };
+    return uint8_t(step(c.r) * 36 + step(c.g) * 6 + step(c.b));
+}
+
+// The colour of the HUD's portrait area: the portraits' key, so that the HUD's opaque draw and
+// the keyed draws of the text items and the results table look alike.
+constexpr Rgb kPortraitKey = {204, 204, 204};
+
 bool WritePortraits(const std::filesystem::path& dir, std::string* error) {
+    std::vector<uint8_t> cube;
+    for (int i = 0; i < 216; ++i) {
+        cube.push_back(uint8_t(i / 36 * 51));
+        cube.push_back(uint8_t(i / 6 % 6 * 51));
+        cube.push_back(uint8_t(i % 6 * 51));
+    }
+    const uint8_t key = CubeIndex(kPortraitKey);
     for (int type = 0; type < kPortraitCount; ++type) {
         const Rgb c = kRiderColours[type];
-        // The key is black, the colour of the HUD's portrait area, so that the opaque draw
-        // and the keyed draw look alike there; the other colours stay apart from it in the
-        // game palette too (the outline and visor are colours of its cube).
-        const uint8_t colors[] = {0,
-                                  0,
-                                  0,
-                                  102,
-                                  102,
-                                  102,
-                                  230,
-                                  180,
-                                  140,
-                                  0,
-                                  51,
-                                  102,
-                                  c.r,
-                                  c.g,
-                                  c.b,
-                                  uint8_t(c.r / 2 + 100),
-                                  uint8_t(c.g / 2 + 100),
-                                  uint8_t(c.b / 2 + 100)};
-        const std::vector<uint8_t> pixels = PortraitPixels(type);
+        // Key, outline, skin, visor, the rider's colour and its shade.
+        const Rgb colours[6] = {
+            kPortraitKey,
+            {0, 0, 0},
+            {230, 180, 140},
+            {0, 51, 102},
+            c,
+            {uint8_t(c.r / 2 + 100), uint8_t(c.g / 2 + 100), uint8_t(c.b / 2 + 100)}};
+        uint8_t index[6];
+        for (int i = 0; i < 6; ++i) {
+            index[i] = CubeIndex(colours[i]);
+            // Only the background is transparent.
+            if (i > 0 && index[i] == key) index[i] = CubeIndex({255, 255, 255});
+        }
+        std::vector<uint8_t> pixels = PortraitPixels(type);
+        for (uint8_t& p : pixels) p = index[p];
         const std::string path = (dir / (std::string(kPortraitNames[type]) + ".bmp")).string();
-        if (!WriteBmp8(path.c_str(), kPortraitSize, kPortraitSize, pixels.data(), colors, 6)) {
+        if (!WriteBmp8(path.c_str(), kPortraitSize, kPortraitSize, pixels.data(), cube.data(),
+                       216)) {
             *error = "cannot write " + path;
             return false;
         }

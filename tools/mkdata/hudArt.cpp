@@ -14,7 +14,7 @@ namespace {
 using front::Canvas;
 using front::Rgb;
 
-constexpr int kGaugeWidth = 150;
+constexpr int kGaugeWidth = 160; // the width of hud12's gauge wells
 constexpr int kGaugeHeight = 14;
 constexpr int kRadarWidth = 200;
 constexpr int kRadarHeight = 70;
@@ -52,7 +52,7 @@ Canvas GaugeFrame() {
 
 Canvas Radar() {
     Canvas c(kRadarWidth, kRadarHeight);
-    c.VerticalGradient(0, 0, kRadarWidth, kRadarHeight, {0, 51, 0}, {0, 20, 0});
+    c.Fill({0, 51, 0}); // a colour of the game palette: no bands in 8 bits
     const float cx = kRadarWidth / 2.0f, cy = kRadarHeight / 2.0f;
     for (int ring = 1; ring <= 3; ++ring) {
         const float rx = (cx - 3) * ring / 3.0f, ry = (cy - 1) * ring / 3.0f;

@@ -184,8 +184,8 @@ Canvas Hud() {
         }
     c.FillRect(0, 0, 640, 2, {153, 153, 153});
     c.FillRect(0, 2, 640, 1, {204, 204, 204});
-    auto well = [&](int x, int y, int w, int h) {
-        c.FillRect(x - 2, y - 2, w + 4, h + 4, {0, 0, 0});
+    auto well = [&](int x, int y, int w, int h, Rgb inside = {0, 0, 0}) {
+        c.FillRect(x - 2, y - 2, w + 4, h + 4, inside);
         c.FrameRect(x - 3, y - 3, w + 6, h + 6, {153, 153, 153});
         c.FrameRect(x - 4, y - 4, w + 8, h + 8, {51, 51, 51});
     };
@@ -197,9 +197,11 @@ Canvas Hud() {
     well(230, 10, 200, 66);
     c.FillRect(329, 10, 1, 66, {0, 51, 0});
     c.FillRect(230, 42, 200, 1, {0, 51, 0});
-    well(513, 66, 86, 18);
-    well(450, 6, 180, 54);
-    c.Text(455, 48, "RIDER", 1, {153, 153, 153});
+    // The clock's digits and the opponent's name are black: both stand on light wells. The
+    // portrait area starts at (450, 0), where the portraits are drawn whole, in their key colour.
+    well(513, 66, 86, 18, {204, 204, 153});
+    well(452, 2, 176, 56, {204, 204, 204});
+    c.Text(455, 48, "RIDER", 1, {102, 102, 102});
     return c;
 }
 

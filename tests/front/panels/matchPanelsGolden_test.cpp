@@ -67,6 +67,8 @@ protected:
 
     void SetUp() override {
         PanelTest::SetUp();
+        savedCdRom = gCdRomDirectory;
+        saved = {gGameMode, gRiderType, int32_t(gRandomSeed)};
         // The models and textures of the generated tree; the HUD pictures of this test's own.
         ASSERT_TRUE(testsupport::LinkViewData(root));
         std::error_code ec;
@@ -76,8 +78,6 @@ protected:
         StartModelManager();
         if (Depth() == 8) UseGamePalette();
         back = display->GetDrawRaster();
-        savedCdRom = gCdRomDirectory;
-        saved = {gGameMode, gRiderType, int32_t(gRandomSeed)};
         gCdRomDirectory = root;
         gNetworkPlay = 0;
         gLoadedMode = -1;
@@ -135,6 +135,7 @@ protected:
 
     void StartModelManager() {
         using namespace port::rwl;
+        modelsStarted = true;
         RwlOpenLibrary("MSWindows", 0);
         RwlAddSearchPath((root + "/data/models").c_str(), kRwlSearchReplace);
         RwlAddSearchPath((root + "/data/textures").c_str(), kRwlSearchAppend);
@@ -144,6 +145,8 @@ protected:
         gModelScene = scene;
     }
     void StopModelManager() {
+        if (!modelsStarted) return;
+        modelsStarted = false;
         auto empty = [](PtrArray* list) {
             while (list && list->count > 0)
                 ReleaseModelInstance(static_cast<ModelInstance*>(list->items[list->count - 1]));
@@ -204,6 +207,7 @@ protected:
     DisplayPalette* palette = nullptr;
     Pixmap* back = nullptr;
     Scene3D* scene = nullptr;
+    bool modelsStarted = false;
 };
 
 TEST_P(MatchPanelGolden, HudBandAndTextItems) {
