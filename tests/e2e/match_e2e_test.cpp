@@ -48,14 +48,7 @@ protected:
     // Runs vesker with a fresh copy of the installation's registry (kept in *registryOut).
     static Outcome Run(const std::vector<std::string>& settings,
                        std::string* registryOut = nullptr) {
-        const fs::path run = testsupport::MakeTempDir("vesker-match-run");
-        const fs::path registry = run / "registry.reg";
-        fs::copy_file(dir->parent_path() / "install.reg", registry);
-        if (registryOut) *registryOut = registry.string();
-        std::vector<std::string> env = {"VESKER_REGISTRY=" + registry.string()};
-        env.insert(env.end(), settings.begin(), settings.end());
-        return testsupport::RunProgram(std::string(VESKER_BINARY_DIR) + "/vesker", {},
-                                       testsupport::ProgramEnvironment(env), run.string());
+        return testsupport::RunGameOnTree(dir->string(), "vesker-match-run", settings, registryOut);
     }
 
     // The one summary line of a run ("match mode=..."), empty when there is none.

@@ -121,13 +121,7 @@ protected:
     using Outcome = testsupport::ProgramRun;
 
     static Outcome Run(const std::vector<std::string>& settings) {
-        const fs::path run = testsupport::MakeTempDir("vesker-replay-run");
-        const fs::path registry = run / "registry.reg";
-        fs::copy_file(dir->parent_path() / "install.reg", registry);
-        std::vector<std::string> env = {"VESKER_REGISTRY=" + registry.string()};
-        env.insert(env.end(), settings.begin(), settings.end());
-        return testsupport::RunProgram(std::string(VESKER_BINARY_DIR) + "/vesker", {},
-                                       testsupport::ProgramEnvironment(env), run.string());
+        return testsupport::RunGameOnTree(dir->string(), "vesker-replay-run", settings);
     }
 
     // The replay writer of mkdata over the installed tree; true when it succeeded.

@@ -143,6 +143,18 @@ std::string InstallSampleTree(const std::string& mkdata, const std::string& stem
     return run.exited && run.exitCode == 0 ? data : std::string();
 }
 
+ProgramRun RunGameOnTree(const std::string& tree, const std::string& stem,
+                         const std::vector<std::string>& settings, std::string* registryOut) {
+    const std::filesystem::path run = MakeTempDir(stem);
+    const std::filesystem::path registry = run / "registry.reg";
+    std::filesystem::copy_file(std::filesystem::path(tree).parent_path() / "install.reg", registry);
+    if (registryOut) *registryOut = registry.string();
+    std::vector<std::string> env = {"VESKER_REGISTRY=" + registry.string()};
+    env.insert(env.end(), settings.begin(), settings.end());
+    return RunProgram(std::string(VESKER_BINARY_DIR) + "/vesker", {}, ProgramEnvironment(env),
+                      run.string());
+}
+
 std::string ReadTextFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

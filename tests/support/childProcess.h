@@ -60,6 +60,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 // directory, or empty when mkdata failed.
 std::string InstallSampleTree(const std::string& mkdata, const std::string& stem);
 
+// Runs the game program of this build over a tree InstallSampleTree made: in a new run
+// directory (named after stem), with a fresh copy of the installation's registry
+// (VESKER_REGISTRY, its path in *registryOut) and then the settings.
+ProgramRun RunGameOnTree(const std::string& tree, const std::string& stem,
+                         const std::vector<std::string>& settings,
+                         std::string* registryOut = nullptr);
+
 // The whole text of a file; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
 
