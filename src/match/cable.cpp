@@ -52,10 +52,6 @@ constexpr float kSplicedShrinkSpeed = -3.5f;
 constexpr int32_t kBombDragPasses = 120;
 constexpr float kBombDragSpeedSquared = 225.0f;
 
-void PlayEntry(int32_t entry, GameObject* at) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), at, 1.0f);
-}
-
 bool Is(const GameObject* object, uint32_t tag) {
     return object && object->tag == tag;
 }
@@ -203,13 +199,13 @@ void Cable::BeginFlight(float reach, float rate) {
     winding = 0;
     shrinking = 0;
     GAME_ASSERT_AT(Is(endB.object, kTagHook), "cable", 847);
-    PlayEntry(kCableSoundByKind[kind], endA.object);
+    PlaySoundEntry(kCableSoundByKind[kind], endA.object);
 }
 
 void Cable::Release() {
     // A line already let go this tick makes no second sound.
     if (killed) return;
-    PlayEntry(0, endA.object);
+    PlaySoundEntry(0, endA.object);
     Kill();
 }
 
@@ -304,7 +300,7 @@ void Cable::PlayHitSound(int32_t hookKind) {
     } else if (object->tag == kTagWall && hookKind == kHookSuction) {
         entry = 102;
     }
-    PlayEntry(entry, object);
+    PlaySoundEntry(entry, object);
 }
 
 // ---- splicing
@@ -476,7 +472,7 @@ void Cable::ApplyForces(int) {
     if (riderA || riderB) {
         if (riderA) {
             if (b->tag == kTagDebris) {
-                PlayEntry(0, a);
+                PlaySoundEntry(0, a);
                 Kill();
                 return;
             }
@@ -486,7 +482,7 @@ void Cable::ApplyForces(int) {
         }
         if (riderB) {
             if (a->tag == kTagDebris) {
-                PlayEntry(0, a);
+                PlaySoundEntry(0, a);
                 Kill();
                 return;
             }
@@ -504,7 +500,7 @@ void Cable::ApplyForces(int) {
         relativeVelocity.x * relativeVelocity.x + relativeVelocity.y * relativeVelocity.y >
             kBombDragSpeedSquared) {
         bombSoundCounter = 0;
-        if (gExtraSounds) PlayEntry(7, b);
+        if (gExtraSounds) PlaySoundEntry(7, b);
     }
 }
 

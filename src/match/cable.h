@@ -9,6 +9,7 @@
 #include "world/base.h"
 #include "world/cableEnd.h"
 #include "world/collisionVolumes.h"
+#include "world/replayRecorder.h"
 
 #include <cstdint>
 
@@ -38,7 +39,7 @@ constexpr int32_t kCableModelSecondSet = 94;
 constexpr int32_t kCableShadowModel = 3;
 
 // Replay record tag of a cable frame.
-constexpr uint32_t kCableFrameRecord = 1;
+constexpr uint32_t kCableFrameRecord = TagWord(ReplayRecordTag::kCableFrameRecord);
 
 // Reach and reel rate of a cable fired from a cycle.
 constexpr float kCycleCableReach = 24.0f;

@@ -19,10 +19,6 @@ constexpr float kMovedEndCube = 0.2f;
 constexpr float kMaxAngularSpeed = 10.0f;
 constexpr int32_t kSplicedOwnerSpareTicks = 120;
 
-void PlayEntry(int32_t entry, GameObject* at) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), at, 1.0f);
-}
-
 bool StruckByCables(const Rider* rider) {
     int32_t s = rider->state;
     return s == kRiderRiding || s == kRiderOnFoot || s == kRiderJumping || s == kRiderJostling;
@@ -287,7 +283,7 @@ void Cable::SweepObstacles(const CollisionBox& box, CableWedge* wedge) {
                              wedge->pivot2D.y + wedge->edge1In2D.y * along, 0.0f);
         if (!wedge->plane.HeightAt(&foot)) continue;
         if (foot.z < cylinder->base.z || foot.z > cylinder->base.z + cylinder->height) continue;
-        PlayEntry(0, endA.object);
+        PlaySoundEntry(0, endA.object);
         Kill();
         return;
     }

@@ -41,7 +41,7 @@ const char* DisplayName(const Rider* rider) {
 }
 
 void PlayScoreSound(int32_t entry) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), nullptr, 1.0f);
+    PlaySoundEntry(entry, nullptr);
 }
 
 // Every event but the spare parts: only when the local player takes part.

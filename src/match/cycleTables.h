@@ -126,22 +126,13 @@ struct BodyGeometry {
     int32_t exhaustRow;   // 16: damage zone row of the exhaust parts
 };
 
+// Types 0 and 7 ride the same body.
+inline constexpr BodyGeometry kSharedBody = {
+    1.51f, 1.27f, {0.31f, 0.0f, 0.0f}, 6, 0.31f, 0.18f, 8, 0.31f, 0.18f, 0.33f, 0.21f, 0.25f, 0.1f,
+    1,     3};
+
 inline constexpr BodyGeometry kBodyGeometry[kCycleTypeCount] = {
-    {1.51f,
-     1.27f,
-     {0.31f, 0.0f, 0.0f},
-     6,
-     0.31f,
-     0.18f,
-     8,
-     0.31f,
-     0.18f,
-     0.33f,
-     0.21f,
-     0.25f,
-     0.1f,
-     1,
-     3},
+    kSharedBody,
     {1.52f,
      1.26f,
      {0.35f, 0.0f, 0.0f},
@@ -232,21 +223,7 @@ inline constexpr BodyGeometry kBodyGeometry[kCycleTypeCount] = {
      0.16f,
      3,
      3},
-    {1.51f,
-     1.27f,
-     {0.31f, 0.0f, 0.0f},
-     6,
-     0.31f,
-     0.18f,
-     8,
-     0.31f,
-     0.18f,
-     0.33f,
-     0.21f,
-     0.25f,
-     0.1f,
-     1,
-     3},
+    kSharedBody,
     {1.59f,
      1.28f,
      {0.28f, 0.0f, 0.0f},

@@ -34,7 +34,7 @@ constexpr int32_t kSuddenDeathMs = 10000;
 constexpr int32_t kGoalMessageMs = 5000;
 
 void PlayGoalSound(int32_t entry) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), nullptr, 1.0f);
+    PlaySoundEntry(entry, nullptr);
 }
 
 bool GoalIsLocalTeams(int32_t goalTeam) {

@@ -146,15 +146,9 @@ void Hook::ComputeWorldPoints(CollisionState* state) {
 }
 
 void Hook::UpdateBounds() {
-    current.position = position;
-    current.rotation = rotation;
-    current.pointsValid = 0;
-    current.spheresValid = 0;
-    segmentsValid = 0;
-    sweptSpheresValid = 0;
-    current.box.SetFromPoints(position, position);
-    sweepBounds = previous.box;
-    sweepBounds.AddBox(current.box);
+    CollisionBox box;
+    box.SetFromPoints(position, position);
+    RenewBounds(box, true);
 }
 
 void Hook::RecordFrame() {
@@ -192,7 +186,7 @@ void Hook::ProbeStrike(Cable* cable, GameObject* object) {
         static_cast<Bomb*>(object)->Trigger();
         return;
     }
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(10)), nullptr, 1.0f);
+    PlaySoundEntry(10, nullptr);
     Explosion::Create(object, 1);
     Vec3 centre = cable ? cable->endB.worldPoint : object->position;
     for (ListNode* first : {gRiders.head, gRockets.head, gBombs.head}) {

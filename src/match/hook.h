@@ -5,6 +5,7 @@
 
 #include "platform/core/intrusiveList.h"
 #include "platform/core/listNode.h"
+#include "world/replayRecorder.h"
 #include "world/rigidBody.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ constexpr int32_t kHookSuction = 5;
 
 constexpr int32_t kHookModelBase = 67; // model kind 67 + hook kind
 constexpr uint32_t kHookPhaseFlags = 0x34e;
-constexpr uint32_t kHookFrameRecord = 6;
+constexpr uint32_t kHookFrameRecord = TagWord(ReplayRecordTag::kHookFrameRecord);
 // Vertical impulse with which a lawn anchor holds in the floor.
 constexpr float kLawnAnchorImpulse = 5.0f;
 

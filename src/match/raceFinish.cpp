@@ -68,7 +68,7 @@ bool IsLocalPlayer(const Rider* rider) {
 }
 
 void PlayHudSound(int32_t entry) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), nullptr, 1.0f);
+    PlaySoundEntry(entry, nullptr);
 }
 
 bool EveryRacerFinished() {

@@ -38,10 +38,6 @@ constexpr float kHeavyMass = 75.0f;
 constexpr uint16_t kOptionHideLocalRider = 0x2000;
 constexpr int32_t kDustPoolSize = 40;
 
-Vec3 RowOf(const Mat3& m, int row) {
-    return MakeVec3(m.m[row * 3], m.m[row * 3 + 1], m.m[row * 3 + 2]);
-}
-
 ModelInstance* MakeModel(int32_t kind, int32_t variant) {
     return CreateModelInstance(gModelScene, kind, variant);
 }
@@ -321,29 +317,23 @@ void Rider::FinishCollision() {
 }
 
 void Rider::UpdateBounds() {
-    current.position = position;
-    current.rotation = rotation;
-    current.pointsValid = 0;
-    current.spheresValid = 0;
-    segmentsValid = 0;
-    sweptSpheresValid = 0;
-    current.box.SetAroundPoint(position, 2.0f);
+    CollisionBox box;
+    box.SetAroundPoint(position, 2.0f);
     if (state == kRiderOnFoot) {
-        current.box.minZ = 0.0f;
-        current.box.maxZ = 4.0f;
+        box.minZ = 0.0f;
+        box.maxZ = 4.0f;
     } else if (state == kRiderLying) {
-        current.box.minZ = 0.0f;
-        current.box.maxZ = 2.0f;
+        box.minZ = 0.0f;
+        box.maxZ = 2.0f;
     }
-    sweepBounds = previous.box;
-    sweepBounds.AddBox(current.box);
+    RenewBounds(box, true);
 }
 
 void Rider::ComputeWorldBoxes(CollisionState* transform) {
     if (!transform->spheres || sphereCount < 1) return;
     float r = (state == kRiderTumbling && attachmentCount == 0) ? 0.1f : 0.25f;
     float h = state == kRiderTumbling ? 0.75f : 1.5f;
-    Vec3 up = RowOf(transform->rotation, 2);
+    Vec3 up = transform->rotation.Row(2);
     Vec3 centre = Add(transform->position, Scale(up, h - r));
     Vec3 step = Scale(up, -0.334f);
     for (int32_t i = 0; i < sphereCount; ++i) {
@@ -352,10 +342,7 @@ void Rider::ComputeWorldBoxes(CollisionState* transform) {
     }
     transform->box = transform->spheres[0].box;
     transform->box.AddBox(transform->spheres[sphereCount - 1].box);
-    if (transform == &current) {
-        sweepBounds = previous.box;
-        sweepBounds.AddBox(transform->box);
-    }
+    if (transform == &current) SpanSweepBounds();
     transform->spheresValid = 1;
 }
 

@@ -151,13 +151,6 @@ inline constexpr int32_t kVoiceSetSize = 19;
 // Voice set by rider type: 0 male, 1 female (2, the male computer voice, is chosen at run time).
 extern const int32_t kRiderVoiceSets[kRiderTypeCount];
 
-// ---- replay records of the rider (word layouts in riderAnimation.cpp)
-inline constexpr uint32_t kRiderOnFootRecord = 21;
-inline constexpr uint32_t kRiderMountedRecord = 22;
-inline constexpr uint32_t kAnimationStartRecord = 23;
-inline constexpr uint32_t kAnimationAdvanceRecord = 24;
-inline constexpr uint32_t kAnimationSeekRecord = 25;
-
 // ---- model kinds of the rider (the shared ones are ModelKind, world/frontServices.h)
 inline constexpr int32_t kModelRiderRunningShadow = 86;
 inline constexpr int32_t kModelRiderTumblingShadow = 87;

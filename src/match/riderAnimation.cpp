@@ -59,17 +59,6 @@ namespace {
 
 constexpr float kMixerStep = 1.0f / 30.0f;
 
-// Animation records (any tick while recording): [23, mixer, id], [24, mixer, id, advances
-// since the start], [25, mixer, id, frame]; the id is the library's (shifted) one.
-void RecordAnimationStep(uint32_t tag, AnimationMixer* mixer, int32_t id, const int32_t* value) {
-    ReplayRecorder* recorder = gReplayRecorder;
-    if (!recorder || !recorder->recording || recorder->playing) return;
-    recorder->WriteWord(tag);
-    recorder->WriteWord(AnimationMixerHandle(mixer));
-    recorder->WriteWord(static_cast<uint32_t>(id));
-    if (value) recorder->WriteWord(static_cast<uint32_t>(*value));
-}
-
 // The library id of an animation: a mounted one is taken from the set of the rocket's
 // posture (set 0 without a rocket).
 int32_t ShiftedId(const Rider* rider, int32_t id) {
@@ -103,7 +92,9 @@ void Rider::PlayAnimation(int32_t id, float speed) {
     if (id != currentAnimation) {
         if (id == kAnimStand) speed = health * 0.5f + 0.5f;
         int32_t shifted = ShiftedId(this, id);
-        RecordAnimationStep(kAnimationStartRecord, mixer, shifted, nullptr);
+        // Animation records go out on any tick while recording, with the library's
+        // (shifted) id; the advance record counts the advances since the start.
+        if (gReplayRecorder) gReplayRecorder->RecordAnimationStart(mixer, shifted);
         advanceCounter = 0;
         AnimationScript* script = GetAnimation(shifted);
         currentScript = nullptr;
@@ -141,8 +132,10 @@ void Rider::AdvanceAnimation() {
     if (gTickCount % 2 != 0 || !mixer) return;
     StepMixer(this);
     ++advanceCounter;
-    RecordAnimationStep(kAnimationAdvanceRecord, mixer, ShiftedId(this, currentAnimation),
-                        &advanceCounter);
+    if (gReplayRecorder) {
+        gReplayRecorder->RecordAnimationAdvance(mixer, ShiftedId(this, currentAnimation),
+                                                advanceCounter);
+    }
     if (queuedAnimation != kAnimNone && !currentScript) {
         PlayAnimation(queuedAnimation, queuedSpeed);
         StepMixer(this);
@@ -152,7 +145,8 @@ void Rider::AdvanceAnimation() {
 void Rider::SeekAnimationFrame(int32_t frame) {
     ForgetEndedScript(this);
     if (!currentScript) return;
-    RecordAnimationStep(kAnimationSeekRecord, mixer, ShiftedId(this, currentAnimation), &frame);
+    if (gReplayRecorder)
+        gReplayRecorder->RecordAnimationSeek(mixer, ShiftedId(this, currentAnimation), frame);
     if (mixer->SeekToFrame(currentScript, frame)) standInFrame = mixer->GetFrame(currentScript);
 }
 
@@ -191,12 +185,12 @@ void Rider::RecordFrame() {
     if (!gReplayRecorder || !gReplayRecorder->RecordsThisTick()) return;
     ReplayRecorder* recorder = gReplayRecorder;
     if (rocket) {
-        recorder->WriteWord(kRiderMountedRecord);
+        recorder->WriteWord(TagWord(ReplayRecordTag::kRiderMountedRecord));
         recorder->WriteWord(ModelInstanceHandle(bodyModel));
         recorder->WriteWord(AnimationMixerHandle(mixer));
         return;
     }
-    recorder->WriteWord(kRiderOnFootRecord);
+    recorder->WriteWord(TagWord(ReplayRecordTag::kRiderOnFootRecord));
     recorder->WritePose(ModelInstanceHandle(bodyModel), orientation, position);
     recorder->WriteWord(AnimationMixerHandle(mixer));
     recorder->WriteWord(ModelInstanceHandle(shownShadow));

@@ -40,17 +40,6 @@ uint32_t TagOf(GameObject* object) {
     return object ? object->tag : kTagArena;
 }
 
-Vec3 AxisUp(RigidBody* body) {
-    Vec3 v;
-    body->GetUpAxis(&v);
-    return v;
-}
-Vec3 AxisRight(RigidBody* body) {
-    Vec3 v;
-    body->GetRightAxis(&v);
-    return v;
-}
-
 // A world direction in the rider's frame: x to the right, y forward.
 Vec3 InRiderFrame(RigidBody* body, const Vec3& direction) {
     Vec3 right, forward, up;
@@ -300,7 +289,7 @@ void Rider::ThrowOff() {
 
 void Rider::ThrowByBlast(float strength) {
     FallOff(kFallKnockedDown, nullptr);
-    ApplyImpulse(Scale(AxisUp(this), strength), Scale(AxisRight(this), 15.0f * mass));
+    ApplyImpulse(Scale(UpAxis(), strength), Scale(RightAxis(), 15.0f * mass));
     Damage(gGameMode == kModeWar && !IsNetworkGame() ? 0.33f : 1.0f);
 }
 
@@ -393,11 +382,11 @@ int Rider::TakeCableTension(const Vec3& force) {
     if (!(DeterministicRandom(0) & 1)) return 1;
     if (!HasCable(cable)) return 1;
     FallOff(kFallKnockedDown, nullptr);
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(0)), this, 1.0f);
+    PlaySoundEntry(0, this);
     cable->Kill();
-    Vec3 up = AxisUp(this);
+    Vec3 up = UpAxis();
     Vec3 linear = Dot(velocity, up) < 5.0f ? Scale(up, 5.0f * mass) : up;
-    ApplyImpulse(linear, Scale(AxisRight(this), 15.0f * mass));
+    ApplyImpulse(linear, Scale(RightAxis(), 15.0f * mass));
     Buffet(LengthOf(linear));
     return 0;
 }

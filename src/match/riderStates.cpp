@@ -31,22 +31,6 @@ constexpr int32_t kJerkAfterTicks = 240;
 // Break-free odds of computer riders by circuit (one in n).
 constexpr int32_t kBreakFreeOdds[6] = {5, 5, 3, 3, 2, 2};
 
-Vec3 Up(RigidBody* body) {
-    Vec3 v;
-    body->GetUpAxis(&v);
-    return v;
-}
-Vec3 Right(RigidBody* body) {
-    Vec3 v;
-    body->GetRightAxis(&v);
-    return v;
-}
-Vec3 Forward(RigidBody* body) {
-    Vec3 v;
-    body->GetForwardAxis(&v);
-    return v;
-}
-
 float LimitStep(float step, float limit) {
     if (step > limit) return limit;
     if (step < -limit) return -limit;
@@ -258,25 +242,25 @@ void Rider::FallOff(int32_t reason, GameObject* other) {
     case kFallThrown: {
         PlaySound(kVoiceEffort);
         PlayAnimation(kAnimFlail, 1.0f);
-        Vec3 side = Scale(Right(this), (lean > 0.0f ? -6.0f : 6.0f) * mass);
-        ApplyImpulse(Add(side, Scale(Up(this), 3.0f * mass)), zero);
+        Vec3 side = Scale(RightAxis(), (lean > 0.0f ? -6.0f : 6.0f) * mass);
+        ApplyImpulse(Add(side, Scale(UpAxis(), 3.0f * mass)), zero);
         break;
     }
     case kFallDive: {
         PlayAnimation(kAnimDive, 1.0f);
         Stop();
-        RotateBy(Right(this), -60.0f);
-        position = Add(position, Up(this));
+        RotateBy(RightAxis(), -60.0f);
+        position = Add(position, UpAxis());
         UpdateBounds();
         PushBoxesOutOfWorld(this, sweepBounds);
-        ApplyImpulse(Scale(Up(this), 7.0f * mass), zero);
+        ApplyImpulse(Scale(UpAxis(), 7.0f * mass), zero);
         break;
     }
     case kFallBlow: {
         PlayAnimation(flail, 1.0f);
-        Vec3 up = Up(this);
+        Vec3 up = UpAxis();
         Vec3 linear = Dot(velocity, up) < 5.0f ? Scale(up, 5.0f * mass) : up;
-        ApplyImpulse(linear, Scale(Right(this), 20.0f * mass));
+        ApplyImpulse(linear, Scale(RightAxis(), 20.0f * mass));
         break;
     }
     case kFallHooked: {
@@ -380,7 +364,7 @@ void Rider::UpdateTumbling() {
             Cable* cable = first->cable;
             if (cable && HasCable(cable)) {
                 if (DeterministicRandom(1) % 100 >= 25) {
-                    PlaySoundOnce(PickSoundVariant(GetSoundEntry(0)), this, 1.0f);
+                    PlaySoundEntry(0, this);
                     cable->Kill();
                     followedHook = nullptr;
                 } else {
@@ -418,9 +402,9 @@ void Rider::UpdateTumbling() {
     float speedSquared = Dot(velocity, velocity);
     if (speedSquared < 0.1089f &&
         angularVelocity.x * angularVelocity.x + angularVelocity.y * angularVelocity.y < 0.0025f) {
-        ApplyImpulse(MakeVec3(0.0f, 0.0f, 0.0f), Scale(Right(this), 2.0f * mass));
+        ApplyImpulse(MakeVec3(0.0f, 0.0f, 0.0f), Scale(RightAxis(), 2.0f * mass));
     }
-    Vec3 up = Up(this);
+    Vec3 up = UpAxis();
     int flat = up.z > -0.1f && up.z < 0.1f;
     float speed = FloatSqrt(speedSquared);
     if ((currentAnimation == kAnimFlail || currentAnimation == kAnimFlailDead) && !hardLandingCry &&
@@ -466,7 +450,7 @@ void Rider::Land() {
     goalMark = 0;
     Stop();
     UpdateBounds();
-    Vec3 forward = Forward(this);
+    Vec3 forward = ForwardAxis();
     faceDown = forward.z < 0.0f ? 1 : 0;
     float pitch = faceDown ? -90.0f : 90.0f;
     float heading = GetBodyHeading();
@@ -477,7 +461,7 @@ void Rider::Land() {
     Quat turned;
     QuatMultiply(turned, aboutZ, aboutX);
     SetOrientation(turned);
-    position = Sub(position, Up(this));
+    position = Sub(position, UpAxis());
     position.z = 0.0f;
     state = kRiderLying;
     PlayAnimation(faceDown ? kAnimLyingFace : kAnimLyingBack, 1.0f);
@@ -525,7 +509,7 @@ void Rider::UpdateLying() {
 void Rider::UpdateGettingUp() {
     AdvanceAnimation();
     if (currentAnimation == kAnimStand) {
-        RotateBy(Right(this), faceDown ? 90.0f : -90.0f);
+        RotateBy(RightAxis(), faceDown ? 90.0f : -90.0f);
         position.z = 0.0f;
         SaveState();
         UpdateBounds();
@@ -561,9 +545,9 @@ void Rider::GoOnFoot(int32_t mode) {
         GAME_ASSERT_AT(rocket != nullptr, "rider", 1398);
         if (rocket) {
             Stop();
-            Vec3 forward = Forward(this);
+            Vec3 forward = ForwardAxis();
             SetUprightHeading(Atan2Degrees(-forward.x, forward.y));
-            Vec3 right = Right(rocket);
+            Vec3 right = rocket->RightAxis();
             Vec3 shift = Scale(right, 1.5f);
             position = mode == kFootStepOffLeft ? Sub(position, shift) : Add(position, shift);
             position.z = 0.0f;
@@ -633,7 +617,7 @@ void Rider::UpdateOnFoot() {
             standTurnInput = 0.0f;
             if (!runningLoop) PlaySound(kVoiceRunningLoop);
         }
-        Vec3 forward = Forward(this);
+        Vec3 forward = ForwardAxis();
         velocity = MakeVec3(forward.x * runSpeed * 60.0f, forward.y * runSpeed * 60.0f, 0.0f);
         linearMomentum = Scale(velocity, mass);
         linearMomentum.z = 0.0f;

@@ -62,10 +62,6 @@ const char* const kBadStateMessages[2][2] = {
     {"bad cable state (left-none)\n", "bad cable state (left-splice)\n"},
     {"bad cable state (right-none)\n", "bad cable state (right-splice)\n"}};
 
-void PlayEntry(int32_t entry, GameObject* at) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), at, 1.0f);
-}
-
 bool Is(const GameObject* object, uint32_t tag) {
     return object && object->tag == tag;
 }
@@ -90,7 +86,7 @@ void Rocket::UpdateCables() {
             Cable* cable = end->cable;
             if (!cable || cable->killed || cable->launcher == this) continue;
             cable->Remove();
-            if (first) PlayEntry(105, this);
+            if (first) PlaySoundEntry(105, this);
             first = false;
         }
     }
@@ -178,7 +174,7 @@ void Rocket::UpdateCables() {
             }
         }
         if (timeout && gTickCount - cable->endA.tickStamp >= timeout) {
-            if (announce) PlaySoundOnce(PickSoundVariant(GetSoundEntry(22)), nullptr, 1.0f);
+            if (announce) PlaySoundEntry(22, nullptr);
             cable->Release();
         }
     }
@@ -327,7 +323,7 @@ void Rocket::CheckCableStrain(Cable* cable) {
     bool rightPart = rightPartModel && rightPartState != 0;
     if ((!leftPart && !rightPart) || cycleType == kWeakCycleType) {
         if (strain > kStrainLimitWhole && ++mine->flag == kStrainTicksWhole) {
-            PlayEntry(0, this);
+            PlaySoundEntry(0, this);
             cable->Kill();
         }
         return;
@@ -339,7 +335,7 @@ void Rocket::CheckCableStrain(Cable* cable) {
     onPiece.localPoint = Vec3{};
     onPiece.AttachAtLocalPoint(piece);
     cable->ReattachEnd(mine, onPiece);
-    PlayEntry(27, piece);
+    PlaySoundEntry(27, piece);
     Rider* scorer = cable->GetOwnerRider();
     if (scorer && rider) RecordSparePartsScore(scorer, rider);
 }
@@ -397,7 +393,7 @@ void Rocket::ScoreSplicedCable(Cable* cable) {
     bool bothRigid = otherA && otherB && otherA->AsRigidBody() && otherB->AsRigidBody();
     if (bothRigid || Is(otherA, kTagTurret) || Is(otherB, kTagTurret)) return;
     if (gGameMode == 0) {
-        PlaySoundOnce(PickSoundVariant(GetSoundEntry(22)), nullptr, 1.0f);
+        PlaySoundEntry(22, nullptr);
         other->Release();
         cable->Release();
     } else {

@@ -13,10 +13,6 @@
 
 namespace {
 
-Vec3 Row(const Mat3& m, int row) {
-    return MakeVec3(m.m[row * 3], m.m[row * 3 + 1], m.m[row * 3 + 2]);
-}
-
 // Vec3 + s x d.
 Vec3 Along(const Vec3& base, float s, const Vec3& d) {
     return Add(base, Scale(d, s));
@@ -65,7 +61,7 @@ void Rocket::PushOutOfFloor() {
 
 void Rocket::ComputeWorldBoxes(CollisionState* state) {
     if (!state || !state->spheres) return;
-    const Vec3 F = Row(state->rotation, 1);
+    const Vec3 F = state->rotation.Row(1);
     const Vec3& P = state->position;
     const bool own = state == &current;
     if (own && !current.pointsValid) current.box.SetAroundPoint(P, 0.0f);
@@ -80,17 +76,14 @@ void Rocket::ComputeWorldBoxes(CollisionState* state) {
         Q = Along(Q, -sphereSpacing, F);
     }
     state->spheresValid = 1;
-    if (own) {
-        sweepBounds = previous.box;
-        sweepBounds.AddBox(current.box);
-    }
+    if (own) SpanSweepBounds();
 }
 
 void Rocket::ComputeWorldPoints(CollisionState* state) {
     if (!state || !state->points || pointCount < 8) return;
-    const Vec3 R = Row(state->rotation, 0);
-    const Vec3 F = Row(state->rotation, 1);
-    const Vec3 U = Row(state->rotation, 2);
+    const Vec3 R = state->rotation.Row(0);
+    const Vec3 F = state->rotation.Row(1);
+    const Vec3 U = state->rotation.Row(2);
     const Vec3& P = state->position;
     const BodyGeometry& g = *bodyGeometry;
     const Vec3 N = Along(P, g.noseLength, F);
@@ -124,23 +117,14 @@ void Rocket::ComputeWorldPoints(CollisionState* state) {
 
     state->box.SetAroundPoint(p[0], 0.0f);
     for (int i = 1; i < 8; ++i) state->box.AddPoint(p[i]);
-    if (state == &current) {
-        sweepBounds = previous.box;
-        sweepBounds.AddBox(current.box);
-    }
+    if (state == &current) SpanSweepBounds();
     state->pointsValid = 1;
 }
 
 void Rocket::UpdateBounds() {
-    current.position = position;
-    current.rotation = rotation;
-    current.pointsValid = 0;
-    current.spheresValid = 0;
-    segmentsValid = 0;
-    sweptSpheresValid = 0;
-    current.box.SetAroundPoint(position, halfDiagonal);
-    sweepBounds = previous.box;
-    sweepBounds.AddBox(current.box);
+    CollisionBox box;
+    box.SetAroundPoint(position, halfDiagonal);
+    RenewBounds(box, true);
 }
 
 int Rocket::GetHitZone(const Vec3& point) {

@@ -47,14 +47,6 @@ constexpr uint32_t kOptionClaw = 0x400;
 constexpr uint32_t kOptionProbe = 0x200;
 constexpr int32_t kModelRenderHidden = 2;
 
-Vec3 Row(const Mat3& m, int row) {
-    return MakeVec3(m.m[row * 3], m.m[row * 3 + 1], m.m[row * 3 + 2]);
-}
-
-void PlayAt(int32_t entry, GameObject* emitter) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), emitter, 1.0f);
-}
-
 // A cycle or hook kind from outside (a level file's option word): 0-5, else 0.
 int32_t KindOrZero(int32_t kind) {
     return kind >= 0 && kind <= 5 ? kind : 0;
@@ -354,9 +346,9 @@ int Rocket::IsAnchoredBothSides() {
 }
 
 void Rocket::Upright() {
-    const Vec3 U = Row(rotation, 2);
-    const Vec3 F = Row(rotation, 1);
-    const Vec3 R = Row(rotation, 0);
+    const Vec3 U = rotation.Row(2);
+    const Vec3 F = rotation.Row(1);
+    const Vec3 R = rotation.Row(0);
     if (U.z < -0.5f) {
         RotateBy(F, 180.0f);
     } else if (FloatAbs(U.z) <= 0.5f) {
@@ -593,7 +585,7 @@ void Rocket::OnHitBy(GameObject* striker, ContactRecord* contact) {
             } else if (otherTag == FourCharTag("rock") && world) {
                 limit = 10.0f;
             }
-            if (limit >= 0.0f && dv > limit) PlayAt(8, this);
+            if (limit >= 0.0f && dv > limit) PlaySoundEntry(8, this);
         }
     }
 
@@ -624,7 +616,7 @@ int Rocket::IntersectCableSegment(CableSegment* segment) {
 
 void Rocket::Explode() {
     if (!rider) {
-        PlayAt(9, this);
+        PlaySoundEntry(9, this);
     } else {
         rider->PlaySound(44);
     }

@@ -5,6 +5,7 @@
 
 #include "match/cycleTables.h"
 #include "platform/core/intrusiveList.h"
+#include "world/replayRecorder.h"
 #include "world/rigidBody.h"
 
 #include <cstdint>
@@ -138,7 +139,7 @@ extern const float kJoltStrengthByGrade[kHandlingGrades];
 extern int32_t gLastImpactJoltTick;
 
 // ---- replay
-inline constexpr uint32_t kRocketFrameRecord = 0;
+inline constexpr uint32_t kRocketFrameRecord = TagWord(ReplayRecordTag::kRocketFrameRecord);
 
 // ---- damage zones
 inline constexpr int32_t kDamageZoneCount = 8;

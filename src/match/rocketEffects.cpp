@@ -16,6 +16,7 @@
 #include "world/smoke.h"
 #include "world/vecOps.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -33,20 +34,8 @@ constexpr int32_t kEngineSoundBase = 17;
 constexpr int32_t kWindSound = 20;
 constexpr float kShadowHeight = 0.02f;
 
-Vec3 Row(const Mat3& m, int row) {
-    return MakeVec3(m.m[row * 3], m.m[row * 3 + 1], m.m[row * 3 + 2]);
-}
-
-uint32_t FloatWord(float value) {
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof word);
-    return word;
-}
-
 float WordFloat(uint32_t word) {
-    float value;
-    std::memcpy(&value, &word, sizeof value);
-    return value;
+    return std::bit_cast<float>(word);
 }
 
 void StopVoice(Voice*& voice) {
@@ -71,6 +60,24 @@ void PlaceShadow(ModelInstance* shadow, const Vec3& at, float scale, float headi
 }
 
 // Heading of a forward axis in degrees about z (0 along +y).
+// The body model posed by the rotation matrix.
+void PoseBody(ModelInstance* body, const Mat3& rotation, const Quat& orientation,
+              const Vec3& position) {
+    if (!body) return;
+    body->transformMode = 1;
+    body->rotation = rotation;
+    body->orientation = orientation;
+    body->position = position;
+}
+
+// The shadow's scale at a height: 1 on the ground, changing linearly up to 2.8, where it
+// has changed by change and stays.
+float ShadowScale(float height, float change) {
+    if (height >= 2.8f) return 1.0f + change;
+    if (height > 0.0f) return 1.0f + change * height / 2.8f;
+    return 1.0f;
+}
+
 float HeadingOf(const Vec3& forward) {
     return Atan2Degrees(-forward.x, forward.y);
 }
@@ -241,15 +248,13 @@ void Rocket::RecordFrame() {
     if (!recorder || !recorder->RecordsThisTick()) return;
     recorder->WriteWord(kRocketFrameRecord);
     recorder->WriteWord(ModelInstanceHandle(bodyModel));
-    recorder->WriteWord(FloatWord(orientation.w));
-    recorder->WriteWord(FloatWord(orientation.x));
-    recorder->WriteWord(FloatWord(orientation.y));
-    recorder->WriteWord(FloatWord(orientation.z));
-    recorder->WriteWord(FloatWord(position.x));
-    recorder->WriteWord(FloatWord(position.y));
-    recorder->WriteWord(FloatWord(position.z));
+    recorder->WriteFloat(orientation.w);
+    recorder->WriteFloat(orientation.x);
+    recorder->WriteFloat(orientation.y);
+    recorder->WriteFloat(orientation.z);
+    recorder->WriteVector(position);
     recorder->WriteWord(ModelInstanceHandle(shadowModel));
-    recorder->WriteWord(FloatWord(flameLength));
+    recorder->WriteFloat(flameLength);
     const int32_t count = kCycleTypeTable[cycleType].exhaustCount;
     recorder->WriteWord(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) recorder->WriteWord(ModelInstanceHandle(flameModels[i]));
@@ -258,20 +263,8 @@ void Rocket::RecordFrame() {
 void Rocket::PlaceModel() {
     if (bodyState != shownBodyState) ShowDamagedBody();
 
-    if (bodyModel) {
-        bodyModel->transformMode = 1;
-        bodyModel->rotation = rotation;
-        bodyModel->orientation = orientation;
-        bodyModel->position = position;
-    }
-
-    float scale = 1.0f;
-    if (position.z >= 2.8f) {
-        scale = 0.75f;
-    } else if (position.z > 0.0f) {
-        scale = 1.0f - 0.25f * position.z / 2.8f;
-    }
-    PlaceShadow(shadowModel, position, scale, HeadingOf(Row(rotation, 1)));
+    PoseBody(bodyModel, rotation, orientation, position);
+    PlaceShadow(shadowModel, position, ShadowScale(position.z, -0.25f), HeadingOf(rotation.Row(1)));
 
     if (engineState != kEngineOff) {
         const int32_t size = kCycleTypeTable[cycleType].flameSize;
@@ -310,20 +303,10 @@ void PlayBackRocketFrame() {
     Vec3 position = MakeVec3(WordFloat(words[5]), WordFloat(words[6]), WordFloat(words[7]));
     Mat3 rotation;
     rotation.SetFromQuat(orientation);
-    if (body) {
-        body->transformMode = 1;
-        body->rotation = rotation;
-        body->orientation = orientation;
-        body->position = position;
-    }
-
-    float scale = 1.0f;
-    if (position.z >= 2.8f) {
-        scale = 1.25f;
-    } else if (position.z > 0.0f) {
-        scale = 1.0f + 0.25f * position.z / 2.8f;
-    }
-    PlaceShadow(ResolveModelInstanceHandle(words[8]), position, scale, HeadingOf(Row(rotation, 1)));
+    PoseBody(body, rotation, orientation, position);
+    // Played back, the shadow grows with height where the live one shrinks.
+    PlaceShadow(ResolveModelInstanceHandle(words[8]), position, ShadowScale(position.z, 0.25f),
+                HeadingOf(rotation.Row(1)));
 
     const float length = WordFloat(words[9]);
     int32_t type = body ? body->variant : 0;

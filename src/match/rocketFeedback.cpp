@@ -16,10 +16,6 @@ int32_t gLastImpactJoltTick = 0;
 
 namespace {
 
-Vec3 Row(const Mat3& m, int row) {
-    return MakeVec3(m.m[row * 3], m.m[row * 3 + 1], m.m[row * 3 + 2]);
-}
-
 float ByGrade(const float* table, int32_t grade) {
     if (grade < 1) grade = 1;
     if (grade > kHandlingGrades) grade = kHandlingGrades;
@@ -46,7 +42,7 @@ void Rocket::StopForces() {
 
 void Rocket::UpdateCablePullForce() {
     if (!gForceFeedback) return;
-    const Vec3 right = Row(rotation, 0);
+    const Vec3 right = rotation.Row(0);
     float sum = 0.0f;
     for (CableEnd* end = attachments.head; end; end = end->next) {
         Cable* cable = end->cable;
@@ -127,7 +123,7 @@ void PlayCableLaunchJolt(int32_t side, int32_t hookKind) {
 void Rocket::PlayImpactJolt(ContactRecord* contact, int struck) {
     if (!gForceFeedback || !contact) return;
     const Vec3& impulse = struck ? contact->secondLinear : contact->firstLinear;
-    Vec2 direction = {Dot(impulse, Row(rotation, 1)), Dot(impulse, Row(rotation, 2))};
+    Vec2 direction = {Dot(impulse, rotation.Row(1)), Dot(impulse, rotation.Row(2))};
     Vec2Normalize(direction);
     if (gLastImpactJoltTick > gTickCount) gLastImpactJoltTick = gTickCount;
     if (gTickCount - gLastImpactJoltTick >= 15) {
@@ -146,7 +142,7 @@ void Rocket::PlayScrapeJolt(const Vec3* points, const float* kicks) {
         sum = Add(sum, Cross(Sub(points[i], position), MakeVec3(0.0f, 0.0f, kicks[i])));
     }
     if (kicked == 2) sum = Scale(sum, 0.5f);
-    Vec2 vector = {-2.0f * Dot(sum, Row(rotation, 1)), -Dot(sum, Row(rotation, 0))};
+    Vec2 vector = {-2.0f * Dot(sum, rotation.Row(1)), -Dot(sum, rotation.Row(0))};
     const float length = Vec2Normalize(vector);
     const float strength = length * 0.01515151560306549f;
     if (strength >= 0.25f) gForceFeedback->Jolt(vector, strength, 0.1f);

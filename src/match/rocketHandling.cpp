@@ -69,10 +69,6 @@ int32_t GradeIndex(int32_t grade) {
     return grade - 1;
 }
 
-Vec3 Row(const Mat3& m, int row) {
-    return MakeVec3(m.m[row * 3], m.m[row * 3 + 1], m.m[row * 3 + 2]);
-}
-
 float Clamp(float value, float limit) {
     return FloatClamp(value, -limit, limit);
 }
@@ -140,9 +136,9 @@ void Rocket::ApplyControls() {
 
     if (coat == kCoatRedBooster && gTickCount >= nextBoostTick &&
         (newlyPressedBits & kControlAccel)) {
-        Vec3 forward = Row(rotation, 1);
+        Vec3 forward = rotation.Row(1);
         ApplyImpulse(Scale(forward, handling.drive.fullThrust * 0.25f), MakeVec3(0, 0, 0));
-        PlaySoundOnce(PickSoundVariant(GetSoundEntry(106)), this, 1.0f);
+        PlaySoundEntry(106, this);
         nextBoostTick = gTickCount + 30;
     }
 }
@@ -153,7 +149,7 @@ void Rocket::ApplyDriveForces() {
         float thrust = engineState == kEngineIdle     ? handling.idleDrive
                        : engineState == kEngineCruise ? handling.drive.cruise
                                                       : handling.drive.fullThrust;
-        forceSum = Add(forceSum, Scale(Row(rotation, 1), thrust));
+        forceSum = Add(forceSum, Scale(rotation.Row(1), thrust));
         if (rotation.m[8] > 0.0f && position.z < hoverCeiling) {
             forceSum.z += mass * kHoverGravity;
         }
@@ -165,9 +161,9 @@ void Rocket::ApplyDriveForces() {
 }
 
 void Rocket::ApplySteeringTorques() {
-    const Vec3 F = Row(rotation, 1);
-    const Vec3 U = Row(rotation, 2);
-    const Vec3 R = Row(rotation, 0);
+    const Vec3 F = rotation.Row(1);
+    const Vec3 U = rotation.Row(2);
+    const Vec3 R = rotation.Row(0);
 
     // The flat frame. A nose pointing (within rounding) straight up or down has no ground
     // heading: the flat right is then the right axis' ground part, so no roll is faked.
@@ -252,9 +248,9 @@ void Rocket::ApplyDragForces() {
 
     // With the engine off the forward drag keeps the coefficient of the last running state
     // (0 before the engine first ran); grip and vertical damping act in every state.
-    const Vec3 F = Row(rotation, 1);
-    const Vec3 R = Row(rotation, 0);
-    const Vec3 U = Row(rotation, 2);
+    const Vec3 F = rotation.Row(1);
+    const Vec3 R = rotation.Row(0);
+    const Vec3 U = rotation.Row(2);
     const float k = dragCoefficient;
     const float s = Dot(F, velocity);
     const float value = s >= 0.0f ? k * s * s : -(2.0f * k * s * s);

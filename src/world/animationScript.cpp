@@ -299,15 +299,10 @@ void AnimationScript::ReadBinary(const uint8_t* data, size_t size, const char* s
             break;
         }
         case kCodeTweenable:
-            tweenable = 1;
-            break;
         case kCodePose:
-            Pose();
-            break;
         case kCodeSync:
-            break;
         case kCodeLoop:
-            loopTime = poseTime_;
+            BareCode(code);
             break;
         case kCodeGoto:
         case kCodeLabel:
@@ -480,6 +475,16 @@ void AnimationScript::Pose() {
     ++frameCount;
 }
 
+void AnimationScript::BareCode(int code) {
+    if (code == kCodeTweenable)
+        tweenable = 1;
+    else if (code == kCodePose)
+        Pose();
+    else if (code == kCodeLoop)
+        loopTime = poseTime_;
+    // SYNC marks nothing the key lists keep.
+}
+
 void AnimationScript::AddKey(int channel, const float* value) {
     KeyList* lists = channel == 0 ? scaleKeys : channel == 1 ? rotationKeys : translationKeys;
     AppendKey(lists[part_], poseTime_, value, channel == 1 ? 4 : 3);
@@ -597,15 +602,10 @@ void AnimationScript::ReadText(std::FILE* file, const char* stem) {
             if (!NumberToken(file, &v[0]) || !SetNumber(keyword, v[0])) ended = hostile = true;
             break;
         case kCodeTweenable:
-            tweenable = 1;
-            break;
         case kCodePose:
-            Pose();
-            break;
         case kCodeSync:
-            break;
         case kCodeLoop:
-            loopTime = poseTime_;
+            BareCode(keyword);
             break;
         case kCodeGoto:
         case kCodeLabel:

@@ -60,6 +60,8 @@ private:
     void ReadText(std::FILE* file, const char* stem);
     // The shared command steps of both forms.
     void Pose();
+    // TWEENABLE, POSE, SYNC or LOOP: the codes without an operand.
+    void BareCode(int code);
     void AddKey(int channel, const float* value);
     void Label(const char* stem, const char* text, bool jump);
     // RATE, STRIDE or VELOCITY; false for a rate that gives no frame time.

@@ -26,9 +26,7 @@ Arena::~Arena() {
 }
 
 Arena* Arena::CreateFromStream(Stream* stream) {
-    bool refused = false;
-    ArenaRecord record = ReadRecord<ArenaRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record);
+    return CreateFromStreamRecord(stream, &CreateFromRecord);
 }
 
 Arena* Arena::CreateFromRecord(const ArenaRecord& record) {

@@ -278,11 +278,15 @@ void GameObject::BuildSweptBoxes() {
     sweptSpheresValid = 1;
 }
 
+void GameObject::SpanSweepBounds() {
+    sweepBounds = previous.box;
+    sweepBounds.AddBox(current.box);
+}
+
 void GameObject::TranslateBounds(const Vec3& offset) {
     current.position = Add(current.position, offset);
     current.box.Translate(offset);
-    sweepBounds = previous.box;
-    sweepBounds.AddBox(current.box);
+    SpanSweepBounds();
     current.pointsValid = 0;
     current.spheresValid = 0;
     segmentsValid = 0;

@@ -94,6 +94,8 @@ public:
     void BuildSweptBoxes();
     void BuildSweptSegments();
     void TranslateBounds(const Vec3& offset);
+    // The sweep box of the tick: the previous box grown by the current one.
+    void SpanSweepBounds();
 
     uint32_t tag = 0;
     uint32_t serial = 0;

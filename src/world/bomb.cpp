@@ -64,20 +64,8 @@ bool SetsOffBombs(const GameObject* object) {
     return HasTag(object, "rock") || HasTag(object, "bomb") || HasTag(object, "ride");
 }
 
-void PlayCatalogueSound(int32_t entry, GameObject* at) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), at, 1.0f);
-}
-
 Voice* StartLoopingSound(int32_t entry, GameObject* at) {
     return StartPausableSound(PickSoundVariant(GetSoundEntry(entry)), at, 1.0f, 1.0f);
-}
-
-// Makes and at once gives back instances, so that the model pools are filled before play.
-void WarmUpModel(int32_t kind, int32_t variant, int count) {
-    ModelInstance* made[4] = {};
-    for (int i = 0; i < count && i < 4; ++i)
-        made[i] = CreateModelInstance(gModelScene, kind, variant);
-    for (int i = count < 4 ? count - 1 : 3; i >= 0; --i) ReleaseModelInstance(made[i]);
 }
 
 // The object at the other end of a cable fixed to `self`.
@@ -93,9 +81,7 @@ GameObject* OtherEndObject(Cable* cable, GameObject* self) {
 } // namespace
 
 Bomb* Bomb::CreateFromStream(Stream* stream) {
-    bool refused = false;
-    BombRecord record = ReadRecord<BombRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record);
+    return CreateFromStreamRecord(stream, &CreateFromRecord);
 }
 
 Bomb* Bomb::CreateFromRecord(const BombRecord& record) {
@@ -147,8 +133,8 @@ void Bomb::Init() {
 
     if (gPreloadOnCreate) {
         if (IsExplosive()) {
-            WarmUpModel(kExplosionModelKind, 1, 1);
-            WarmUpModel(kDebrisModelKind, 0, 4);
+            WarmUpModels(kExplosionModelKind, 1, 1);
+            WarmUpModels(kDebrisModelKind, 0, 4);
         }
         MarkSounds(kind);
     }
@@ -268,7 +254,7 @@ void Bomb::CollideWithWorld() {
             if (end->tickStamp + limit > now) continue;
             if (HasTag(other, "rock")) {
                 if (gTraining) continue;
-                PlayCatalogueSound(kSoundBallLost, nullptr);
+                PlaySoundEntry(kSoundBallLost, nullptr);
                 ReleaseCable(end->cable);
             } else {
                 RemoveCable(end->cable);
@@ -333,7 +319,7 @@ void Bomb::Explode() {
             humVoice->Stop();
             humVoice = nullptr;
         }
-        PlayCatalogueSound(kSoundExplosion, this);
+        PlaySoundEntry(kSoundExplosion, this);
         Explosion::Create(this, 1);
         Debris::SpawnWreckage(this, 499.0f, 4);
         if (holder) holder->ReleaseBomb();
@@ -406,7 +392,7 @@ void Bomb::HandleContact(ContactRecord* contact) {
 
     const bool floor = other && other == gArena;
     if (s > 13.33f || (floor && s > 8.33f && kind != kFloatingKind)) {
-        PlayCatalogueSound(kBombKinds[kind].impactSound, this);
+        PlaySoundEntry(kBombKinds[kind].impactSound, this);
     }
     if (kind == kFloatingKind) {
         contact->firstAngular.x = 0.0f;
@@ -425,7 +411,7 @@ void Bomb::OnHitBy(GameObject* striker, ContactRecord* contact) {
     }
     if (attachmentCount == 0) TakeOwnerFrom(striker);
     if (HasTag(striker, "rock") && contact->impulseMagnitude / mass > 13.33f) {
-        PlayCatalogueSound(kBombKinds[kind].impactSound, this);
+        PlaySoundEntry(kBombKinds[kind].impactSound, this);
     }
     if (kind == kFloatingKind) {
         contact->secondAngular.x = 0.0f;
@@ -507,13 +493,9 @@ void Bomb::ComputeWorldBoxes(CollisionState* state) {
 }
 
 void Bomb::UpdateBounds() {
-    current.position = position;
-    current.rotation = rotation;
-    current.box.SetAroundPoint(position, radius);
-    current.spheresValid = 0;
-    sweepBounds = previous.box;
-    sweepBounds.AddBox(current.box);
-    sweptSpheresValid = 0;
+    CollisionBox box;
+    box.SetAroundPoint(position, radius);
+    RenewBounds(box, false);
 }
 
 void Bomb::RecordFrame() {

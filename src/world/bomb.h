@@ -7,6 +7,7 @@
 #include "platform/core/listNode.h"
 #include "world/levelFormat.h"
 #include "world/matchServices.h"
+#include "world/replayRecorder.h"
 #include "world/rigidBody.h"
 
 #include <cstdint>
@@ -95,7 +96,8 @@ extern const int32_t kBallHoldLimits[7];
 inline constexpr int32_t kMaxBombs = 24;
 inline constexpr int32_t kBombModelKind = 57; // + kind
 inline constexpr int32_t kShadowModelKind = 2;
-inline constexpr int32_t kBombFrameRecord = 2;
+inline constexpr int32_t kBombFrameRecord =
+    static_cast<int32_t>(TagWord(ReplayRecordTag::kBombFrameRecord));
 
 // Every bomb object, the balls of the ball game included.
 extern IntrusiveList<ListNode> gBombs;

@@ -16,10 +16,6 @@ constexpr int32_t kSoundPresent = 92;
 constexpr int32_t kExplosionModelKind = 20;
 constexpr int32_t kDebrisModelKind = 53;
 
-void PlayAt(int32_t entry, GameObject* at) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), at, 1.0f);
-}
-
 void WarmUp(int32_t kind, int32_t variant) {
     ReleaseModelInstance(CreateModelInstance(gModelScene, kind, variant));
 }
@@ -29,9 +25,7 @@ IntrusiveList<ListNode> gDispensers;
 int32_t gDispenserCount = 0;
 
 BombDispenser* BombDispenser::CreateFromStream(Stream* stream) {
-    bool refused = false;
-    DispenserRecord record = ReadRecord<DispenserRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record);
+    return CreateFromStreamRecord(stream, &CreateFromRecord);
 }
 
 BombDispenser* BombDispenser::CreateFromRecord(const DispenserRecord& record) {
@@ -117,7 +111,7 @@ Bomb* BombDispenser::Dispense(uint32_t salt) {
             spin = Vec3{-3.0f * bomb->mass * u.y, 3.0f * bomb->mass * u.x, 0.0f};
         }
         bomb->ApplyImpulse(impulse, spin);
-        PlayAt(kSoundLaunch, this);
+        PlaySoundEntry(kSoundLaunch, this);
         return bomb;
     }
     heldBomb = bomb;
@@ -126,7 +120,7 @@ Bomb* BombDispenser::Dispense(uint32_t salt) {
         model->AttachChild(bomb->model);
         bomb->model->SetPosition(0.0f, 0.0f, bomb->position.z);
     }
-    PlayAt(kSoundPresent, this);
+    PlaySoundEntry(kSoundPresent, this);
     return bomb;
 }
 

@@ -255,10 +255,7 @@ void Debris::ComputeWorldBoxes(CollisionState* state) {
         const Vec3 forward{reach * r.m[3], reach * r.m[4], reach * r.m[5]};
         state->spheres[0].Set(Add(state->position, forward), sphereRadius);
         state->spheres[1].Set(Sub(state->position, forward), sphereRadius);
-        if (state == &current) {
-            sweepBounds = previous.box;
-            sweepBounds.AddBox(current.box);
-        }
+        if (state == &current) SpanSweepBounds();
     } else if (sphereCount >= 1) {
         state->spheres[0].Set(state->position, sphereRadius);
     }
@@ -266,13 +263,9 @@ void Debris::ComputeWorldBoxes(CollisionState* state) {
 }
 
 void Debris::UpdateBounds() {
-    current.position = position;
-    current.rotation = rotation;
-    current.box.SetAroundPoint(position, boundSize);
-    current.spheresValid = 0;
-    sweepBounds = previous.box;
-    sweepBounds.AddBox(current.box);
-    sweptSpheresValid = 0;
+    CollisionBox box;
+    box.SetAroundPoint(position, boundSize);
+    RenewBounds(box, false);
 }
 
 int Debris::IntersectCableSegment(CableSegment* segment) {

@@ -21,13 +21,6 @@ void ShowFrame(ModelInstance* model, int32_t set, int32_t frame) {
     port::rwl::RwlForAllClumpPolygons(clump, port::rwl::RwlSetPolygonMaterial, material);
 }
 
-void PlaceFlat(ModelInstance* model, const Vec3& at) {
-    if (!model) return;
-    model->transformMode = 0;
-    model->scale = Vec3{1.0f, 1.0f, 1.0f};
-    model->angles = Vec3{0.0f, 0.0f, 0.0f};
-    model->position = at;
-}
 } // namespace
 
 IntrusiveList<ListNode> gExplosions;
@@ -59,7 +52,7 @@ void Explosion::Init(int32_t type) {
     model = CreateModelInstance(gModelScene, Explosion::kModelKind, type);
     if (model) {
         ShowFrame(model, set, 0);
-        PlaceFlat(model, position);
+        PlaceModelByAngles(model, position);
     }
     if (gReplayRecorder) gReplayRecorder->RecordModelShown(model);
 }
@@ -112,7 +105,7 @@ void Explosion::RecordFrame() {
 
 void Explosion::PlaceModel() {
     Follow();
-    PlaceFlat(model, position);
+    PlaceModelByAngles(model, position);
 }
 
 void Explosion::PlayFrame() {
@@ -123,5 +116,5 @@ void Explosion::PlayFrame() {
     int32_t shownFrame = int32_t(gReplayRecorder->ReadWord());
     if (!shown) return;
     ShowFrame(shown, shownSet, shownFrame);
-    PlaceFlat(shown, at);
+    PlaceModelByAngles(shown, at);
 }

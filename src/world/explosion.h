@@ -6,6 +6,7 @@
 #include "platform/core/intrusiveList.h"
 #include "platform/core/listNode.h"
 #include "world/base.h"
+#include "world/replayRecorder.h"
 
 #include <cstdint>
 
@@ -27,7 +28,7 @@ public:
     static constexpr int32_t kSetCount = 2;
     static constexpr int32_t kTicksPerFrame = 10;
     static constexpr int32_t kModelKind = 20;
-    static constexpr uint32_t kFrameRecord = 5;
+    static constexpr uint32_t kFrameRecord = TagWord(ReplayRecordTag::kExplosionFrameRecord);
 
     int32_t life = 0;
     int32_t set = 0;

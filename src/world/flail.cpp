@@ -52,9 +52,7 @@ void ReleaseShown(ModelInstance*& shown) {
 IntrusiveList<ListNode> gFlails;
 
 GameObject* Flail::CreateFromStream(Stream* stream) {
-    bool refused = false;
-    FlailRecord record = ReadRecord<FlailRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record);
+    return CreateFromStreamRecord(stream, &CreateFromRecord);
 }
 
 GameObject* Flail::CreateFromRecord(const FlailRecord& record) {
@@ -97,6 +95,19 @@ void Flail::Init() {
 }
 
 Flail::~Flail() {
+    // The weights' cables go with the flail, and neither they nor the weights are left
+    // pointing at it (the game deletes cables first, but a flail may go on its own).
+    for (Arm& arm : arms) {
+        if (Bomb* weight = LiveWeight(arm); weight && weight->owner == this)
+            weight->owner = nullptr;
+        if (Cable* cable = arm.cable) {
+            arm.cable = nullptr;
+            SetCableOwnerObject(cable, nullptr);
+            RemoveCable(cable);
+        }
+        arm.weight = nullptr;
+        arm.weightHandle = kNullObjectHandle;
+    }
     RemoveCylinderCollider(&hub);
     gFlails.Remove(this);
     for (int32_t i = kMaxArms - 1; i >= 0; --i) ReleaseShown(arms[i].model);
@@ -137,7 +148,7 @@ void Flail::Update() {
     const int32_t now = gTickCount;
     if (spinMode == 0.0f && nextChange <= now) {
         if (spinRate == 0.0f) {
-            PlaySoundOnce(PickSoundVariant(GetSoundEntry(kSoundStart)), this, 1.0f);
+            PlaySoundEntry(kSoundStart, this);
             spinMode = 1.0f;
         } else {
             spinMode = -1.0f;

@@ -9,6 +9,7 @@
 #include "world/base.h"
 #include "world/collisionVolumes.h"
 #include "world/levelFormat.h"
+#include "world/replayRecorder.h"
 
 #include <cstdint>
 
@@ -48,7 +49,7 @@ public:
     // The hub's turn in degrees: the spin plus the flail's heading.
     float HubAngle() const { return spinAngle + angles.z; }
 
-    static constexpr uint32_t kFrameRecord = 7;
+    static constexpr uint32_t kFrameRecord = TagWord(ReplayRecordTag::kFlailFrameRecord);
     static constexpr int32_t kMaxArms = 4;
     static constexpr float kTopRate = 120.0f;
     static constexpr float kRateStep = 0.375f;

@@ -120,6 +120,10 @@ SoundEntry* GetSoundEntry(int32_t index);
 SoundSample* PickSoundVariant(SoundEntry* entry);
 // Plays once at pitch 1.0, placed at the emitter when one is given; nothing is kept.
 void PlaySoundOnce(SoundSample* sample, GameObject* emitter, float volume);
+// Plays one sample of a catalogue entry once at full volume, at the emitter when one is given.
+inline void PlaySoundEntry(int32_t index, GameObject* emitter) {
+    PlaySoundOnce(PickSoundVariant(GetSoundEntry(index)), emitter, 1.0f);
+}
 // Plays once; the caller keeps the voice and may stop it. Null when nothing started.
 Voice* StartSound(SoundSample* sample, GameObject* emitter, float volume, float pitch);
 // Plays looping; the caller keeps the voice and stops it (Voice::Stop).
@@ -277,6 +281,18 @@ struct ModelInstance : public SceneClump {
     ModelInstance& operator=(const ModelInstance&) = delete;
 };
 
+// Places an instance by angles (degrees) and scale, unscaled and unturned by default; null
+// is ignored.
+inline void PlaceModelByAngles(ModelInstance* model, const Vec3& at,
+                               const Vec3& angles = Vec3{0.0f, 0.0f, 0.0f},
+                               const Vec3& scale = Vec3{1.0f, 1.0f, 1.0f}) {
+    if (!model) return;
+    model->transformMode = 0;
+    model->scale = scale;
+    model->angles = angles;
+    model->position = at;
+}
+
 // The scene into which model instances are made.
 extern Scene3D* gModelScene;
 // The model manager's draw lists: panel models, free-standing scene models and the
@@ -294,6 +310,14 @@ ModelInstance* CreateModelInstanceFromFile(Scene3D* scene, const char* name);
 ModelInstance* CreateListedModelInstanceFromFile(Scene3D* scene, const char* name);
 // Gives an instance back, detached from its draw list; null is ignored.
 void ReleaseModelInstance(ModelInstance* instance);
+// Makes count instances (at most 10) of a kind and variant and gives them back, so that the
+// model pools are filled before play.
+inline void WarmUpModels(int32_t kind, int32_t variant, int count) {
+    ModelInstance* made[10] = {};
+    const int n = count < 10 ? count : 10;
+    for (int i = 0; i < n; ++i) made[i] = CreateModelInstance(gModelScene, kind, variant);
+    for (int i = n - 1; i >= 0; --i) ReleaseModelInstance(made[i]);
+}
 // The model of a wall, fence, banner, ground strip or billboard between two ground points.
 ModelInstance* BuildWallModel(int32_t kind, float x0, float y0, float bottom, float x1, float y1,
                               float top);

@@ -34,9 +34,7 @@ int SignOf(float value) {
 } // namespace
 
 Gate* Gate::CreateFromStream(Stream* stream) {
-    bool refused = false;
-    GateRecord record = ReadRecord<GateRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record);
+    return CreateFromStreamRecord(stream, &CreateFromRecord);
 }
 
 Gate* Gate::CreateFromRecord(const GateRecord& record) {

@@ -24,9 +24,7 @@ constexpr float kNearestSideRangeSquared = 250000.0f;
 } // namespace
 
 Goal* Goal::CreateFromStream(Stream* stream) {
-    bool refused = false;
-    GoalRecord record = ReadRecord<GoalRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record);
+    return CreateFromStreamRecord(stream, &CreateFromRecord);
 }
 
 Goal* Goal::CreateFromRecord(const GoalRecord& record) {

@@ -94,6 +94,15 @@ template <class R> R ReadRecord(Stream* stream, bool* refused = nullptr) {
     return record;
 }
 
+// What make builds from one record read from the stream (make's further arguments follow
+// the record); null when the layout refused the record.
+template <class R, class T, class... A>
+T* CreateFromStreamRecord(Stream* stream, T* (*make)(const R&, A...), A... args) {
+    bool refused = false;
+    R record = ReadRecord<R>(stream, &refused);
+    return refused ? nullptr : make(record, args...);
+}
+
 // Copies text into a 16-character model name, zero-padded.
 void SetModelName(char (&name)[kModelNameLength + 1], const char* text);
 

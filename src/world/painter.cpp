@@ -17,12 +17,6 @@ const PooledClassRegistration kPainterPool(kPoolArenaPiece, sizeof(Painter));
 constexpr float kPostHeights[3] = {1.0f, 1.65f, 3.3f};
 constexpr int32_t kSoundSpray = 98;
 
-void WarmUp(int32_t kind, int32_t variant, int count) {
-    ModelInstance* made[10] = {};
-    for (int i = 0; i < count && i < 10; ++i)
-        made[i] = CreateModelInstance(gModelScene, kind, variant);
-    for (int i = (count < 10 ? count : 10) - 1; i >= 0; --i) ReleaseModelInstance(made[i]);
-}
 } // namespace
 
 IntrusiveList<ListNode> gPainters;
@@ -34,9 +28,7 @@ int32_t SprayModelKind(int32_t coat) {
 }
 
 Painter* Painter::CreateFromStream(Stream* stream) {
-    bool refused = false;
-    PainterRecord record = ReadRecord<PainterRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record);
+    return CreateFromStreamRecord(stream, &CreateFromRecord);
 }
 
 Painter* Painter::CreateFromRecord(const PainterRecord& record) {
@@ -80,15 +72,15 @@ void Painter::Init(float headingDegrees) {
     if (gPreloadOnCreate) {
         for (int32_t k = 1; k <= 7; ++k) {
             if (!(coatSet & (1 << k))) continue;
-            WarmUp(23, k, 10);
+            WarmUpModels(23, k, 10);
             if (k == 6) {
                 if (!gDemoLevel) MarkSound(106);
-                WarmUp(55, 1, 1);
-                WarmUp(55, 2, 1);
+                WarmUpModels(55, 1, 1);
+                WarmUpModels(55, 2, 1);
             }
             if (k == 7) {
-                WarmUp(56, 1, 1);
-                WarmUp(56, 2, 1);
+                WarmUpModels(56, 1, 1);
+                WarmUpModels(56, 2, 1);
             }
         }
         if (!gDemoLevel) MarkSound(kSoundSpray);

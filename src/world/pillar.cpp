@@ -36,9 +36,7 @@ bool IsSpinning(int32_t type) {
 } // namespace
 
 Pillar* Pillar::CreateFromStream(Stream* stream, float heading) {
-    bool refused = false;
-    PillarRecord record = ReadRecord<PillarRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record, heading);
+    return CreateFromStreamRecord(stream, &CreateFromRecord, heading);
 }
 
 Pillar* Pillar::CreateFromRecord(const PillarRecord& record, float heading) {

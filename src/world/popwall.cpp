@@ -47,10 +47,6 @@ int32_t StepModelKind(int32_t type, int32_t step) {
     return (type == 3 ? 77 : type == 4 ? 81 : 73) + step;
 }
 
-void PlayAt(int32_t entry, GameObject* at) {
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(entry)), at, 1.0f);
-}
-
 void PlaceStepModel(ModelInstance* shown, const Vec3& angles, const Vec3& at, const Vec3& endA,
                     const Vec3& endB) {
     shown->transformMode = 0;
@@ -65,9 +61,7 @@ void PlaceStepModel(ModelInstance* shown, const Vec3& angles, const Vec3& at, co
 IntrusiveList<ListNode> gPopWalls;
 
 PopWall* PopWall::CreateFromStream(Stream* stream) {
-    bool refused = false;
-    PopWallRecord record = ReadRecord<PopWallRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record);
+    return CreateFromStreamRecord(stream, &CreateFromRecord);
 }
 
 PopWall* PopWall::CreateFromRecord(const PopWallRecord& record) {
@@ -269,13 +263,13 @@ void PopWall::Update() {
         [[fallthrough]];
     case 2:
         if (deadline > now) break;
-        PlayAt(kSoundRising, this);
+        PlaySoundEntry(kSoundRising, this);
         state = 3;
         [[fallthrough]];
     case 3:
         if (Move(riseRate)) {
             if (holds & 2) {
-                PlayAt(kSoundHeld, this);
+                PlaySoundEntry(kSoundHeld, this);
                 state = 4;
             } else {
                 state = 5;
@@ -292,13 +286,13 @@ void PopWall::Update() {
         [[fallthrough]];
     case 6:
         if (deadline > now) break;
-        PlayAt(kSoundSinking, this);
+        PlaySoundEntry(kSoundSinking, this);
         state = 7;
         [[fallthrough]];
     case 7:
         if (Move(fallRate)) {
             if (holds & 1) {
-                PlayAt(kSoundHeld, this);
+                PlaySoundEntry(kSoundHeld, this);
                 state = 0;
             } else {
                 state = 1;
@@ -363,5 +357,5 @@ int PopWall::AllowCableContact(Cable* cable, ColliderEntry* entry) {
 
 void PopWall::OnHitBy(GameObject* striker, ContactRecord* contact) {
     if (striker && striker->tag == FourCharTag("rock")) return;
-    if (contact && contact->impulseMagnitude >= 500.0f) PlayAt(kSoundStruck, this);
+    if (contact && contact->impulseMagnitude >= 500.0f) PlaySoundEntry(kSoundStruck, this);
 }

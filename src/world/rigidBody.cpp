@@ -8,10 +8,6 @@ namespace {
 constexpr float kSpinFloor = 0.0001f;
 constexpr float kRadiansToDegrees = 57.29578f;
 
-Vec3 Row(const Mat3& m, int row) {
-    return MakeVec3(m.m[row * 3], m.m[row * 3 + 1], m.m[row * 3 + 2]);
-}
-
 Vec3 Times(const Vec3& v, const Mat3& m) {
     Vec3 out;
     Vec3MultiplyMat3(out, v, m);
@@ -35,14 +31,27 @@ RigidBody::RigidBody() {
 
 RigidBody::~RigidBody() = default;
 
+void RigidBody::RenewBounds(const CollisionBox& box, bool allShapes) {
+    current.position = position;
+    current.rotation = rotation;
+    current.box = box;
+    current.spheresValid = 0;
+    sweptSpheresValid = 0;
+    if (allShapes) {
+        current.pointsValid = 0;
+        segmentsValid = 0;
+    }
+    SpanSweepBounds();
+}
+
 void RigidBody::GetForwardAxis(Vec3* out) {
-    *out = Row(rotation, 1);
+    *out = rotation.Row(1);
 }
 void RigidBody::GetUpAxis(Vec3* out) {
-    *out = Row(rotation, 2);
+    *out = rotation.Row(2);
 }
 void RigidBody::GetRightAxis(Vec3* out) {
-    *out = Row(rotation, 0);
+    *out = rotation.Row(0);
 }
 RigidBody* RigidBody::AsRigidBody() {
     return this;

@@ -19,6 +19,10 @@ public:
     void GetPointVelocity(Vec3* out, const Vec3& point) override;
     void WorldToLocal(Vec3* out, const Vec3& point) override;
     void LocalToWorld(Vec3* out, const Vec3& point) override;
+    // The body's axes in the world: the rows of its rotation.
+    Vec3 RightAxis() const { return rotation.Row(0); }
+    Vec3 ForwardAxis() const { return rotation.Row(1); }
+    Vec3 UpAxis() const { return rotation.Row(2); }
 
     // A solid box of sides a, b, c along X, Y, Z.
     void SetMassAndInertia(float newMass, float a, float b, float c);
@@ -42,6 +46,9 @@ public:
     void ApplySpinFriction(const ContactRecord* contact, float factor);
     // Inverse world inertia (and rotation) from the orientation.
     void RebuildWorldInertia();
+    // The current collision state takes the body's pose and the box, and the sweep box spans
+    // the tick. The derived spheres go stale; with allShapes the points and segments too.
+    void RenewBounds(const CollisionBox& box, bool allShapes);
 
     float mass = 0.0f;
     float inverseMass = 0.0f;

@@ -10,14 +10,6 @@
 
 namespace {
 const PooledClassRegistration kSmokePool(kPoolExplosionSmoke, sizeof(Smoke));
-
-void PlaceFlat(ModelInstance* model, const Vec3& at) {
-    if (!model) return;
-    model->transformMode = 0;
-    model->scale = Vec3{1.0f, 1.0f, 1.0f};
-    model->angles = Vec3{0.0f, 0.0f, 0.0f};
-    model->position = at;
-}
 } // namespace
 
 IntrusiveList<ListNode> gSmokePuffs;
@@ -60,7 +52,7 @@ void Smoke::Start(GameObject* source) {
     position = Add(position, Scale(forward, -3.0f));
     drift = Scale(source->velocity, 0.6666667f);
     life = 10;
-    PlaceFlat(model, position);
+    PlaceModelByAngles(model, position);
 }
 
 void Smoke::RecordFrame() {
@@ -77,7 +69,7 @@ void Smoke::RecordFrame() {
 }
 
 void Smoke::PlaceModel() {
-    PlaceFlat(model, position);
+    PlaceModelByAngles(model, position);
 }
 
 SmokeEmitter::SmokeEmitter(GameObject* newOwner) : owner(newOwner) {

@@ -29,9 +29,7 @@ const char* const kSpoolCableNames[Spool::kKindCount] = {
 IntrusiveList<ListNode> gSpools;
 
 Spool* Spool::CreateFromStream(Stream* stream) {
-    bool refused = false;
-    SpoolRecord record = ReadRecord<SpoolRecord>(stream, &refused);
-    return refused ? nullptr : CreateFromRecord(record);
+    return CreateFromStreamRecord(stream, &CreateFromRecord);
 }
 
 Spool* Spool::CreateFromRecord(const SpoolRecord& record) {
@@ -97,7 +95,7 @@ void Spool::Take(int32_t* outCableKind, int32_t* outHookKind, int32_t* outUses, 
     hookModel = nullptr;
     spoolModel = CreateModelInstance(gModelScene, kEmptyReelModelKind, 0);
     PlaceModel();
-    PlaySoundOnce(PickSoundVariant(GetSoundEntry(kSoundTaken)), this, 1.0f);
+    PlaySoundEntry(kSoundTaken, this);
     if (!showMessage) return;
     const char* text = hookKind != 0 ? kSpoolHookNames[hookKind] : kSpoolCableNames[cableKind];
     if (hookKind != 0 || cableKind != 0) ShowPickupMessage(text);

@@ -2,51 +2,32 @@
 // clock: each run twice, with the same summary line both times.
 #include "platform/core/settings.h"
 #include "sampleLevels.h"
+#include "support/childProcess.h"
 #include "support/golden.h"
 #include "world/levelFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-    std::string errors;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Outcome = testsupport::ProgramRun;
 
 // One installation of the sample tree for the whole suite.
 class MatchProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = new fs::path(fs::path(testsupport::MakeTempDir("vesker-match")) / "data");
-        const std::string registry = (dir->parent_path() / "install.reg").string();
-        const std::string command = "VESKER_REGISTRY='" + registry + "' '" + VESKER_MKDATA_PATH +
-                                    "' --install '" + dir->string() + "' >/dev/null";
-        const int status = std::system(command.c_str());
-        installed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const std::string tree = testsupport::InstallSampleTree(VESKER_MKDATA_PATH, "vesker-match");
+        installed = !tree.empty();
+        dir = new fs::path(tree);
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -67,56 +48,12 @@ protected:
     // Runs vesker with a fresh copy of the installation's registry (kept in *registryOut).
     static Outcome Run(const std::vector<std::string>& settings,
                        std::string* registryOut = nullptr) {
-        const fs::path run = testsupport::MakeTempDir("vesker-match-run");
-        const fs::path registry = run / "registry.reg";
-        fs::copy_file(dir->parent_path() / "install.reg", registry);
-        if (registryOut) *registryOut = registry.string();
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("VESKER_", 0) == 0 && entry.rfind("VESKER_HEADLESS=", 0) != 0) continue;
-            env.push_back(entry);
-        }
-        env.push_back("VESKER_REGISTRY=" + registry.string());
-        for (const std::string& s : settings) env.push_back(s);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = std::string(VESKER_BINARY_DIR) + "/vesker";
-        std::vector<char*> argv = {program.data(), nullptr};
-        const std::string out = (run / "stdout.txt").string();
-        const std::string err = (run / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        Outcome outcome;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        outcome.output = ReadText(out);
-        outcome.errors = ReadText(err);
-        return outcome;
+        return testsupport::RunGameOnTree(dir->string(), "vesker-match-run", settings, registryOut);
     }
 
     // The one summary line of a run ("match mode=..."), empty when there is none.
     static std::string SummaryLine(const Outcome& outcome) {
-        std::istringstream lines(outcome.output);
-        std::string line, found;
-        int count = 0;
-        while (std::getline(lines, line)) {
-            if (line.rfind("match mode=", 0) == 0) {
-                found = line;
-                ++count;
-            }
-        }
-        return count == 1 ? found : std::string();
+        return testsupport::OnlyLineStartingWith(outcome.output, "match mode=");
     }
 
     // Runs twice; both runs end with 0 and print the same single summary line.

@@ -12,6 +12,7 @@
 #include "platform/memoryStream.h"
 #include "port/win32/messageBox.h"
 #include "replayMatch.h"
+#include "support/childProcess.h"
 #include "support/golden.h"
 #include "world/bomb.h"
 #include "world/frontServices.h"
@@ -22,10 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,8 +32,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,13 +39,6 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -119,12 +107,10 @@ std::map<uint32_t, Placement> LivePlacements() {
 class ReplayEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = new fs::path(fs::path(testsupport::MakeTempDir("vesker-replay")) / "data");
-        const std::string registry = (dir->parent_path() / "install.reg").string();
-        const std::string command = "VESKER_REGISTRY='" + registry + "' '" + VESKER_MKDATA_PATH +
-                                    "' --install '" + dir->string() + "' >/dev/null";
-        const int status = std::system(command.c_str());
-        installed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const std::string tree =
+            testsupport::InstallSampleTree(VESKER_MKDATA_PATH, "vesker-replay");
+        installed = !tree.empty();
+        dir = new fs::path(tree);
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -132,52 +118,27 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(installed) << "mkdata --install failed"; }
 
-    struct Outcome {
-        int exitCode = -1;
-        std::string output, errors;
-    };
+    using Outcome = testsupport::ProgramRun;
 
     static Outcome Run(const std::vector<std::string>& settings) {
-        const fs::path run = testsupport::MakeTempDir("vesker-replay-run");
+        return testsupport::RunGameOnTree(dir->string(), "vesker-replay-run", settings);
+    }
+
+    // The replay writer of mkdata over the installed tree; true when it succeeded.
+    static bool RewriteReplays() {
+        const fs::path run = testsupport::MakeTempDir("vesker-replay-writer");
         const fs::path registry = run / "registry.reg";
         fs::copy_file(dir->parent_path() / "install.reg", registry);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("VESKER_", 0) == 0 && entry.rfind("VESKER_HEADLESS=", 0) != 0) continue;
-            env.push_back(entry);
-        }
-        env.push_back("VESKER_REGISTRY=" + registry.string());
-        for (const std::string& s : settings) env.push_back(s);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = std::string(VESKER_BINARY_DIR) + "/vesker";
-        std::vector<char*> argv = {program.data(), nullptr};
-        const std::string out = (run / "stdout.txt").string();
-        const std::string err = (run / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        Outcome outcome;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        outcome.output = ReadText(out);
-        outcome.errors = ReadText(err);
-        return outcome;
+        const Outcome outcome = testsupport::RunProgram(
+            VESKER_MKDATA_PATH, {"--only", "replays", dir->string()},
+            testsupport::ProgramEnvironment({"VESKER_REGISTRY=" + registry.string()}),
+            run.string());
+        return outcome.exited && outcome.exitCode == 0;
     }
 
     // The front end passes VESKER_DEMO on once its start-up hook is in.
     static bool DemoHookPresent() {
-        return ReadText(fs::path(VESKER_SOURCE_DIR) / "src/front/screens/gameApp.cpp")
+        return testsupport::ReadTextFile(VESKER_SOURCE_DIR "/src/front/screens/gameApp.cpp")
                    .find("DirectDemoRequested") != std::string::npos;
     }
 
@@ -302,9 +263,7 @@ TEST_F(ReplayEndToEnd, TheBuiltInReplaysAreTheGamesOwnAndTheSameOnEveryRun) {
     EXPECT_NE(first[0], first[1]); // two different windows of one level
 
     // A second run of the writer over the same tree gives the same bytes.
-    const std::string command = std::string("'") + VESKER_MKDATA_PATH + "' --only replays '" +
-                                dir->string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(RewriteReplays());
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(ReadAll(replays / ("freplay" + std::to_string(i + 1) + ".rep")), first[i]) << i;
 }
@@ -344,9 +303,7 @@ TEST_F(ReplayEndToEnd, TheAttractDemoPlaysTheBuiltInReplaysAndStepsOverABrokenOn
     EXPECT_EQ(Count(outcome.output, "demo 1 of 1 ended"), 1) << outcome.output;
     EXPECT_GE(Count(outcome.errors, "is refused"), 1) << outcome.errors;
     // The writer makes the tree whole again for the other tests.
-    const std::string command = std::string("'") + VESKER_MKDATA_PATH + "' --only replays '" +
-                                dir->string() + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(RewriteReplays());
 }
 
 } // namespace

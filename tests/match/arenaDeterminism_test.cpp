@@ -12,8 +12,7 @@
 #include "platform/core/settings.h"
 #include "platform/network/netSession.h"
 #include "port/win32/messageBox.h"
-#include "sampleLevels.h"
-#include "support/golden.h"
+#include "sampleLevelFixture.h"
 #include "support/viewTree.h"
 #include "world/bomb.h"
 #include "world/debris.h"
@@ -35,46 +34,6 @@
 #include <string>
 
 namespace {
-
-// FNV-1a over 32-bit words.
-struct Digest {
-    uint64_t value = 1469598103934665603ull;
-    void Add(uint32_t word) {
-        for (int i = 0; i < 4; ++i) {
-            value ^= (word >> (8 * i)) & 0xFFu;
-            value *= 1099511628211ull;
-        }
-    }
-    void Add(int32_t word) { Add(uint32_t(word)); }
-    void Add(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        Add(bits);
-    }
-    void Add(const Vec3& v) {
-        Add(v.x);
-        Add(v.y);
-        Add(v.z);
-    }
-    void Add(const RigidBody* body) {
-        Add(body->position);
-        Add(body->orientation.w);
-        Add(body->orientation.x);
-        Add(body->orientation.y);
-        Add(body->orientation.z);
-        Add(body->velocity);
-        Add(body->angularVelocity);
-    }
-    void Add(const ParticlePool* pool) {
-        if (!pool) return;
-        Add(pool->liveCount);
-        for (int32_t i = 0; i < pool->capacity; ++i) {
-            if (!pool->particles[i].inUse) continue;
-            Add(pool->particles[i].position);
-            Add(pool->particles[i].expiry);
-        }
-    }
-};
 
 template <class T, class F> void ForEach(const IntrusiveList<ListNode>& list, F visit) {
     for (ListNode* node = list.head; node; node = node->next) visit(static_cast<T*>(node));
@@ -119,48 +78,26 @@ const mkdata::SampleLevel* LevelWithEveryArenaObject() {
     return best;
 }
 
-class ArenaDeterminism : public ::testing::Test {
+class ArenaDeterminism : public SampleLevelFixture {
 protected:
     void SetUp() override {
-        root = testsupport::MakeTempDir("arena-determinism");
-        std::filesystem::create_directories(std::filesystem::path(root) / "levels");
+        SampleLevelFixture::SetUp();
         ASSERT_TRUE(testsupport::LinkViewData(root));
-        savedRoot = gRootDirectory;
-        savedCdRom = gCdRomDirectory;
-        gRootDirectory = root;
-        gCdRomDirectory = root;
-        gInstallationType = 0;
-        gNetworkPlay = 0;
-        gLoadedMode = -1;
-        gOptionFlags = 40;
         gExtraScenery = 1;
         savedFrames[0] = gExplosionFrameCounts[0];
         savedFrames[1] = gExplosionFrameCounts[1];
         gExplosionFrameCounts[0] = 8;
         gExplosionFrameCounts[1] = 8;
-        port::win32::ResetShownBoxes();
-        DestroyPhaseLists();
-        CreatePhaseLists();
         sample = LevelWithEveryArenaObject();
         ASSERT_NE(sample, nullptr);
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(sample->file.Encode(&bytes, &error)) << error;
-        std::ofstream(root + "/levels/" + sample->fileName, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        WriteLevel(*sample);
     }
     void TearDown() override {
         if (gLevelLoaded) UnloadLevel(0);
-        delete gChaseCamera;
-        gChaseCamera = nullptr;
-        gPlayStarted = 0;
         gExtraScenery = 0;
         gExplosionFrameCounts[0] = savedFrames[0];
         gExplosionFrameCounts[1] = savedFrames[1];
-        DestroyPhaseLists();
-        gRootDirectory = savedRoot;
-        gCdRomDirectory = savedCdRom;
+        SampleLevelFixture::TearDown();
     }
 
     // Loads the level, follows the viewed-th rider with the main camera and runs the ticks.
@@ -194,7 +131,7 @@ protected:
         }
         result.wallSteps = wallSteps;
 
-        Digest simulation;
+        SimulationDigest simulation;
         ForEach<Rider>(gRiders, [&](Rider* rider) {
             simulation.Add(rider);
             simulation.Add(rider->state);
@@ -227,7 +164,7 @@ protected:
         ForEach<Spool>(gSpools, [&](Spool* spool) { simulation.Add(spool->position); });
         result.simulation = simulation.value;
 
-        Digest effects;
+        SimulationDigest effects;
         ForEach<Explosion>(gExplosions, [&](Explosion* explosion) {
             effects.Add(explosion->position);
             effects.Add(explosion->frame);
@@ -247,9 +184,7 @@ protected:
         effects.Add(uint32_t(result.puffsSeen));
         result.effects = effects.value;
 
-        for (int i = boxesBefore; i < port::win32::ShownBoxCount(); ++i) {
-            result.internalErrors += port::win32::GetShownBox(i).caption == "Internal error";
-        }
+        result.internalErrors = InternalErrorsSince(boxesBefore);
         gPlayStarted = 0;
         UnloadLevel(0);
         return result;
@@ -262,7 +197,6 @@ protected:
     }
 
     const mkdata::SampleLevel* sample = nullptr;
-    std::string root, savedRoot, savedCdRom;
     int32_t savedFrames[2] = {};
 };
 

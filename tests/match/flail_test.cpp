@@ -56,6 +56,12 @@ protected:
         while (gTickCount < tick) StepWorld(1);
     }
 
+    static int CountListed(const IntrusiveList<ListNode>& list) {
+        int n = 0;
+        for (ListNode* node = list.head; node; node = node->next) ++n;
+        return n;
+    }
+
     static Vec3 EndA(Cable* cable) {
         GameObject* object = nullptr;
         Vec3 at{};
@@ -225,6 +231,36 @@ TEST_F(FlailTest, AnArmWhoseCableDiesIsRehungOnlyByAnExplosiveFlail) {
         DeleteAllListed(gFlails);
         DeleteAllListed(gBombs);
     }
+}
+
+// A flail deleted before its cables leaves nothing pointing at it: its cables have no
+// launcher or owner and are killed, its weights have no owner.
+TEST_F(FlailTest, AFlailDeletedBeforeItsCablesLeavesThemNothingToPointAt) {
+    Flail* flail = Make(1);
+    std::vector<Cable*> cables;
+    std::vector<Bomb*> weights;
+    for (int32_t i = 0; i < flail->ArmCount(); ++i) {
+        ASSERT_NE(flail->arms[i].cable, nullptr);
+        cables.push_back(flail->arms[i].cable);
+        weights.push_back(flail->arms[i].weight);
+        ASSERT_EQ(GetCableLauncher(cables.back()), flail);
+        ASSERT_EQ(weights.back()->owner, flail);
+    }
+    const int cablesBefore = CountListed(gCables);
+    delete flail;
+    for (size_t i = 0; i < cables.size(); ++i) {
+        EXPECT_EQ(GetCableLauncher(cables[i]), nullptr);
+        EXPECT_EQ(CableObject(cables[i])->owner, nullptr);
+        EXPECT_EQ(CableObject(cables[i])->killed, 1);
+        GameObject* object = CableObject(cables[i]);
+        Vec3 at{};
+        GetCableEnd(cables[i], 0, &object, &at);
+        EXPECT_EQ(object, nullptr);
+        EXPECT_EQ(weights[i]->owner, nullptr);
+    }
+    // The purge deletes the cables without reaching the flail.
+    PurgeKilledObjects();
+    EXPECT_EQ(CountListed(gCables), cablesBefore - int(cables.size()));
 }
 
 TEST_F(FlailTest, PointVelocityIsTheMotionOfTheTurningArmPoints) {

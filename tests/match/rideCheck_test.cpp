@@ -12,8 +12,8 @@
 #include "platform/core/settings.h"
 #include "platform/network/netSession.h"
 #include "port/win32/messageBox.h"
-#include "sampleLevels.h"
-#include "support/golden.h"
+#include "sampleLevelFixture.h"
+#include "support/childProcess.h"
 #include "world/controller.h"
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
@@ -61,36 +61,6 @@ public:
     }
 };
 
-// FNV-1a over 32-bit words.
-struct Digest {
-    uint64_t value = 1469598103934665603ull;
-    void Add(uint32_t word) {
-        for (int i = 0; i < 4; ++i) {
-            value ^= (word >> (8 * i)) & 0xFFu;
-            value *= 1099511628211ull;
-        }
-    }
-    void Add(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        Add(bits);
-    }
-    void Add(const Vec3& v) {
-        Add(v.x);
-        Add(v.y);
-        Add(v.z);
-    }
-    void Add(const RigidBody* body) {
-        Add(body->position);
-        Add(body->orientation.w);
-        Add(body->orientation.x);
-        Add(body->orientation.y);
-        Add(body->orientation.z);
-        Add(body->velocity);
-        Add(body->angularVelocity);
-    }
-};
-
 // What one ride showed.
 struct RideResult {
     uint64_t digest = 0;
@@ -126,48 +96,16 @@ float HeadingDifference(float a, float b) {
     return d;
 }
 
-const mkdata::SampleLevel* FirstWarLevel() {
-    for (const mkdata::SampleLevel& level : mkdata::SampleLevels()) {
-        if (level.plan.mode == mkdata::LevelMode::kWar && !level.plan.network) return &level;
-    }
-    return nullptr;
-}
-
-class RideCheck : public ::testing::Test {
+class RideCheck : public SampleLevelFixture {
 protected:
     void SetUp() override {
-        root = testsupport::MakeTempDir("ride");
-        std::filesystem::create_directories(std::filesystem::path(root) / "levels");
-        savedRoot = gRootDirectory;
-        savedCdRom = gCdRomDirectory;
-        gRootDirectory = root;
-        gCdRomDirectory = root;
-        gInstallationType = 0;
-        gNetworkPlay = 0;
-        gLoadedMode = -1;
-        gOptionFlags = 40;
-        port::win32::ResetShownBoxes();
-        DestroyPhaseLists();
-        CreatePhaseLists();
-        WriteLevel();
-    }
-    void TearDown() override {
-        if (gLevelLoaded) UnloadLevel(0);
-        delete gChaseCamera;
-        gChaseCamera = nullptr;
-        delete controller;
-        delete rider;
-        gLocalRider = nullptr;
-        gPlayerOneRecord = nullptr;
-        gPlayStarted = 0;
-        DestroyPhaseLists();
-        gRootDirectory = savedRoot;
-        gCdRomDirectory = savedCdRom;
+        SampleLevelFixture::SetUp();
+        WriteLevelWithPosts();
     }
 
     // The sample's first war level with a row of posts to the right of start 1.
-    void WriteLevel() {
-        const mkdata::SampleLevel* sample = FirstWarLevel();
+    void WriteLevelWithPosts() {
+        const mkdata::SampleLevel* sample = FindSampleLevel(mkdata::LevelMode::kWar);
         ASSERT_NE(sample, nullptr);
         LevelFile file = sample->file;
         for (const LevelRecord& record : file.records) {
@@ -184,30 +122,15 @@ protected:
             post.type = 0;
             file.records.push_back(post);
         }
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(file.Encode(&bytes, &error)) << error;
-        fileName = sample->fileName;
         circuit = sample->plan.circuitIndex + 1;
         levelNumber = sample->plan.levelNumber;
-        std::ofstream out(root + "/levels/" + fileName, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        WriteLevel(file, sample->fileName);
     }
 
     // One ride from loading the level to the end of the script.
     RideResult Ride() {
         RideResult result;
-        if (!rider) {
-            record.playerKind = 1;
-            record.riderType = 2;
-            record.cycleType = 0;
-            rider = Rider::CreateForPlayer(&record);
-            controller = new ScriptedController;
-            controller->Attach(rider);
-        }
-        gPlayerOneRecord = &record;
-        gLocalRider = rider;
+        UsePlayerRider(1, 2, 0, new ScriptedController);
         gGameMode = kModeWar;
         gRandomSeed = 12345;
         int32_t boxesBefore = port::win32::ShownBoxCount();
@@ -221,7 +144,7 @@ protected:
         }
         result.start = rocket->position;
         rocket->GetForwardAxis(&result.forward);
-        Digest digest;
+        SimulationDigest digest;
         for (int32_t tick = 0; tick < kRideTicks; tick += 2) {
             StepWorld(2);
             if (rider->rocket != rocket) break;
@@ -244,27 +167,15 @@ protected:
         result.digest = digest.value;
         result.cablesLeft = Count(gCables);
         result.hooksLeft = Count(gHooks);
-        for (int i = boxesBefore; i < port::win32::ShownBoxCount(); ++i) {
-            result.internalErrors += port::win32::GetShownBox(i).caption == "Internal error";
-        }
+        result.internalErrors = InternalErrorsSince(boxesBefore);
         gPlayStarted = 0;
         UnloadLevel(0);
         return result;
     }
 
-    std::string root, savedRoot, savedCdRom, fileName;
     int circuit = 1, levelNumber = 1;
     Vec3 startPoint{};
-    PlayerRecord record;
-    Rider* rider = nullptr;
-    ScriptedController* controller = nullptr;
 };
-
-std::string SelfPath() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.string();
-}
 
 } // namespace
 
@@ -292,12 +203,10 @@ TEST_F(RideCheck, ThrustCableHoldAndReleaseReplayBitForBit) {
     EXPECT_EQ(second.internalErrors, 0);
 
     // So does a new process.
-    std::string self = SelfPath();
-    ASSERT_FALSE(self.empty());
-    std::string out = root + "/digest.txt";
-    std::string command = "RIDE_CHECK_DIGEST='" + out + "' '" + self +
-                          "' --gtest_filter=RideCheck.DigestForAnotherProcess >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string out = root + "/digest.txt";
+    const testsupport::ChildResult child = testsupport::RunTestInChild(
+        "RideCheck.DigestForAnotherProcess", {{"RIDE_CHECK_DIGEST", out}});
+    ASSERT_TRUE(child.exited && child.exitCode == 0);
     std::ifstream in(out);
     unsigned long long other = 0;
     in >> other;
@@ -330,12 +239,7 @@ const mkdata::SampleLevel* WarLevelWithWaitingRiders() {
 TEST_F(RideCheck, TheHeavyRiderGoingDownReleasesTheWaitingRiders) {
     const mkdata::SampleLevel* sample = WarLevelWithWaitingRiders();
     ASSERT_NE(sample, nullptr);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(sample->file.Encode(&bytes, &error)) << error;
-    std::ofstream(root + "/levels/" + sample->fileName, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    WriteLevel(*sample);
     gGameMode = kModeWar;
     LoadLevel(0, kModeWar, sample->plan.circuitIndex + 1, sample->plan.levelNumber, 0, 0);
 

@@ -1,8 +1,14 @@
 #include "match/riderFixture.h"
 
 #include "platform/core/settings.h"
+#include "support/modelEnvironment.h"
+#include "world/bomb.h"
 #include "world/collision.h"
+#include "world/debris.h"
+#include "world/explosion.h"
+#include "world/gate.h"
 #include "world/level.h"
+#include "world/pillar.h"
 
 void DeleteAllListed(IntrusiveList<ListNode>& list) {
     while (ListNode* node = list.head) delete node;
@@ -19,6 +25,7 @@ void RiderTest::SetUp() {
     gLocalRider = nullptr;
     ClearRiderAnimationScripts();
     ClearTeams();
+    listedModels = testsupport::ListedModelCount();
 }
 
 void RiderTest::TearDown() {
@@ -26,6 +33,10 @@ void RiderTest::TearDown() {
     DeleteAllListed(gCables);
     DeleteAllListed(gRiders);
     DeleteAllListed(gRockets);
+    // The arena objects the tests made hold models, which go back before the model manager
+    // shuts down (in the order a level unload deletes them).
+    for (IntrusiveList<ListNode>* list : {&gPillars, &gBombs, &gGates, &gExplosions, &gDebris})
+        DeleteAllListed(*list);
     PurgeKilledObjects();
     ClearTeams();
     ClearRiderAnimationScripts();
@@ -33,6 +44,7 @@ void RiderTest::TearDown() {
     gTickCount = 0;
     gGameMode = kModeBall;
     DestroyPhaseLists();
+    EXPECT_EQ(testsupport::ListedModelCount(), listedModels) << "models left on the draw lists";
 }
 
 Rider* RiderTest::MakeRider(const Vec3& at, int32_t type, int32_t isPlayer) {

@@ -31,6 +31,8 @@ protected:
     void Tick(Rider* rider, uint32_t word);
     // Boxes titled "Internal error" shown since the test began.
     int InternalErrorBoxes() const;
+
+    int listedModels = 0; // model instances on the draw lists before the test
 };
 
 // Every object of a list is deleted.

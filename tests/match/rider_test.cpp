@@ -281,11 +281,11 @@ TEST_F(RiderObjectTest, FrameRecordsNameModelsByHandleAndPlayBack) {
     rider->RecordFrame();
     mounted->RecordFrame();
     ASSERT_EQ(recorder.words.size(), 11u + 3u);
-    EXPECT_EQ(recorder.words[0], kRiderOnFootRecord);
+    EXPECT_EQ(recorder.words[0], TagWord(ReplayRecordTag::kRiderOnFootRecord));
     EXPECT_EQ(recorder.words[1], ModelInstanceHandle(rider->bodyModel));
     EXPECT_NE(recorder.words[1], 0u);
     EXPECT_EQ(recorder.words[10], ModelInstanceHandle(rider->shownShadow));
-    EXPECT_EQ(recorder.words[11], kRiderMountedRecord);
+    EXPECT_EQ(recorder.words[11], TagWord(ReplayRecordTag::kRiderMountedRecord));
     EXPECT_EQ(recorder.words[12], ModelInstanceHandle(mounted->bodyModel));
 
     // Played back, the frame places the body and its shadow where the rider was.
@@ -293,13 +293,13 @@ TEST_F(RiderObjectTest, FrameRecordsNameModelsByHandleAndPlayBack) {
     rider->shownShadow->position = {};
     recorder.recording = 0;
     recorder.RewindForPlayback();
-    ASSERT_EQ(recorder.ReadWord(), kRiderOnFootRecord);
+    ASSERT_EQ(recorder.ReadWord(), TagWord(ReplayRecordTag::kRiderOnFootRecord));
     PlayBackRiderFrame(0);
     EXPECT_EQ(rider->bodyModel->position.x, 30.0f);
     EXPECT_EQ(rider->bodyModel->position.y, 40.0f);
     EXPECT_EQ(rider->shownShadow->position.x, 30.0f);
     EXPECT_NEAR(rider->shownShadow->angles.z, 90.0f, 1e-3f);
-    ASSERT_EQ(recorder.ReadWord(), kRiderMountedRecord);
+    ASSERT_EQ(recorder.ReadWord(), TagWord(ReplayRecordTag::kRiderMountedRecord));
     PlayBackRiderFrame(1);
     EXPECT_EQ(recorder.readIndex, recorder.words.size());
 

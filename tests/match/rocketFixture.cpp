@@ -3,7 +3,11 @@
 #include "match/rider.h"
 #include "platform/input/forceFeedback.h"
 #include "port/win32/messageBox.h"
+#include "support/modelEnvironment.h"
 #include "world/arena.h"
+#include "world/bomb.h"
+#include "world/debris.h"
+#include "world/explosion.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
 #include "world/marker.h"
@@ -19,18 +23,25 @@ void RocketTest::SetUp() {
     gDifficulty = 0;
     gGameMode = 2;
     gLastImpactJoltTick = 0;
+    listedModels = testsupport::ListedModelCount();
     new Arena;
 }
 
 void RocketTest::TearDown() {
     while (gRiders.head) delete static_cast<GameObject*>(gRiders.head);
     while (gRockets.head) delete static_cast<GameObject*>(gRockets.head);
+    // Bombs, blasts and broken-off parts hold models, which go back before the model manager
+    // shuts down.
+    for (IntrusiveList<ListNode>* list : {&gBombs, &gExplosions, &gDebris}) {
+        while (ListNode* node = list->head) delete node;
+    }
     for (StartMarker* marker : markers) delete marker;
     markers.clear();
     delete gArena;
     gLocalRider = nullptr;
     PurgeKilledObjects();
     DestroyPhaseLists();
+    EXPECT_EQ(testsupport::ListedModelCount(), listedModels) << "models left on the draw lists";
 }
 
 Rocket* RocketTest::MakeRocket(int32_t type, const Vec3& at, float heading,

@@ -27,6 +27,7 @@ protected:
     void Tick();
 
     std::vector<StartMarker*> markers;
+    int listedModels = 0; // model instances on the draw lists before the test
 };
 
 // The forward, right and up axes of a rigid body.

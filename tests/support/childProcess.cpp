@@ -1,9 +1,18 @@
 #include "support/childProcess.h"
 
+#include "support/golden.h"
+
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +56,123 @@ ChildResult RunTestInChild(const std::string& test,
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& settings) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("VESKER_", 0) == 0 && entry.rfind("VESKER_HEADLESS=", 0) != 0) continue;
+        env.push_back(entry);
+    }
+    env.insert(env.end(), settings.begin(), settings.end());
+    return env;
+}
+
+bool StartProgram(ProgramRun* run, const std::string& program,
+                  const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment, const std::string& runDir) {
+    run->outputPath = runDir + "/stdout.txt";
+    run->errorsPath = runDir + "/stderr.txt";
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, run->outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, run->errorsPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const bool started =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    run->pid = started ? static_cast<int>(pid) : -1;
+    return started;
+}
+
+void FinishProgram(ProgramRun* run, std::chrono::steady_clock::time_point deadline) {
+    if (run->pid > 0) {
+        const pid_t pid = static_cast<pid_t>(run->pid);
+        int status = 0;
+        const bool timed = deadline != std::chrono::steady_clock::time_point::max();
+        for (;;) {
+            const pid_t done = waitpid(pid, &status, timed ? WNOHANG : 0);
+            if (done == pid) break;
+            if (done < 0 && errno != EINTR) break;
+            if (timed && std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                run->killed = true;
+                break;
+            }
+            if (timed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!run->killed && WIFEXITED(status)) {
+            run->exited = true;
+            run->exitCode = WEXITSTATUS(status);
+        }
+        run->pid = -1;
+    }
+    run->output = ReadTextFile(run->outputPath);
+    run->errors = ReadTextFile(run->errorsPath);
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, const std::string& runDir) {
+    ProgramRun run;
+    if (StartProgram(&run, program, arguments, environment, runDir)) FinishProgram(&run);
+    return run;
+}
+
+std::string InstallSampleTree(const std::string& mkdata, const std::string& stem) {
+    const std::filesystem::path root = MakeTempDir(stem);
+    const std::string data = (root / "data").string();
+    const std::string registry = (root / "install.reg").string();
+    const ProgramRun run =
+        RunProgram(mkdata, {"--install", data}, ProgramEnvironment({"VESKER_REGISTRY=" + registry}),
+                   root.string());
+    return run.exited && run.exitCode == 0 ? data : std::string();
+}
+
+ProgramRun RunGameOnTree(const std::string& tree, const std::string& stem,
+                         const std::vector<std::string>& settings, std::string* registryOut) {
+    const std::filesystem::path run = MakeTempDir(stem);
+    const std::filesystem::path registry = run / "registry.reg";
+    std::filesystem::copy_file(std::filesystem::path(tree).parent_path() / "install.reg", registry);
+    if (registryOut) *registryOut = registry.string();
+    std::vector<std::string> env = {"VESKER_REGISTRY=" + registry.string()};
+    env.insert(env.end(), settings.begin(), settings.end());
+    return RunProgram(std::string(VESKER_BINARY_DIR) + "/vesker", {}, ProgramEnvironment(env),
+                      run.string());
+}
+
+std::string ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string OnlyLineStartingWith(const std::string& text, const std::string& prefix) {
+    std::istringstream lines(text);
+    std::string line, found;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            found = line;
+            ++count;
+        }
+    }
+    return count == 1 ? found : std::string();
 }
 
 } // namespace testsupport

@@ -1,7 +1,9 @@
-// Runs one test of the running test program again in a child process, for tests that need a
-// second process (a writer killed half-way, a run compared across processes).
+// Child processes for tests: one test of the running test program again in a child (a writer
+// killed half-way, a run compared across processes), and the real programs (vesker, mkdata)
+// started with an environment of the test's own and their output caught in files.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,5 +21,56 @@ struct ChildResult {
 // waits for it.
 ChildResult RunTestInChild(const std::string& test,
                            const std::vector<std::pair<std::string, std::string>>& environment);
+
+// A program started by StartProgram: where its output goes and, once finished, how it
+// ended and what it wrote.
+struct ProgramRun {
+    int pid = -1; // -1: not started, or already waited for
+    std::string outputPath;
+    std::string errorsPath;
+    bool exited = false; // ended by itself, with exitCode
+    int exitCode = -1;
+    bool killed = false; // still running at the deadline, so ended by the test
+    std::string output;
+    std::string errors;
+};
+
+// This process's environment without its VESKER_ settings (VESKER_HEADLESS stays), then the
+// given "NAME=value" settings: a child sees only what the test gives it.
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& settings);
+
+// Starts program (arguments after the program name) with exactly that environment, its
+// standard output and error going to stdout.txt and stderr.txt in runDir. False when it
+// could not start.
+bool StartProgram(ProgramRun* run, const std::string& program,
+                  const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment, const std::string& runDir);
+
+// Waits for a started program to end, killing it once the deadline has passed, and reads
+// what it wrote. Nothing to wait for when it did not start.
+void FinishProgram(ProgramRun* run, std::chrono::steady_clock::time_point deadline =
+                                        std::chrono::steady_clock::time_point::max());
+
+// StartProgram and FinishProgram in one; a program that did not start has exitCode -1.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, const std::string& runDir);
+
+// Installs the sample data tree with mkdata into a new temporary directory named after
+// stem: the data in <dir>/data, the installation's registry in <dir>/install.reg. The data
+// directory, or empty when mkdata failed.
+std::string InstallSampleTree(const std::string& mkdata, const std::string& stem);
+
+// Runs the game program of this build over a tree InstallSampleTree made: in a new run
+// directory (named after stem), with a fresh copy of the installation's registry
+// (VESKER_REGISTRY, its path in *registryOut) and then the settings.
+ProgramRun RunGameOnTree(const std::string& tree, const std::string& stem,
+                         const std::vector<std::string>& settings,
+                         std::string* registryOut = nullptr);
+
+// The whole text of a file; empty when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+
+// The one line of text that starts with prefix; empty when there is none or more than one.
+std::string OnlyLineStartingWith(const std::string& text, const std::string& prefix);
 
 } // namespace testsupport

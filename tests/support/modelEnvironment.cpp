@@ -1,9 +1,11 @@
 #include "support/modelEnvironment.h"
 
 #include "front/models/modelCache.h"
+#include "platform/core/ptrArray.h"
 #include "platform/display/scene3D.h"
 #include "port/rwl/rwl.h"
 #include "support/viewTree.h"
+#include "world/frontServices.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,14 @@ private:
 };
 
 } // namespace
+
+int ListedModelCount() {
+    int count = 0;
+    for (const PtrArray* list : {gFloorModels, gPanelModels, gWallModels, gSceneModels}) {
+        if (list) count += list->count;
+    }
+    return count;
+}
 
 bool RegisterModelEnvironment() {
     ::testing::AddGlobalTestEnvironment(new ModelEnvironment);

@@ -8,4 +8,8 @@ namespace testsupport {
 // Adds the environment to the program's tests (call from a static initializer).
 bool RegisterModelEnvironment();
 
+// The model instances on the draw lists now: what the model manager's shut-down check finds
+// when nothing gives them back. A fixture compares it after a test with before.
+int ListedModelCount();
+
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include "world/objectsFixture.h"
 
 #include "platform/network/netSession.h"
+#include "support/modelEnvironment.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
 #include "world/debris.h"
@@ -25,10 +26,13 @@ void ObjectsTest::SetUp() {
     gTickCount = 1;
     gCircuitIndex = 1;
     gTraining = 0;
+    listedModels = testsupport::ListedModelCount();
 }
 
 void ObjectsTest::TearDown() {
     PurgeKilledObjects();
+    // Cables first (a gate's or a flail's), as a level unload does: they hold models too.
+    DeleteHooksAndCables();
     for (IntrusiveList<ListNode>* list :
          {&gPillars, &gBombs, &gDispensers, &gGoals, &gGates, &gExplosions, &gDebris}) {
         DeleteAll(*list);
@@ -38,6 +42,7 @@ void ObjectsTest::TearDown() {
     gTeamPlay = 0;
     gLocalPlayerIndex = -1;
     WorldTest::TearDown();
+    EXPECT_EQ(testsupport::ListedModelCount(), listedModels) << "models left on the draw lists";
 }
 
 void ObjectsTest::Ticks(int n) {

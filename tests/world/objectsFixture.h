@@ -13,4 +13,6 @@ protected:
 
     // Runs n ticks of the world (with the per-frame steps after them).
     static void Ticks(int n);
+
+    int listedModels = 0; // model instances on the draw lists before the test
 };

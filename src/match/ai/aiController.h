@@ -122,6 +122,10 @@ public:
     int AimAhead(AiCommand* step);
     // Heads for the next patrol marker; 1 when it aimed.
     int Patrol(AiCommand* step);
+    // Looks ahead or patrols as the behaviour and the draw r allow; 1 when it aimed.
+    int Roam(AiCommand* step, uint32_t r);
+    // No command: faces the own ground point and gives an empty word.
+    uint32_t Idle(AiCommand* step);
 
     // ---- think and commands
     uint32_t Think();
@@ -152,6 +156,8 @@ public:
     // ---- steering
     uint32_t SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2& v);
     uint32_t SteerPitch(AiCommand* step, Rocket* rocket, const Vec2& v);
+    // Throttle and pitch together: where every riding step starts.
+    uint32_t SteerSpeed(AiCommand* step, Rocket* rocket, const Vec2& v);
     uint32_t FireOpportunistic(AiCommand* step, Rocket* rocket, const Vec2& v);
     int CheckGatePillars(AiCommand* step);
 

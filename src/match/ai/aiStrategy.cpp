@@ -62,28 +62,34 @@ int AiController::Patrol(AiCommand* step) {
     return 1;
 }
 
+int AiController::Roam(AiCommand* step, uint32_t r) {
+    return ((behaviour & kAiSeekAhead) && ThreeInFour(r) && AimAhead(step)) ||
+           ((behaviour & kAiPatrol) && Half(r) && Patrol(step));
+}
+
+uint32_t AiController::Idle(AiCommand* step) {
+    AimCommand(step, nullptr, ownGround.x, ownGround.y);
+    step->kind = kUninitialized;
+    return 0;
+}
+
 uint32_t AiController::PlanWar(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
     if (TryChaseTarget(step)) return Execute(step);
-    if ((behaviour & kAiSeekAhead) && ThreeInFour(r) && AimAhead(step)) return Execute(step);
-    if ((behaviour & kAiPatrol) && Half(r) && Patrol(step)) return Execute(step);
+    if (Roam(step, r)) return Execute(step);
     if ((behaviour & kAiFetchBombs) && Half(r)) {
         if (GameObject* bomb = FindBestExplosiveBomb(OwnRocket())) {
             SetCommand(step, bomb, kGet);
             return Execute(step);
         }
     }
-    if (AimAhead(step)) return Execute(step);
-    AimCommand(step, nullptr, ownGround.x, ownGround.y);
-    step->kind = kUninitialized;
-    return 0;
+    return AimAhead(step) ? Execute(step) : Idle(step);
 }
 
 uint32_t AiController::PlanRace(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
     if (TryChaseTarget(step)) return Execute(step);
-    if ((behaviour & kAiSeekAhead) && ThreeInFour(r) && AimAhead(step)) return Execute(step);
-    if ((behaviour & kAiPatrol) && Half(r) && Patrol(step)) return Execute(step);
+    if (Roam(step, r)) return Execute(step);
     if (behaviour & kAiRaceGates) {
         Gate* gate = rider->currentGate;
         if (!gate && gGates.head) gate = static_cast<Gate*>(gGates.head);
@@ -92,19 +98,13 @@ uint32_t AiController::PlanRace(AiCommand* step) {
             return Execute(step);
         }
     }
-    if (AimAhead(step)) return Execute(step);
-    AimCommand(step, nullptr, ownGround.x, ownGround.y);
-    step->kind = kUninitialized;
-    return 0;
+    return AimAhead(step) ? Execute(step) : Idle(step);
 }
 
 uint32_t AiController::PlanBall(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
     if (TryChaseTarget(step)) return Execute(step);
-    if (!IsNoHomeScoreBallGame()) {
-        if ((behaviour & kAiSeekAhead) && ThreeInFour(r) && AimAhead(step)) return Execute(step);
-        if ((behaviour & kAiPatrol) && Half(r) && Patrol(step)) return Execute(step);
-    }
+    if (!IsNoHomeScoreBallGame() && Roam(step, r)) return Execute(step);
     Rocket* rocket = OwnRocket();
     if (GameObject* ball = FindBestBall(rocket)) {
         SetCommand(step, ball, kGet);
@@ -113,9 +113,7 @@ uint32_t AiController::PlanBall(AiCommand* step) {
     } else if (Rider* target = GetTargetRider(); target && target != rider) {
         SetCommand(step, target->rocket ? static_cast<GameObject*>(target->rocket) : target, kGet);
     } else {
-        AimCommand(step, nullptr, ownGround.x, ownGround.y);
-        step->kind = kUninitialized;
-        return 0;
+        return Idle(step);
     }
     return Execute(step);
 }
@@ -164,9 +162,7 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         step->kind = kMove;
         if (!target || target == rider) {
             // Nothing to go after: the step stays unaimed.
-            AimCommand(step, nullptr, ownGround.x, ownGround.y);
-            step->kind = kUninitialized;
-            return 0;
+            return Idle(step);
         }
         AimCommand(step, target, ownGround.x, ownGround.y);
         return Execute(step);

@@ -375,6 +375,10 @@ uint32_t AiController::Execute(AiCommand* step) {
     }
 }
 
+uint32_t AiController::SteerSpeed(AiCommand* step, Rocket* rocket, const Vec2& v) {
+    return SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v);
+}
+
 uint32_t AiController::ExecuteSteering(AiCommand* step) {
     Rocket* rocket = OwnRocket();
     if (!rocket) return 0;
@@ -387,7 +391,7 @@ uint32_t AiController::ExecuteMove(AiCommand* step) {
     Rocket* rocket = OwnRocket();
     const Vec2 v = GroundMotion();
     if (!rocket) return 0;
-    uint32_t word = SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v);
+    uint32_t word = SteerSpeed(step, rocket, v);
     GameObject* object = step->Object();
     Gate* gate =
         object && object->tag == FourCharTag("gate") ? static_cast<Gate*>(object) : nullptr;
@@ -406,7 +410,7 @@ uint32_t AiController::ExecuteAttach(AiCommand* step) {
     if (!rocket) return 0;
     const Vec2 v = Ground(rocket->velocity);
     const Vec2 d = step->direction;
-    uint32_t word = SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v);
+    uint32_t word = SteerSpeed(step, rocket, v);
     const bool onLeft = Vec2PerpDot(v, d) < 0.0f;
     const uint32_t toward = onLeft ? 0x10u : 0x20u;
     if (IsInNarrowCone(v, d)) {
@@ -430,7 +434,7 @@ uint32_t AiController::ExecuteFree(AiCommand* step) {
     if (!rocket) return 0;
     const Vec2 v = Ground(rocket->velocity);
     const Vec2 d = step->direction;
-    uint32_t word = SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v);
+    uint32_t word = SteerSpeed(step, rocket, v);
     const bool cone = IsInNarrowCone(v, d) != 0;
     if (cone) {
         const bool onRight = !(Vec2PerpDot(v, d) < 0.0f);
@@ -451,7 +455,7 @@ uint32_t AiController::ExecuteToss(AiCommand* step) {
     if (!rocket) return 0;
     const Vec2 v = Ground(rocket->velocity);
     const Vec2 d = step->direction;
-    uint32_t word = SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v);
+    uint32_t word = SteerSpeed(step, rocket, v);
     GameObject* object = step->Object();
     const bool throughObject =
         object && (object->tag == FourCharTag("gate") || object->tag == FourCharTag("goal"));

@@ -11,6 +11,8 @@ struct Mat3 {
     void SetIdentity();
     // The rotation of a unit quaternion.
     void SetFromQuat(const Quat& q);
+    // Row 0, 1 or 2 (for a rotation: the image of the X, Y or Z axis).
+    Vec3 Row(int row) const { return Vec3{m[row * 3], m[row * 3 + 1], m[row * 3 + 2]}; }
 };
 
 // out = the transpose of in. out may be in.

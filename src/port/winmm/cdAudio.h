@@ -8,6 +8,7 @@
 #pragma once
 
 #include "port/win32/types.h"
+#include "port/winmm/mciError.h"
 
 #include <cstdint>
 
@@ -17,20 +18,6 @@ using win32::DWORD;
 using win32::HWND;
 using win32::UINT;
 using win32::WORD;
-
-using MCIDEVICEID = UINT;
-using MCIERROR = DWORD;
-
-inline constexpr MCIERROR MMSYSERR_NOERR = 0;
-inline constexpr MCIERROR MCIERR_INVALID_DEVICE_ID = 257;
-inline constexpr MCIERROR MCIERR_UNRECOGNIZED_COMMAND = 261;
-inline constexpr MCIERROR MCIERR_HARDWARE = 262;
-inline constexpr MCIERROR MCIERR_DEVICE_OPEN = 265;
-inline constexpr MCIERROR MCIERR_CANNOT_LOAD_DRIVER = 266;
-inline constexpr MCIERROR MCIERR_BAD_TIME_FORMAT = 293;
-inline constexpr MCIERROR MCIERR_OUTOFRANGE = 282;
-inline constexpr MCIERROR MCIERR_MISSING_PARAMETER = 273;
-inline constexpr MCIERROR MCIERR_DEVICE_NOT_READY = 276;
 
 inline constexpr UINT MCI_OPEN = 0x0803;
 inline constexpr UINT MCI_CLOSE = 0x0804;

@@ -8,6 +8,7 @@
 
 #include "port/win32/types.h"
 #include "port/win32/window.h"
+#include "port/winmm/mciError.h"
 #include "port/winmm/riff.h"
 
 #include <cstdint>
@@ -17,13 +18,6 @@ namespace port::winmm {
 using win32::BOOL;
 using win32::DWORD;
 using win32::UINT;
-using MCIDEVICEID = UINT;
-using MCIERROR = DWORD;
-
-inline constexpr MCIERROR MCIERR_INVALID_DEVICE_ID = 257;
-inline constexpr MCIERROR MCIERR_FILE_NOT_FOUND = 275;
-inline constexpr MCIERROR MCIERR_INVALID_FILE = 296;
-inline constexpr MCIERROR MCIERR_OUTOFRANGE = 265;
 
 // Audio channels of the volume command.
 inline constexpr int kMovieAudioLeft = 1;

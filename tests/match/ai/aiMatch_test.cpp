@@ -6,14 +6,13 @@
 #include "match/referee.h"
 #include "match/rider.h"
 #include "match/rocket.h"
+#include "match/sampleLevelFixture.h"
 #include "match/team.h"
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/devFile.h"
 #include "platform/core/settings.h"
 #include "platform/network/netSession.h"
 #include "port/win32/messageBox.h"
-#include "sampleLevels.h"
-#include "support/golden.h"
 #include "world/controller.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
@@ -35,16 +34,6 @@ public:
     }
 };
 
-const mkdata::SampleLevel* FindLevel(mkdata::LevelMode mode, int circuit, int level) {
-    for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
-        if (sample.plan.mode == mode && !sample.plan.network &&
-            sample.plan.circuitIndex == circuit && sample.plan.levelNumber == level) {
-            return &sample;
-        }
-    }
-    return nullptr;
-}
-
 // What a match showed: when the goal of the mode was first met (-1 never) and the end state.
 struct MatchOutcome {
     int32_t goalTick = -1;
@@ -55,55 +44,14 @@ struct MatchOutcome {
     uint32_t crc = 0;
 };
 
-class AiMatch : public ::testing::Test {
+class AiMatch : public SampleLevelFixture {
 protected:
-    void SetUp() override {
-        root = testsupport::MakeTempDir("aimatch");
-        std::filesystem::create_directories(std::filesystem::path(root) / "levels");
-        savedRoot = gRootDirectory;
-        savedCdRom = gCdRomDirectory;
-        gRootDirectory = root;
-        gCdRomDirectory = root;
-        gInstallationType = 0;
-        gNetworkPlay = 0;
-        gLoadedMode = -1;
-        gOptionFlags = 40; // the settings' defaults: flails in the arenas
-        port::win32::ResetShownBoxes();
-        DestroyPhaseLists();
-        CreatePhaseLists();
-    }
-    void TearDown() override {
-        if (gLevelLoaded) UnloadLevel(0);
-        delete controller;
-        delete rider;
-        gLocalRider = nullptr;
-        gPlayerOneRecord = nullptr;
-        gPlayStarted = 0;
-        DestroyPhaseLists();
-        gRootDirectory = savedRoot;
-        gCdRomDirectory = savedCdRom;
-    }
-
     // Plays the level for at most maxTicks, stopping once the mode's goal is met.
     MatchOutcome Play(const mkdata::SampleLevel* sample, int32_t maxTicks) {
         MatchOutcome outcome;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(sample->file.Encode(&bytes, &error)) << error;
-        std::ofstream(root + "/levels/" + sample->fileName, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        WriteLevel(*sample);
         const int32_t mode = static_cast<int32_t>(sample->plan.mode);
-        if (!rider) {
-            record.playerKind = kPlayerKindLocal;
-            record.riderType = 0;
-            record.cycleType = 2;
-            rider = Rider::CreateForPlayer(&record);
-            controller = new IdleController;
-            controller->Attach(rider);
-        }
-        gPlayerOneRecord = &record;
-        gLocalRider = rider;
+        UsePlayerRider(kPlayerKindLocal, 0, 2, new IdleController);
         gGameMode = mode;
         gRandomSeed = 12345;
         // As the play state does: the clock first, then the level (whose objects may draw).
@@ -141,7 +89,7 @@ protected:
 
     // Plays the level twice: the mode's goal is met within the limit, alike both times.
     void ExpectGoalTwice(mkdata::LevelMode mode, int circuit, int level, int32_t limit) {
-        const mkdata::SampleLevel* sample = FindLevel(mode, circuit, level);
+        const mkdata::SampleLevel* sample = FindSampleLevel(mode, circuit, level);
         ASSERT_NE(sample, nullptr);
         const MatchOutcome first = Play(sample, limit);
         const MatchOutcome second = Play(sample, limit);
@@ -149,11 +97,6 @@ protected:
         EXPECT_EQ(second.goalTick, first.goalTick) << sample->fileName;
         EXPECT_EQ(second.crc, first.crc) << sample->fileName;
     }
-
-    std::string root, savedRoot, savedCdRom;
-    PlayerRecord record;
-    Rider* rider = nullptr;
-    IdleController* controller = nullptr;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "port/ddraw/ddraw.h"
 #include "port/win32/keys.h"
 #include "port/win32/messages.h"
+#include "port/winmm/cdAudio.h"
 #include "port/winmm/movie.h"
 #include "port/winmm/movieWriter.h"
 #include "port/winmm/time.h"
@@ -107,6 +108,19 @@ TEST_F(MovieTest, SpaceInTheWindowEndsTheMovieAtOnce) {
     EXPECT_TRUE(report.broken);
     EXPECT_LT(report.framesShown, 2);
     EXPECT_NE(gDirectSound, nullptr);
+}
+
+// Out-of-range values get the one out-of-range code every device gives, not another code's.
+TEST_F(MovieTest, AnOutOfRangeVolumeOrDestinationIsRefusedAsOutOfRange) {
+    WriteSmallMovie("range.avi", 2);
+    port::winmm::MCIDEVICEID id = 0;
+    ASSERT_EQ(port::winmm::MciOpenMovie(MoviePath("range.avi").c_str(), &id),
+              port::winmm::MMSYSERR_NOERROR);
+    EXPECT_EQ(port::winmm::MciSetAudioVolume(id, port::winmm::kMovieAudioLeft, 1001),
+              port::winmm::MCIERR_OUTOFRANGE);
+    EXPECT_EQ(port::winmm::MciPutDestination(id, 0, 0, -1, 10), port::winmm::MCIERR_OUTOFRANGE);
+    EXPECT_NE(port::winmm::MCIERR_OUTOFRANGE, port::winmm::MCIERR_DEVICE_OPEN);
+    EXPECT_EQ(port::winmm::MciCloseMovie(id), port::winmm::MMSYSERR_NOERROR);
 }
 
 TEST(MovieDevice, VolumeAndDestinationAreChecked) {
