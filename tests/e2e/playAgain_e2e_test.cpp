@@ -163,7 +163,7 @@ TEST(PlayAgainProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
                           << "95500 key down Return\n95600 key up Return\n";
     const Outcome run =
         RunVesker(dir, {"VESKER_MATCH=war 1 1", "VESKER_INPUT_SCRIPT=" + script.string(),
-                        "VESKER_FRAME_MS=96", "VESKER_MAX_FRAMES=2000"});
+                        "VESKER_FRAME_MS=160", "VESKER_MAX_FRAMES=1500"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors.find("Assertion failed"), std::string::npos) << run.errors;
     const std::vector<std::string> lines = SummaryLines(run);
@@ -204,7 +204,7 @@ TEST(PlayAgainProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayAn
                           << "80500 key down Return\n80600 key up Return\n";
     const Outcome run =
         RunVesker(dir, {"VESKER_MATCH=ball 2 1", "VESKER_INPUT_SCRIPT=" + script.string(),
-                        "VESKER_FRAME_MS=96", "VESKER_MAX_FRAMES=2000"});
+                        "VESKER_FRAME_MS=160", "VESKER_MAX_FRAMES=1500"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors.find("Assertion failed"), std::string::npos) << run.errors;
     const std::vector<std::string> lines = SummaryLines(run);
