@@ -5,6 +5,7 @@
 #include "platform/core/settings.h"
 #include "platform/network/netSession.h"
 #include "support/golden.h"
+#include "world/controller.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -169,6 +170,48 @@ TEST_F(FinalScores, RaceTableShowsTimesAndDnfAndATeamWithoutATimeHasNoBestTime) 
         << "a team best time without a time shows DNF: " << table;
     EXPECT_EQ(table.find("596523"), std::string::npos) << table;
     gTeamPlay = 0;
+}
+
+// A network race: a player who left after finishing keeps its one line with its time; a
+// player who left before finishing is added as "DNF"; a present player who did not finish
+// is not listed.
+TEST_F(FinalScores, ANetworkRaceListsALeaverWhoFinishedOnceAndOneWhoDidNotAsDnf) {
+    gGameMode = kModeRace;
+    gNetworkPlay = 1;
+    Rider* ace = AddComputerRider(1, 2);
+    Rider* bee = AddComputerRider(4, 3);
+    Rider* cid = AddComputerRider(5, 4);
+    ace->SetName("Ace");
+    bee->SetName("Bee");
+    cid->SetName("Cid");
+    Controller aceController, beeController, cidController;
+    aceController.Attach(ace);
+    beeController.Attach(bee);
+    cidController.Attach(cid);
+    const struct {
+        Controller* controller;
+        int32_t left;
+    } slots[3] = {{&aceController, 1}, {&beeController, 1}, {&cidController, 0}};
+    for (int i = 0; i < 3; ++i) {
+        gNetSlots[i + 1].controller = slots[i].controller;
+        gNetSlots[i + 1].input.left = slots[i].left;
+    }
+    gFinishers.Append(new FinisherRecord("Ace", int32_t(int16_t(ace->teamId)), 1, 7384, 0));
+    ShowMatchResults();
+    for (int i = 1; i <= 3; ++i) gNetSlots[i] = NetPlayerSlot{};
+    gNetworkPlay = 0;
+    ASSERT_NE(gResultsBox, nullptr);
+    const std::string& table = gResultsBox->text;
+    const size_t aceAt = table.find("Ace");
+    ASSERT_NE(aceAt, std::string::npos) << table;
+    EXPECT_EQ(table.find("Ace", aceAt + 1), std::string::npos) << "listed once: " << table;
+    EXPECT_NE(table.find("02:03.06"), std::string::npos) << table;
+    const size_t beeAt = table.find("Bee");
+    ASSERT_NE(beeAt, std::string::npos) << table;
+    EXPECT_EQ(table.find("DNF"), table.find("DNF", beeAt))
+        << "only the unfinished leaver: " << table;
+    EXPECT_NE(table.find("DNF", beeAt), std::string::npos) << table;
+    EXPECT_EQ(table.find("Cid"), std::string::npos) << table;
 }
 
 } // namespace

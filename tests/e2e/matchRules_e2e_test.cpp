@@ -1,7 +1,7 @@
-// The real game program, headless on a stepped clock, plays a generated level with a computer
-// rider until the time is up, is asked to play again, plays the same level a second time and
-// then leaves: the outcome of each match is the one the rules give for its printed scores and
-// states.
+// The real game program, headless on a stepped clock, plays matches against computer riders
+// to their end and answers the play-again question: the outcome of each match is the one the
+// rules give for its printed scores and states, and a match played again on the same level
+// starts afresh.
 #include "match/rider.h"
 #include "sampleLevels.h"
 #include "support/golden.h"
@@ -37,24 +37,34 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
-// Installs the sample tree, then replaces one generated level with a copy of itself whose
-// time limit is short.
-bool InstallWithShortLevel(const fs::path& dir, const std::string& fileName, int32_t ticks) {
+// Installs the sample tree.
+bool Install(const fs::path& dir) {
     const std::string registry = (dir.parent_path() / "install.reg").string();
     const std::string command = "VESKER_REGISTRY='" + registry + "' '" + VESKER_MKDATA_PATH +
                                 "' --install '" + dir.string() + "' >/dev/null";
     const int status = std::system(command.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Writes a level into the tree's "levels" directory.
+bool WriteLevel(const fs::path& dir, const std::string& fileName, const LevelFile& level) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!level.Encode(&bytes, &error)) return false;
+    std::ofstream out(dir / "levels" / fileName, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+// Installs the sample tree, then replaces one generated level with a copy of itself whose
+// time limit is short.
+bool InstallWithShortLevel(const fs::path& dir, const std::string& fileName, int32_t ticks) {
+    if (!Install(dir)) return false;
     for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
         if (sample.fileName != fileName) continue;
         LevelFile level = sample.file;
         level.header.timeLimit = ticks;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!level.Encode(&bytes, &error)) return false;
-        std::ofstream out(dir / "levels" / fileName, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return bool(out);
+        return WriteLevel(dir, fileName, level);
     }
     return false;
 }
@@ -149,7 +159,7 @@ std::string WarResultByTheRules(const std::vector<RiderLine>& riders) {
     return "TIME_IS_UP";
 }
 
-TEST(PlayAgainProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
+TEST(MatchRulesProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
     // "Bomb School": a training war level (no points target) with one computer rider, here
     // with 12 seconds on the clock.
     const fs::path dir = fs::path(testsupport::MakeTempDir("vesker-again")) / "data";
@@ -163,7 +173,7 @@ TEST(PlayAgainProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
                           << "95500 key down Return\n95600 key up Return\n";
     const Outcome run =
         RunVesker(dir, {"VESKER_MATCH=war 1 1", "VESKER_INPUT_SCRIPT=" + script.string(),
-                        "VESKER_FRAME_MS=96", "VESKER_MAX_FRAMES=2000"});
+                        "VESKER_FRAME_MS=160", "VESKER_MAX_FRAMES=1500"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors.find("Assertion failed"), std::string::npos) << run.errors;
     const std::vector<std::string> lines = SummaryLines(run);
@@ -190,7 +200,7 @@ std::string BallResultByTheRules(int home, int away, bool awayTeam, int pointsTo
     return "TRY_AGAIN";
 }
 
-TEST(PlayAgainProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayAndIsLeft) {
+TEST(MatchRulesProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayAndIsLeft) {
     // "Grass Bowl": a ball level with one computer rider, here with 12 seconds on the clock.
     const fs::path dir = fs::path(testsupport::MakeTempDir("vesker-again")) / "data";
     ASSERT_TRUE(InstallWithShortLevel(dir, "rb0101.dat", 60 * 12));
@@ -204,7 +214,7 @@ TEST(PlayAgainProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayAn
                           << "80500 key down Return\n80600 key up Return\n";
     const Outcome run =
         RunVesker(dir, {"VESKER_MATCH=ball 2 1", "VESKER_INPUT_SCRIPT=" + script.string(),
-                        "VESKER_FRAME_MS=96", "VESKER_MAX_FRAMES=2000"});
+                        "VESKER_FRAME_MS=160", "VESKER_MAX_FRAMES=1500"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors.find("Assertion failed"), std::string::npos) << run.errors;
     const std::vector<std::string> lines = SummaryLines(run);
@@ -221,6 +231,76 @@ TEST(PlayAgainProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayAn
     EXPECT_EQ(Field(line, "result"),
               BallResultByTheRules(home, away, true, header->pointsToWin, header->pointSpread))
         << line;
+}
+
+// A race of one lap through three gates in a line, the player holding Accel and a computer
+// racer starting beside it: the player finishes and qualifies (the finish ends the match, a
+// won level is not offered again), the computer racer is listed with its laps.
+TEST(MatchRulesProgram, ARaceWithAComputerRacerEndsWhenThePlayerFinishes) {
+    const fs::path dir = fs::path(testsupport::MakeTempDir("vesker-again")) / "data";
+    ASSERT_TRUE(Install(dir));
+    LevelFile level;
+    level.header.mode = 1;
+    level.header.circuitIndex = 1;
+    level.header.levelNumber = 1;
+    level.header.laps = 1;
+    level.header.gatesPerLap = 3;
+    level.header.qualifyingTime = 3600;
+    for (int n = 0; n < 3; ++n) level.header.gateOrder[n] = n + 1;
+    ArenaRecord arena;
+    arena.gridWidth = 2;
+    arena.gridHeight = 2;
+    level.records.push_back(arena);
+    const Vec2 corners[4] = {{10, 10}, {10, 290}, {290, 290}, {290, 10}};
+    for (int i = 0; i < 4; ++i) {
+        WallRecord wall;
+        wall.endA = corners[i];
+        wall.endB = corners[(i + 1) % 4];
+        wall.position = Vec3{(wall.endA.x + wall.endB.x) / 2, (wall.endA.y + wall.endB.y) / 2, 0};
+        level.records.push_back(wall);
+    }
+    for (int n = 1; n <= 3; ++n) {
+        GateRecord gate;
+        gate.number = n;
+        gate.position = Vec3{150.0f, 60.0f + 50.0f * float(n), 0.0f};
+        gate.pillarA.position = Vec3{130.0f, gate.position.y, 0.0f};
+        gate.pillarB.position = Vec3{170.0f, gate.position.y, 0.0f};
+        level.records.push_back(gate);
+    }
+    for (int slot : {1, 3}) {
+        MarkerRecord start;
+        start.kind = 0;
+        start.position = Vec3{slot == 1 ? 145.0f : 158.0f, 40.0f, 0.0f};
+        start.startSlot = slot;
+        start.cycleType = 2;
+        start.startGate = 1;
+        start.direction = 1;
+        if (slot == 3) {
+            start.riderType = 1;
+            start.personality = 4; // a racer
+        }
+        level.records.push_back(start);
+    }
+    ASSERT_TRUE(WriteLevel(dir, "e2erace.dat", level));
+    // The finishing time enters the level's table: a name is typed once the box has opened.
+    const fs::path script = fs::path(testsupport::MakeTempDir("vesker-again-input")) / "in.txt";
+    std::ofstream(script) << "0 key down W\n60000 text Ann\n60100 key down Return\n"
+                          << "60150 key up Return\n";
+    const Outcome run = RunVesker(dir, {"VESKER_MATCH=race file", "VESKER_ANSWERS=file:e2erace.dat",
+                                        "VESKER_INPUT_SCRIPT=" + script.string(),
+                                        "VESKER_FRAME_MS=160", "VESKER_MAX_FRAMES=1500"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("Assertion failed"), std::string::npos) << run.errors;
+    const std::vector<std::string> lines = SummaryLines(run);
+    ASSERT_EQ(lines.size(), 1u) << run.output << run.errors;
+    const std::string& line = lines[0];
+    EXPECT_EQ(Field(line, "mode"), "race") << line;
+    EXPECT_EQ(Field(line, "result"), "QUALIFIED") << line;
+    const std::vector<RiderLine> riders = Riders(line);
+    ASSERT_EQ(riders.size(), 2u) << line;
+    EXPECT_EQ(riders[0].name, "player") << line;
+    EXPECT_EQ(riders[0].laps, 1) << "the player's finish ended the race: " << line;
+    EXPECT_LE(riders[1].laps, 1) << line;
 }
 
 } // namespace
