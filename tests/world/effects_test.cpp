@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/core/deterministicRandom.h"
 #include "platform/network/netSession.h"
 #include "world/bomb.h"
+#include "world/cableSegment.h"
 #include "world/debris.h"
 #include "world/explosion.h"
 #include "world/frameLoop.h"
@@ -14,6 +17,7 @@
 #include "world/modelHandle.h"
 #include "world/replayRecorder.h"
 #include "world/smoke.h"
+#include "world/vecOps.h"
 
 namespace {
 int32_t Listed(const IntrusiveList<ListNode>& list) {
@@ -317,3 +321,37 @@ TEST_F(EffectsTest, APuffEndingInTheWalkSkipsAndRepeatsNothing) {
     delete last;
 }
 } // namespace
+
+// Only what every machine makes can hold a cable: parts broken off a cycle and the two heavy
+// pieces (kinds 44 and 45); scrap, wreckage and the other pieces made near one viewer cannot.
+TEST_F(EffectsTest, OnlyBrokenPartsAndHeavyPiecesCatchACable) {
+    Bomb* bomb = Bomb::Create(0, Vec3{100, 100, 0});
+    View(bomb);
+    struct Case {
+        const char* what;
+        Debris* piece;
+        int hooked;
+    };
+    std::vector<Case> cases = {{"part", Debris::SpawnFromPart(nullptr, bomb, 0.0f), 1},
+                               {"scrap", Debris::SpawnScrap(bomb, 0.0f, 1), 0},
+                               {"wreck", Debris::SpawnWreckage(bomb, 0.0f, 1), 0}};
+    for (int32_t kind = 43; kind <= 52; ++kind)
+        cases.push_back({"piece", Debris::SpawnPiece(bomb, 0.0f, kind), kind == 44 || kind == 45});
+    for (const Case& c : cases) {
+        ASSERT_NE(c.piece, nullptr) << c.what;
+        SCOPED_TRACE(std::string(c.what) + " shape " + std::to_string(c.piece->shape));
+        c.piece->position = Vec3{100.0f, 100.0f, 3.0f};
+        c.piece->UpdateBounds();
+        // Along the piece's long axis through its middle: every sphere of it lies on the line.
+        const Mat3& r = c.piece->rotation;
+        Vec3 along{r.m[3], r.m[4], r.m[5]};
+        if (Vec3Length(along) < 0.5f) along = Vec3{0.0f, 1.0f, 0.0f};
+        CableSegment segment;
+        segment.ray.Set(Sub(c.piece->position, Scale(along, 10.0f)), along);
+        segment.nearestDistance = 20.0f;
+        EXPECT_EQ(c.piece->IntersectCableSegment(&segment), c.hooked);
+        if (c.hooked) {
+            EXPECT_FLOAT_EQ(segment.hitPoint.z, 3.0f);
+        }
+    }
+}
