@@ -1,6 +1,7 @@
 #include "world/animationLibrary.h"
 
 #include "platform/core/devFile.h"
+#include "platform/shell/main.h"
 #include "world/animationScript.h"
 #include "world/asAction.h"
 
@@ -106,6 +107,9 @@ void PreloadAnimations(int32_t first, int32_t last) {
         if (last >= kAnimationCount) last = kAnimationCount - 1;
         for (int32_t id = first; id <= last; ++id) {
             if (!gAnimationSlots[id]) GetAnimation(id);
+            // The window stays responsive through a long load; a quit ends the program.
+            int exitCode = 0;
+            PumpLoadingMessages(&exitCode);
         }
     }
     if (gScriptArchive) std::fclose(gScriptArchive);

@@ -3,6 +3,7 @@
 #include "world/asAction.h"
 
 #include "platform/core/devFile.h"
+#include "port/win32/messages.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,14 @@ TEST_F(LibraryTest, PreloadReadsTheArchiveOnly) {
     EXPECT_EQ(gAnimationSlots[8]->frameCount, 5);
     EXPECT_EQ(gAnimationSlots[7], nullptr);
     EXPECT_EQ(GetAnimation(7)->frameCount, 3); // later, from the file tree: the stand fallback
+}
+
+TEST_F(LibraryTest, PreloadingKeepsTheWindowsMessagesFlowing) {
+    port::win32::ResetMessageQueue();
+    port::win32::PostMessage(nullptr, port::win32::WM_USER, 0, 0);
+    PreloadAnimations(0, 0);
+    port::win32::MSG msg;
+    EXPECT_FALSE(port::win32::PeekMessage(&msg, nullptr, 0, 0, port::win32::PM_REMOVE));
 }
 
 class MixerTest : public AnimationTest {};

@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "front/sounder.h"
+#include "platform/core/fourCharTag.h"
+#include "platform/sound/devAudio.h"
 #include "world/bomb.h"
 #include "world/cableEnd.h"
+#include "world/collision.h"
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/levelFixture.h"
@@ -181,3 +185,48 @@ TEST_F(PopWallTest, EndsFixedToTheWallMoveWithItsSteps) {
     wall->attachments.Remove(&end);
 }
 } // namespace
+
+namespace {
+
+// A catalogue sample that counts its plays instead of sounding.
+class HeardSample : public SoundSample {
+public:
+    HeardSample() : SoundSample(0, 0, 0, 0, 1, 1.0f) {}
+    Voice* Play(float, float, ListNode* at, int, int) override {
+        ++plays;
+        playedAt = at;
+        return nullptr;
+    }
+    int plays = 0;
+    ListNode* playedAt = nullptr;
+};
+
+} // namespace
+
+TEST_F(PopWallTest, AHardBlowSoundsTheWallButACycleNeverDoes) {
+    PopWall* wall = Make(0);
+    HeardSample heard;
+    SoundEntry& struck = gSoundCatalogue[97];
+    const SoundEntry saved = struck;
+    SoundSample* variants[1] = {&heard};
+    struck.variants = variants;
+    struck.variantCount = 1;
+    GameObject ball;
+    ball.tag = FourCharTag("bomb");
+    GameObject cycle;
+    cycle.tag = FourCharTag("rock");
+    const struct {
+        GameObject* striker;
+        float impulse;
+        int plays;
+    } cases[] = {{&ball, 600.0f, 1}, {&ball, 500.0f, 1}, {&ball, 499.0f, 0}, {&cycle, 600.0f, 0}};
+    for (const auto& c : cases) {
+        heard.plays = 0;
+        ContactRecord contact;
+        contact.impulseMagnitude = c.impulse;
+        wall->OnHitBy(c.striker, &contact);
+        EXPECT_EQ(heard.plays, c.plays) << c.impulse;
+    }
+    EXPECT_EQ(heard.playedAt, static_cast<ListNode*>(wall));
+    struck = saved;
+}

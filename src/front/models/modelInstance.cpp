@@ -8,6 +8,7 @@
 #include "platform/core/ptrArray.h"
 #include "platform/shell/main.h"
 #include "world/collisionVolumes.h"
+#include "world/modelHandle.h"
 #include "world/replayRecorder.h"
 
 #include <cstdio>
@@ -108,6 +109,8 @@ ModelInstance::ModelInstance(Scene3D* owner, RwlClump* highClump, RwlClump* medi
 }
 
 ModelInstance::~ModelInstance() {
+    // A replay word naming this model no longer resolves (its address may come back).
+    ForgetModelInstanceHandle(this);
     if (kind == 4) FreeRiderPartTables(this);
     if (parent) parent->DetachChild(this);
     OrphanChildren(this);
@@ -404,6 +407,8 @@ void ReleaseModelInstance(ModelInstance* instance) {
         RemoveFromDrawList(instance);
         OrphanChildren(instance);
         instance->parent = nullptr;
+        // Taken again, the instance is another model: the old replay words must not name it.
+        ForgetModelInstanceHandle(instance);
         pool->Append(instance);
         instance->pooled = 1;
         return;

@@ -4,6 +4,7 @@
 #include "front/models/modelCache.h"
 #include "front/models/modelFiles.h"
 #include "front/models/modelInstance.h"
+#include "match/rocket.h"
 #include "platform/core/ptrArray.h"
 #include "platform/shell/main.h"
 
@@ -376,18 +377,8 @@ void PreloadLevelModels() {
 }
 
 void AnimateModelTextures() {
-    // The six fast textures every call, the pylon markers every sixth.
-    static int32_t calls = 0;
-    RwlTexture* fast[] = {gFlameTexture,   gBlueFlameTexture, gRedFlameTexture,
-                          gSprayerTexture, gShRnTexture,      gShDrTexture};
-    for (RwlTexture* texture : fast)
-        if (texture) RwlAdvanceTextureFrame(texture);
-    if (++calls >= 6) {
-        calls = 0;
-        RwlTexture* slow[] = {gPylonMarkerTextureA, gPylonMarkerTextureB, gPylonMarkerTextureC};
-        for (RwlTexture* texture : slow)
-            if (texture) RwlAdvanceTextureFrame(texture);
-    }
+    // The flames, sprayers and pillar markers, by the names the match steps them under.
+    StepAnimatedTextures();
 }
 
 void ClearModelKindState() {

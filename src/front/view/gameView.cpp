@@ -2,7 +2,9 @@
 
 #include "front/panels/hudPanel.h"
 #include "front/view/viewCamera.h"
+#include "match/matchHud.h"
 #include "match/playState.h"
+#include "match/rider.h"
 #include "platform/core/clock.h"
 #include "platform/core/settings.h"
 #include "platform/display/acceleratedDisplay.h"
@@ -98,11 +100,18 @@ void TakeExpiredScoreMessage(const Overlays& o) {
 #endif
 }
 
-void RefreshRacePlace() {
-    // The race's place item comes with the match's HUD texts.
-}
-
 } // namespace
+
+void RefreshRacePlace() {
+    if (!gPlaceItem) return;
+    RankRacers();
+    if (!gLocalRider) return;
+    const int32_t place = gLocalRider->place;
+    // A new match's item shows "1" whatever was shown last, so it is compared as well.
+    if (place == gLastShownPlace && gPlaceItem->value == place + 1) return;
+    gLastShownPlace = place;
+    if (gLocalRider->currentGate || gLocalRider->nextGate) SetHudItemValue(gPlaceItem, place + 1);
+}
 
 int GetRenderResolution() {
     return gRenderResolution;

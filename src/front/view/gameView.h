@@ -32,6 +32,9 @@ extern uint32_t gLastHudRefresh;
 extern int32_t gHudRedrawPending;
 extern int32_t gLastShownPlace;
 
+// Ranks the racers and, when the local rider's place changed, prints it into the race's place
+// item (a rider past its last gate keeps the place shown). Part of each HUD refresh.
+void RefreshRacePlace();
 // 0 full, 1 half.
 int GetRenderResolution();
 // Puts the view's image onto a raster; 1 when a pending erase rectangle was filled.

@@ -3,10 +3,13 @@
 #include "front/models/modelFixture.h"
 
 #include "front/models/modelKinds.h"
+#include "platform/core/devFile.h"
 #include "platform/display/rsutils.h"
 #include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
+#include "support/golden.h"
 #include "support/viewTree.h"
+#include "viewData.h"
 #include "world/animationSkeleton.h"
 
 #include <cctype>
@@ -163,4 +166,64 @@ TEST_F(GeneratedDataTest, TexturesRastersSkiesAndTheHudPictureLoad) {
     ASSERT_TRUE(ReadBmp(root + "/data/hud/hud12.bmp", &hud, &error)) << error;
     EXPECT_EQ(hud.width, 640);
     EXPECT_EQ(hud.height, 85);
+}
+
+TEST_F(GeneratedDataTest, EverySkyLoadsWholeAndAtHalfSizeWithItsFewColours) {
+    // The shared tree holds the two skies the other tests use; all nineteen go into a tree of
+    // their own.
+    namespace fs = std::filesystem;
+    const std::string own = testsupport::MakeTempDir("skies");
+    fs::create_directories(fs::path(own) / "data" / "rasters");
+    const std::string shared = gRootDirectory;
+    gRootDirectory = own;
+    gUseBinaryModels = 0;
+    for (int n = 1; n <= 19; ++n) {
+        std::string error;
+        ASSERT_TRUE(mkdata::WriteSky(own, n, &error)) << n << ": " << error;
+        const std::string name = "sky" + std::to_string(n);
+        for (int depth : {8, 16}) {
+            SetDeviceFormat(depth, 6);
+            const struct {
+                std::string file;
+                int width, height;
+            } sizes[] = {{name, 2560, 240}, {name + "_5", 1280, 120}};
+            for (const auto& s : sizes) {
+                RwlRaster* sky = LoadRasterImage(s.file.c_str(), 16);
+                ASSERT_NE(sky, nullptr) << s.file << " at " << depth;
+                EXPECT_EQ(RwlGetRasterWidth(sky), s.width) << s.file;
+                EXPECT_EQ(RwlGetRasterHeight(sky), s.height) << s.file;
+                RwlDestroyRaster(sky);
+            }
+        }
+        port::win32::PALETTEENTRY colours[256];
+        const int count =
+            ReadBmpPalette((own + "/data/rasters/" + name + "pal.bmp").c_str(), colours);
+        EXPECT_GT(count, 0) << name;
+        EXPECT_LE(count, 20) << name;
+    }
+    gRootDirectory = shared;
+}
+
+TEST_F(GeneratedDataTest, OnlyAnimatedBitmapsStackWholeFrames) {
+    // The renderer reads a bitmap whose height is a whole multiple of its width as stacked
+    // frames: only the textures the game animates (and their masks) may be so.
+    namespace fs = std::filesystem;
+    const std::set<std::string> animated = {"flame",    "flamer",    "flameb",   "sprayer",
+                                            "shrn-st",  "shdr-st",   "pylmkra0", "pylmkrb0",
+                                            "pylmkrc0", "shrn-stmk", "shdr-stmk"};
+    int stacked = 0;
+    for (const char* dir : {"data/rasters", "data/textures", "data/models"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(root) / dir)) {
+            if (entry.path().extension() != ".bmp") continue;
+            Image image;
+            std::string error;
+            ASSERT_TRUE(ReadBmp(entry.path().string(), &image, &error)) << error;
+            const bool stacks = image.width > 0 && image.height >= 2 * image.width &&
+                                image.height % image.width == 0;
+            const std::string stem = entry.path().stem().string();
+            EXPECT_EQ(stacks, animated.count(stem) == 1) << dir << "/" << stem;
+            stacked += stacks;
+        }
+    }
+    EXPECT_GE(stacked, 2 * 9);
 }

@@ -6,6 +6,7 @@
 #include "front/view/viewCamera.h"
 #include "platform/core/ptrArray.h"
 #include "port/rwl/rwl.h"
+#include "world/modelHandle.h"
 #include "world/replayRecorder.h"
 #include "world/segmentDistance.h"
 
@@ -236,4 +237,29 @@ TEST_F(ModelInstanceTest, AFullDrawListLeavesTheInstanceUnlisted) {
     delete a;
     EXPECT_EQ(small.count, 0);
     delete b;
+}
+
+// A replay word names a model only while it lives: released to its pool (and taken again as
+// another model) or deleted, the old handle resolves to nothing.
+TEST_F(ModelInstanceTest, ReleasedOrDeletedModelsNoLongerAnswerToTheirReplayHandles) {
+    WriteText("BNormlH.rwx", 1);
+    ModelInstance* bomb = CreateModelInstance(gModelScene, 57, 0);
+    ASSERT_NE(bomb, nullptr);
+    const uint32_t handle = ModelInstanceHandle(bomb);
+    ASSERT_EQ(ResolveModelInstanceHandle(handle), bomb);
+    ReleaseModelInstance(bomb);
+    EXPECT_EQ(ResolveModelInstanceHandle(handle), nullptr);
+    ModelInstance* again = CreateModelInstance(gModelScene, 57, 0);
+    ASSERT_EQ(again, bomb);
+    EXPECT_EQ(ResolveModelInstanceHandle(handle), nullptr);
+    const uint32_t second = ModelInstanceHandle(again);
+    EXPECT_NE(second, handle);
+    EXPECT_EQ(ResolveModelInstanceHandle(second), again);
+
+    auto* loose = new ModelInstance(gModelScene, nullptr, nullptr, nullptr);
+    const uint32_t looseHandle = ModelInstanceHandle(loose);
+    ASSERT_EQ(ResolveModelInstanceHandle(looseHandle), loose);
+    delete loose;
+    EXPECT_EQ(ResolveModelInstanceHandle(looseHandle), nullptr);
+    ReleaseModelInstance(again);
 }

@@ -3,10 +3,14 @@
 #include "front/models/modelFixture.h"
 
 #include "front/models/modelKinds.h"
+#include "match/rocket.h"
 #include "platform/core/ptrArray.h"
+#include "port/rwl/image.h"
+#include "port/rwl/rwl.h"
 #include "port/win32/messageBox.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,4 +118,29 @@ TEST_F(ModelTest, ThePreloadReadsNoFileTheSecondTime) {
     port::win32::ResetShownBoxes();
     PreloadLevelModels();
     EXPECT_EQ(ModelFileReadCount(), reads);
+}
+
+// The animated textures step once per frame whoever loaded them (a kind's own load or a
+// model's material): the fast ones on every call, the pillar markers on every sixth.
+TEST_F(ModelTest, AnimatedTexturesStepHoweverTheyWereLoaded) {
+    port::rwl::Image frames{
+        4, 4 * 8, true, {{0, 0, 0}, {255, 255, 255}}, std::vector<uint8_t>(128, 1)};
+    std::string error;
+    for (const char* name : {"flame", "sprayer", "pylmkra0"})
+        ASSERT_TRUE(port::rwl::WriteBmp(root + "/data/textures/" + name + ".bmp", frames, &error))
+            << error;
+    gUseBinaryModels = 0;
+    port::rwl::RwlTexture* flame = LoadTextureImage("flame");
+    port::rwl::RwlTexture* sprayer = LoadTextureImage("sprayer");
+    port::rwl::RwlTexture* marker = LoadTextureImage("pylmkra0");
+    ASSERT_TRUE(flame && sprayer && marker);
+    ASSERT_EQ(port::rwl::RwlGetTextureFrameCount(flame), 8);
+    gAnimatedTextureCalls = 0;
+    for (int call = 1; call <= 7; ++call) {
+        AnimateModelTextures();
+        EXPECT_EQ(port::rwl::RwlGetTextureFrame(flame), call % 8) << call;
+        EXPECT_EQ(port::rwl::RwlGetTextureFrame(sprayer), call % 8) << call;
+        EXPECT_EQ(port::rwl::RwlGetTextureFrame(marker), call >= 6 ? 1 : 0) << call;
+    }
+    for (port::rwl::RwlTexture* t : {flame, sprayer, marker}) port::rwl::RwlDestroyTexture(t);
 }

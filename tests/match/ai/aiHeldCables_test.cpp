@@ -248,3 +248,50 @@ TEST_F(AiCableTest, GoingAroundALineEndTurnsTwentyDegreesAtOnePointThreeTimesThe
         DeleteAllListed(gCables);
     }
 }
+
+TEST_F(AiCableTest, OpportunisticShotsNeedTheCableOfTheirSideAndSpareHiddenCycles) {
+    gGameMode = kModeWar;
+    AiController controller(2); // a war personality that shoots at any cycle
+    Rocket* own = Mounted(&controller)->rocket;
+    Rocket* other = MakeMountedRider(Vec3{100.0f, 110.0f, 0.0f})->rocket;
+    AiCommand step;
+    step.kind = kMove;
+    const Vec2 v{0.0f, 20.0f};
+    // The other cycle 5 units to one side of the heading, 10 ahead, after the cooldown.
+    auto shoot = [&](float side) {
+        other->position = Vec3{100.0f + side, 110.0f, 0.0f};
+        gTickCount += 100;
+        controller.Perceive();
+        return controller.FireOpportunistic(&step, own, v);
+    };
+    const uint32_t plus = shoot(5.0f);
+    const uint32_t minus = shoot(-5.0f);
+    ASSERT_EQ(plus | minus, 0x3u);
+    ASSERT_NE(plus, minus);
+    const float leftSide = plus == 0x1u ? 5.0f : -5.0f;
+
+    // The left cable out: no shot to the left, but the attempt waits 60 ticks all the same;
+    // to the right it still fires.
+    Pillar* postA = Pillar::Create(0, Vec3{60.0f, 100.0f, 0.0f});
+    Hold(own, 0, postA);
+    EXPECT_EQ(shoot(leftSide), 0u);
+    EXPECT_EQ(controller.shotCooldownTick, gTickCount + 60);
+    EXPECT_EQ(shoot(-leftSide), 0x2u);
+    // Both out: never.
+    Pillar* postB = Pillar::Create(0, Vec3{140.0f, 100.0f, 0.0f});
+    Hold(own, 1, postB);
+    EXPECT_EQ(shoot(leftSide), 0u);
+    EXPECT_EQ(shoot(-leftSide), 0u);
+    own->cables[0] = own->cables[1] = nullptr;
+
+    // A cycle under the stealth coat or of type 8 ends the walk without a shot or a wait.
+    for (int hidden = 0; hidden < 2; ++hidden) {
+        other->coat = hidden == 0 ? kCoatStealth : kCoatNone;
+        other->cycleType = hidden == 0 ? 0 : 8;
+        const int32_t cooldown = controller.shotCooldownTick;
+        EXPECT_EQ(shoot(leftSide), 0u) << hidden;
+        EXPECT_EQ(controller.shotCooldownTick, cooldown) << hidden;
+    }
+    other->cycleType = 0;
+    EXPECT_EQ(shoot(leftSide), 0x1u);
+}
