@@ -173,7 +173,7 @@ TEST(MatchRulesProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
                           << "95500 key down Return\n95600 key up Return\n";
     const Outcome run =
         RunVesker(dir, {"VESKER_MATCH=war 1 1", "VESKER_INPUT_SCRIPT=" + script.string(),
-                        "VESKER_FRAME_MS=160", "VESKER_MAX_FRAMES=1500"});
+                        "VESKER_FRAME_MS=240", "VESKER_MAX_FRAMES=1000"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors.find("Assertion failed"), std::string::npos) << run.errors;
     const std::vector<std::string> lines = SummaryLines(run);
@@ -214,7 +214,7 @@ TEST(MatchRulesProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayA
                           << "80500 key down Return\n80600 key up Return\n";
     const Outcome run =
         RunVesker(dir, {"VESKER_MATCH=ball 2 1", "VESKER_INPUT_SCRIPT=" + script.string(),
-                        "VESKER_FRAME_MS=160", "VESKER_MAX_FRAMES=1500"});
+                        "VESKER_FRAME_MS=240", "VESKER_MAX_FRAMES=1000"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors.find("Assertion failed"), std::string::npos) << run.errors;
     const std::vector<std::string> lines = SummaryLines(run);
@@ -288,7 +288,7 @@ TEST(MatchRulesProgram, ARaceWithAComputerRacerEndsWhenThePlayerFinishes) {
                           << "60150 key up Return\n";
     const Outcome run = RunVesker(dir, {"VESKER_MATCH=race file", "VESKER_ANSWERS=file:e2erace.dat",
                                         "VESKER_INPUT_SCRIPT=" + script.string(),
-                                        "VESKER_FRAME_MS=160", "VESKER_MAX_FRAMES=1500"});
+                                        "VESKER_FRAME_MS=240", "VESKER_MAX_FRAMES=1000"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors.find("Assertion failed"), std::string::npos) << run.errors;
     const std::vector<std::string> lines = SummaryLines(run);
