@@ -694,6 +694,7 @@ void BM_ArenaOurs(benchmark::State& state) {
     }
     RwlSetRenderThreads(savedThreads);
     state.counters["median_ms"] = Median(ms);
+    state.counters["min_ms"] = ms.empty() ? 0.0 : *std::min_element(ms.begin(), ms.end());
 }
 BENCHMARK(BM_ArenaOurs)
     ->ArgNames({"bits", "width", "detail", "threads"})

@@ -161,7 +161,12 @@ void ShowMatchResults() {
     gResultsBox = new ResultsBox(kResultsBoxWidth, rows * rowHeight + 10, kResultsBoxMs);
     ResultsBox* box = gResultsBox;
     Pixmap* portrait0 = GetPortrait(0);
-    if (box->raster && portrait0) box->raster->SetColorKey(portrait0->GetColorKey());
+    if (box->raster && portrait0) {
+        // The portraits' key becomes the box's: the box is filled with it again, so that its
+        // empty parts stay transparent whatever key the font gave it.
+        box->raster->SetColorKey(portrait0->GetColorKey());
+        box->Clear();
+    }
     box->NewLine();
     box->cursorX = box->lineStartX = 0;
     box->cursorY = 0;

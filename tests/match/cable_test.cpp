@@ -1,6 +1,7 @@
 #include "match/cableContact.h"
 #include "match/cableFixture.h"
 #include "platform/core/floatMath.h"
+#include "port/rwl/rwl.h"
 #include "world/bomb.h"
 #include "world/replayRecorder.h"
 #include "world/wall.h"
@@ -506,4 +507,46 @@ TEST_F(CableContactTest, ASweptLineKnocksBombsButNotTheOneItHolds) {
     cable->Remove();
     PurgeKilledObjects();
     DeleteAllListed(gBombs);
+}
+
+// The barbed wire and the bungee cord repeat their texture along the line: the far-end
+// vertices of the line model take u = length + 1 (at most 32), the near end keeps u = 0.
+TEST_F(CableContactTest, BarbedAndBungeeLinesRepeatTheirTextureAlongTheLength) {
+    GameObject* a = MakeAnchor(Vec3{100.0f, 100.0f, 1.0f});
+    GameObject* b = MakeAnchor(Vec3{100.0f, 100.0f, 1.0f});
+    struct Case {
+        int32_t kind; // 6-11: the second model set
+        float length;
+        float u;
+    };
+    const Case cases[] = {{kCableBarbed, 5.0f, 6.0f},     {kCableBungee, 5.0f, 6.0f},
+                          {kCableBarbed + 6, 2.5f, 3.5f}, {kCableBungee + 6, 12.0f, 13.0f},
+                          {kCableBarbed, 40.0f, 32.0f},   {kCableBungee, 31.5f, 32.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " length " << c.length);
+        const Vec3 far = Vec3{100.0f, 100.0f + c.length, 1.0f};
+        Cable* cable = Cable::Create(c.kind, nullptr, EndAt(a, a->position), EndAt(b, far));
+        ASSERT_NE(cable->model, nullptr);
+        cable->PlaceModel();
+        port::rwl::RwlClump* clump = cable->model->ChooseDetailClump();
+        ASSERT_NE(clump, nullptr);
+        const int count = port::rwl::RwlGetClumpVertexCount(clump);
+        ASSERT_GT(count, 0);
+        int farVertices = 0;
+        for (int vertex = 1; vertex <= count; ++vertex) {
+            port::rwl::RwlV3d at{};
+            float u = -1.0f, v = -1.0f;
+            ASSERT_NE(port::rwl::RwlGetClumpVertex(clump, vertex, &at), nullptr);
+            ASSERT_EQ(port::rwl::RwlGetClumpVertexUv(clump, vertex, &u, &v), 1);
+            if (at.y > 0.5f) {
+                ++farVertices;
+                EXPECT_FLOAT_EQ(u, c.u) << "far vertex " << vertex;
+            } else {
+                EXPECT_FLOAT_EQ(u, 0.0f) << "near vertex " << vertex;
+            }
+        }
+        const int rewritten =
+            (c.kind % 6 == kCableBarbed) ? kBarbedWireUvVertexCount : kBungeeUvVertexCount;
+        EXPECT_EQ(farVertices, rewritten);
+    }
 }

@@ -6,6 +6,7 @@
 #include "port/rwl/rwl.h"
 #include "port/win32/messageBox.h"
 #include "support/golden.h"
+#include "support/viewTree.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
 
@@ -31,6 +32,22 @@ void SetSpeed(Rocket* rocket, float speed) {
 void ClearSums(Rocket* rocket) {
     rocket->forceSum = {0, 0, 0};
     rocket->torqueSum = {0, 0, 0};
+}
+
+// The program's model environment keeps the 3D library open over the generated models and
+// textures; a test that changes the library's search paths puts them back, so that the tests
+// after it in the same process still find their models.
+void RestoreModelSearchPaths() {
+    const std::string& tree = testsupport::ViewDataTree(false);
+    port::rwl::RwlAddSearchPath((tree + "/data/models").c_str(), port::rwl::kRwlSearchReplace);
+    port::rwl::RwlAddSearchPath((tree + "/data/textures").c_str(), port::rwl::kRwlSearchAppend);
+}
+
+// Whether a texture of that name is loaded (the search's own reference is given back).
+bool TextureLoaded(const char* name) {
+    port::rwl::RwlTexture* texture = port::rwl::RwlFindNamedTexture(name);
+    if (texture) port::rwl::RwlDestroyTexture(texture);
+    return texture != nullptr;
 }
 
 } // namespace
@@ -270,7 +287,8 @@ TEST_F(HandlingTest, FullHeatDamagesEveryZone) {
 
 TEST_F(HandlingTest, FlameLengthMovesTheTipVertex) {
     using namespace port::rwl;
-    RwlOpenLibrary("MSWindows", 0);
+    const bool wasOpen = RwlIsLibraryOpen() != 0;
+    if (!wasOpen) RwlOpenLibrary("MSWindows", 0);
     RwlBeginModelling();
     RwlBeginClump();
     for (int i = 0; i < 7; ++i) RwlAddBuildVertex(0.1f * static_cast<float>(i), 0.0f, 0.0f);
@@ -305,7 +323,10 @@ TEST_F(HandlingTest, FlameLengthMovesTheTipVertex) {
     ASSERT_EQ(port::win32::ShownBoxCount(), 1);
     EXPECT_NE(std::string(port::win32::GetShownBox(0).text).find("RwDebug.h"), std::string::npos);
     RwlDestroyClump(clump);
-    RwlCloseLibrary();
+    if (!wasOpen) {
+        RwlCloseLibrary();
+        RestoreModelSearchPaths();
+    }
 }
 
 TEST_F(HandlingTest, EngineOffCoastsUnderLinearDragAndSpinsDown) {
@@ -334,7 +355,11 @@ TEST_F(HandlingTest, EngineOffCoastsUnderLinearDragAndSpinsDown) {
 // are found are handed back, so stepping holds no reference.
 TEST_F(HandlingTest, AnimatedTexturesStepFastAndPillarMarkersEverySixth) {
     using namespace port::rwl;
-    RwlOpenLibrary("MSWindows", 0);
+    // Models made by earlier tests in this process may hold these textures already: the
+    // cycle steps whichever texture is loaded under the name.
+    const bool flameHeld = TextureLoaded("flame") || TextureLoaded("flame.bmp");
+    const bool wasOpen = RwlIsLibraryOpen() != 0;
+    if (!wasOpen) RwlOpenLibrary("MSWindows", 0);
     std::string dir = testsupport::MakeTempDir("rocket-textures");
     RwlAddSearchPath(dir.c_str(), kRwlSearchReplace);
     Image frames;
@@ -347,15 +372,28 @@ TEST_F(HandlingTest, AnimatedTexturesStepFastAndPillarMarkersEverySixth) {
     }
     RwlTexture* flame = RwlReadTexture("flame.bmp");
     RwlTexture* marker = RwlReadTexture("pylmkra0.bmp");
-    ASSERT_EQ(RwlGetTextureFrameCount(flame), 8);
+    ASSERT_NE(flame, nullptr);
+    ASSERT_NE(marker, nullptr);
+    const int flameFrames = RwlGetTextureFrameCount(flame);
+    const int markerFrames = RwlGetTextureFrameCount(marker);
+    if (!flameHeld) {
+        EXPECT_EQ(flameFrames, 8);
+    }
+    ASSERT_GT(flameFrames, 1);
+    ASSERT_GT(markerFrames, 1);
+    const int flameStart = RwlGetTextureFrame(flame);
+    const int markerStart = RwlGetTextureFrame(marker);
     gAnimatedTextureCalls = 0;
     for (int call = 1; call <= 7; ++call) {
         StepAnimatedTextures();
-        EXPECT_EQ(RwlGetTextureFrame(flame), call % 8);
-        EXPECT_EQ(RwlGetTextureFrame(marker), call >= 6 ? 1 : 0);
+        EXPECT_EQ(RwlGetTextureFrame(flame), (flameStart + call) % flameFrames);
+        EXPECT_EQ(RwlGetTextureFrame(marker), (markerStart + (call >= 6 ? 1 : 0)) % markerFrames);
     }
     RwlDestroyTexture(flame);
     RwlDestroyTexture(marker);
-    EXPECT_EQ(RwlFindNamedTexture("flame.bmp"), nullptr); // no reference was kept
-    RwlCloseLibrary();
+    if (!flameHeld) {
+        EXPECT_EQ(RwlFindNamedTexture("flame.bmp"), nullptr); // no reference was kept
+    }
+    if (!wasOpen) RwlCloseLibrary();
+    RestoreModelSearchPaths();
 }

@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using namespace port::dsound;
 namespace winmm = port::winmm;
@@ -240,4 +247,77 @@ TEST(DirectSoundDevice, NoDeviceModeFailsCreation) {
     IDirectSound* second = nullptr;
     EXPECT_EQ(DirectSoundCreate(nullptr, &second, nullptr), DSERR_ALLOCATED);
     EXPECT_EQ(ds->Release(), 0u);
+}
+
+namespace {
+
+// The samples of a 16-bit PCM wave file as this stand-in writes it (44-byte header).
+std::vector<int16_t> ReadRecording(const std::string& path, int* channels, int* rate) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return {};
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+    };
+    *channels = static_cast<int>(word(22));
+    *rate = static_cast<int>(word(24) | word(26) << 16);
+    std::vector<int16_t> samples((bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    return samples;
+}
+
+// Opens the device with a 16-bit stereo primary format and plays a constant tone for `ms`.
+void PlayToneAndClose(int16_t value, DWORD ms) {
+    IDirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+    ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+    DSBUFFERDESC primaryDesc{20, DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    IDirectSoundBuffer* primary = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&primaryDesc, &primary, nullptr), DS_OK);
+    winmm::WAVEFORMATEX out{winmm::WAVE_FORMAT_PCM, 2, 22050, 0, 0, 16, 0};
+    ASSERT_EQ(primary->SetFormat(&out), DS_OK);
+    winmm::WAVEFORMATEX f{winmm::WAVE_FORMAT_PCM, 1, 22050, 0, 0, 16, 0};
+    DSBUFFERDESC desc{20, 0, 22050 * 2, 0, &f};
+    IDirectSoundBuffer* tone = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &tone, nullptr), DS_OK);
+    void* p = nullptr;
+    DWORD n = 0;
+    ASSERT_EQ(tone->Lock(0, 22050 * 2, &p, &n, nullptr, nullptr, 0), DS_OK);
+    std::fill_n(static_cast<int16_t*>(p), n / 2, value);
+    tone->Unlock(p, n, nullptr, 0);
+    winmm::AdvanceTestClock(1); // the mixer's clock starts here
+    tone->Play(0, 0, DSBPLAY_LOOPING);
+    winmm::AdvanceTestClock(ms);
+    tone->Release();
+    primary->Release();
+    EXPECT_EQ(ds->Release(), 0u);
+}
+
+} // namespace
+
+TEST(DirectSoundDevice, SoundCaptureSettingRecordsEveryOpeningOfTheDevice) {
+    const std::string path = testing::TempDir() + "vesker-sound-capture.wav";
+    std::remove(path.c_str());
+    winmm::UseTestClock(true);
+    winmm::SetTestClock(5000);
+    setenv("VESKER_SOUND_CAPTURE", path.c_str(), 1);
+    PlayToneAndClose(8000, 200);
+    int channels = 0, rate = 0;
+    auto first = ReadRecording(path, &channels, &rate);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 22050);
+    EXPECT_NEAR(static_cast<double>(first.size()) / 2, 22050 * 0.2, 30);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NEAR(first[first.size() / 2], 8000 * 32767.0 / 32768.0, 2.0);
+
+    // A second opening (as after a movie) adds to the same file.
+    PlayToneAndClose(-4000, 100);
+    auto both = ReadRecording(path, &channels, &rate);
+    EXPECT_NEAR(static_cast<double>(both.size()) / 2, 22050 * 0.3, 60);
+    ASSERT_GT(both.size(), first.size());
+    EXPECT_LT(both.back(), -3900);
+    unsetenv("VESKER_SOUND_CAPTURE");
+    winmm::UseTestClock(false);
+    std::remove(path.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -330,6 +331,66 @@ TEST_P(RwlRender, ClearLeavesBackdropWhereItHasRowsAndBackgroundElsewhere) {
     }
     RwlSetCameraBackdrop(camera, nullptr);
     RwlDestroyRaster(raster);
+}
+
+// A ground of many quads that shrink to a few pixels towards the horizon, two spheres of
+// small triangles (one translucent, one untextured) and slivers at their rims: the spans of
+// every length, the single-pixel ones and the partial segments all keep their pixels.
+TEST_P(RwlRender, ManySmallAndLargeTrianglesKeepTheirPicture) {
+    RwlTexture* texture = Texture("checker");
+    ASSERT_NE(texture, nullptr);
+    RwlScene* scene = RwlCreateScene();
+    std::vector<RwlClump*> clumps;
+    RwlBeginModelling();
+    RwlBeginClump();
+    RwlSetMaterialTexture(RwlGetBuildMaterial(), texture);
+    for (int j = 0; j < 24; ++j)
+        for (int i = 0; i < 10; ++i) {
+            const float x0 = float(i) * 1.2f - 6.0f, y0 = float(j) * 1.5f - 1.5f;
+            int a = RwlAddBuildVertexUv(x0, y0, 0, 0, 1, 0);
+            int b = RwlAddBuildVertexUv(x0 + 1.2f, y0, 0, 1.5f, 1, 0);
+            int c = RwlAddBuildVertexUv(x0 + 1.2f, y0 + 1.5f, 0, 1.5f, 0, 0);
+            int d = RwlAddBuildVertexUv(x0, y0 + 1.5f, 0, 0, 0, 0);
+            RwlSetBuildFaceValue(0.6f + 0.04f * float((i + j) % 10));
+            RwlAddBuildQuad(a, b, c, d);
+        }
+    clumps.push_back(RwlEndClump());
+    for (int k = 0; k < 2; ++k) {
+        RwlBeginClump();
+        if (k == 0) {
+            RwlSetMaterialTexture(RwlGetBuildMaterial(), texture);
+            RwlSetBuildOpacity(0.5f);
+        } else {
+            RwlSetBuildColour(0.3f, 0.8f, 0.4f);
+        }
+        const float cx = k == 0 ? -0.7f : 0.9f, cy = k == 0 ? -1.3f : 0.3f, r = 0.6f;
+        const int rings = 9, segments = 14;
+        auto at = [&](int i, int j) {
+            const float th = float(i) / float(rings) * 3.14159265f;
+            const float ph = float(j) / float(segments) * 6.2831853f;
+            return RwlAddBuildVertexUv(cx + r * std::sin(th) * std::cos(ph),
+                                       cy + r * std::sin(th) * std::sin(ph), r + r * std::cos(th),
+                                       float(j) / float(segments) * 2, float(i) / float(rings), 0);
+        };
+        for (int i = 0; i < rings; ++i)
+            for (int j = 0; j < segments; ++j) {
+                RwlSetBuildFaceValue(0.4f + 0.6f * float((i * 3 + j) % 7) / 6.0f);
+                RwlAddBuildTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                RwlAddBuildTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            }
+        clumps.push_back(RwlEndClump());
+    }
+    RwlEndModelling();
+    for (RwlClump* c : clumps) ASSERT_NE(c, nullptr);
+    for (RwlClump* c : clumps) RwlAddClumpToScene(scene, c);
+    RwlSetCameraPosition(camera, 0.3f, -3.0f, 1.2f);
+    RwlPointCameraAt(camera, 0, 4, 0);
+    Begin();
+    RwlRenderScene(scene);
+    EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("many_triangles")));
+    RwlDestroyScene(scene);
+    for (RwlClump* c : clumps) RwlDestroyClump(c);
+    RwlDestroyTexture(texture);
 }
 
 // Bands drawn by several threads give the very picture of one thread: a scene of many

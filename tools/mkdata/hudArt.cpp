@@ -1,7 +1,7 @@
 // The heads-up display's pictures and the match boxes' background, in the game palette (the
 // colours of "hud12"): the gauge background "pillbk2" and its fills "health2" and "temp2",
 // the keyed gauge frame "pillmk2" (black shows the fill through), the radar "radar12" and the
-// box picture "infobg" (title band at the top, body from row 75).
+// box picture "infobg" (a dark title band at the top, the body from row 66).
 #include "frontArt.h"
 #include "writer.h"
 
@@ -70,10 +70,16 @@ Canvas Radar() {
 }
 
 Canvas InfoBackground() {
-    Canvas c(kInfoWidth, kInfoHeight, {0, 0, 0});
-    c.Bevel(0, 0, kInfoWidth, kInfoHeight, {153, 153, 204}, {51, 51, 102}, 4);
-    c.Bevel(16, 10, kInfoWidth - 32, 40, {255, 204, 102}, {204, 153, 51}, 2);
-    c.VerticalGradient(20, 66, kInfoWidth - 40, kInfoHeight - 86, {102, 102, 153}, {51, 51, 102});
+    // Flat colours of the game palette, so that the 8-bit picture shows no bands.
+    Canvas c(kInfoWidth, kInfoHeight, {102, 102, 153});
+    c.FillRect(0, 0, kInfoWidth, 3, {153, 153, 204});
+    c.FillRect(0, 0, 3, kInfoHeight, {153, 153, 204});
+    c.FillRect(0, kInfoHeight - 3, kInfoWidth, 3, {51, 51, 102});
+    c.FillRect(kInfoWidth - 3, 0, 3, kInfoHeight, {51, 51, 102});
+    // The title band is dark, so that the yellow title on it reads, in a gold frame.
+    c.FillRect(16, 10, kInfoWidth - 32, 40, {0, 0, 51});
+    c.FrameRect(16, 10, kInfoWidth - 32, 40, {204, 153, 51}, 2);
+    c.FillRect(20, 66, kInfoWidth - 40, kInfoHeight - 86, {51, 51, 102});
     c.FrameRect(20, 66, kInfoWidth - 40, kInfoHeight - 86, {204, 204, 255}, 1);
     // The corners stay black: the box's transparent colour is its top-left pixel.
     for (int i = 0; i < 3; ++i)

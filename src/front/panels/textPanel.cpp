@@ -6,30 +6,35 @@
 #include <algorithm>
 #include <cstdarg>
 
+namespace {
+
+// The formatted text (cut at 99 characters) becomes the panel's text, drawn again.
+void SetFormattedText(TextPanel& panel, const char* format, va_list arguments) {
+    char buffer[kPanelTextSize];
+    FormatPanelText(buffer, format, arguments);
+    panel.text = buffer;
+    panel.hasText = 1;
+    panel.Render();
+}
+
+} // namespace
+
 TextPanel::TextPanel(const FontStyle& style, int32_t atX, int32_t atY, int32_t timerMs,
                      int32_t align, const char* format, ...)
     : Panel(&style, atX, atY, timerMs, align) {
     if (!format) return;
-    char buffer[kPanelTextSize];
     va_list arguments;
     va_start(arguments, format);
-    FormatPanelText(buffer, format, arguments);
+    SetFormattedText(*this, format, arguments);
     va_end(arguments);
-    text = buffer;
-    hasText = 1;
-    Render();
 }
 
 void TextPanel::Printf(const char* format, ...) {
     if (!format) return;
-    char buffer[kPanelTextSize];
     va_list arguments;
     va_start(arguments, format);
-    FormatPanelText(buffer, format, arguments);
+    SetFormattedText(*this, format, arguments);
     va_end(arguments);
-    text = buffer;
-    hasText = 1;
-    Render();
 }
 
 void TextPanel::SetPicture(Pixmap* newPicture) {

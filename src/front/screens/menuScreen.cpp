@@ -110,15 +110,9 @@ int MenuScreen::RunLoop(bool* timedOut) {
     bool first = true;
     for (;; FrontEndPass()) {
         int result = 0;
-        if (PumpPass(&result)) return result;
-        if (first) {
-            DrainHeldInput();
-            first = false;
-        }
-        if (!gAppActive) {
-            ArmTimeout();
-            continue;
-        }
+        const PassStart start = StartPass(&first, &result);
+        if (start == kPassEnd) return result;
+        if (start == kPassSkip) continue;
         if (deadline != 0xFFFFFFFFu && static_cast<uint32_t>(ElapsedTicks()) >= deadline) {
             *timedOut = true;
             return OnTimeout();
@@ -274,15 +268,21 @@ void MenuScreen::DrawHotSpot(HotSpot* hotSpot, Pixmap* target) {
     if (hotSpot) hotSpot->Draw(target, 0, 0);
 }
 
-void MenuScreen::Draw(port::win32::HWND, const port::win32::RECT*) {
-    if (!gDisplay) return;
+Pixmap* MenuScreen::DrawBackground() {
+    if (!gDisplay) return nullptr;
     Pixmap* target = gDisplay->GetDrawRaster();
-    if (!target) return;
+    if (!target) return nullptr;
     if (background) {
         if (palette) gDisplay->SetPalette(palette);
         gDisplay->RealizePalette();
         background->CopyTo(target, 0, 0, 0, 0, 0, 0);
     }
+    return target;
+}
+
+void MenuScreen::Draw(port::win32::HWND, const port::win32::RECT*) {
+    Pixmap* target = DrawBackground();
+    if (!target) return;
     for (HotSpot* h = hotSpots; h; h = h->next) DrawHotSpot(h, target);
     DrawOverlay(target);
     gDisplay->Present();

@@ -59,6 +59,9 @@ protected:
     // The mouse position in display pixels.
     static void MousePosition(int* x, int* y);
     int RunLoop(bool* timedOut);
+    // The first steps of a full repaint: the screen's palette and the background on the
+    // display's draw raster, which it returns (null without a display).
+    Pixmap* DrawBackground();
 };
 
 // Loads a front-end picture: keyed when keyMode is nonzero, its key then set by the mode

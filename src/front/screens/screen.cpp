@@ -92,20 +92,27 @@ void Screen::DrainHeldInput() {
         if (gInputManager->ReadControlWord() == 0) break;
 }
 
+Screen::PassStart Screen::StartPass(bool* first, int* result) {
+    if (PumpPass(result)) return kPassEnd;
+    if (*first) {
+        DrainHeldInput();
+        *first = false;
+    }
+    if (!gAppActive) {
+        ArmTimeout();
+        return kPassSkip;
+    }
+    return kPassGoOn;
+}
+
 int Screen::Run() {
     bool first = true;
     uint32_t lastRead = 0;
     for (;; FrontEndPass()) {
         int result = 0;
-        if (PumpPass(&result)) return result;
-        if (first) {
-            DrainHeldInput();
-            first = false;
-        }
-        if (!gAppActive) {
-            ArmTimeout();
-            continue;
-        }
+        const PassStart start = StartPass(&first, &result);
+        if (start == kPassEnd) return result;
+        if (start == kPassSkip) continue;
         const uint32_t now = static_cast<uint32_t>(ElapsedTicks());
         if (now - lastRead > 1) {
             lastRead = now;

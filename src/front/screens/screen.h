@@ -45,6 +45,12 @@ protected:
     // Empties the pending key and up to 10 held control words.
     static void DrainHeldInput();
 
+    // The head of each pass of a screen loop: messages, the colour-depth pause and a posted
+    // command (kPassEnd, *result set), the input held when the loop began (on the first
+    // pass), and the time-out held back while the game is in the background (kPassSkip).
+    enum PassStart { kPassGoOn, kPassEnd, kPassSkip };
+    PassStart StartPass(bool* first, int* result);
+
 private:
     int switched2D_ = 0;
 };

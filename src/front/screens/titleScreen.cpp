@@ -120,14 +120,8 @@ int TitleScreen::OnTick(int* result) {
 }
 
 void TitleScreen::Draw(port::win32::HWND, const port::win32::RECT*) {
-    if (!gDisplay) return;
-    Pixmap* target = gDisplay->GetDrawRaster();
+    Pixmap* target = DrawBackground();
     if (!target) return;
-    if (background) {
-        if (palette) gDisplay->SetPalette(palette);
-        gDisplay->RealizePalette();
-        background->CopyTo(target, 0, 0, 0, 0, 0, 0);
-    }
     if (introStarted) {
         for (int i = 0; i < introStep || i == 0; ++i) {
             if (i >= kTitleIntroStepCount) break;

@@ -102,14 +102,8 @@ int VictoryScreen::OnTick(int* result) {
 }
 
 void VictoryScreen::Draw(port::win32::HWND, const port::win32::RECT*) {
-    if (!gDisplay) return;
-    Pixmap* target = gDisplay->GetDrawRaster();
+    Pixmap* target = DrawBackground();
     if (!target) return;
-    if (background) {
-        if (palette) gDisplay->SetPalette(palette);
-        gDisplay->RealizePalette();
-        background->CopyTo(target, 0, 0, 0, 0, 0, 0);
-    }
     if (started && animations[0]) animations[0]->Draw(target, Row(0).x, Row(0).y);
     gDisplay->Present();
 }

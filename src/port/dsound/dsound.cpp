@@ -1,8 +1,10 @@
 #include "port/dsound/dsound.h"
 
 #include "port/dsound/mixer.h"
+#include "port/winmm/waveFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,6 +20,32 @@ IDirectSound3DListener* gListener = nullptr;
 bool EnvironmentSays(const char* name, const char* value) {
     const char* v = std::getenv(name);
     return v && std::strcmp(v, value) == 0;
+}
+
+// Writes what VESKER_SOUND_CAPTURE has recorded so far (mixer locked).
+void WriteRecordingLocked(Mixer& m) {
+    if (m.recordPath.empty() || m.recordChannels == 0) return;
+    WAVEFORMATEX format{winmm::WAVE_FORMAT_PCM,
+                        static_cast<winmm::WORD>(m.recordChannels),
+                        m.recordRate,
+                        0,
+                        0,
+                        16,
+                        0};
+    std::vector<std::uint8_t> bytes(m.recorded.size() * 2);
+    for (size_t i = 0; i < m.recorded.size(); ++i) {
+        auto v = static_cast<std::uint16_t>(m.recorded[i]);
+        bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    if (!winmm::WriteWaveFile(m.recordPath, format, bytes)) {
+        std::fprintf(stderr, "sound capture: cannot write %s\n", m.recordPath.c_str());
+    }
+    if (m.recordFormatChanged) {
+        std::fprintf(stderr, "sound capture: output in a second format left out of %s\n",
+                     m.recordPath.c_str());
+        m.recordFormatChanged = false;
+    }
 }
 
 bool AllZero(const GUID* guid) {
@@ -412,12 +440,18 @@ IDirectSound::~IDirectSound() {
     Mixer& m = TheMixer();
     {
         Hold hold(m.lock);
+        if (m.headless) CatchUpLocked(m);
+    }
+    // The output stops before the recording is written, so nothing mixes into it meanwhile.
+    CloseOutput(m);
+    {
+        Hold hold(m.lock);
         for (auto& b : m.buffers) b->playing = false;
         m.buffers.clear();
         m.open = false;
         gDevice = nullptr;
+        WriteRecordingLocked(m);
     }
-    CloseOutput(m);
 }
 
 HRESULT IDirectSound::GetCaps(DSCAPS* caps) {
@@ -527,6 +561,12 @@ HRESULT DirectSoundCreate(const GUID* device, IDirectSound** object, void*) {
         m.clockStarted = false;
         m.capture.clear();
         m.capturing = false;
+        const char* record = std::getenv("VESKER_SOUND_CAPTURE");
+        std::string path = record ? record : "";
+        if (path != m.recordPath) {
+            m.recordPath = path;
+            m.recorded.clear();
+        }
     }
     if (!m.headless && !OpenOutput(m)) return DSERR_NODRIVER;
     auto* made = new (std::nothrow) IDirectSound();

@@ -191,9 +191,27 @@ void CatchUpLocked(Mixer& mixer) {
         if (mixer.capturing) {
             mixer.capture.insert(mixer.capture.end(), mixer.scratch.begin(), mixer.scratch.end());
         }
+        RecordMixedLocked(mixer, mixer.scratch.data(), mixer.scratch.size());
         due -= frames;
     }
     mixer.framesRendered = target;
+}
+
+void RecordMixedLocked(Mixer& mixer, const std::int16_t* samples, size_t count) {
+    if (mixer.recordPath.empty() || count == 0) return;
+    if (mixer.recorded.empty()) {
+        mixer.recordRate = mixer.output.samplesPerSec;
+        mixer.recordChannels = mixer.output.channels;
+    } else if (mixer.recordRate != mixer.output.samplesPerSec ||
+               mixer.recordChannels != mixer.output.channels) {
+        // One file holds one format: what plays in another one is left out.
+        mixer.recordFormatChanged = true;
+        return;
+    }
+    // At most twenty minutes of 48 kHz stereo: a forgotten setting must not eat the memory.
+    constexpr size_t kMostSamples = 20u * 60u * 48000u * 2u;
+    if (mixer.recorded.size() + count > kMostSamples) return;
+    mixer.recorded.insert(mixer.recorded.end(), samples, samples + count);
 }
 
 } // namespace port::dsound

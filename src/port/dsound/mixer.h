@@ -4,6 +4,7 @@
 #include "port/dsound/dsound.h"
 
 #include <mutex>
+#include <string>
 
 namespace port::dsound {
 
@@ -64,12 +65,21 @@ struct Mixer {
     std::vector<std::int16_t> capture;
     std::vector<float> accumulator;
     std::vector<std::int16_t> scratch;
+    // VESKER_SOUND_CAPTURE: everything the mixer plays, kept across device reopenings and
+    // written as a wave file whenever the device closes.
+    std::string recordPath;
+    std::vector<std::int16_t> recorded;
+    DWORD recordRate = 0;
+    DWORD recordChannels = 0;
+    bool recordFormatChanged = false;
 };
 
 Mixer& TheMixer();
 
 // With the mixer locked: mixes frames of output, advancing every cursor.
 void MixLocked(Mixer& mixer, std::int16_t* out, DWORD frames);
+// With the mixer locked: adds mixed frames to the capture file's samples.
+void RecordMixedLocked(Mixer& mixer, const std::int16_t* samples, size_t count);
 // With the mixer locked, headless: renders what the clock says has played since the last
 // call.
 void CatchUpLocked(Mixer& mixer);

@@ -11,7 +11,9 @@ void FillFromMixer(void* userData, Uint8* stream, int length) {
     std::lock_guard<std::mutex> hold(mixer->lock);
     DWORD channels = mixer->output.channels ? mixer->output.channels : 2;
     DWORD frames = static_cast<DWORD>(length) / (2 * channels);
-    MixLocked(*mixer, reinterpret_cast<std::int16_t*>(stream), frames);
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    MixLocked(*mixer, samples, frames);
+    RecordMixedLocked(*mixer, samples, static_cast<size_t>(frames) * channels);
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace port::rwl {
 
 namespace {
@@ -77,66 +81,271 @@ inline void Put(P* at, std::uint16_t pixel, const Paint& paint) {
     }
 }
 
-// One span of pixels [x, x + n) on a row: attributes given at the first pixel centre.
-template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555>
-[[gnu::always_inline]] inline void Span(P* dst, int n, float w, float uw, float vw, float dw,
-                                        float duw, float dvw, const Paint& paint) {
-    if constexpr (!kTextured) {
-        (void)w, (void)uw, (void)vw, (void)dw, (void)duw, (void)dvw;
-        if constexpr (!kBlend && sizeof(P) == 1) {
-            std::memset(dst, paint.flat & 0xFF, std::size_t(n));
-        } else {
-            for (int i = 0; i < n; ++i) Put<P, kBlend, k555>(dst + i, paint.flat, paint);
-        }
-        return;
+// Texture coordinates of a span, u and v in fixed point with kFractionBits, packed in one
+// word so that one addition steps both: v + kBias in the high half, u + kBias in the low
+// half. The bias keeps both halves positive (|u|, |v| <= 2^29 after ToFixed, and every
+// pixel of a segment lies between its ends), so no carry crosses between them; being a
+// multiple of every texture size in texels, it changes no texel either.
+constexpr std::uint32_t kBias = 1u << 30;
+
+inline std::uint64_t PackUv(std::int32_t u, std::int32_t v) {
+    return (std::uint64_t(std::uint32_t(v) + kBias) << 32) | (std::uint32_t(u) + kBias);
+}
+inline std::uint64_t PackStep(std::int32_t du, std::int32_t dv) {
+    return (std::uint64_t(std::int64_t(dv)) << 32) + std::uint64_t(std::int64_t(du));
+}
+
+// What a textured span needs of its paint, taken out of it once per triangle.
+struct Texels {
+    const std::uint8_t* texels;
+    const std::uint8_t* mask;
+    const std::uint16_t* shade;
+    std::uint64_t widthMask;  // of the packed word shifted right by kFractionBits
+    std::uint64_t heightMask; // of the packed word shifted right by vShift
+    int vShift;               // 32 + kFractionBits - log2 width: v's texel row lands on its place
+};
+
+inline Texels TexelsOf(const Paint& paint) {
+    return {paint.texels,
+            paint.mask,
+            paint.shade,
+            std::uint64_t(paint.widthMask),
+            std::uint64_t(paint.heightMask) << paint.log2Width,
+            32 + kFractionBits - paint.log2Width};
+}
+
+template <typename P, bool kMasked, bool kBlend, bool k555>
+[[gnu::always_inline]] inline void Texel(P* at, std::uint64_t uv, const Texels& t,
+                                         const Paint& paint) {
+    const std::size_t index =
+        std::size_t(((uv >> t.vShift) & t.heightMask) | ((uv >> kFractionBits) & t.widthMask));
+    if constexpr (kMasked) {
+        if (t.mask[index]) Put<P, kBlend, k555>(at, t.shade[t.texels[index]], paint);
     } else {
-        const std::uint8_t* texels = paint.texels;
-        const std::uint16_t* shade = paint.shade;
-        const int log2w = paint.log2Width, wm = paint.widthMask, hm = paint.heightMask;
-        float z = 1.0f / w;
-        std::int32_t u = ToFixed(uw * z), v = ToFixed(vw * z);
-        if (n == 1) {
-            // A single pixel needs no step to the span's end.
-            const int index = (((v >> kFractionBits) & hm) << log2w) | ((u >> kFractionBits) & wm);
-            if constexpr (kMasked) {
-                if (paint.mask[index]) Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
-            } else {
-                Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
-            }
-            return;
+        Put<P, kBlend, k555>(at, t.shade[t.texels[index]], paint);
+    }
+}
+
+// Steps along a span: the perspective-correct coordinates at every kSegment-th pixel and at
+// the span's end, linear in between.
+struct Steps {
+    float dw, duw, dvw;       // per pixel
+    float dw16, duw16, dvw16; // per whole segment
+};
+
+// The spans of a batch of rows, found before any of them is drawn, so that the set-up of
+// one row (edges, rounding, the perspective divisions) need not wait for the pixels of the
+// one before; four rows are set up side by side where the processor has vector registers.
+constexpr int kBatchRows = 16;
+
+struct RowSpans {
+    alignas(16) std::int32_t xs[kBatchRows];
+    alignas(16) std::int32_t n[kBatchRows]; // 0: nothing on this row
+    alignas(16) std::int32_t u[kBatchRows]; // fixed-point coordinates at the first pixel
+    alignas(16) std::int32_t v[kBatchRows];
+    alignas(16) std::int32_t u1[kBatchRows]; // and at the end of the first segment
+    alignas(16) std::int32_t v1[kBatchRows];
+    alignas(16) float w[kBatchRows]; // perspective attributes at the end of the first segment
+    alignas(16) float uw[kBatchRows];
+    alignas(16) float vw[kBatchRows];
+};
+
+// What the set-up of a triangle's rows needs.
+struct Edges {
+    float x0, y0, x1, y1;
+    float slopeLong, slopeTop, slopeBottom;
+    bool midRight; // the long edge v0-v2 is on the left
+    int clipX0, clipX1;
+    float w0, uw0, vw0; // at the top vertex
+    float dwdx, dwdy, dudx, dudy, dvdx, dvdy;
+};
+
+// The first segment's length of a span of n pixels.
+inline int FirstSegment(int n) {
+    return n < kSegment ? n : kSegment;
+}
+
+// Pixels [0, s) of a segment from (u, v) to (u2, v2), s <= kSegment.
+template <typename P, bool kMasked, bool kBlend, bool k555>
+[[gnu::always_inline]] inline void Segment(P* dst, int s, std::int32_t u, std::int32_t v,
+                                           std::int32_t u2, std::int32_t v2, const Texels& t,
+                                           const Paint& paint) {
+    std::uint64_t uv = PackUv(u, v);
+    if (s == kSegment) {
+        const std::uint64_t step = PackStep((u2 - u) >> 4, (v2 - v) >> 4);
+        for (int i = 0; i < kSegment; ++i) {
+            Texel<P, kMasked, kBlend, k555>(dst + i, uv, t, paint);
+            uv += step;
         }
-        while (n > 0) {
-            int seg = n < kSegment ? n : kSegment;
-            w += dw * float(seg);
-            uw += duw * float(seg);
-            vw += dvw * float(seg);
-            float z2 = 1.0f / (w > 1e-20f ? w : 1e-20f);
-            std::int32_t u2 = ToFixed(uw * z2), v2 = ToFixed(vw * z2);
-            std::int32_t du, dv;
-            if (seg == kSegment) {
-                du = (u2 - u) >> 4;
-                dv = (v2 - v) >> 4;
-            } else {
-                du = DivideBySegment(u2 - u, seg);
-                dv = DivideBySegment(v2 - v, seg);
-            }
-            for (int i = 0; i < seg; ++i) {
-                int index = (((v >> kFractionBits) & hm) << log2w) | ((u >> kFractionBits) & wm);
-                if constexpr (kMasked) {
-                    if (paint.mask[index]) Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
-                } else {
-                    Put<P, kBlend, k555>(dst, shade[texels[index]], paint);
-                }
-                ++dst;
-                u += du;
-                v += dv;
-            }
-            u = u2;
-            v = v2;
-            n -= seg;
+    } else {
+        const std::uint64_t step = PackStep(DivideBySegment(u2 - u, s), DivideBySegment(v2 - v, s));
+        for (int i = 0; i < s; ++i) {
+            Texel<P, kMasked, kBlend, k555>(dst + i, uv, t, paint);
+            uv += step;
         }
     }
 }
+
+// A textured span: the first segment as set up, then one segment after another, the
+// perspective-correct coordinates at every kSegment-th pixel and at the span's end, linear
+// in between.
+template <typename P, bool kMasked, bool kBlend, bool k555>
+[[gnu::always_inline]] inline void TexturedSpan(P* dst, const RowSpans& r, int i, const Steps& d,
+                                                const Texels& t, const Paint& paint) {
+    int n = r.n[i];
+    if (n == 1) {
+        Texel<P, kMasked, kBlend, k555>(dst, PackUv(r.u[i], r.v[i]), t, paint);
+        return;
+    }
+    int s = FirstSegment(n);
+    Segment<P, kMasked, kBlend, k555>(dst, s, r.u[i], r.v[i], r.u1[i], r.v1[i], t, paint);
+    dst += s;
+    n -= s;
+    float w = r.w[i], uw = r.uw[i], vw = r.vw[i];
+    std::int32_t u = r.u1[i], v = r.v1[i];
+    while (n > 0) {
+        s = FirstSegment(n);
+        if (s == kSegment) {
+            w += d.dw16;
+            uw += d.duw16;
+            vw += d.dvw16;
+        } else {
+            w += d.dw * float(s);
+            uw += d.duw * float(s);
+            vw += d.dvw * float(s);
+        }
+        const float z = 1.0f / (w > 1e-20f ? w : 1e-20f);
+        const std::int32_t u2 = ToFixed(uw * z), v2 = ToFixed(vw * z);
+        Segment<P, kMasked, kBlend, k555>(dst, s, u, v, u2, v2, t, paint);
+        dst += s;
+        n -= s;
+        u = u2;
+        v = v2;
+    }
+}
+
+// Rows [y, y + count) of a triangle into spans, row by row.
+template <bool kTextured>
+inline void SetUpRowsOneByOne(const Edges& e, int y, int count, RowSpans* r) {
+    for (int i = 0; i < count; ++i) {
+        const float yc = float(y + i) + 0.5f;
+        const float xLong = e.x0 + (yc - e.y0) * e.slopeLong;
+        const float xShort =
+            yc < e.y1 ? e.x0 + (yc - e.y0) * e.slopeTop : e.x1 + (yc - e.y1) * e.slopeBottom;
+        const float xl = e.midRight ? xLong : xShort;
+        const float xr = e.midRight ? xShort : xLong;
+        const int xs = CeilClamped(xl - 0.5f, e.clipX0, e.clipX1);
+        const int xe = CeilClamped(xr - 0.5f, e.clipX0, e.clipX1);
+        r->xs[i] = xs;
+        r->n[i] = std::isnan(xl) || std::isnan(xr) || xs >= xe ? 0 : xe - xs;
+        if constexpr (kTextured) {
+            const float px = float(xs) + 0.5f - e.x0, py = yc - e.y0;
+            float w = e.w0 + px * e.dwdx + py * e.dwdy;
+            float uw = e.uw0 + px * e.dudx + py * e.dudy;
+            float vw = e.vw0 + px * e.dvdx + py * e.dvdy;
+            const float z = 1.0f / w;
+            r->u[i] = ToFixed(uw * z);
+            r->v[i] = ToFixed(vw * z);
+            // dw * float(kSegment) is the whole segment's step the spans use too.
+            const float s = float(FirstSegment(r->n[i]));
+            w += e.dwdx * s;
+            uw += e.dudx * s;
+            vw += e.dvdx * s;
+            const float z1 = 1.0f / (w > 1e-20f ? w : 1e-20f);
+            r->u1[i] = ToFixed(uw * z1);
+            r->v1[i] = ToFixed(vw * z1);
+            r->w[i] = w;
+            r->uw[i] = uw;
+            r->vw[i] = vw;
+        }
+    }
+}
+
+#if defined(__SSE2__) && !defined(VESKER_RWL_SCALAR)
+
+// ToFixed of four lanes: max(f, low) is f > low ? f : low (also for NaN) and min(f, high) is
+// f < high ? f : high, as in the scalar form.
+inline __m128i ToFixed4(__m128 f) {
+    f = _mm_max_ps(f, _mm_set1_ps(-float(1 << 17)));
+    f = _mm_min_ps(f, _mm_set1_ps(float(1 << 17)));
+    return _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(float(1 << kFractionBits))));
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// CeilClamped of four lanes; a lane that is not a number gives lo, as there.
+inline __m128i CeilClamped4(__m128 v, int lo, int hi) {
+    const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_set1_ps(float(lo))));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(v, _mm_set1_ps(float(hi))));
+    const __m128i i = _mm_cvttps_epi32(v);
+    // i - (-1) where the truncation lies below v.
+    const __m128i up = _mm_sub_epi32(i, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(i), v)));
+    return Select(above, Select(below, up, _mm_set1_epi32(hi)), _mm_set1_epi32(lo));
+}
+
+// Rows [y, y + count) four at a time, each lane as SetUpRowsOneByOne finds it (the same
+// operations in the same order, all correctly rounded). Lanes past count are set up too and
+// left unused.
+template <bool kTextured> inline void SetUpRows(const Edges& e, int y, int count, RowSpans* r) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 x0 = _mm_set1_ps(e.x0), y0 = _mm_set1_ps(e.y0);
+    const __m128 x1 = _mm_set1_ps(e.x1), y1 = _mm_set1_ps(e.y1);
+    for (int i = 0; i < count; i += 4) {
+        const __m128i rowIndex = _mm_add_epi32(_mm_set1_epi32(y + i), _mm_set_epi32(3, 2, 1, 0));
+        const __m128 yc = _mm_add_ps(_mm_cvtepi32_ps(rowIndex), half);
+        const __m128 fromTop = _mm_sub_ps(yc, y0);
+        const __m128 xLong = _mm_add_ps(x0, _mm_mul_ps(fromTop, _mm_set1_ps(e.slopeLong)));
+        const __m128 upper = _mm_add_ps(x0, _mm_mul_ps(fromTop, _mm_set1_ps(e.slopeTop)));
+        const __m128 lower =
+            _mm_add_ps(x1, _mm_mul_ps(_mm_sub_ps(yc, y1), _mm_set1_ps(e.slopeBottom)));
+        const __m128 isUpper = _mm_cmplt_ps(yc, y1);
+        const __m128 xShort = _mm_or_ps(_mm_and_ps(isUpper, upper), _mm_andnot_ps(isUpper, lower));
+        const __m128 xl = e.midRight ? xLong : xShort;
+        const __m128 xr = e.midRight ? xShort : xLong;
+        const __m128i xs = CeilClamped4(_mm_sub_ps(xl, half), e.clipX0, e.clipX1);
+        const __m128i xe = CeilClamped4(_mm_sub_ps(xr, half), e.clipX0, e.clipX1);
+        const __m128i numbers = _mm_castps_si128(_mm_cmpord_ps(xl, xr));
+        const __m128i n =
+            _mm_and_si128(_mm_and_si128(numbers, _mm_cmpgt_epi32(xe, xs)), _mm_sub_epi32(xe, xs));
+        _mm_store_si128(reinterpret_cast<__m128i*>(r->xs + i), xs);
+        _mm_store_si128(reinterpret_cast<__m128i*>(r->n + i), n);
+        if constexpr (kTextured) {
+            const __m128 px = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), half), x0);
+            auto at = [&](float a0, float dx, float dy) {
+                return _mm_add_ps(_mm_add_ps(_mm_set1_ps(a0), _mm_mul_ps(px, _mm_set1_ps(dx))),
+                                  _mm_mul_ps(fromTop, _mm_set1_ps(dy)));
+            };
+            __m128 w = at(e.w0, e.dwdx, e.dwdy);
+            __m128 uw = at(e.uw0, e.dudx, e.dudy);
+            __m128 vw = at(e.vw0, e.dvdx, e.dvdy);
+            const __m128 z = _mm_div_ps(_mm_set1_ps(1.0f), w);
+            _mm_store_si128(reinterpret_cast<__m128i*>(r->u + i), ToFixed4(_mm_mul_ps(uw, z)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(r->v + i), ToFixed4(_mm_mul_ps(vw, z)));
+            const __m128i segment = _mm_set1_epi32(kSegment);
+            const __m128i longer = _mm_cmpgt_epi32(n, segment);
+            const __m128 s = _mm_cvtepi32_ps(Select(longer, segment, n));
+            w = _mm_add_ps(w, _mm_mul_ps(_mm_set1_ps(e.dwdx), s));
+            uw = _mm_add_ps(uw, _mm_mul_ps(_mm_set1_ps(e.dudx), s));
+            vw = _mm_add_ps(vw, _mm_mul_ps(_mm_set1_ps(e.dvdx), s));
+            const __m128 z1 = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(w, _mm_set1_ps(1e-20f)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(r->u1 + i), ToFixed4(_mm_mul_ps(uw, z1)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(r->v1 + i), ToFixed4(_mm_mul_ps(vw, z1)));
+            _mm_store_ps(r->w + i, w);
+            _mm_store_ps(r->uw + i, uw);
+            _mm_store_ps(r->vw + i, vw);
+        }
+    }
+}
+
+#else
+
+template <bool kTextured> inline void SetUpRows(const Edges& e, int y, int count, RowSpans* r) {
+    SetUpRowsOneByOne<kTextured>(e, y, count, r);
+}
+
+#endif
 
 template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555>
 void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
@@ -163,31 +372,44 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         gradients(v0->uw, v1->uw, v2->uw, &dudx, &dudy);
         gradients(v0->vw, v1->vw, v2->vw, &dvdx, &dvdy);
     }
-    const bool midRight = area > 0; // the long edge v0-v2 is on the left
-    const float slopeLong = (x2 - x0) / (y2 - y0);
-    const float slopeTop = y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0f;
-    const float slopeBottom = y2 > y1 ? (x2 - x1) / (y2 - y1) : 0.0f;
-    const int bytes = int(sizeof(P));
-    for (int y = yStart; y < yEnd; ++y) {
-        const float yc = float(y) + 0.5f;
-        const float xLong = x0 + (yc - y0) * slopeLong;
-        const float xShort = yc < y1 ? x0 + (yc - y0) * slopeTop : x1 + (yc - y1) * slopeBottom;
-        const float xl = midRight ? xLong : xShort;
-        const float xr = midRight ? xShort : xLong;
-        if (std::isnan(xl) || std::isnan(xr)) continue;
-        const int xs = CeilClamped(xl - 0.5f, target.clipX0, target.clipX1);
-        const int xe = CeilClamped(xr - 0.5f, target.clipX0, target.clipX1);
-        if (xs >= xe) continue;
-        P* row =
-            reinterpret_cast<P*>(target.pixels + std::size_t(y) * std::size_t(target.stride)) + xs;
-        (void)bytes;
-        if constexpr (kTextured) {
-            const float px = float(xs) + 0.5f - x0, py = yc - y0;
-            Span<P, kTextured, kMasked, kBlend, k555>(
-                row, xe - xs, v0->w + px * dwdx + py * dwdy, v0->uw + px * dudx + py * dudy,
-                v0->vw + px * dvdx + py * dvdy, dwdx, dudx, dvdx, paint);
-        } else {
-            Span<P, kTextured, kMasked, kBlend, k555>(row, xe - xs, 0, 0, 0, 0, 0, 0, paint);
+    const Steps steps{
+        dwdx, dudx, dvdx, dwdx * float(kSegment), dudx * float(kSegment), dvdx * float(kSegment)};
+    const Texels texels = kTextured ? TexelsOf(paint) : Texels{};
+    const Edges edges{x0,
+                      y0,
+                      x1,
+                      y1,
+                      (x2 - x0) / (y2 - y0),
+                      y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0f,
+                      y2 > y1 ? (x2 - x1) / (y2 - y1) : 0.0f,
+                      area > 0,
+                      target.clipX0,
+                      target.clipX1,
+                      v0->w,
+                      v0->uw,
+                      v0->vw,
+                      dwdx,
+                      dwdy,
+                      dudx,
+                      dudy,
+                      dvdx,
+                      dvdy};
+    RowSpans spans;
+    for (int batch = yStart; batch < yEnd; batch += kBatchRows) {
+        const int rows = std::min(kBatchRows, yEnd - batch);
+        SetUpRows<kTextured>(edges, batch, rows, &spans);
+        std::uint8_t* line = target.pixels + std::size_t(batch) * std::size_t(target.stride);
+        for (int i = 0; i < rows; ++i, line += target.stride) {
+            const int n = spans.n[i];
+            if (n <= 0) continue;
+            P* dst = reinterpret_cast<P*>(line) + spans.xs[i];
+            if constexpr (kTextured) {
+                TexturedSpan<P, kMasked, kBlend, k555>(dst, spans, i, steps, texels, paint);
+            } else if constexpr (!kBlend && sizeof(P) == 1) {
+                std::memset(dst, paint.flat & 0xFF, std::size_t(n));
+            } else {
+                for (int x = 0; x < n; ++x) Put<P, kBlend, k555>(dst + x, paint.flat, paint);
+            }
         }
     }
 }

@@ -22,7 +22,7 @@ struct Target {
 struct Paint {
     const std::uint8_t* texels = nullptr; // null: flat colour
     const std::uint8_t* mask = nullptr;   // 0 = transparent texel
-    int log2Width = 0;
+    int log2Width = 0;                    // at most 20
     int widthMask = 0;
     int heightMask = 0;
     const std::uint16_t* shade = nullptr; // texel index -> device pixel

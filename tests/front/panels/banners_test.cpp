@@ -4,6 +4,7 @@
 #include "match/matchHud.h"
 #include "panelFixture.h"
 #include "platform/display/displayDevice.h"
+#include "platform/sound/song.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,12 @@ TEST_F(BannersTest, TheMatchCountdownGivesHalfItsTimeAndAnnouncesEachNumber) {
         EXPECT_EQ(countdown.number->timerRemaining, 1000) << "1 ms passes 0 ms on";
         EXPECT_EQ(countdown.Update(2000, nullptr), 0);
         EXPECT_EQ(countdown.Update(2000, nullptr), 0);
+        gCurrentPlaylist = nullptr;
+        gGameMusic.activeCount = 1;
         EXPECT_EQ(countdown.Update(2000, nullptr), 1);
         EXPECT_EQ(Queued(), (std::vector<int32_t>{160, 159, 158}));
+        EXPECT_EQ(gCurrentPlaylist, &gGameMusic) << "the match music starts with the match";
+        EXPECT_EQ(gGameMusic.activeCount, gGameMusic.trackCount) << "from all of its tracks";
     }
     EXPECT_EQ(GetPanelCount(), 0);
     EXPECT_EQ(DirtyRectCount(), 0);

@@ -4,6 +4,7 @@
 #include "panelFixture.h"
 #include "platform/shell/main.h"
 #include "port/win32/atomicFile.h"
+#include "port/win32/eventInjection.h"
 #include "port/win32/window.h"
 #include "support/childProcess.h"
 #include "world/level.h"
@@ -171,6 +172,65 @@ TEST_F(HighScoreTest, ATypedNameIsKeptInTheFileAndTheBoxClosesFiveSecondsLater) 
     std::unique_ptr<HighScoreBox> again(Make());
     EXPECT_EQ(again->entries[4].name, "Zeek");
     EXPECT_EQ(Scores(*again), Scores(*box));
+}
+
+// The keyboard as the game reads it: key and text events go through the message queue, the
+// pump's key translation and the game window's procedure into the typed-key ring.
+class HighScoreKeysTest : public HighScoreTest {
+protected:
+    void SetUp() override {
+        HighScoreTest::SetUp();
+        gDisplay = nullptr;
+        display.reset();
+        display = std::make_unique<PalettedDisplay>(nullptr, MainWindowProc, "Tarnwick", nullptr,
+                                                    640, 480, 0xFFFFFFFFu, 0, 0);
+        gDisplay = display.get();
+        gMainWindow = display->GetWindow();
+        int code = 0;
+        PumpMessages(&code);
+    }
+    void TearDown() override {
+        gMainWindow = nullptr;
+        HighScoreTest::TearDown();
+    }
+    // One key pressed and released; text is what the key types, if anything.
+    void Press(HighScoreBox* box, const char* key, const char* text = nullptr) {
+        using namespace port::win32;
+        InjectKey(key, true);
+        if (text) InjectText(text);
+        InjectKey(key, false);
+        int code = 0;
+        PumpMessages(&code);
+        box->Update(16, nullptr);
+    }
+};
+
+TEST_F(HighScoreKeysTest, ANameTypedWithCorrectionsOnTheKeyboardIsKeptInTheFile) {
+    std::unique_ptr<HighScoreBox> box(Make());
+    ASSERT_EQ(box->InsertScore(8), 4);
+    ASSERT_NE(box->nameEntry, nullptr);
+    for (const char* letter : {"Z", "e", "e", "q"}) Press(box.get(), letter, letter);
+    Press(box.get(), "Backspace");
+    Press(box.get(), "K", "k");
+    EXPECT_STREQ(box->nameEntry->text, "Zeek");
+    for (int i = 0; i < 3; ++i) Press(box.get(), "Left");
+    Press(box.get(), "X", "x");
+    EXPECT_STREQ(box->nameEntry->text, "Zxeek");
+    Press(box.get(), "Left");
+    Press(box.get(), "Delete");
+    EXPECT_STREQ(box->nameEntry->text, "Zeek");
+    EXPECT_EQ(box->nameEntry->cursorIndex, 1);
+    Press(box.get(), "Return");
+
+    EXPECT_EQ(box->nameEntry, nullptr);
+    EXPECT_EQ(box->entries[4].name, "Zeek");
+    EXPECT_EQ(box->timerPeriod, 5000);
+    std::vector<HighScoreEntry> read;
+    const std::vector<uint8_t> bytes = ReadFile("ball01");
+    ASSERT_TRUE(DecodeHighScores(bytes.data(), bytes.size(), &read));
+    ASSERT_EQ(read.size(), 10u);
+    EXPECT_EQ(read[4].name, "Zeek");
+    EXPECT_EQ(read[4].score, 8u);
 }
 
 TEST_F(HighScoreTest, ASixteenCharacterNameIsStoredWithItsLength) {

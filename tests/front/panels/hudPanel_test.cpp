@@ -7,9 +7,13 @@
 #include "panelFixture.h"
 #include "platform/core/vector.h"
 #include "platform/display/displayDevice.h"
+#include "platform/network/netSession.h"
 #include "world/base.h"
 #include "world/frameLoop.h"
+#include "world/gate.h"
+#include "world/levelFormat.h"
 #include "world/marker.h"
+#include "world/pillar.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +218,77 @@ TEST_F(HudRiderTest, ARiderWithoutACycleShowsNoHeatAndPlaysNoHeatSound) {
     EXPECT_EQ(hud.shownHeat, -1.0f);
     hud.Refresh(target, 0);
     EXPECT_TRUE(gCues.empty());
+}
+
+TEST_F(HudRiderTest, ARaceShowsTheNextGateAndTheLineToItAndGreyOnlyForTheGateAfter) {
+    gGameMode = kModeRace;
+    auto makeGate = [](const Vec3& a, const Vec3& b) {
+        GateRecord record;
+        record.pillarA.position = a;
+        record.pillarB.position = b;
+        Gate* gate = Gate::CreateFromRecord(record);
+        if (gate) {
+            gate->pointA = a;
+            gate->pointB = b;
+        }
+        return gate;
+    };
+    const Vec3 a{50.0f, 10.0f, 0.0f}, b{50.0f, -10.0f, 0.0f};
+    Gate* next = makeGate(a, b);
+    ASSERT_NE(next, nullptr);
+    local->currentGate = next;
+    const uint32_t yellow = hud.colors[1], grey = hud.colors[2];
+    auto count = [&](uint32_t colour) {
+        int n = 0;
+        for (int32_t y = 0; y < hud.radarRaster->height; ++y)
+            for (int32_t x = 0; x < hud.radarRaster->width; ++x)
+                n += hud.radarRaster->GetPixel(x, y) == colour;
+        return n;
+    };
+    hud.DrawRadar(target);
+    EXPECT_EQ(RadarPixel(a), yellow);
+    EXPECT_EQ(RadarPixel(b), yellow);
+    EXPECT_EQ(RadarPixel(Vec3{25.0f, 0.0f, 0.0f}), yellow) << "the line from the gate to the rider";
+    EXPECT_EQ(count(grey), 0) << "no gate after the next: nothing grey";
+
+    Gate* after = makeGate(Vec3{-30.0f, 40.0f, 0.0f}, Vec3{-30.0f, 60.0f, 0.0f});
+    ASSERT_NE(after, nullptr);
+    local->nextGate = after;
+    hud.DrawRadar(target);
+    EXPECT_EQ(RadarPixel(after->pointA), grey);
+    EXPECT_GT(count(grey), 10) << "the grey line between the two gates";
+    local->currentGate = local->nextGate = nullptr;
+    for (Gate* gate : {next, after}) {
+        delete gate->pillarA;
+        delete gate->pillarB;
+        delete gate;
+    }
+}
+
+TEST_F(HudRiderTest, InNetworkPlayTheOpponentAreaFollowsTheNearestOpponent) {
+    const int32_t savedNetwork = gNetworkPlay;
+    gNetworkPlay = 1;
+    Rider* nearer = new Rider(1, Vec3{10.0f, 0.0f, 0.0f}, 0.0f, 0);
+    Rider* farther = new Rider(3, Vec3{15.0f, 0.0f, 0.0f}, 0.0f, 0);
+    nearer->SetName("Near");
+    farther->SetName("Far");
+    const uint32_t mark = gDisplay->MakeColor(255, 0, 255);
+    auto markArea = [&] { target->FillRect(mark, 460, hud.y + 4, 2, 2); };
+    auto marked = [&] { return target->GetPixel(460, hud.y + 4) == mark; };
+    hud.DrawAll(target);
+    EXPECT_EQ(gShownOpponent, nearer);
+    markArea();
+    hud.Refresh(target, 0);
+    EXPECT_TRUE(marked()) << "the same opponent: the area is left alone";
+    farther->position = Vec3{5.0f, 0.0f, 0.0f};
+    hud.Refresh(target, 0);
+    EXPECT_EQ(gShownOpponent, farther);
+    EXPECT_FALSE(marked()) << "another opponent: the area is drawn again";
+    markArea();
+    hud.DrawAll(target);
+    EXPECT_FALSE(marked()) << "a full redraw always draws the area";
+    EXPECT_EQ(gShownOpponent, farther);
+    gNetworkPlay = savedNetwork;
 }
 
 } // namespace
