@@ -5,6 +5,7 @@
 
 #include "animationData.h"
 #include "front/models/modelKinds.h"
+#include "match/cable.h"
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "port/rwl/rwl.h"
@@ -326,6 +327,9 @@ TEST_F(RiderPoseTest, AThrownRiderTumblesLiesGetsUpAndRemountsPosedAllTheWay) {
     EXPECT_EQ(rider->currentAnimation, kFirstMountedAnimation);
     EXPECT_TRUE(rider->IsAnimationPlaying());
     rider->PlaceOnRocket(nullptr);
+    // The throw tied the rider to its cycle: that cable goes first (its ends name both).
+    while (ListNode* cable = gCables.head) delete cable;
+    rider->tether = nullptr;
     delete rider;
     delete rocket;
 }

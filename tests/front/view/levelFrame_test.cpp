@@ -6,6 +6,7 @@
 
 #include "animationData.h"
 #include "front/view/chaseCamera.h"
+#include "front/view/sceneRenderer.h"
 #include "match/playState.h"
 #include "match/rider.h"
 #include "match/rocket.h"
@@ -37,6 +38,16 @@ protected:
         std::string error;
         ASSERT_TRUE(mkdata::WriteAnimations(root, &error)) << error;
         FreeAnimations();
+        savedMode = gGameMode;
+        savedCircuit = gCircuitIndex;
+        savedLevel = gLevelNumber;
+        savedOptions = gOptionFlags;
+        savedScenery = gExtraScenery;
+        savedSkyAngle = gSkyAngle;
+        savedSky = gSkyOverride;
+        savedTheme = gWallThemeOverride;
+        savedTick = gTickCount;
+        savedSeed = gRandomSeed;
         std::filesystem::create_directories(std::filesystem::path(root) / "levels");
         ASSERT_TRUE(AddSky(11));
         gLoadedMode = -1;
@@ -53,8 +64,26 @@ protected:
         gChaseCamera = nullptr;
         DestroyPhaseLists();
         FreeAnimations();
+        // The level's mode, circuit, sky and wall theme, the clock and the seed choose what
+        // later tests in this program draw.
+        gGameMode = savedMode;
+        gCircuitIndex = savedCircuit;
+        gLevelNumber = savedLevel;
+        gOptionFlags = savedOptions;
+        gExtraScenery = savedScenery;
+        gSkyAngle = savedSkyAngle;
+        gSkyOverride = savedSky;
+        gWallThemeOverride = savedTheme;
+        gTickCount = savedTick;
+        gRandomSeed = savedSeed;
         ViewSceneTest::TearDown();
     }
+
+    int32_t savedMode = 0, savedCircuit = 0, savedLevel = 0, savedScenery = 0;
+    int32_t savedSky = 0, savedTheme = 0, savedTick = 0;
+    uint32_t savedSeed = 0;
+    uint16_t savedOptions = 0;
+    float savedSkyAngle = 0.0f;
 
     // The shared tree holds only the skies of the other view tests: the rasters directory
     // becomes this tree's own (links to the shared files) with the level's sky written in.

@@ -15,6 +15,9 @@ class RacePlaceTest : public ViewSceneTest {
 protected:
     void SetUp() override {
         ViewSceneTest::SetUp();
+        savedMode = gGameMode;
+        savedGates = gGatesPerLap;
+        savedLaps = gLaps;
         gGameMode = kModeRace;
         gGatesPerLap = 3;
         gLaps = 2;
@@ -35,7 +38,9 @@ protected:
         for (Rider* rider : riders) delete rider;
         delete gate;
         gLastShownPlace = 1;
-        gLaps = 3;
+        gGameMode = savedMode;
+        gGatesPerLap = savedGates;
+        gLaps = savedLaps;
         ViewSceneTest::TearDown();
     }
     static HudText* MakeItem() {
@@ -44,6 +49,7 @@ protected:
 
     Gate* gate = nullptr;
     Rider* riders[3] = {};
+    int32_t savedMode = 0, savedGates = 0, savedLaps = 0;
 };
 
 } // namespace
