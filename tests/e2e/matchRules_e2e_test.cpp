@@ -4,46 +4,27 @@
 // starts afresh.
 #include "match/rider.h"
 #include "sampleLevels.h"
+#include "support/childProcess.h"
 #include "support/golden.h"
 #include "world/levelFormat.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-    std::string errors;
-};
+using Outcome = testsupport::ProgramRun;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Installs the sample tree.
-bool Install(const fs::path& dir) {
-    const std::string registry = (dir.parent_path() / "install.reg").string();
-    const std::string command = "VESKER_REGISTRY='" + registry + "' '" + VESKER_MKDATA_PATH +
-                                "' --install '" + dir.string() + "' >/dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Installs the sample tree; its data directory, or empty when mkdata failed.
+fs::path Install() {
+    return testsupport::InstallSampleTree(VESKER_MKDATA_PATH, "vesker-again");
 }
 
 // Writes a level into the tree's "levels" directory.
@@ -58,51 +39,20 @@ bool WriteLevel(const fs::path& dir, const std::string& fileName, const LevelFil
 
 // Installs the sample tree, then replaces one generated level with a copy of itself whose
 // time limit is short.
-bool InstallWithShortLevel(const fs::path& dir, const std::string& fileName, int32_t ticks) {
-    if (!Install(dir)) return false;
+fs::path InstallWithShortLevel(const std::string& fileName, int32_t ticks) {
+    const fs::path dir = Install();
+    if (dir.empty()) return {};
     for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
         if (sample.fileName != fileName) continue;
         LevelFile level = sample.file;
         level.header.timeLimit = ticks;
-        return WriteLevel(dir, fileName, level);
+        return WriteLevel(dir, fileName, level) ? dir : fs::path();
     }
-    return false;
+    return {};
 }
 
 Outcome RunVesker(const fs::path& dir, const std::vector<std::string>& settings) {
-    const fs::path run = testsupport::MakeTempDir("vesker-again-run");
-    const fs::path registry = run / "registry.reg";
-    fs::copy_file(dir.parent_path() / "install.reg", registry);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("VESKER_", 0) == 0 && entry.rfind("VESKER_HEADLESS=", 0) != 0) continue;
-        env.push_back(entry);
-    }
-    env.push_back("VESKER_REGISTRY=" + registry.string());
-    for (const std::string& s : settings) env.push_back(s);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = std::string(VESKER_BINARY_DIR) + "/vesker";
-    std::vector<char*> argv = {program.data(), nullptr};
-    const std::string out = (run / "stdout.txt").string();
-    const std::string err = (run / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    Outcome outcome;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.output = ReadText(out);
-    outcome.errors = ReadText(err);
-    return outcome;
+    return testsupport::RunGameOnTree(dir.string(), "vesker-again-run", settings);
 }
 
 // The summary lines of a run ("match mode=..."), one per match.
@@ -162,8 +112,8 @@ std::string WarResultByTheRules(const std::vector<RiderLine>& riders) {
 TEST(MatchRulesProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
     // "Bomb School": a training war level (no points target) with one computer rider, here
     // with 12 seconds on the clock.
-    const fs::path dir = fs::path(testsupport::MakeTempDir("vesker-again")) / "data";
-    ASSERT_TRUE(InstallWithShortLevel(dir, "rw0001.dat", 60 * 12));
+    const fs::path dir = InstallWithShortLevel("rw0001.dat", 60 * 12);
+    ASSERT_FALSE(dir.empty());
     // Return on the play-again question takes its first button ("yes") the first time; the
     // second time Right moves to "no" first. Each match takes about 30 s of clock: the rules
     // box, the countdown, the time on the clock and the end banner.
@@ -202,8 +152,8 @@ std::string BallResultByTheRules(int home, int away, bool awayTeam, int pointsTo
 
 TEST(MatchRulesProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayAndIsLeft) {
     // "Grass Bowl": a ball level with one computer rider, here with 12 seconds on the clock.
-    const fs::path dir = fs::path(testsupport::MakeTempDir("vesker-again")) / "data";
-    ASSERT_TRUE(InstallWithShortLevel(dir, "rb0101.dat", 60 * 12));
+    const fs::path dir = InstallWithShortLevel("rb0101.dat", 60 * 12);
+    ASSERT_FALSE(dir.empty());
     const LevelHeader* header = nullptr;
     for (const mkdata::SampleLevel& sample : mkdata::SampleLevels())
         if (sample.fileName == "rb0101.dat") header = &sample.file.header;
@@ -237,8 +187,8 @@ TEST(MatchRulesProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayA
 // racer starting beside it: the player finishes and qualifies (the finish ends the match, a
 // won level is not offered again), the computer racer is listed with its laps.
 TEST(MatchRulesProgram, ARaceWithAComputerRacerEndsWhenThePlayerFinishes) {
-    const fs::path dir = fs::path(testsupport::MakeTempDir("vesker-again")) / "data";
-    ASSERT_TRUE(Install(dir));
+    const fs::path dir = Install();
+    ASSERT_FALSE(dir.empty());
     LevelFile level;
     level.header.mode = 1;
     level.header.circuitIndex = 1;
