@@ -246,15 +246,20 @@ TEST_P(RwlRender, DuplicateWithOneMovedVertexLeavesTheOriginal) {
     RwlDestroyTexture(texture);
 }
 
-TEST_P(RwlRender, BackdropWithOffsetAboveAClearedBand) {
+// A 64x32 sky of four colours in square tiles of the given side, on the checker's palette.
+Image Sky(int tile) {
     Image sky = Checker();
     sky.width = 64;
     sky.height = 32;
     sky.pixels.resize(64 * 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
-            sky.pixels[std::size_t(y * 64 + x)] = std::uint8_t((x / 8 + y / 8) % 4);
-    ASSERT_TRUE(WriteBmp(dir + "/sky.bmp", sky, nullptr));
+            sky.pixels[std::size_t(y * 64 + x)] = std::uint8_t((x / tile + y / tile) % 4);
+    return sky;
+}
+
+TEST_P(RwlRender, BackdropWithOffsetAboveAClearedBand) {
+    ASSERT_TRUE(WriteBmp(dir + "/sky.bmp", Sky(8), nullptr));
     RwlRaster* raster = RwlReadRaster("sky.bmp", 16);
     ASSERT_NE(raster, nullptr);
     RwlSetCameraBackdrop(camera, raster);
@@ -272,14 +277,7 @@ TEST_P(RwlRender, BackdropWithOffsetAboveAClearedBand) {
 // rectangles over that, for backdrops narrower than the picture and offsets that leave some
 // of its rows without a backdrop row.
 TEST_P(RwlRender, ClearLeavesBackdropWhereItHasRowsAndBackgroundElsewhere) {
-    Image sky = Checker();
-    sky.width = 64;
-    sky.height = 32;
-    sky.pixels.resize(64 * 32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x)
-            sky.pixels[std::size_t(y * 64 + x)] = std::uint8_t((x / 4 + y / 4) % 4);
-    ASSERT_TRUE(WriteBmp(dir + "/sky.bmp", sky, nullptr));
+    ASSERT_TRUE(WriteBmp(dir + "/sky.bmp", Sky(4), nullptr));
     RwlRaster* raster = RwlReadRaster("sky.bmp", 16);
     ASSERT_NE(raster, nullptr);
     const int bytes = GetParam() / 8;
