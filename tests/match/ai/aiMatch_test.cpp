@@ -182,7 +182,8 @@ bool HasComputerRiders(const mkdata::SampleLevel& sample) {
 
 class AiEveryLevel : public AiMatch, public ::testing::WithParamInterface<const char*> {};
 
-// With the player idle, the computer riders of the level meet the mode's goal in time.
+// With the player idle, the computer riders of the level meet the mode's goal in time, and
+// alike in a second run.
 TEST_P(AiEveryLevel, ComputerRidersMeetTheModesGoalAgainstAnIdlePlayer) {
     const std::string fileName = std::string(GetParam()) + ".dat";
     const mkdata::SampleLevel* sample = nullptr;
@@ -190,9 +191,12 @@ TEST_P(AiEveryLevel, ComputerRidersMeetTheModesGoalAgainstAnIdlePlayer) {
         if (level.fileName == fileName) sample = &level;
     ASSERT_NE(sample, nullptr) << fileName;
     const int32_t limit = TickLimit(*sample);
-    const MatchOutcome outcome = Play(sample, limit);
-    EXPECT_GE(outcome.goalTick, 0) << fileName << ": not within " << limit << " ticks";
-    RecordProperty("goalTick", outcome.goalTick);
+    const MatchOutcome first = Play(sample, limit);
+    EXPECT_GE(first.goalTick, 0) << fileName << ": not within " << limit << " ticks";
+    RecordProperty("goalTick", first.goalTick);
+    const MatchOutcome second = Play(sample, limit);
+    EXPECT_EQ(second.goalTick, first.goalTick);
+    EXPECT_EQ(second.crc, first.crc);
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedLevels, AiEveryLevel,
