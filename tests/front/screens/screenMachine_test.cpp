@@ -1,13 +1,16 @@
 // The screen machine's results, chains and posted commands, run with stand-in states.
 #include "front/screens/frontEndClock.h"
 #include "front/screens/gameApp.h"
+#include "front/screens/introMovieScreen.h"
 #include "front/screens/menuScreen.h"
 #include "front/screens/screen.h"
 #include "platform/core/clock.h"
+#include "platform/core/devFile.h"
 #include "platform/input/rInput.h"
 #include "platform/network/netSession.h"
 #include "platform/shell/main.h"
 #include "port/winmm/time.h"
+#include "support/golden.h"
 #include "world/gameCommands.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +243,16 @@ TEST_F(ScreenRun, InTheBackgroundTheTimeOutStartsOver) {
     EXPECT_GE(port::winmm::timeGetTime() - back, 1000u)
         << "the whole time-out runs after the game comes back";
     EXPECT_LT(port::winmm::timeGetTime() - back, 1100u);
+}
+
+TEST_F(ScreenRun, TheIntroMovieEndsWithACommandPostedBeforeItPlays) {
+    gRootDirectory = testsupport::MakeTempDir("intro"); // no movie here
+    gInstallationType = 0;
+    IntroMovieScreen intro;
+    PostScreenCommand(-4);
+    EXPECT_EQ(intro.Run(), -4);
+    EXPECT_EQ(gPostedCommand, 0);
+    EXPECT_EQ(intro.Run(), 0) << "a movie that cannot be opened is skipped";
 }
 
 // A menu (no time-out) that ends itself from its idle work after ten seconds.
