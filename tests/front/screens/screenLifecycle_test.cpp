@@ -3,6 +3,7 @@
 #include "front/screens/appState.h"
 #include "front/screens/frontEndPictures.h"
 #include "front/screens/gameApp.h"
+#include "front/screens/hotSpot.h"
 #include "front/sounder.h"
 #include "platform/displayFixture.h"
 #include "platform/fontFixture.h"
@@ -89,6 +90,24 @@ TEST_F(ScreenLifecycle, EachScreenGivesBackWhatItTook) {
     }
     UnloadSounds();
     EXPECT_EQ(gSoundLoadCount, 0);
+}
+
+// The press that closed the help picture is still the input manager's last word (nothing newer
+// was polled in that instant) and a queued button event: neither reaches the screen below.
+TEST_F(ScreenLifecycle, TheInputThatClosesHelpStaysWithHelp) {
+    ASSERT_EQ(gInputManager->Bind(gKeyboard, kBindPressed, 0x0D, kMenuActivate), 1);
+    {
+        InputLockHold hold;
+        gLastControlWord = kMenuActivate;
+    }
+    PostButtonPress(gKeyboard, 0x0D);
+    AppState* help = CreateScreen(kScreenHelp);
+    help->Enter();
+    while (help->Leave(0) != 0) {
+    }
+    delete help;
+    EXPECT_EQ(gInputManager->ReadControlWord(), 0u);
+    EXPECT_EQ(DeviceUses(), 1) << "the bindings of the screen below stay";
 }
 
 } // namespace
