@@ -1,9 +1,11 @@
 // Every screen the factory makes gives back what it took between its construction and its
 // deletion: the input bindings, its user of the loaded sound set and the cursor's show count.
 #include "front/screens/appState.h"
+#include "front/screens/frontEndClock.h"
 #include "front/screens/frontEndPictures.h"
 #include "front/screens/gameApp.h"
 #include "front/screens/hotSpot.h"
+#include "front/screens/screen.h"
 #include "front/sounder.h"
 #include "platform/displayFixture.h"
 #include "platform/fontFixture.h"
@@ -108,6 +110,30 @@ TEST_F(ScreenLifecycle, TheInputThatClosesHelpStaysWithHelp) {
     delete help;
     EXPECT_EQ(gInputManager->ReadControlWord(), 0u);
     EXPECT_EQ(DeviceUses(), 1) << "the bindings of the screen below stay";
+}
+
+// A picture screen that ends on input after a one-second time-out, binding nothing itself.
+class PictureScreen : public Screen {
+public:
+    int GetTimeout() override { return 1; }
+    int OnTimeout() override { return 40; }
+    int OnInput() override { return 41; }
+    int WantsControls() override { return 0; }
+    void LoadSounds() override {}
+    void UnloadSounds() override {}
+};
+
+TEST_F(ScreenLifecycle, InputHeldWhenAPictureScreenStartsDoesNotEndIt) {
+    ASSERT_EQ(gInputManager->Bind(gKeyboard, kBindPressed, 0x20, 0x1), 1);
+    Key(0x20, true); // pressed on the screen before and still held
+    AdvanceOnePoll(*gInputManager);
+    AdvanceOnePoll(*gInputManager);
+    gFrontEndStepMs = 16;
+    PictureScreen screen;
+    screen.Enter();
+    EXPECT_EQ(screen.Run(), 40) << "the held press was read away on the first pass";
+    gFrontEndStepMs = -1;
+    Key(0x20, false);
 }
 
 } // namespace
