@@ -5,8 +5,10 @@
 #include "screenHarness.h"
 
 #include "front/controlSets.h"
+#include "front/screens/controlsScreen.h"
 #include "front/screens/gameApp.h"
 #include "front/screens/levelSelectScreen.h"
+#include "match/referee.h"
 #include "platform/core/settings.h"
 #include "world/level.h"
 #include "world/matchServices.h"
@@ -69,6 +71,25 @@ Probe ShownSet(int set) {
 }
 Probe SelectedSet(int set) {
     return {"selected control set", [](const ScreenHarness&) { return gSelectedControlSet; }, set};
+}
+Probe ActionRow(int row) {
+    return {"selected action row", [](const ScreenHarness&) { return gSelectedActionRow; }, row};
+}
+Probe KeyOfRow(int set, int row, int key) {
+    return {"key of the row",
+            [set, row](const ScreenHarness&) { return int(kActionTable[row].key[set]); }, key};
+}
+constexpr const char* kPlugInGamepad = "Please Make Sure Your Gamepad Is Plugged In";
+void ExpectPluggedInMessage(ScreenHarness& h) {
+    h.allowedBox = kPlugInGamepad;
+}
+// The message shown once, and the shown set.
+Probe PluggedInMessageAndShownSet(int set) {
+    return {"message shown once, shown set",
+            [](const ScreenHarness& h) {
+                return h.BoxesShown(kPlugInGamepad) == 1 ? gShownControlSet : -1;
+            },
+            set};
 }
 // The music dial's step as the options screen reads it back.
 Probe MusicStep(int step) {
@@ -142,6 +163,9 @@ TEST(HotSpotTable, TitleScreen) {
         {"stick up wraps to quit", 2, kStick, {StickUp(), Button(2)}, -1},
         {"button 9 opens the pause menu", 2, kStick, {Button(9)}, 18, ReturnScreen(2)},
         {"button 5 is not bound", 2, kStick, {Button(5)}, kStopped},
+        {"the intro ends: the high scores", 2, kKeys, {Wait(20000)}, 3},
+        {"the attract title's intro ends: the demo", 22, kKeys, {Wait(20000)}, 4},
+        {"the attract title takes the buttons too", 22, kMouse, {Click(0)}, 14},
     });
 }
 
@@ -166,6 +190,12 @@ TEST(HotSpotTable, RiderSelection) {
         {"Esc opens the pause menu", 14, kKeys, {Key("Escape")}, 18, ReturnScreen(14)},
         {"click on the pits", 14, kMouse, {Click(1)}, 7},
         {"click on refund", 14, kMouse, {Click(0)}, 2},
+        {"hover on the card, Enter",
+         14,
+         kMouse,
+         {MoveOnto(2), Key("Return")},
+         kStopped,
+         RiderType(1)},
         {"two clicks on the card", 14, kMouse, {Click(2), Click(2)}, kStopped, RiderType(2)},
         {"button 0 on the pits", 14, kStick, {Button(0)}, 7},
         {"stick left, refund", 14, kStick, {StickLeft(), Button(0)}, 2},
@@ -233,6 +263,7 @@ TEST(HotSpotTable, ModeSelection) {
          15,
          GameMode(2)},
         {"click on start", 6, kMouse, {Click(4)}, 15},
+        {"hover on the pits, Enter", 6, kMouse, {MoveOnto(5), Key("Return")}, 7},
         {"click on the pits", 6, kMouse, {Click(5)}, 7},
         {"click on war", 6, kMouse, {Click(0)}, kStopped, GameMode(2)},
         {"click on race", 6, kMouse, {Click(1)}, kStopped, GameMode(1)},
@@ -369,7 +400,24 @@ TEST(HotSpotTable, OptionsScreen) {
 
 TEST(HotSpotTable, ControlsScreen) {
     RunCases({
-        {"Enter is captured as a key, not an activation", 20, kKeys, {Key("Return")}, kStopped},
+        {"Enter is captured as a key, not an activation",
+         20,
+         kKeys,
+         {Key("Return")},
+         kStopped,
+         KeyOfRow(kControlSetKeyboard, 0, 0x0D)},
+        {"a captured key moves to the next row",
+         20,
+         kKeys,
+         {Key("A"), Key("B")},
+         kStopped,
+         ActionRow(2)},
+        {"F1 assigns nothing",
+         20,
+         kKeys,
+         {Key("F1"), Wait(300), Key("F1")},
+         kStopped,
+         ActionRow(0)},
         {"Esc goes to the pause menu", 20, kKeys, {Key("Escape")}, 18},
         {"click on back", 20, kMouse, {Click(7)}, 18},
         {"click on save", 20, kMouse, {Click(6)}, 18, SelectedSet(0)},
@@ -377,11 +425,83 @@ TEST(HotSpotTable, ControlsScreen) {
         {"click on the mouse set", 20, kMouse, {Click(3)}, kStopped, ShownSet(3)},
         {"mouse set, then save selects it", 20, kMouse, {Click(3), Click(6)}, 18, SelectedSet(3)},
         {"click on the keyboard set", 20, kMouse, {Click(3), Click(0)}, kStopped, ShownSet(0)},
+        {"the gamepad set without a joystick: a message, the set stays",
+         20,
+         kMouse,
+         {Click(1)},
+         kStopped,
+         PluggedInMessageAndShownSet(0),
+         ExpectPluggedInMessage},
+        {"mouse set, the left mouse button hot spot",
+         20,
+         kMouse,
+         {Click(3), Click(10)},
+         kStopped,
+         KeyOfRow(kControlSetMouse, 7, kKeyLeftMouseButton)},
+        {"the mouse-button hot spots do nothing in the keyboard set",
+         20,
+         kMouse,
+         {Click(12)},
+         kStopped,
+         ActionRow(0)},
+        {"a click on row 3 of the list selects it",
+         20,
+         kMouse,
+         {ClickIn(13, 100, 80)},
+         kStopped,
+         ActionRow(3)},
         {"button 8 activates back", 20, kStick, {Button(8)}, 18},
         {"button 9 goes to the pause menu", 20, kStick, {Button(9)}, 18},
         {"button 0 is no activation here", 20, kStick, {Button(0)}, kStopped},
         {"stick down to save, button 8", 20, kStick, {StickDown(), Button(8)}, 18},
+        {"the gamepad set takes a pressed button",
+         20,
+         kStick,
+         {StickLeft(), Button(8), Button(3)},
+         kStopped,
+         KeyOfRow(kControlSetGamepad, 7, 0xff53)},
     });
+}
+
+// The victory show binds nothing and takes no command: it runs to its end and gives the title.
+TEST(HotSpotTable, VictoryScreen) {
+    const Probe wholeShow = {"the show ran its length",
+                             [](const ScreenHarness& h) { return h.ranMs >= 18000; }, 1};
+    RunCases({
+        {"keys do nothing", 16, kKeys, {Key("Return"), Key("Space"), Wait(40000)}, 2, wholeShow},
+        {"clicks do nothing",
+         16,
+         kMouse,
+         {ClickAt(320, 240), ClickAt(20, 300), Wait(40000)},
+         2,
+         wholeShow},
+        {"buttons do nothing",
+         16,
+         kStick,
+         {Button(0), Button(9), StickLeft(), Wait(40000)},
+         2,
+         wholeShow},
+        {"the Esc command still opens the pause menu", 16, kKeys, {Key("Escape")}, 18},
+    });
+}
+
+// A progress file with every circuit open and only the last level unwon: winning it leads the
+// level selection to the victory screen, whose show then ends with the title.
+TEST(HotSpotTable, VictoryFromAProgressFile) {
+    ScreenHarness harness;
+    std::ofstream(harness.root + "/levels/info/balllvls.rss") << "2\n1\nPractice\n2\nOne\nTwo\n";
+    {
+        std::ofstream progress(harness.root + "/levels/info/ballhist.rsb", std::ios::binary);
+        const uint8_t bytes[8] = {0, 0, 0, 0, 1, 0, 0, 0}; // one circuit open, level 1 won
+        progress.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    gGameMode = 0;
+    gLevelWon = 1;
+    gSelectedCircuit = 1;
+    gStartedLevelBit = 1u << 1;
+    EXPECT_EQ(harness.Run(kScreenLevelSelect, {}), kScreenVictory);
+    EXPECT_EQ(gLevelWon, 0);
+    EXPECT_EQ(harness.Run(kScreenVictory, {Key("Return"), Wait(40000)}), kScreenTitle);
 }
 
 TEST(HotSpotTable, PlayAgainQuestion) {

@@ -2,6 +2,7 @@
 
 #include "front/controlSets.h"
 #include "front/screens/appState.h"
+#include "front/screens/controlsScreen.h"
 #include "front/screens/fontRef.h"
 #include "front/screens/frontEndClock.h"
 #include "front/screens/frontEndPictures.h"
@@ -232,6 +233,10 @@ ScreenHarness::ScreenHarness() {
     gCycleType = 0;
     gPlayAgain = 0;
     gHelpShowing = 0;
+    // The tree holds only the default control sets, so the selected set is the keyboard's.
+    gSelectedControlSet = gShownControlSet = 0;
+    gSelectedActionRow = 0;
+    gLastJoystickButton = -1;
     gPicturesEnabled = 1;
     // Headless dialogs (the network set-up) give up at once instead of after a minute.
     if (const char* old = std::getenv("VESKER_DIALOG_TIMEOUT_MS")) dialogTimeout = old;
@@ -265,9 +270,11 @@ void ScreenHarness::StartDevices() {
 }
 
 ScreenHarness::~ScreenHarness() {
-    for (int i = boxesBefore; i < port::win32::ShownBoxCount(); ++i)
-        ADD_FAILURE() << "a box was shown: " << port::win32::GetShownBox(i).caption << ": "
-                      << port::win32::GetShownBox(i).text;
+    for (int i = boxesBefore; i < port::win32::ShownBoxCount(); ++i) {
+        const port::win32::ShownBox box = port::win32::GetShownBox(i);
+        if (allowedBox.empty() || box.text.find(allowedBox) == std::string::npos)
+            ADD_FAILURE() << "a box was shown: " << box.caption << ": " << box.text;
+    }
     delete gFrontEndSession;
     gFrontEndSession = nullptr;
     for (DisplayPalette** p :
@@ -309,6 +316,13 @@ ScreenHarness::~ScreenHarness() {
         setenv("VESKER_DIALOG_TIMEOUT_MS", dialogTimeout.c_str(), 1);
 }
 
+int ScreenHarness::BoxesShown(const std::string& text) const {
+    int count = 0;
+    for (int i = boxesBefore; i < port::win32::ShownBoxCount(); ++i)
+        count += port::win32::GetShownBox(i).text.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
 int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) {
     constexpr int kFirstInputMs = 300; // after the first pass has drained what was held
     constexpr int kSlotMs = 600;       // room for a blink, a slide or a transition
@@ -325,7 +339,8 @@ int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) 
             stick << t + 150 << " joystick axis 0 " << in.value << " " << kAxisCentre << "\n";
         } else if (in.kind == Input::kButton) {
             stick << t << " joystick button 0 " << in.value << " down\n";
-            stick << t + 60 << " joystick button 0 " << in.value << " up\n";
+            // Held past the controls screen's 100-ms capture checks, as a player's press is.
+            stick << t + 200 << " joystick button 0 " << in.value << " up\n";
         }
         t += in.kind == Input::kWait ? in.value : kSlotMs;
     }

@@ -89,6 +89,10 @@ public:
     std::unique_ptr<PalettedDisplay> display;
     bool devicesStarted = false;
     std::string dialogTimeout; // the setting before the harness shortened it
+    // A box whose text holds this is part of the case; any other box fails it.
+    std::string allowedBox;
+    // Boxes shown since the devices started whose text holds this.
+    int BoxesShown(const std::string& text) const;
     // Milliseconds of the test clock that the last Run took.
     uint32_t ranMs = 0;
     int boxesBefore = 0;
