@@ -80,14 +80,15 @@ Probe KeyOfRow(int set, int row, int key) {
             [set, row](const ScreenHarness&) { return int(kActionTable[row].key[set]); }, key};
 }
 constexpr const char* kPlugInGamepad = "Please Make Sure Your Gamepad Is Plugged In";
-void ExpectPluggedInMessage(ScreenHarness& h) {
-    h.allowedBox = kPlugInGamepad;
+constexpr const char* kPlugInJoystick = "Please Make Sure Your Joystick Is Plugged In";
+void AllowPlugInMessages(ScreenHarness& h) {
+    h.allowedBox = "Please Make Sure Your ";
 }
-// The message shown once, and the shown set.
-Probe PluggedInMessageAndShownSet(int set) {
+// The message shown once, and the shown set (-1 when the message was not shown once).
+Probe PlugInMessageAndShownSet(const char* message, int set) {
     return {"message shown once, shown set",
-            [](const ScreenHarness& h) {
-                return h.BoxesShown(kPlugInGamepad) == 1 ? gShownControlSet : -1;
+            [message](const ScreenHarness& h) {
+                return h.BoxesShown(message) == 1 ? gShownControlSet : -1;
             },
             set};
 }
@@ -96,6 +97,17 @@ Probe MusicStep(int step) {
     return {"music step",
             [](const ScreenHarness&) { return static_cast<int>(gMusicVolumeSetting * 10.0f); },
             step};
+}
+Probe SoundStep(int step) {
+    return {"sound step",
+            [](const ScreenHarness&) { return static_cast<int>(gSoundVolumeSetting * 10.0f); },
+            step};
+}
+Probe DisplayRealism(int step) {
+    return {"display realism", [](const ScreenHarness&) { return gDisplayRealism; }, step};
+}
+Probe SoundRealism(int step) {
+    return {"sound realism", [](const ScreenHarness&) { return gSoundRealism; }, step};
 }
 // 1 when the screen ended well before its time-out (input ended it), 0 when it waited.
 Probe EndedByInput(uint32_t timeoutMs) {
@@ -116,6 +128,8 @@ void RunCases(const std::vector<Case>& cases) {
                      DeviceName(c.device) + ": " + c.what);
         ScreenHarness harness;
         gMusicVolumeSetting = 0.5f;
+        gSoundVolumeSetting = 0.9f;
+        gDisplayRealism = gSoundRealism = 7;
         if (c.before) c.before(harness);
         EXPECT_EQ(harness.Run(c.screen, c.inputs, c.device == kStick), c.expected);
         if (c.probe.read) {
@@ -271,6 +285,18 @@ TEST(HotSpotTable, ModeSelection) {
         {"button 0 on start", 6, kStick, {Button(0)}, 15},
         {"stick up, race", 6, kStick, {StickUp(), Button(0)}, kStopped, GameMode(1)},
         {"stick left, the pits", 6, kStick, {StickLeft(), Button(0)}, 7},
+        {"stick left twice, up: ball",
+         6,
+         kStick,
+         {StickLeft(), StickUp(), Button(0)},
+         kStopped,
+         GameMode(0)},
+        {"stick up, left: war",
+         6,
+         kStick,
+         {StickUp(), StickLeft(), Button(0)},
+         kStopped,
+         GameMode(2)},
     });
 }
 
@@ -302,6 +328,7 @@ TEST(HotSpotTable, LevelSelection) {
         {"click on start", 15, kMouse, {Click(0x10000)}, -2, LevelNumber(1)},
         {"click on back", 15, kMouse, {Click(0x40000)}, 6},
         {"click on next circuit", 15, kMouse, {Click(0x20000)}, kStopped},
+        {"click on previous circuit", 15, kMouse, {Click(0x30000)}, kStopped},
         {"click on the second level, then start",
          15,
          kMouse,
@@ -310,6 +337,7 @@ TEST(HotSpotTable, LevelSelection) {
          LevelNumber(2)},
         {"button 0 on start", 15, kStick, {Button(0)}, -2, LevelNumber(1)},
         {"stick left, back", 15, kStick, {StickLeft(), Button(0)}, 6},
+        {"stick up, next circuit does nothing", 15, kStick, {StickUp(), Button(0)}, kStopped},
     });
 }
 
@@ -333,6 +361,7 @@ TEST(HotSpotTable, PauseMenuInTheFrontEnd) {
         {"click on controls", 18, kMouse, {Click(3)}, 20},
         {"button 0 on resume", 18, kStick, {Button(0)}, -9},
         {"stick down twice, options", 18, kStick, {StickDown(), StickDown(), Button(0)}, 5},
+        {"stick up wraps to controls", 18, kStick, {StickUp(), Button(0)}, 20},
         {"button 9 closes the menu", 18, kStick, {Button(9)}, -9},
         {"in a match the second button aborts the match",
          18,
@@ -387,6 +416,25 @@ TEST(HotSpotTable, OptionsScreen) {
          {ClickIn(0, 0, 5), Click(4)},
          18,
          MusicStep(0)},
+        {"the sound dial, OK", 5, kMouse, {ClickIn(1, 75, 5), Click(4)}, 18, SoundStep(5)},
+        {"the display realism dial, OK",
+         5,
+         kMouse,
+         {ClickIn(2, 100, 5), Click(4)},
+         18,
+         DisplayRealism(6)},
+        {"the sound realism dial, OK",
+         5,
+         kMouse,
+         {ClickIn(3, 20, 5), Click(4)},
+         18,
+         SoundRealism(1)},
+        {"the sound realism dial, cancel",
+         5,
+         kMouse,
+         {ClickIn(3, 20, 5), Click(5)},
+         18,
+         SoundRealism(7)},
         {"a dial click alone does not end the screen", 5, kMouse, {ClickIn(0, 70, 5)}, kStopped},
         {"button 0 on cancel", 5, kStick, {Button(0)}, 18},
         {"stick down, right, up, OK",
@@ -430,8 +478,8 @@ TEST(HotSpotTable, ControlsScreen) {
          kMouse,
          {Click(1)},
          kStopped,
-         PluggedInMessageAndShownSet(0),
-         ExpectPluggedInMessage},
+         PlugInMessageAndShownSet(kPlugInGamepad, 0),
+         AllowPlugInMessages},
         {"mouse set, the left mouse button hot spot",
          20,
          kMouse,
@@ -444,6 +492,19 @@ TEST(HotSpotTable, ControlsScreen) {
          {Click(12)},
          kStopped,
          ActionRow(0)},
+        {"mouse set, the middle mouse button hot spot",
+         20,
+         kMouse,
+         {Click(3), Click(11)},
+         kStopped,
+         KeyOfRow(kControlSetMouse, 7, kKeyMiddleMouseButton)},
+        {"the joystick set without a joystick: a message, the set stays",
+         20,
+         kMouse,
+         {Click(2)},
+         kStopped,
+         PlugInMessageAndShownSet(kPlugInJoystick, 0),
+         AllowPlugInMessages},
         {"a click on row 3 of the list selects it",
          20,
          kMouse,
