@@ -122,11 +122,12 @@ const char* DeviceName(Device d) {
     return d == kKeys ? "keyboard" : d == kMouse ? "mouse" : "joystick";
 }
 
-void RunCases(const std::vector<Case>& cases) {
+void RunCases(const std::vector<Case>& cases, int desktopDepth = 16) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("screen ") + std::to_string(c.screen) + ", " +
-                     DeviceName(c.device) + ": " + c.what);
-        ScreenHarness harness;
+                     std::to_string(desktopDepth) + " bits, " + DeviceName(c.device) + ": " +
+                     c.what);
+        ScreenHarness harness(desktopDepth);
         gMusicVolumeSetting = 0.5f;
         gSoundVolumeSetting = 0.9f;
         gDisplayRealism = gSoundRealism = 7;
@@ -148,8 +149,8 @@ void OpenedFromTitle(ScreenHarness&) {
     gReturnScreenId = kScreenTitle;
 }
 
-TEST(HotSpotTable, TitleScreen) {
-    RunCases({
+std::vector<Case> TitleScreenCases() {
+    return {
         {"Enter on single player", 2, kKeys, {Key("Return")}, 14},
         {"Space on single player", 2, kKeys, {Key("Space")}, 14},
         {"right to network play, Enter: set-up cancelled",
@@ -180,11 +181,15 @@ TEST(HotSpotTable, TitleScreen) {
         {"the intro ends: the high scores", 2, kKeys, {Wait(20000)}, 3},
         {"the attract title's intro ends: the demo", 22, kKeys, {Wait(20000)}, 4},
         {"the attract title takes the buttons too", 22, kMouse, {Click(0)}, 14},
-    });
+    };
 }
 
-TEST(HotSpotTable, RiderSelection) {
-    RunCases({
+TEST(HotSpotTable, TitleScreen) {
+    RunCases(TitleScreenCases());
+}
+
+std::vector<Case> RiderSelectionCases() {
+    return {
         {"Enter on the pits", 14, kKeys, {Key("Return")}, 7, RiderType(0)},
         {"left to refund", 14, kKeys, {Key("Left"), Key("Return")}, 2},
         {"up to the card turns to the next rider",
@@ -214,11 +219,15 @@ TEST(HotSpotTable, RiderSelection) {
         {"button 0 on the pits", 14, kStick, {Button(0)}, 7},
         {"stick left, refund", 14, kStick, {StickLeft(), Button(0)}, 2},
         {"stick up, the card", 14, kStick, {StickUp(), Button(0)}, kStopped, RiderType(1)},
-    });
+    };
 }
 
-TEST(HotSpotTable, CycleSelection) {
-    RunCases({
+TEST(HotSpotTable, RiderSelection) {
+    RunCases(RiderSelectionCases());
+}
+
+std::vector<Case> CycleSelectionCases() {
+    return {
         {"Enter on the arena", 7, kKeys, {Key("Return")}, 6, CycleType(0)},
         {"down to the lounge", 7, kKeys, {Key("Down"), Key("Return")}, 14},
         {"left to the cycle button: previous unlocked cycle",
@@ -250,11 +259,15 @@ TEST(HotSpotTable, CycleSelection) {
          {StickLeft(), Button(0)},
          kStopped,
          CycleType(9)},
-    });
+    };
 }
 
-TEST(HotSpotTable, ModeSelection) {
-    RunCases({
+TEST(HotSpotTable, CycleSelection) {
+    RunCases(CycleSelectionCases());
+}
+
+std::vector<Case> ModeSelectionCases() {
+    return {
         {"Enter on start", 6, kKeys, {Key("Return")}, 15, GameMode(0)},
         {"left to the pits", 6, kKeys, {Key("Left"), Key("Return")}, 7},
         {"up from start to race", 6, kKeys, {Key("Up"), Key("Return")}, kStopped, GameMode(1)},
@@ -297,11 +310,15 @@ TEST(HotSpotTable, ModeSelection) {
          {StickUp(), StickLeft(), Button(0)},
          kStopped,
          GameMode(2)},
-    });
+    };
 }
 
-TEST(HotSpotTable, LevelSelection) {
-    RunCases({
+TEST(HotSpotTable, ModeSelection) {
+    RunCases(ModeSelectionCases());
+}
+
+std::vector<Case> LevelSelectionCases() {
+    return {
         {"Enter on start: the first training level",
          15,
          kKeys,
@@ -338,11 +355,15 @@ TEST(HotSpotTable, LevelSelection) {
         {"button 0 on start", 15, kStick, {Button(0)}, -2, LevelNumber(1)},
         {"stick left, back", 15, kStick, {StickLeft(), Button(0)}, 6},
         {"stick up, next circuit does nothing", 15, kStick, {StickUp(), Button(0)}, kStopped},
-    });
+    };
 }
 
-TEST(HotSpotTable, PauseMenuInTheFrontEnd) {
-    RunCases({
+TEST(HotSpotTable, LevelSelection) {
+    RunCases(LevelSelectionCases());
+}
+
+std::vector<Case> PauseMenuInTheFrontEndCases() {
+    return {
         {"Enter on resume", 18, kKeys, {Key("Return")}, -9, ReturnScreen(2), OpenedFromTitle},
         {"down to quit",
          18,
@@ -370,11 +391,15 @@ TEST(HotSpotTable, PauseMenuInTheFrontEnd) {
          -4,
          ReturnScreen(0),
          InMatch},
-    });
+    };
 }
 
-TEST(HotSpotTable, OptionsScreen) {
-    RunCases({
+TEST(HotSpotTable, PauseMenuInTheFrontEnd) {
+    RunCases(PauseMenuInTheFrontEndCases());
+}
+
+std::vector<Case> OptionsScreenCases() {
+    return {
         {"Enter on cancel", 5, kKeys, {Key("Return")}, 18, MusicStep(5)},
         {"right to OK", 5, kKeys, {Key("Right"), Key("Return")}, 18, MusicStep(5)},
         {"music dial right, up to OK",
@@ -443,11 +468,15 @@ TEST(HotSpotTable, OptionsScreen) {
          {StickDown(), StickRight(), StickUp(), Button(0)},
          18,
          MusicStep(6)},
-    });
+    };
 }
 
-TEST(HotSpotTable, ControlsScreen) {
-    RunCases({
+TEST(HotSpotTable, OptionsScreen) {
+    RunCases(OptionsScreenCases());
+}
+
+std::vector<Case> ControlsScreenCases() {
+    return {
         {"Enter is captured as a key, not an activation",
          20,
          kKeys,
@@ -521,7 +550,11 @@ TEST(HotSpotTable, ControlsScreen) {
          {StickLeft(), Button(8), Button(3)},
          kStopped,
          KeyOfRow(kControlSetGamepad, 7, 0xff53)},
-    });
+    };
+}
+
+TEST(HotSpotTable, ControlsScreen) {
+    RunCases(ControlsScreenCases());
 }
 
 // The victory show binds nothing and takes no command: it runs to its end and gives the title.
@@ -565,8 +598,8 @@ TEST(HotSpotTable, VictoryFromAProgressFile) {
     EXPECT_EQ(harness.Run(kScreenVictory, {Key("Return"), Wait(40000)}), kScreenTitle);
 }
 
-TEST(HotSpotTable, PlayAgainQuestion) {
-    RunCases({
+std::vector<Case> PlayAgainQuestionCases() {
+    return {
         {"Enter on yes", 23, kKeys, {Key("Return")}, 0, PlayAgain(1)},
         {"right to no", 23, kKeys, {Key("Right"), Key("Return")}, 0, PlayAgain(0)},
         {"Esc does nothing here", 23, kKeys, {Key("Escape")}, kStopped, PlayAgain(0)},
@@ -574,7 +607,11 @@ TEST(HotSpotTable, PlayAgainQuestion) {
         {"click on no", 23, kMouse, {Click(1)}, 0, PlayAgain(0)},
         {"button 0 on yes", 23, kStick, {Button(0)}, 0, PlayAgain(1)},
         {"stick left, no", 23, kStick, {StickLeft(), Button(0)}, 0, PlayAgain(0)},
-    });
+    };
+}
+
+TEST(HotSpotTable, PlayAgainQuestion) {
+    RunCases(PlayAgainQuestionCases());
 }
 
 TEST(HotSpotTable, PictureScreens) {
@@ -604,6 +641,19 @@ TEST(HotSpotTable, PictureScreens) {
         {"the loading picture answers 1 at once", 13, kKeys, {}, 1},
         {"no movie: the intro movie ends at once", 1, kKeys, {}, 0},
     });
+}
+
+// On an 8-bit display the palette screens' pictures are remapped and their key colours become
+// palette indices of each screen's own palette: every click lands as it does at 16 bits.
+TEST(HotSpotTable, MouseClicksOnAnEightBitDisplay) {
+    for (auto cases : {TitleScreenCases, RiderSelectionCases, CycleSelectionCases,
+                       ModeSelectionCases, LevelSelectionCases, PauseMenuInTheFrontEndCases,
+                       OptionsScreenCases, ControlsScreenCases, PlayAgainQuestionCases}) {
+        std::vector<Case> clicks;
+        for (const Case& c : cases())
+            if (c.device == kMouse) clicks.push_back(c);
+        RunCases(clicks, 8);
+    }
 }
 
 // The input that closes help is read away so that it does not act on the screen below. Today

@@ -36,9 +36,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace harness {
 
@@ -71,11 +70,14 @@ const port::win32::ACCEL kFrontEndAccelerators[] = {
     {port::win32::FVIRTKEY, 0x70, kCommandHelp},
 };
 
+// The generator's path, size and time: a rebuilt generator writes a new tree.
 std::string ProgramStamp(const std::string& program) {
-    struct stat info {};
-    if (stat(program.c_str(), &info) != 0) return {};
-    return std::to_string(std::hash<std::string>{}(program)) + "-" + std::to_string(info.st_size) +
-           "-" + std::to_string(info.st_mtime);
+    std::error_code ec;
+    const auto size = fs::file_size(program, ec);
+    const auto time = fs::last_write_time(program, ec).time_since_epoch().count();
+    if (ec) return {};
+    return std::to_string(std::hash<std::string>{}(program)) + "-" + std::to_string(size) + "-" +
+           std::to_string(time);
 }
 
 bool RunGenerator(const std::string& writer, const std::string& dir) {
@@ -156,7 +158,7 @@ const std::string& FrontEndTree() {
         const fs::path final = fs::temp_directory_path() / ("vesker-harness-tree-" + stamp);
         std::error_code ec;
         if (!stamp.empty() && fs::exists(final / "complete", ec)) return final.string();
-        const std::string work = final.string() + ".work-" + std::to_string(getpid());
+        const std::string work = final.string() + ".work-" + std::to_string(std::random_device{}());
         fs::remove_all(work, ec);
         fs::create_directories(work, ec);
         for (const char* writer : {"fonts", "front pictures", "front movies", "controls", "levels"})
@@ -188,7 +190,7 @@ bool PointOnHotSpot(HotSpot* list, HotSpot* target, int* x, int* y) {
     return best != LONG_MAX;
 }
 
-ScreenHarness::ScreenHarness() {
+ScreenHarness::ScreenHarness(int desktopDepth) {
     root = testsupport::MakeTempDir("harness");
     MakeCaseRoot(FrontEndTree(), root);
     gRootDirectory = root;
@@ -203,7 +205,7 @@ ScreenHarness::ScreenHarness() {
     port::win32::ClearInputScript();
 
     port::ddraw::ResetDriverConfig();
-    port::ddraw::GetDriverConfig().desktopDepth = 16;
+    port::ddraw::GetDriverConfig().desktopDepth = desktopDepth;
     port::ddraw::ApplyDriverConfig();
     display = std::make_unique<PalettedDisplay>(nullptr, HarnessWindowProc, kProgramTitle, nullptr,
                                                 640, 480, 0xFFFFFFFFu, 0, 0);
@@ -332,7 +334,9 @@ int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) 
     std::ostringstream stick;
     stick << "0 joystick attach 2 10\n";
     int t = kFirstInputMs;
+    bool stickInputs = false;
     for (const Input& in : inputs) {
+        stickInputs = stickInputs || in.kind == Input::kStick || in.kind == Input::kButton;
         if (in.kind == Input::kStick) {
             stick << t << " joystick axis 0 " << in.value << " "
                   << (in.y < 0 ? kAxisLow : kAxisHigh) << "\n";
@@ -344,17 +348,22 @@ int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) 
         }
         t += in.kind == Input::kWait ? in.value : kSlotMs;
     }
+    // The stick's script starts when the stick is plugged in, before the devices are counted;
+    // later runs of the same harness keep that stick and script.
+    EXPECT_FALSE(devicesStarted && stickInputs)
+        << "joystick inputs belong to a harness's first run";
+    EXPECT_FALSE(stickInputs && !joystick && !devicesStarted) << "joystick inputs need the stick";
+    uint32_t stickStart = port::winmm::timeGetTime();
     if (!devicesStarted && joystick) {
-        // The stick is plugged in by its script before the devices are counted.
         const std::string path = root + "/stick.txt";
         std::ofstream(path) << stick.str();
         EXPECT_TRUE(port::winmm::LoadJoystickScript(path));
         port::winmm::JOYINFOEX info{};
         info.dwSize = sizeof info;
+        stickStart = port::winmm::timeGetTime();
         port::winmm::joyGetPosEx(0, &info);
     }
     StartDevices();
-    const uint32_t scriptStart = port::winmm::timeGetTime();
 
     gScreenId = id;
     gPostedCommand = 0;
@@ -362,13 +371,14 @@ int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) 
     gCurrentScreen = state;
     state->Enter();
     InvalidateMainWindow();
-    if (afterEnter) afterEnter(state);
 
     // Keys and mouse events go to the window's script, which starts at the first pass of Run.
     auto* menu = dynamic_cast<MenuScreen*>(state);
     std::ostringstream script;
     script << "0 mouse move " << WindowX(639) << " " << WindowY(0) << "\n";
-    t = kFirstInputMs + static_cast<int>(port::winmm::timeGetTime() - scriptStart);
+    // It starts at the first pass of Run: its times are moved so that both scripts agree.
+    const int late = static_cast<int>(port::winmm::timeGetTime() - stickStart);
+    t = kFirstInputMs > late ? kFirstInputMs - late : 0;
     for (const Input& in : inputs) {
         int x = in.x, y = in.y;
         bool placed = in.kind == Input::kClickAt || in.kind == Input::kMoveTo;

@@ -64,7 +64,7 @@ const std::string& FrontEndTree();
 // devices and the stepped clock; made and given back whole, so that cases share nothing.
 class ScreenHarness {
 public:
-    ScreenHarness();
+    explicit ScreenHarness(int desktopDepth = 16);
     ~ScreenHarness();
     ScreenHarness(const ScreenHarness&) = delete;
     ScreenHarness& operator=(const ScreenHarness&) = delete;
@@ -79,10 +79,6 @@ public:
     // A joystick is plugged in when asked for by the test's first Run.
     // Returns the screen's result.
     int Run(int id, const std::vector<Input>& inputs, bool joystick = false);
-
-    // Called after Enter, with the screen, before the inputs start (cases use it to look at
-    // or arrange what the screen built).
-    std::function<void(AppState*)> afterEnter;
 
     // The root of this test's copy of the tree (progress and control files are its own).
     std::string root;
