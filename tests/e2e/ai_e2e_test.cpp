@@ -1,6 +1,7 @@
 // The real game program, headless on a stepped clock, plays a generated level of each mode
 // with the player giving no input: the computer riders meet the mode's goal (a takedown, a
 // goal, a lap each) in time, and a second run prints the same summary line.
+#include "match/rider.h"
 #include "support/childProcess.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ struct RiderLine {
     std::string name;
     int score = 0;
     int laps = 0;
+    int state = 0;
 };
 
 // The riders of a summary line, "name:score:laps:state" separated by commas; the player's
@@ -35,12 +37,14 @@ std::vector<RiderLine> Riders(const std::string& line) {
     for (std::string entry; std::getline(list, entry, ',');) {
         RiderLine rider;
         std::istringstream fields(entry);
-        std::string score, laps;
+        std::string score, laps, state;
         std::getline(fields, rider.name, ':');
         std::getline(fields, score, ':');
         std::getline(fields, laps, ':');
+        std::getline(fields, state, ':');
         rider.score = std::atoi(score.c_str());
         rider.laps = std::atoi(laps.c_str());
+        rider.state = std::atoi(state.c_str());
         riders.push_back(rider);
     }
     return riders;
@@ -87,9 +91,16 @@ TEST_F(AiProgram, InWarAComputerRiderScoresATakedown) {
     const std::vector<RiderLine> riders = Riders(line);
     ASSERT_GT(riders.size(), 1u);
     int computerScore = 0;
-    for (size_t i = 1; i < riders.size(); ++i) computerScore += riders[i].score;
+    bool knockedDown = false;
+    for (size_t i = 1; i < riders.size(); ++i) {
+        computerScore += riders[i].score;
+        knockedDown |= riders[i].state == kRiderTumbling || riders[i].state == kRiderLying ||
+                       riders[i].state == kRiderGettingUp;
+    }
     EXPECT_EQ(riders[0].score, 0) << "the idle player scored";
     EXPECT_GT(computerScore, 0);
+    // A takedown, not a mere smash: its victims are still down at the end of the run.
+    EXPECT_TRUE(knockedDown);
 }
 
 // "Long Field": the computer riders score a goal well within the level's five minutes.
