@@ -6,14 +6,13 @@
 #include "front/view/gameView.h"
 #include "match/matchResults.h"
 #include "match/playState.h"
+#include "match/referee.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 #include "platform/network/netSession.h"
 #include "platform/sound/song.h"
 #include "world/frameLoop.h"
-#include "world/replayRecorder.h"
 
-#include <cstdio>
 #include <memory>
 
 void CentreMenuPicture(int displayWidth, int displayHeight, int width, int height, int* x, int* y) {
@@ -106,16 +105,7 @@ int PauseMenuScreen::ActivateHotSpot(HotSpot* hotSpot, int* result, int, int) {
                 ShowMatchResults();
             else
                 RecordFinalScores();
-            if (gReplayRecorder) {
-                if (!gReplayRecorder->playing) {
-                    gReplayRecorder->playing = 1;
-                    gReplayRecorder->playbackStartPending = 1;
-                    gReplayRecorder->matchOver = 1;
-                } else {
-                    std::printf("NotAgain!\n");
-                    gReplayRecorder->matchOver = 1;
-                }
-            }
+            StartEndOfMatchReplay();
             NetCloseSession();
             *result = kResultDone;
         }
