@@ -28,6 +28,7 @@ enum class Device { kKeyboard, kMouse, kJoystick };
 struct Input {
     enum Kind {
         kKey,      // a key pressed and released (SDL scancode name)
+        kKeyHeld,  // a key held with auto-repeat for value ms, then released
         kClick,    // the mouse moved onto a hot spot and button 1 clicked there
         kClickAt,  // the mouse clicked at a point of the 640 x 480 picture
         kClickIn,  // the mouse clicked at (x, y) from a hot spot's top-left corner
@@ -44,6 +45,7 @@ struct Input {
 };
 
 Input Key(const char* name);
+Input KeyHeld(const char* name, int ms);
 Input Click(int hotSpotId);
 Input ClickAt(int x, int y);
 Input ClickIn(int hotSpotId, int dx, int dy);
@@ -53,6 +55,7 @@ Input StickLeft();
 Input StickRight();
 Input StickUp();
 Input StickDown();
+Input StickLeftHeld(int ms);
 Input Button(int button);
 Input Wait(int ms);
 
