@@ -134,6 +134,16 @@ Input KeyHeld(const char* name, int ms) {
 Input Click(int hotSpotId) {
     return Input{Input::kClick, {}, hotSpotId};
 }
+Input RightClick(int hotSpotId) {
+    Input in = Click(hotSpotId);
+    in.right = true;
+    return in;
+}
+Input RightClickAt(int x, int y) {
+    Input in = ClickAt(x, y);
+    in.right = true;
+    return in;
+}
 Input ClickAt(int x, int y) {
     return Input{Input::kClickAt, {}, 0, x, y};
 }
@@ -422,8 +432,9 @@ int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) 
             const std::string at = std::to_string(WindowX(x)) + " " + std::to_string(WindowY(y));
             script << t << " mouse move " << at << "\n";
             if (in.kind != Input::kMoveOnto && in.kind != Input::kMoveTo) {
-                script << t + 40 << " mouse down 1 " << at << "\n";
-                script << t + 90 << " mouse up 1 " << at << "\n";
+                const char* button = in.right ? " 3 " : " 1 ";
+                script << t + 40 << " mouse down" << button << at << "\n";
+                script << t + 90 << " mouse up" << button << at << "\n";
             }
         }
         t += Length(in);
