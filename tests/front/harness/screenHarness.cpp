@@ -31,6 +31,7 @@
 #include "world/gameCommands.h"
 #include "world/matchServices.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +100,15 @@ void MakeCaseRoot(const std::string& tree, const std::string& root) {
     }
 }
 
+// The game time an input takes: its slot, room for a blink, a slide or a transition after it.
+int Length(const Input& in) {
+    constexpr int kSlotMs = 600;
+    if (in.kind == Input::kWait) return in.value;
+    if (in.kind == Input::kKeyHeld || (in.kind == Input::kStick && in.x > 0))
+        return std::max(in.kind == Input::kStick ? in.x : in.value, 0) + kSlotMs;
+    return kSlotMs;
+}
+
 // Joystick axis positions of the stand-in.
 constexpr int kAxisLow = 0;
 constexpr int kAxisHigh = 65535;
@@ -118,8 +128,21 @@ int WindowY(int y) {
 Input Key(const char* name) {
     return Input{Input::kKey, name};
 }
+Input KeyHeld(const char* name, int ms) {
+    return Input{Input::kKeyHeld, name, ms};
+}
 Input Click(int hotSpotId) {
     return Input{Input::kClick, {}, hotSpotId};
+}
+Input RightClick(int hotSpotId) {
+    Input in = Click(hotSpotId);
+    in.right = true;
+    return in;
+}
+Input RightClickAt(int x, int y) {
+    Input in = ClickAt(x, y);
+    in.right = true;
+    return in;
 }
 Input ClickAt(int x, int y) {
     return Input{Input::kClickAt, {}, 0, x, y};
@@ -144,6 +167,9 @@ Input StickUp() {
 }
 Input StickDown() {
     return Input{Input::kStick, {}, 1, 0, 1};
+}
+Input StickLeftHeld(int ms) {
+    return Input{Input::kStick, {}, 0, ms, -1};
 }
 Input Button(int button) {
     return Input{Input::kButton, {}, button};
@@ -327,7 +353,6 @@ int ScreenHarness::BoxesShown(const std::string& text) const {
 
 int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) {
     constexpr int kFirstInputMs = 300; // after the first pass has drained what was held
-    constexpr int kSlotMs = 600;       // room for a blink, a slide or a transition
     constexpr int kCloseAfterMs = 1500;
 
     // Joystick events go to the stick's own script, which starts when the stick is plugged in.
@@ -340,13 +365,14 @@ int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) 
         if (in.kind == Input::kStick) {
             stick << t << " joystick axis 0 " << in.value << " "
                   << (in.y < 0 ? kAxisLow : kAxisHigh) << "\n";
-            stick << t + 150 << " joystick axis 0 " << in.value << " " << kAxisCentre << "\n";
+            stick << t + (in.x > 0 ? in.x : 150) << " joystick axis 0 " << in.value << " "
+                  << kAxisCentre << "\n";
         } else if (in.kind == Input::kButton) {
             stick << t << " joystick button 0 " << in.value << " down\n";
             // Held past the controls screen's 100-ms capture checks, as a player's press is.
             stick << t + 200 << " joystick button 0 " << in.value << " up\n";
         }
-        t += in.kind == Input::kWait ? in.value : kSlotMs;
+        t += Length(in);
     }
     // The stick's script starts when the stick is plugged in, before the devices are counted;
     // later runs of the same harness keep that stick and script.
@@ -397,15 +423,21 @@ int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) 
         }
         if (in.kind == Input::kKey) {
             script << t << " key down " << in.key << "\n" << t + 50 << " key up " << in.key << "\n";
+        } else if (in.kind == Input::kKeyHeld) {
+            script << t << " key down " << in.key << "\n";
+            for (int r = 250; r < in.value; r += 33)
+                script << t + r << " key repeat " << in.key << "\n";
+            script << t + in.value << " key up " << in.key << "\n";
         } else if (placed) {
             const std::string at = std::to_string(WindowX(x)) + " " + std::to_string(WindowY(y));
             script << t << " mouse move " << at << "\n";
             if (in.kind != Input::kMoveOnto && in.kind != Input::kMoveTo) {
-                script << t + 40 << " mouse down 1 " << at << "\n";
-                script << t + 90 << " mouse up 1 " << at << "\n";
+                const char* button = in.right ? " 3 " : " 1 ";
+                script << t + 40 << " mouse down" << button << at << "\n";
+                script << t + 90 << " mouse up" << button << at << "\n";
             }
         }
-        t += in.kind == Input::kWait ? in.value : kSlotMs;
+        t += Length(in);
     }
     script << t + kCloseAfterMs << " close\n";
     const std::string path = root + "/script.txt";

@@ -28,7 +28,8 @@ enum class Device { kKeyboard, kMouse, kJoystick };
 struct Input {
     enum Kind {
         kKey,      // a key pressed and released (SDL scancode name)
-        kClick,    // the mouse moved onto a hot spot and button 1 clicked there
+        kKeyHeld,  // a key held with auto-repeat for value ms, then released
+        kClick,    // the mouse moved onto a hot spot and clicked there
         kClickAt,  // the mouse clicked at a point of the 640 x 480 picture
         kClickIn,  // the mouse clicked at (x, y) from a hot spot's top-left corner
         kMoveOnto, // the mouse moved onto a hot spot, no click
@@ -38,13 +39,17 @@ struct Input {
         kWait,     // nothing for a while
     };
     Kind kind;
-    std::string key;  // kKey
-    int value = 0;    // hot-spot id (kClick, kMoveOnto), button, axis, wait in ms
-    int x = 0, y = 0; // kClickAt, kClickIn; kStick: y = -1 low end, +1 high end
+    std::string key;    // kKey
+    int value = 0;      // hot-spot id (kClick, kMoveOnto), button, axis, wait in ms
+    int x = 0, y = 0;   // kClickAt, kClickIn; kStick: y = -1 low end, +1 high end, x ms held
+    bool right = false; // clicks: the right mouse button instead of the left
 };
 
 Input Key(const char* name);
+Input KeyHeld(const char* name, int ms);
 Input Click(int hotSpotId);
+Input RightClick(int hotSpotId);
+Input RightClickAt(int x, int y);
 Input ClickAt(int x, int y);
 Input ClickIn(int hotSpotId, int dx, int dy);
 Input MoveOnto(int hotSpotId);
@@ -53,6 +58,7 @@ Input StickLeft();
 Input StickRight();
 Input StickUp();
 Input StickDown();
+Input StickLeftHeld(int ms);
 Input Button(int button);
 Input Wait(int ms);
 
