@@ -27,10 +27,12 @@ TEST(BandChooser, KeepsToTheFasterWayAndProbesTheOtherNowAndThen) {
         double single, bands;
         bool bandsWin;
     };
-    for (const Case& c : {Case{1.0, 0.5, true}, Case{1.0, 2.0, false}, Case{0.9, 1.0, false}}) {
+    // Bands a little faster are not worth their threads.
+    for (const Case& c : {Case{1.0, 0.5, true}, Case{1.0, 0.8, true}, Case{1.0, 2.0, false},
+                          Case{0.9, 1.0, false}, Case{1.0, 0.95, false}}) {
         BandChooser chooser;
         FramesInBands(&chooser, 8, c.single, c.bands); // both ways measured
-        const int frames = 160, probes = frames / int(BandChooser::kProbeEvery);
+        const int frames = 320, probes = frames / int(BandChooser::kProbeEvery);
         const int inBands = FramesInBands(&chooser, frames, c.single, c.bands);
         EXPECT_EQ(inBands, c.bandsWin ? frames - probes : probes) << c.single << " " << c.bands;
         EXPECT_EQ(chooser.Preferred(), c.bandsWin);
@@ -59,7 +61,7 @@ TEST(BandChooser, TurnsBackToOneThreadWhenBandsSlowDown) {
     FramesInBands(&chooser, 20, 1.0, 3.0);
     EXPECT_FALSE(chooser.Preferred());
     // ... and quiet again: the probes find bands faster once more.
-    FramesInBands(&chooser, 200, 1.0, 0.5);
+    FramesInBands(&chooser, 400, 1.0, 0.5);
     EXPECT_TRUE(chooser.Preferred());
 }
 

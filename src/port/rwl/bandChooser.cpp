@@ -11,7 +11,8 @@ bool BandChooser::StartFrame() {
 }
 
 bool BandChooser::Preferred() const {
-    return Known(0) && Known(1) && rate_[1] < rate_[0];
+    // Bands must be clearly faster: measured on a busy machine, both ways scatter.
+    return Known(0) && Known(1) && rate_[1] < rate_[0] * kBandsMustWin;
 }
 
 void BandChooser::Record(bool bands, double nanoseconds, double work) {

@@ -19,7 +19,9 @@ public:
     // Folds the draws recorded since the last call into the running figures.
     void EndFrame();
 
-    static constexpr std::uint64_t kProbeEvery = 16;
+    static constexpr std::uint64_t kProbeEvery = 32;
+    // Bands are preferred only when they take less than this share of one thread's time.
+    static constexpr double kBandsMustWin = 0.9;
 
 private:
     bool Known(int way) const { return samples_[way] > kWarmUp; }

@@ -2,11 +2,11 @@
 // with every triangle that reaches it, in order. Bands are taken one at a time by whichever
 // thread is free, the game thread too, so a worker the system runs late only takes fewer.
 //
-// Waking a sleeping thread costs tens of microseconds here, as much as drawing a band, so the
-// workers are woken when a camera update begins and wait for the frame's triangles by
-// spinning; they sleep again when the update ends or nothing came for a while. Left to
-// choose (the default), the pool draws on the game thread alone where a frame has little to
-// draw, and measures both ways of drawing as frames go by, keeping the faster one.
+// Workers sleep between frames and are woken by the first draw worth cutting; they then
+// spin a little while for the next one. Left to choose (the default), the pool draws on the
+// game thread alone where a draw has little in it, and measures whole frames drawn both ways
+// as they go by, keeping the faster: on a busy or small machine, or one where the extra
+// threads slow the game thread down (shared cores, lower clock), that is one thread.
 #include "port/rwl/bandPool.h"
 #include "port/rwl/bandChooser.h"
 
@@ -76,18 +76,13 @@ public:
         frameStart_ = Clock::now();
         const int n = setting();
         if (n == 0) frameBands_ = chooser_.StartFrame();
-        // Left to choose, the workers are woken ahead only when the last frame had a draw
-        // worth cutting (else when one comes).
-        const int wanted = n == 0 ? (frameBands_ && lastHadWork_ ? cores_ : 1) : n;
-        if (wanted > 1) Rouse(wanted - 1);
     }
 
     void EndFrame() {
         if (!inFrame_) return;
         inFrame_ = false;
         awake_.store(false, std::memory_order_relaxed);
-        lastHadWork_ = frameWork_ > 0;
-        if (lastHadWork_) chooser_.Record(frameBands_, Since(frameStart_), frameWork_);
+        if (frameWork_ > 0) chooser_.Record(frameBands_, Since(frameStart_), frameWork_);
         chooser_.EndFrame();
         frameWork_ = 0;
     }
@@ -131,8 +126,10 @@ private:
     // stays on one thread; above it each thread gets at least kWorkPerThread.
     static constexpr double kLeastWork = 40000;
     static constexpr double kWorkPerThread = 40000;
-    // A worker spins this long after its last band before it sleeps.
-    static constexpr std::chrono::microseconds kSpinLimit{2000};
+    // A worker spins this long after its last band before it sleeps: long enough for the
+    // next draw of a frame of several, short enough to leave the game thread's own work
+    // alone (spinning workers slow it down on this kind of machine).
+    static constexpr std::chrono::microseconds kSpinLimit{200};
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
@@ -307,7 +304,6 @@ private:
     // Game thread only: the frame's way of drawing and how fast each way has been.
     bool inFrame_ = false;
     bool frameBands_ = false;
-    bool lastHadWork_ = true;
     Clock::time_point frameStart_;
     double frameWork_ = 0;
     BandChooser chooser_;
