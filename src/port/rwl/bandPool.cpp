@@ -36,13 +36,13 @@ inline void Pause() {
 #endif
 }
 
-// One triangle's estimated cost: its bounding box's width on each of its rows, plus a
-// row's set-up. Rows [r0, r1] relative to the target's first; false when it misses the
-// target's rows (or is not a number).
 double Since(Clock::time_point start) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
+// One triangle's estimated cost: its bounding box's width on each of its rows, plus a
+// row's set-up. Rows [r0, r1] relative to the target's first; false when it misses the
+// target's rows (or is not a number).
 bool TriangleWork(const Target& t, const Prepared& p, int* r0, int* r1, float* perRow) {
     const float top = float(t.clipY0), bottom = float(t.clipY1);
     const float y0 = std::min({p.a.y, p.b.y, p.c.y}), y1 = std::max({p.a.y, p.b.y, p.c.y});
