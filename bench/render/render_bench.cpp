@@ -9,9 +9,9 @@
 // is read once per process, so every setting has its own child:
 //   one core: LP_NUM_THREADS=0 (llvmpipe rasterises in the calling thread) and the child
 //             pinned to one CPU; ours at one band thread, pinned to the same CPU;
-//   threads:  llvmpipe with its default threads, unpinned; ours with its default threads
-//             (the cores, up to 8), unpinned;
-//   matched:  llvmpipe with as many threads as ours (LP_NUM_THREADS=ours).
+//   threads:  llvmpipe with its default threads, unpinned; ours with its default setting
+//             (0: the cores up to 8 in frames where bands prove faster, else one), unpinned;
+//   matched:  both with the cores up to 8 (ours fixed, LP_NUM_THREADS the same).
 // The two renderers take turns in rounds of frames, so both see the same load on a shared
 // machine; the counters are medians over the rounds and "ratio" is ours over Mesa's.
 //
@@ -593,7 +593,7 @@ void BM_Arena(benchmark::State& state) {
     cpu_set_t saved;
     sched_getaffinity(0, sizeof(saved), &saved);
     const int cpu = mode == 0 ? sched_getcpu() : -1;
-    const int ours = mode == 0 ? 1 : DefaultThreads();
+    const int ours = mode == 0 ? 1 : mode == 1 ? 0 : DefaultThreads();
     const int savedThreads = RwlGetRenderThreads();
     std::vector<double> oursMs, mesaMs;
     {
@@ -607,7 +607,7 @@ void BM_Arena(benchmark::State& state) {
             shot = "mesa_" + tag;
         }
 #if VESKER_HAVE_OSMESA
-        const std::string matched = std::to_string(ours);
+        const std::string matched = std::to_string(DefaultThreads());
         Child mesa(width, detail, cpu,
                    mode == 0   ? "0"
                    : mode == 2 ? matched.c_str()
@@ -695,6 +695,9 @@ void BM_ArenaOurs(benchmark::State& state) {
     RwlSetRenderThreads(savedThreads);
     state.counters["median_ms"] = Median(ms);
     state.counters["min_ms"] = ms.empty() ? 0.0 : *std::min_element(ms.begin(), ms.end());
+    std::sort(ms.begin(), ms.end());
+    state.counters["p90_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 9 / 10];
+    state.counters["p99_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 99 / 100];
 }
 BENCHMARK(BM_ArenaOurs)
     ->ArgNames({"bits", "width", "detail", "threads"})
@@ -703,6 +706,7 @@ BENCHMARK(BM_ArenaOurs)
     ->Args({16, 640, 1, 2})
     ->Args({16, 640, 1, 4})
     ->Args({16, 640, 1, 8})
+    ->Args({16, 640, 1, 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "port/ddraw/ddraw.h"
 #include "port/image/pngFile.h"
+#include "port/rwl/rwl.h"
 #include "port/win32/gdi.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +216,50 @@ TEST_F(DdrawTest, PalettedPrimaryPresentsThroughItsPalette) {
     EXPECT_EQ(rgb[2], 30);
 }
 
+// The last presented frame stays what was presented: drawing on the primary that is not yet
+// presented, or a new palette, does not reach it until the next presentation.
+TEST_F(DdrawTest, TheLastPresentedFrameKeepsItsPixelsAndPalette) {
+    GetDriverConfig().desktopDepth = 8;
+    dd->RestoreDisplayMode();
+    IDirectDrawSurface* primary = Primary();
+    ASSERT_NE(primary, nullptr);
+    PALETTEENTRY entries[256] = {};
+    entries[5] = {10, 20, 30, 0};
+    entries[6] = {40, 50, 60, 0};
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT, entries, &palette, nullptr), DD_OK);
+    ASSERT_EQ(primary->SetPalette(palette), DD_OK);
+    IDirectDrawSurface* back = Offscreen(640, 480);
+    Fill(back, nullptr, 5);
+    RECT left{0, 0, 320, 480};
+    Fill(back, &left, 6);
+    RECT screen{0, 0, 640, 480};
+    ASSERT_EQ(primary->Blt(&screen, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    const int shown = PresentCount();
+    RECT corner{0, 0, 8, 8};
+    Fill(primary, &corner, 5);
+    const PALETTEENTRY other{200, 0, 0, 0};
+    ASSERT_EQ(palette->SetEntries(0, 6, 1, &other), DD_OK);
+    palette->Release();
+    ASSERT_EQ(PresentCount(), shown);
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(GetLastPresented(&rgb, &w, &h));
+    ASSERT_EQ(rgb.size(), std::size_t(640 * 480 * 3));
+    const std::uint8_t leftColour[3] = {40, 50, 60}, rightColour[3] = {10, 20, 30};
+    for (int x : {0, 319, 320, 639})
+        for (int y : {0, 479}) {
+            const std::uint8_t* want = x < 320 ? leftColour : rightColour;
+            const std::uint8_t* got = &rgb[std::size_t(y * 640 + x) * 3];
+            EXPECT_TRUE(std::equal(want, want + 3, got)) << x << "," << y;
+        }
+    // The next presentation shows both changes.
+    PresentIfChanged();
+    ASSERT_TRUE(GetLastPresented(&rgb, &w, &h));
+    EXPECT_EQ(rgb[0], 10);
+    EXPECT_EQ(rgb[std::size_t(100 * 640) * 3], 200);
+}
+
 TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
     const std::string dir = testsupport::MakeTempDir("shots");
     setenv("VESKER_SCREENSHOT_DIR", dir.c_str(), 1);
@@ -290,6 +336,121 @@ TEST(GdiPalette, NearestIndexAndRealizingIntoTheSystemPalette) {
     SelectPalette(screen, old, 0);
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(DeleteObject(palette), 1);
+}
+
+// A camera image shown on a surface's device context: every pixel is the camera's pixel under
+// it (scaled by the output size), each channel widened to 8 bits and narrowed to the surface's
+// layout; what lies past the surface's edge is left out and the rest of the surface kept.
+TEST(DdrawCameraImage, PixelsAreConvertedScaledAndClippedToTheSurface) {
+    using namespace port::rwl;
+    struct Case {
+        bool surface555;
+        int cameraDepth, cameraGreen; // camera raster: 8 bits, or 16 with 6 or 5 green bits
+        int outWidth, outHeight;      // 0: the viewport's size
+        int viewportX;
+    };
+    const Case cases[] = {
+        {false, 16, 6, 0, 0, 0},   // the same layout and size: row by row
+        {true, 16, 6, 0, 0, 0},    // 565 onto 555
+        {false, 16, 5, 0, 0, 0},   // 555 onto 565
+        {false, 8, 6, 0, 0, 0},    // palette indexes onto 16 bits
+        {false, 16, 6, 96, 40, 0}, // scaled up across, down in height
+        {false, 16, 6, 0, 0, 20},  // shown at x 20: the right part falls off the surface
+    };
+    constexpr int kCamW = 64, kCamH = 48, kSurfW = 72, kSurfH = 44;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.surface555 << " " << c.cameraDepth << "/" << c.cameraGreen << " "
+                     << c.outWidth << "x" << c.outHeight << " at " << c.viewportX);
+        ResetDriverConfig();
+        GetDriverConfig().desktopDepth = 16;
+        GetDriverConfig().rgb555 = c.surface555;
+        ApplyDriverConfig();
+        IDirectDraw* dd = nullptr;
+        ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+        ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+        DDSURFACEDESC desc{};
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        desc.width = kSurfW;
+        desc.height = kSurfH;
+        IDirectDrawSurface* surface = nullptr;
+        ASSERT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DD_OK);
+        DDBLTFX fx{0x1234};
+        ASSERT_EQ(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx),
+                  DD_OK);
+
+        SetDeviceFormat(c.cameraDepth, c.cameraGreen);
+        RwlOpenLibrary("MSWindows", 0);
+        RwlCamera* camera = RwlCreateCamera(kCamW + c.viewportX, kCamH, nullptr);
+        ASSERT_NE(camera, nullptr);
+        RwlSetCameraViewport(camera, c.viewportX, 0, kCamW, kCamH);
+        const int outW = c.outWidth > 0 ? c.outWidth : kCamW;
+        const int outH = c.outHeight > 0 ? c.outHeight : kCamH;
+        RwlOutputSize size{camera, outW, outH};
+        RwlDeviceControl(kRwlControlOutputSize, 0, &size, sizeof size);
+        RwlRaster* raster = RwlGetCameraRaster(camera);
+        auto* pixels = static_cast<std::uint8_t*>(RwlGetRasterPixels(raster));
+        const int stride = RwlGetRasterStride(raster);
+        // Every 16-bit value pattern somewhere, so all channel values pass.
+        auto source = [&](int x, int y) -> unsigned {
+            const unsigned v = unsigned(x * 1237 + y * 7919 + x * y * 31);
+            return c.cameraDepth == 8 ? v & 0xFF : v & 0xFFFF;
+        };
+        for (int y = 0; y < kCamH; ++y)
+            for (int x = 0; x < kCamW; ++x) {
+                const unsigned v = source(x, y);
+                std::uint8_t* at = pixels + y * stride + (c.viewportX + x) * (c.cameraDepth / 8);
+                at[0] = std::uint8_t(v);
+                if (c.cameraDepth == 16) at[1] = std::uint8_t(v >> 8);
+            }
+        RwlReleaseRasterPixels(raster);
+        RwlPaletteEntry palette[256];
+        RwlGetPaletteEntries(0, 256, palette);
+
+        port::win32::HDC dc = nullptr;
+        ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+        RwlShowCameraImage(camera, dc);
+        ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+
+        auto widen = [](unsigned value, int bits) { return value * 255 / ((1u << bits) - 1); };
+        ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        int wrong = 0, shown = 0;
+        for (int y = 0; y < kSurfH; ++y)
+            for (int x = 0; x < kSurfW; ++x) {
+                std::uint16_t got;
+                std::memcpy(&got, static_cast<std::uint8_t*>(desc.surface) + y * desc.pitch + x * 2,
+                            2);
+                const int dx = x - c.viewportX, dy = y;
+                unsigned want = 0x1234;
+                if (dx >= 0 && dx < outW && dy < outH) {
+                    const unsigned v = source(dx * kCamW / outW, dy * kCamH / outH);
+                    unsigned r, g, b;
+                    if (c.cameraDepth == 8) {
+                        r = palette[v].red, g = palette[v].green, b = palette[v].blue;
+                    } else if (c.cameraGreen == 6) {
+                        r = widen(v >> 11, 5), g = widen((v >> 5) & 63, 6), b = widen(v & 31, 5);
+                    } else {
+                        r = widen((v >> 10) & 31, 5), g = widen((v >> 5) & 31, 5),
+                        b = widen(v & 31, 5);
+                    }
+                    want = c.surface555 ? (r >> 3) << 10 | (g >> 3) << 5 | b >> 3
+                                        : (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+                    ++shown;
+                }
+                wrong += got != want;
+            }
+        surface->Unlock(nullptr);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(shown, kSurfW * kSurfH / 2);
+        RwlDestroyCamera(camera);
+        RwlCloseLibrary();
+        FollowDisplayFormat();
+        surface->Release();
+        dd->Release();
+        EXPECT_EQ(LiveObjectCount(), 0);
+        ResetDriverConfig();
+    }
 }
 
 } // namespace

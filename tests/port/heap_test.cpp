@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
 #include <thread>
@@ -202,6 +203,27 @@ TEST(Heap, FreeBlocksAndPaddingArePoisoned) {
     EXPECT_TRUE(__asan_address_is_poisoned(block + 20)); // padding behind the block
     Free(block);
     EXPECT_TRUE(__asan_address_is_poisoned(block));
+}
+
+// A program that ends while pages' blocks wait in its thread's cache reports no leak: the
+// cache goes back to the pages at exit (the leak check does not follow freed blocks' links).
+TEST(Heap, BlocksCachedWhenTheProgramEndsAreNoLeak) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Pool* pool = FixedPool(64);
+        std::vector<void*> blocks;
+        while (GetPoolStats(pool).pages < 3) blocks.push_back(AllocFixed(pool));
+        blocks.pop_back(); // the third page stays listed; the first two are full
+        for (void* b : blocks) Free(b);
+        blocks.clear();
+        blocks.shrink_to_fit();
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the leak check found the cached pages";
 }
 
 TEST(HeapDeathTest, UseAfterFreeInPoolIsCaught) {

@@ -392,7 +392,7 @@ TEST_P(RwlRender, ManySmallAndLargeTrianglesKeepTheirPicture) {
 }
 
 // Bands drawn by several threads give the very picture of one thread: a scene of many
-// overlapping, translucent and clipped quads at 1, 2, 3 and 8 threads.
+// overlapping, translucent and clipped quads at 1, 2, 3 and 8 threads and at the chosen count.
 TEST_P(RwlRender, AnyNumberOfBandThreadsDrawsTheSamePicture) {
     RwlTexture* texture = Texture("checker");
     ASSERT_NE(texture, nullptr);
@@ -409,6 +409,14 @@ TEST_P(RwlRender, AnyNumberOfBandThreadsDrawsTheSamePicture) {
     for (int threads : {1, 2, 3, 8}) {
         RwlSetRenderThreads(threads);
         EXPECT_EQ(RwlGetRenderThreads(), threads);
+        Begin();
+        RwlRenderScene(scene);
+        pictures.push_back(Picture());
+    }
+    // Left to choose (0), the pool tries both ways over the first frames.
+    RwlSetRenderThreads(0);
+    EXPECT_EQ(RwlGetRenderThreads(), 0);
+    for (int frame = 0; frame < 6; ++frame) {
         Begin();
         RwlRenderScene(scene);
         pictures.push_back(Picture());

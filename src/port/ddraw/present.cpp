@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace port::ddraw {
@@ -30,6 +31,15 @@ struct Presenter {
     std::vector<std::uint8_t> lastRgb;
     int lastWidth = 0;
     int lastHeight = 0;
+    // Headless, with no screenshots to save, a presented frame is seen only when a caller
+    // asks for it: its pixels are kept as they were and made RGB then.
+    struct Kept {
+        bool pending = false; // lastRgb is still to be made from these
+        std::vector<std::uint8_t> pixels;
+        int pitch = 0;
+        DDPIXELFORMAT format{};
+        PALETTEENTRY palette[256]{};
+    } kept;
 };
 
 Presenter& GetPresenter() {
@@ -44,13 +54,73 @@ void DropTexture(Presenter& p) {
     p.textureWidth = p.textureHeight = 0;
 }
 
-// Expands an n-bit channel value to 8 bits.
-std::uint8_t Expand(DWORD pixel, DWORD mask) {
-    if (!mask) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    DWORD max = mask >> shift;
-    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+// Expands the n-bit channel under `mask` of 16-bit pixels to 8 bits, through a table of the
+// channel's values made once per conversion instead of a search and a division per pixel.
+class ChannelExpander {
+public:
+    explicit ChannelExpander(DWORD mask) : mask_(mask) {
+        if (!mask) return;
+        while (!((mask >> shift_) & 1)) ++shift_;
+        const DWORD max = mask >> shift_;
+        // A 16-bit pixel holds no channel value above 0xFFFF >> shift.
+        const DWORD top = std::min<DWORD>(max, 0xFFFFu >> shift_);
+        values_.resize(std::size_t(top) + 1);
+        for (DWORD v = 0; v <= top; ++v) values_[v] = static_cast<std::uint8_t>(v * 255 / max);
+    }
+    std::uint8_t operator()(DWORD pixel) const {
+        return mask_ ? values_[((pixel & 0xFFFFu) & mask_) >> shift_] : 0;
+    }
+
+private:
+    DWORD mask_;
+    int shift_ = 0;
+    std::vector<std::uint8_t> values_;
+};
+
+// 16-bit pixels of one channel layout to another, value by value (the same figures as
+// expanding each channel to 8 bits and packing it again); kept while the layouts stay.
+struct Repacking {
+    std::vector<std::uint16_t> table;
+    bool same = false; // every value stays as it is
+};
+const Repacking& Repack16(DWORD rMask, DWORD gMask, DWORD bMask, DWORD toR, DWORD toG, DWORD toB) {
+    static Repacking repacking;
+    static DWORD key[6] = {};
+    const DWORD wanted[6] = {rMask, gMask, bMask, toR, toG, toB};
+    if (repacking.table.empty() || !std::equal(wanted, wanted + 6, key)) {
+        const ChannelExpander r(rMask), g(gMask), b(bMask);
+        DWORD packR[256], packG[256], packB[256];
+        for (int c = 0; c < 256; ++c) {
+            packR[c] = win32::PackChannel(static_cast<win32::BYTE>(c), toR);
+            packG[c] = win32::PackChannel(static_cast<win32::BYTE>(c), toG);
+            packB[c] = win32::PackChannel(static_cast<win32::BYTE>(c), toB);
+        }
+        repacking.table.resize(65536);
+        repacking.same = true;
+        for (DWORD v = 0; v < 65536; ++v) {
+            const auto to = static_cast<std::uint16_t>(packR[r(v)] | packG[g(v)] | packB[b(v)]);
+            repacking.table[v] = to;
+            repacking.same = repacking.same && to == v;
+        }
+        std::copy(wanted, wanted + 6, key);
+    }
+    return repacking;
+}
+
+// 16-bit pixels of a channel layout as red, green and blue bytes (bits 0-7, 8-15 and
+// 16-23), the figures ChannelExpander gives; kept while the layout stays.
+const std::vector<std::uint32_t>& RgbOf16(DWORD rMask, DWORD gMask, DWORD bMask) {
+    static std::vector<std::uint32_t> table;
+    static DWORD key[3] = {};
+    const DWORD wanted[3] = {rMask, gMask, bMask};
+    if (table.empty() || !std::equal(wanted, wanted + 3, key)) {
+        const ChannelExpander r(rMask), g(gMask), b(bMask);
+        table.resize(65536);
+        for (DWORD v = 0; v < 65536; ++v)
+            table[v] = std::uint32_t(r(v)) | std::uint32_t(g(v)) << 8 | std::uint32_t(b(v)) << 16;
+        std::copy(wanted, wanted + 3, key);
+    }
+    return table;
 }
 
 RECT VisibleRect(const Driver& d, const SurfaceState& s) {
@@ -75,28 +145,39 @@ RECT VisibleRect(const Driver& d, const SurfaceState& s) {
     return r;
 }
 
-void ToRgb(const SurfaceState& s, const RECT& r, std::vector<std::uint8_t>* rgb) {
-    const int w = r.right - r.left, h = r.bottom - r.top;
+// w x h pixels of a surface's layout from `pixels` (rows `pitch` bytes apart) as RGB.
+void ToRgb(const std::uint8_t* pixels, int pitch, const DDPIXELFORMAT& format,
+           const PALETTEENTRY* pal, int w, int h, std::vector<std::uint8_t>* rgb) {
     rgb->resize(static_cast<std::size_t>(w) * h * 3);
-    const PALETTEENTRY* pal = s.palette ? s.palette->entries : win32::SystemPalette();
     std::uint8_t* out = rgb->data();
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = s.pixels.data() + (r.top + y) * s.pitch;
-        for (int x = 0; x < w; ++x) {
-            if (s.format.rgbBitCount == 8) {
-                const PALETTEENTRY& e = pal[row[r.left + x]];
+    if (format.rgbBitCount == 8) {
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+            for (int x = 0; x < w; ++x) {
+                const PALETTEENTRY& e = pal[row[x]];
                 *out++ = e.peRed;
                 *out++ = e.peGreen;
                 *out++ = e.peBlue;
-            } else {
-                DWORD v = static_cast<DWORD>(row[(r.left + x) * 2]) |
-                          (static_cast<DWORD>(row[(r.left + x) * 2 + 1]) << 8);
-                *out++ = Expand(v, s.format.rBitMask);
-                *out++ = Expand(v, s.format.gBitMask);
-                *out++ = Expand(v, s.format.bBitMask);
             }
         }
+        return;
     }
+    const std::uint32_t* rgbOf = RgbOf16(format.rBitMask, format.gBitMask, format.bBitMask).data();
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = rgbOf[row[x * 2] | (row[x * 2 + 1] << 8)];
+            out[0] = static_cast<std::uint8_t>(c);
+            out[1] = static_cast<std::uint8_t>(c >> 8);
+            out[2] = static_cast<std::uint8_t>(c >> 16);
+            out += 3;
+        }
+    }
+}
+
+bool ScreenshotsWanted() {
+    const char* dir = std::getenv("VESKER_SCREENSHOT_DIR");
+    return dir && *dir;
 }
 
 void SaveScreenshot(const Presenter& p) {
@@ -182,41 +263,64 @@ void ShowCameraImage(void* deviceContext, const void* pixels, int pitch, int dep
     const PALETTEENTRY* screenPalette = out.palette ? out.palette : win32::SystemPalette();
     const auto* src = static_cast<const std::uint8_t*>(pixels);
     const int bytes = out.bitsPerPixel / 8;
+    // The columns of the output that land on the target, and the source column of each.
+    const long long left = static_cast<long long>(origin.x) + x;
+    const int dxBegin = static_cast<int>(std::clamp<long long>(-left, 0, outWidth));
+    const int dxEnd = static_cast<int>(std::clamp<long long>(out.width - left, dxBegin, outWidth));
+    std::vector<int> column(static_cast<std::size_t>(outWidth));
+    for (int dx = 0; dx < outWidth; ++dx)
+        column[static_cast<std::size_t>(dx)] =
+            static_cast<int>(static_cast<long long>(dx) * width / outWidth);
+    // 16-bit output: source values straight to output values.
+    const Repacking* repack = nullptr;
+    DWORD packR[256], packG[256], packB[256];
+    if (bytes == 2) {
+        if (depth == 16) {
+            repack = &Repack16(rMask, gMask, 0x1F, out.redMask, out.greenMask, out.blueMask);
+        } else {
+            for (int c = 0; c < 256; ++c) {
+                packR[c] = win32::PackChannel(static_cast<win32::BYTE>(c), out.redMask);
+                packG[c] = win32::PackChannel(static_cast<win32::BYTE>(c), out.greenMask);
+                packB[c] = win32::PackChannel(static_cast<win32::BYTE>(c), out.blueMask);
+            }
+        }
+    }
+    const ChannelExpander red(rMask), green(gMask), blue(0x1F);
     for (int dy = 0; dy < outHeight; ++dy) {
-        const int ty = origin.y + y + dy;
+        const long long ty = static_cast<long long>(origin.y) + y + dy;
         if (ty < 0 || ty >= out.height) continue;
         const std::uint8_t* row =
-            src + static_cast<std::ptrdiff_t>(dy * height / outHeight) * pitch;
+            src +
+            static_cast<std::ptrdiff_t>(static_cast<long long>(dy) * height / outHeight) * pitch;
         std::uint8_t* line = out.pixels + static_cast<std::size_t>(ty) * out.pitch;
-        for (int dx = 0; dx < outWidth; ++dx) {
-            const int tx = origin.x + x + dx;
-            if (tx < 0 || tx >= out.width) continue;
-            const int sx = dx * width / outWidth;
-            std::uint8_t r, g, b;
-            if (depth == 8) {
-                const std::uint8_t index = row[sx];
-                if (bytes == 1) {
-                    line[tx] = index;
-                    continue;
+        if (repack && repack->same && width == outWidth) {
+            // Same layout, same size: the row as it is.
+            std::memcpy(line + static_cast<std::size_t>(left + dxBegin) * 2, row + dxBegin * 2,
+                        static_cast<std::size_t>(dxEnd - dxBegin) * 2);
+            continue;
+        }
+        for (int dx = dxBegin; dx < dxEnd; ++dx) {
+            const std::size_t tx = static_cast<std::size_t>(left + dx);
+            const int sx = column[static_cast<std::size_t>(dx)];
+            if (bytes == 2) {
+                std::uint16_t v;
+                if (repack) {
+                    v = repack->table[row[sx * 2] | (row[sx * 2 + 1] << 8)];
+                } else {
+                    const std::uint8_t index = row[sx];
+                    const std::uint8_t r = palette ? palette[index].red : index;
+                    const std::uint8_t g = palette ? palette[index].green : index;
+                    const std::uint8_t b = palette ? palette[index].blue : index;
+                    v = static_cast<std::uint16_t>(packR[r] | packG[g] | packB[b]);
                 }
-                r = palette ? palette[index].red : index;
-                g = palette ? palette[index].green : index;
-                b = palette ? palette[index].blue : index;
-            } else {
-                const DWORD v = row[sx * 2] | (static_cast<DWORD>(row[sx * 2 + 1]) << 8);
-                r = Expand(v, rMask);
-                g = Expand(v, gMask);
-                b = Expand(v, 0x1F);
-            }
-            if (bytes == 1) {
-                line[tx] = static_cast<std::uint8_t>(
-                    win32::NearestPaletteEntry(screenPalette, 256, win32::RGB(r, g, b)));
-            } else {
-                const auto v = static_cast<std::uint16_t>(win32::PackChannel(r, out.redMask) |
-                                                          win32::PackChannel(g, out.greenMask) |
-                                                          win32::PackChannel(b, out.blueMask));
                 line[tx * 2] = static_cast<std::uint8_t>(v & 0xFF);
                 line[tx * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+            } else if (depth == 8) {
+                line[tx] = row[sx];
+            } else {
+                const DWORD v = row[sx * 2] | (static_cast<DWORD>(row[sx * 2 + 1]) << 8);
+                line[tx] = static_cast<std::uint8_t>(win32::NearestPaletteEntry(
+                    screenPalette, 256, win32::RGB(red(v), green(v), blue(v))));
             }
         }
     }
@@ -231,19 +335,39 @@ void PresentPrimary() {
     const SurfaceState& s = *d.primary->state;
     d.primaryChanged = false;
     Presenter& p = GetPresenter();
-    RECT r = VisibleRect(d, s);
-    ToRgb(s, r, &p.lastRgb);
+    const RECT r = VisibleRect(d, s);
     p.lastWidth = r.right - r.left;
     p.lastHeight = r.bottom - r.top;
     ++p.presented;
+    const int bytes = s.format.rgbBitCount == 8 ? 1 : 2;
+    const std::uint8_t* first =
+        s.pixels.data() + static_cast<std::ptrdiff_t>(r.top) * s.pitch + r.left * bytes;
+    const PALETTEENTRY* palette = s.palette ? s.palette->entries : win32::SystemPalette();
+    const bool headless = win32::IsHeadless();
+    if (headless && !ScreenshotsWanted()) {
+        Presenter::Kept& k = p.kept;
+        k.pending = true;
+        k.pitch = p.lastWidth * bytes;
+        k.format = s.format;
+        if (bytes == 1) std::copy(palette, palette + 256, k.palette);
+        k.pixels.resize(static_cast<std::size_t>(k.pitch) * p.lastHeight);
+        for (int y = 0; y < p.lastHeight; ++y)
+            std::memcpy(k.pixels.data() + static_cast<std::size_t>(y) * k.pitch,
+                        first + static_cast<std::ptrdiff_t>(y) * s.pitch,
+                        static_cast<std::size_t>(k.pitch));
+        return;
+    }
+    p.kept.pending = false;
+    ToRgb(first, s.pitch, s.format, palette, p.lastWidth, p.lastHeight, &p.lastRgb);
     SaveScreenshot(p);
-    if (!win32::IsHeadless()) ShowInWindow(p, d.config, win32::GetSdlWindow(d.window));
+    if (!headless) ShowInWindow(p, d.config, win32::GetSdlWindow(d.window));
 }
 
 void PresentRgbPicture(const std::uint8_t* rgb, int width, int height, win32::HWND window) {
     if (!rgb || width <= 0 || height <= 0) return;
     Driver& d = GetDriver();
     Presenter& p = GetPresenter();
+    p.kept.pending = false;
     p.lastRgb.assign(rgb, rgb + static_cast<std::size_t>(width) * height * 3);
     p.lastWidth = width;
     p.lastHeight = height;
@@ -270,8 +394,13 @@ int PresentCount() {
 }
 
 bool GetLastPresented(std::vector<std::uint8_t>* rgb, int* width, int* height) {
-    const Presenter& p = GetPresenter();
+    Presenter& p = GetPresenter();
     if (p.presented == 0) return false;
+    if (p.kept.pending) {
+        ToRgb(p.kept.pixels.data(), p.kept.pitch, p.kept.format, p.kept.palette, p.lastWidth,
+              p.lastHeight, &p.lastRgb);
+        p.kept.pending = false;
+    }
     if (rgb) *rgb = p.lastRgb;
     if (width) *width = p.lastWidth;
     if (height) *height = p.lastHeight;

@@ -172,13 +172,25 @@ void ThreadEnded(void* cache) {
     c->registered = false;
 }
 
+// The thread that ends the program runs no thread-exit handler: its cached blocks go back
+// to their pages here. Otherwise a page whose blocks all wait in that cache is reachable only
+// through the links of freed (poisoned) blocks, which the sanitizers' leak check does not
+// follow, and is reported as leaked.
+void FlushExitingThreadsCache() {
+    ThreadCache* cache = &tCache;
+    if (cache->registered && !cache->ended) FlushThreadCache(cache);
+}
+
 // Registers this thread's cache the first time it keeps a block; false once the thread
 // is ending.
 bool RegisterThreadCache() {
     ThreadCache* cache = &tCache;
     if (cache->registered) return true;
     if (cache->ended) return false;
-    std::call_once(gCacheKeyOnce, [] { pthread_key_create(&gCacheKey, ThreadEnded); });
+    std::call_once(gCacheKeyOnce, [] {
+        pthread_key_create(&gCacheKey, ThreadEnded);
+        std::atexit(FlushExitingThreadsCache);
+    });
     std::lock_guard<std::mutex> hold(gCacheRegistryLock);
     cache->bins = tCacheBins;
     cache->prev = nullptr;

@@ -1,16 +1,13 @@
 // Scenes, lights, cameras and the render pipeline: transform, cull, sort back to front,
 // clip, project and rasterize.
+#include "port/rwl/bandPool.h"
 #include "port/rwl/draw.h"
 #include "port/rwl/objects.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -303,6 +300,7 @@ RwlCamera* RwlBeginCameraUpdate(RwlCamera* camera, void* /*target*/) {
     RefreshFormat();
     camera->updating = true;
     TheSession().current = camera;
+    BeginBandFrame();
     return camera;
 }
 
@@ -311,6 +309,7 @@ RwlCamera* RwlEndCameraUpdate(RwlCamera* camera) {
     camera->updating = false;
     camera->marked.clear();
     if (TheSession().current == camera) TheSession().current = nullptr;
+    EndBandFrame();
     return camera;
 }
 
@@ -477,11 +476,7 @@ std::vector<Item> gItems;
 std::vector<CamVertex> gVertices;
 std::vector<std::uint8_t> gFinite;
 
-// A triangle ready for the rasterizer: what every band draws, in back-to-front order.
-struct Prepared {
-    ScreenVertex a, b, c;
-    std::uint32_t paint; // in gPaints
-};
+// The frame's triangles ready for the rasterizer, in back-to-front order.
 std::vector<Prepared> gPrepared;
 // The paints of the frame's triangles: consecutive polygons of one material, light and fog
 // share one.
@@ -802,179 +797,6 @@ void DrawItem(const Frame& f, const Item& item, PaintCache* cache) {
     for (int i = 1; i + 1 < count; ++i) gPrepared.push_back({sv[0], sv[i], sv[i + 1], paint});
 }
 
-// Band workers: the raster's rows are cut into bands, each drawn with every prepared
-// triangle that reaches it, in order, so the picture does not depend on who draws which
-// band. Bands hold about the same share of the frame's work and are taken one at a time by
-// whichever thread is free, the game thread too: a worker the system does not run soon only
-// takes fewer of them.
-class BandPool {
-public:
-    static BandPool& Get() {
-        // Never destroyed: workers may still wait when the program ends.
-        static BandPool* pool = new BandPool();
-        return *pool;
-    }
-
-    int threads() const { return threads_.load(); }
-    void SetThreads(int n) { threads_.store(std::clamp(n, 1, kMaxThreads)); }
-
-    void Draw(const Target& target, const std::vector<Prepared>& triangles) {
-        const int rows = target.clipY1 - target.clipY0;
-        const int n = std::min(threads(), std::max(1, rows / 8));
-        if (n <= 1 || triangles.size() < 4) {
-            for (const Prepared& p : triangles)
-                DrawTriangle(target, gPaints[p.paint], p.a, p.b, p.c);
-            return;
-        }
-        const int bands = std::min(n * kBandsPerThread, std::max(1, rows / 4));
-        SplitRows(target, triangles, bands);
-        BinTriangles(target, triangles, bands);
-        std::unique_lock<std::mutex> hold(lock_);
-        while (int(workers_.size()) < n - 1) {
-            workers_.emplace_back([this] { Work(); });
-            workers_.back().detach();
-        }
-        target_ = target;
-        triangles_ = &triangles;
-        bands_ = bands;
-        next_ = 0;
-        pending_ = bands;
-        const std::uint64_t generation = ++generation_;
-        hold.unlock();
-        wake_.notify_all();
-        DrawBands(generation);
-        hold.lock();
-        done_.wait(hold, [this] { return pending_ == 0; });
-        triangles_ = nullptr;
-    }
-
-private:
-    static constexpr int kMaxThreads = 8;
-    static constexpr int kBandsPerThread = 4;
-
-    // Headless runs (tests, recordings) share their machine with many others: they draw on
-    // one thread unless told otherwise.
-    BandPool() {
-        const char* headless = std::getenv("VESKER_HEADLESS");
-        int n = headless && std::strcmp(headless, "1") == 0
-                    ? 1
-                    : int(std::thread::hardware_concurrency());
-        if (const char* text = std::getenv("VESKER_RWL_THREADS")) n = std::atoi(text);
-        SetThreads(n > 0 ? n : 1);
-    }
-
-    Target Band(const Target& t, int index) const {
-        Target band = t;
-        band.clipY0 = bounds_[std::size_t(index)];
-        band.clipY1 = bounds_[std::size_t(index) + 1];
-        return band;
-    }
-
-    // Band bounds of equal estimated work: each triangle's bounding box spread over its
-    // rows (its width per row, plus a row's set-up), then cut at equal shares of the sum.
-    void SplitRows(const Target& t, const std::vector<Prepared>& triangles, int n) {
-        const int rows = t.clipY1 - t.clipY0;
-        work_.assign(std::size_t(rows) + 1, 0.0f);
-        const float top = float(t.clipY0), bottom = float(t.clipY1);
-        for (const Prepared& p : triangles) {
-            const float y0 = std::min({p.a.y, p.b.y, p.c.y}), y1 = std::max({p.a.y, p.b.y, p.c.y});
-            if (!(y0 < bottom) || !(y1 > top)) continue; // also NaN
-            const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
-            const int r0 = int(std::max(y0, top) - top), r1 = int(std::min(y1, bottom) - top);
-            const float width = std::min(x1 - x0, float(t.clipX1 - t.clipX0));
-            const float perRow = (width > 0.0f ? width : 0.0f) + 16.0f;
-            work_[std::size_t(r0)] += perRow;
-            work_[std::size_t(std::min(r1 + 1, rows))] -= perRow;
-        }
-        double total = 0;
-        float running = 0;
-        for (int r = 0; r < rows; ++r) {
-            running += work_[std::size_t(r)];
-            work_[std::size_t(r)] = running + 1.0f; // every row costs a little
-            total += double(work_[std::size_t(r)]);
-        }
-        bounds_.assign(std::size_t(n) + 1, t.clipY1);
-        bounds_[0] = t.clipY0;
-        double sum = 0;
-        int band = 1;
-        for (int r = 0; r < rows && band < n; ++r) {
-            sum += double(work_[std::size_t(r)]);
-            while (band < n && sum >= total * double(band) / double(n))
-                bounds_[std::size_t(band++)] = t.clipY0 + r + 1;
-        }
-    }
-
-    // Each band's list of the triangles that may reach its rows, in drawing order. A
-    // triangle is listed in every band its rows (one more either side) meet; one with a
-    // coordinate that is not a number in every band, so that the rasterizer decides.
-    void BinTriangles(const Target& t, const std::vector<Prepared>& triangles, int n) {
-        bins_.resize(std::size_t(n));
-        for (auto& bin : bins_) bin.clear();
-        const float top = float(t.clipY0), bottom = float(t.clipY1);
-        for (std::size_t i = 0; i < triangles.size(); ++i) {
-            const Prepared& p = triangles[i];
-            int first = 0, last = n - 1;
-            if (!std::isnan(p.a.y) && !std::isnan(p.b.y) && !std::isnan(p.c.y)) {
-                const float y0 = std::min({p.a.y, p.b.y, p.c.y});
-                const float y1 = std::max({p.a.y, p.b.y, p.c.y});
-                if (y0 > bottom + 1.0f || y1 < top - 1.0f) continue;
-                const int r0 = int(std::max(y0, top)) - 1;
-                const int r1 = int(std::min(y1, bottom)) + 1;
-                while (first < last && bounds_[std::size_t(first) + 1] <= r0) ++first;
-                last = first;
-                while (last + 1 < n && bounds_[std::size_t(last) + 1] <= r1) ++last;
-            }
-            for (int b = first; b <= last; ++b) bins_[std::size_t(b)].push_back(std::uint32_t(i));
-        }
-    }
-
-    // Draws bands of this frame until none is left untaken.
-    void DrawBands(std::uint64_t generation) {
-        for (;;) {
-            int index;
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                if (generation_ != generation || next_ >= bands_) return;
-                index = next_++;
-            }
-            const Target band = Band(target_, index);
-            const std::vector<Prepared>& triangles = *triangles_;
-            for (std::uint32_t i : bins_[std::size_t(index)]) {
-                const Prepared& p = triangles[i];
-                DrawTriangle(band, gPaints[p.paint], p.a, p.b, p.c);
-            }
-            std::lock_guard<std::mutex> hold(lock_);
-            if (--pending_ == 0) done_.notify_one();
-        }
-    }
-
-    void Work() {
-        std::uint64_t seen = 0;
-        std::unique_lock<std::mutex> hold(lock_);
-        for (;;) {
-            wake_.wait(hold, [&] { return generation_ != seen; });
-            seen = generation_;
-            hold.unlock();
-            DrawBands(seen);
-            hold.lock();
-        }
-    }
-
-    std::atomic<int> threads_{1};
-    std::mutex lock_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> workers_;
-    std::uint64_t generation_ = 0;
-    Target target_;
-    const std::vector<Prepared>* triangles_ = nullptr;
-    int bands_ = 0;
-    int next_ = 0;
-    int pending_ = 0;
-    std::vector<float> work_;
-    std::vector<int> bounds_;
-    std::vector<std::vector<std::uint32_t>> bins_;
-};
-
 // The gathered items back to front; equal depths keep the order they were gathered in. A
 // stable radix sort of the depths' bits, nearest last (every depth is finite).
 void SortBackToFront() {
@@ -1012,7 +834,7 @@ void DrawGathered(const Frame& f) {
     PaintCache cache;
     for (std::uint32_t index : gOrder) DrawItem(f, gItems[index], &cache);
     gOrder.clear();
-    BandPool::Get().Draw(f.target, gPrepared);
+    DrawInBands(f.target, gPrepared, gPaints);
     gPrepared.clear();
     gPaints.clear();
     gItems.clear();
@@ -1030,11 +852,11 @@ RwlClump* RwlRenderClump(RwlClump* clump) {
 }
 
 void RwlSetRenderThreads(int threads) {
-    BandPool::Get().SetThreads(threads);
+    SetBandThreads(threads);
 }
 
 int RwlGetRenderThreads() {
-    return BandPool::Get().threads();
+    return BandThreads();
 }
 
 RwlScene* RwlRenderScene(RwlScene* scene) {

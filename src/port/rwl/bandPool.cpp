@@ -1,0 +1,349 @@
+// Band workers. The raster's rows are cut into bands of about equal work; each band is drawn
+// with every triangle that reaches it, in order. Bands are taken one at a time by whichever
+// thread is free, the game thread too, so a worker the system runs late only takes fewer.
+//
+// Workers sleep between frames and are woken by the first draw worth cutting; they then
+// spin a little while for the next one. Left to choose (the default), the pool draws on the
+// game thread alone where a draw has little in it, and measures whole frames drawn both ways
+// as they go by, keeping the faster: on a busy or small machine, or one where the extra
+// threads slow the game thread down (shared cores, lower clock), that is one thread.
+#include "port/rwl/bandPool.h"
+#include "port/rwl/bandChooser.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace port::rwl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+inline void Pause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+// One triangle's estimated cost: its bounding box's width on each of its rows, plus a
+// row's set-up. Rows [r0, r1] relative to the target's first; false when it misses the
+// target's rows (or is not a number).
+bool TriangleWork(const Target& t, const Prepared& p, int* r0, int* r1, float* perRow) {
+    const float top = float(t.clipY0), bottom = float(t.clipY1);
+    const float y0 = std::min({p.a.y, p.b.y, p.c.y}), y1 = std::max({p.a.y, p.b.y, p.c.y});
+    if (!(y0 < bottom) || !(y1 > top)) return false; // also NaN
+    const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
+    *r0 = int(std::max(y0, top) - top);
+    *r1 = std::min(int(std::min(y1, bottom) - top), t.clipY1 - t.clipY0 - 1);
+    const float width = std::min(x1 - x0, float(t.clipX1 - t.clipX0));
+    *perRow = (width > 0.0f ? width : 0.0f) + 16.0f;
+    return true;
+}
+
+class BandPool {
+public:
+    static BandPool& Get() {
+        // Never destroyed: workers may still wait when the program ends.
+        static BandPool* pool = new BandPool();
+        return *pool;
+    }
+
+    int setting() const { return setting_.load(std::memory_order_relaxed); }
+    void SetSetting(int n) {
+        setting_.store(n <= 0 ? 0 : std::min(n, kMaxThreads), std::memory_order_relaxed);
+    }
+
+    // A frame's whole time is measured, not only its draws: with workers spinning on a busy
+    // machine the game thread itself runs slower.
+    void BeginFrame() {
+        EndFrame();
+        inFrame_ = true;
+        frameStart_ = Clock::now();
+        const int n = setting();
+        if (n == 0) frameBands_ = chooser_.StartFrame();
+    }
+
+    void EndFrame() {
+        if (!inFrame_) return;
+        inFrame_ = false;
+        awake_.store(false, std::memory_order_relaxed);
+        if (frameWork_ > 0) chooser_.Record(frameBands_, Since(frameStart_), frameWork_);
+        chooser_.EndFrame();
+        frameWork_ = 0;
+    }
+
+    void Draw(const Target& target, const std::vector<Prepared>& triangles,
+              const std::vector<Paint>& paints) {
+        const int rows = target.clipY1 - target.clipY0;
+        const int n = setting();
+        int threads = 1;
+        double work = 0;
+        if (triangles.size() >= 4 && rows >= 16) {
+            if (n > 0) {
+                threads = std::min(n, rows / 8);
+            } else if (cores_ > 1) {
+                work = TotalWork(target, triangles);
+                if (work < kLeastWork)
+                    work = 0; // too little to measure or to cut
+                else if (inFrame_ ? frameBands_ : chooser_.Preferred())
+                    threads = std::clamp(int(work / kWorkPerThread), 2, std::min(cores_, rows / 8));
+            }
+        }
+        const Clock::time_point start = Clock::now();
+        if (threads <= 1) {
+            for (const Prepared& p : triangles)
+                DrawTriangle(target, paints[p.paint], p.a, p.b, p.c);
+        } else {
+            DrawJob(target, triangles, paints, threads);
+        }
+        if (work > 0 && inFrame_) {
+            frameWork_ += work;
+        } else if (work > 0) {
+            chooser_.Record(threads > 1, Since(start), work);
+            chooser_.EndFrame();
+        }
+    }
+
+private:
+    static constexpr int kMaxThreads = 8;
+    static constexpr int kBandsPerThread = 3;
+    // Below this much estimated work (a unit is about a pixel, under a nanosecond) a draw
+    // stays on one thread; above it each thread gets at least kWorkPerThread.
+    static constexpr double kLeastWork = 40000;
+    static constexpr double kWorkPerThread = 40000;
+    // A worker spins this long after its last band before it sleeps: long enough for the
+    // next draw of a frame of several, short enough to leave the game thread's own work
+    // alone (spinning workers slow it down on this kind of machine).
+    static constexpr std::chrono::microseconds kSpinLimit{200};
+
+    // Headless runs (tests, recordings) share their machine with many others: they draw on
+    // one thread unless told otherwise.
+    BandPool() {
+        cores_ = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+        const char* headless = std::getenv("VESKER_HEADLESS");
+        int n = headless && std::strcmp(headless, "1") == 0 ? 1 : 0;
+        if (const char* text = std::getenv("VESKER_RWL_THREADS")) n = std::atoi(text);
+        SetSetting(n);
+    }
+
+    static double TotalWork(const Target& t, const std::vector<Prepared>& triangles) {
+        double total = 0;
+        int r0, r1;
+        float perRow;
+        for (const Prepared& p : triangles)
+            if (TriangleWork(t, p, &r0, &r1, &perRow)) total += double(perRow) * (r1 - r0 + 1);
+        return total;
+    }
+
+    // Band bounds of equal estimated work: each triangle's work spread over its rows, then
+    // the rows cut at equal shares of the sum.
+    void SplitRows(const Target& t, const std::vector<Prepared>& triangles, int n) {
+        const int rows = t.clipY1 - t.clipY0;
+        work_.assign(std::size_t(rows) + 1, 0.0f);
+        int r0, r1;
+        float perRow;
+        for (const Prepared& p : triangles) {
+            if (!TriangleWork(t, p, &r0, &r1, &perRow)) continue;
+            work_[std::size_t(r0)] += perRow;
+            work_[std::size_t(r1) + 1] -= perRow;
+        }
+        double total = 0;
+        float running = 0;
+        for (int r = 0; r < rows; ++r) {
+            running += work_[std::size_t(r)];
+            work_[std::size_t(r)] = running + 1.0f; // every row costs a little
+            total += double(work_[std::size_t(r)]);
+        }
+        bounds_.assign(std::size_t(n) + 1, t.clipY1);
+        bounds_[0] = t.clipY0;
+        double sum = 0;
+        int band = 1;
+        for (int r = 0; r < rows && band < n; ++r) {
+            sum += double(work_[std::size_t(r)]);
+            while (band < n && sum >= total * double(band) / double(n))
+                bounds_[std::size_t(band++)] = t.clipY0 + r + 1;
+        }
+    }
+
+    // Each band's list of the triangles that may reach its rows, in drawing order. A
+    // triangle is listed in every band its rows (one more either side) meet; one with a
+    // coordinate that is not a number in every band, so that the rasterizer decides.
+    void BinTriangles(const Target& t, const std::vector<Prepared>& triangles, int n) {
+        bins_.resize(std::size_t(n));
+        for (auto& bin : bins_) bin.clear();
+        const float top = float(t.clipY0), bottom = float(t.clipY1);
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            const Prepared& p = triangles[i];
+            int first = 0, last = n - 1;
+            if (!std::isnan(p.a.y) && !std::isnan(p.b.y) && !std::isnan(p.c.y)) {
+                const float y0 = std::min({p.a.y, p.b.y, p.c.y});
+                const float y1 = std::max({p.a.y, p.b.y, p.c.y});
+                if (y0 > bottom + 1.0f || y1 < top - 1.0f) continue;
+                const int r0 = int(std::max(y0, top)) - 1;
+                const int r1 = int(std::min(y1, bottom)) + 1;
+                while (first < last && bounds_[std::size_t(first) + 1] <= r0) ++first;
+                last = first;
+                while (last + 1 < n && bounds_[std::size_t(last) + 1] <= r1) ++last;
+            }
+            for (int b = first; b <= last; ++b) bins_[std::size_t(b)].push_back(std::uint32_t(i));
+        }
+    }
+
+    void DrawJob(const Target& target, const std::vector<Prepared>& triangles,
+                 const std::vector<Paint>& paints, int threads) {
+        const int rows = target.clipY1 - target.clipY0;
+        const int bands = std::min(threads * kBandsPerThread, rows / 4);
+        SplitRows(target, triangles, bands);
+        BinTriangles(target, triangles, bands);
+        Rouse(threads - 1);
+        target_ = target;
+        triangles_ = &triangles;
+        paints_ = &paints;
+        pending_.store(bands, std::memory_order_relaxed);
+        const std::uint32_t job = ++job_;
+        // The job's number, its band count and the next band to take, in one word.
+        take_.store(std::uint64_t(job) << 32 | std::uint64_t(bands) << 16,
+                    std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
+        TakeBands(job);
+        int left;
+        for (int spin = 0; (left = pending_.load(std::memory_order_acquire)) != 0; ++spin) {
+            if (spin < 4096)
+                Pause();
+            else
+                pending_.wait(left, std::memory_order_acquire);
+        }
+        triangles_ = nullptr;
+        paints_ = nullptr;
+    }
+
+    // Draws bands of the job until none is left untaken.
+    void TakeBands(std::uint32_t job) {
+        std::uint64_t word = take_.load(std::memory_order_acquire);
+        for (;;) {
+            if (std::uint32_t(word >> 32) != job) return;
+            const int index = int(word & 0xFFFF), bands = int((word >> 16) & 0xFFFF);
+            if (index >= bands) return;
+            if (!take_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
+                continue;
+            Target band = target_;
+            band.clipY0 = bounds_[std::size_t(index)];
+            band.clipY1 = bounds_[std::size_t(index) + 1];
+            const std::vector<Prepared>& triangles = *triangles_;
+            const std::vector<Paint>& paints = *paints_;
+            for (std::uint32_t i : bins_[std::size_t(index)]) {
+                const Prepared& p = triangles[i];
+                DrawTriangle(band, paints[p.paint], p.a, p.b, p.c);
+            }
+            if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+            word = take_.load(std::memory_order_acquire);
+        }
+    }
+
+    // At least `workers` workers exist and are awake.
+    void Rouse(int workers) {
+        while (started_ < std::min(workers, kMaxThreads - 1)) {
+            ++started_;
+            std::thread([this] { Work(); }).detach();
+        }
+        awake_.store(true, std::memory_order_relaxed);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
+    }
+
+    void Wake() {
+        wake_.fetch_add(1, std::memory_order_release);
+        wake_.notify_all();
+    }
+
+    void Work() {
+        std::uint32_t seenJob = std::uint32_t(take_.load(std::memory_order_acquire) >> 32);
+        for (;;) {
+            const std::uint32_t seenWake = wake_.load(std::memory_order_acquire);
+            Clock::time_point last = Clock::now();
+            for (int spin = 1;; ++spin) {
+                const std::uint32_t job =
+                    std::uint32_t(take_.load(std::memory_order_acquire) >> 32);
+                if (job != seenJob) {
+                    seenJob = job;
+                    TakeBands(job);
+                    last = Clock::now();
+                    continue;
+                }
+                if (!awake_.load(std::memory_order_relaxed)) break;
+                Pause();
+                if (spin % 64 == 0 && Clock::now() - last > kSpinLimit) break;
+            }
+            // Announce the sleep, then look once more: a job published meanwhile either sees
+            // the sleeper and wakes it, or is seen here.
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            if (std::uint32_t(take_.load(std::memory_order_seq_cst) >> 32) == seenJob)
+                wake_.wait(seenWake, std::memory_order_acquire);
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
+    std::atomic<int> setting_{0};
+    int cores_ = 1;
+    int started_ = 0;
+    // Game thread only: the frame's way of drawing and how fast each way has been.
+    bool inFrame_ = false;
+    bool frameBands_ = false;
+    Clock::time_point frameStart_;
+    double frameWork_ = 0;
+    BandChooser chooser_;
+    std::uint32_t job_ = 0;
+    // The job, read by the workers once they have taken a band of it.
+    Target target_;
+    const std::vector<Prepared>* triangles_ = nullptr;
+    const std::vector<Paint>* paints_ = nullptr;
+    std::vector<float> work_;
+    std::vector<int> bounds_;
+    std::vector<std::vector<std::uint32_t>> bins_;
+    // Shared with the workers, each on a line of its own.
+    alignas(64) std::atomic<std::uint64_t> take_{0};
+    alignas(64) std::atomic<int> pending_{0};
+    alignas(64) std::atomic<std::uint32_t> wake_{0};
+    alignas(64) std::atomic<int> sleepers_{0};
+    alignas(64) std::atomic<bool> awake_{false};
+};
+
+} // namespace
+
+void SetBandThreads(int threads) {
+    BandPool::Get().SetSetting(threads);
+}
+
+int BandThreads() {
+    return BandPool::Get().setting();
+}
+
+void BeginBandFrame() {
+    BandPool::Get().BeginFrame();
+}
+
+void EndBandFrame() {
+    BandPool::Get().EndFrame();
+}
+
+void DrawInBands(const Target& target, const std::vector<Prepared>& triangles,
+                 const std::vector<Paint>& paints) {
+    BandPool::Get().Draw(target, triangles, paints);
+}
+
+} // namespace port::rwl
