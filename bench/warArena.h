@@ -8,6 +8,7 @@
 #include "match/referee.h"
 #include "match/rider.h"
 #include "platform/core/stream.h"
+#include "support/walledSquare.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
 #include "world/levelFormat.h"
@@ -27,18 +28,7 @@ inline LevelFile WarArena(int computerRiders) {
     level.header.mode = 2;
     level.header.circuitIndex = 1;
     level.header.timeLimit = 60 * 60 * 10;
-    ArenaRecord arena;
-    arena.gridWidth = 4;
-    arena.gridHeight = 4;
-    level.records.push_back(arena);
-    const Vec2 corners[4] = {{10, 10}, {10, 390}, {390, 390}, {390, 10}};
-    for (int i = 0; i < 4; ++i) {
-        WallRecord wall;
-        wall.endA = corners[i];
-        wall.endB = corners[(i + 1) % 4];
-        wall.position = Vec3{(wall.endA.x + wall.endB.x) / 2, (wall.endA.y + wall.endB.y) / 2, 0};
-        level.records.push_back(wall);
-    }
+    testsupport::AddWalledSquare(&level, 10.0f, 390.0f, 4);
     for (int i = 0; i < 6; ++i) {
         PillarRecord pillar;
         pillar.position = Vec3{80.0f + 50.0f * float(i), 250.0f, 0.0f};

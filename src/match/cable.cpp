@@ -63,12 +63,7 @@ void ShowModel(ModelInstance* model) {
 }
 
 void ReleaseModel(ModelInstance*& model) {
-    if (!model) return;
-    if (gReplayRecorder) {
-        gReplayRecorder->RecordModelReleased(model);
-    } else {
-        ReleaseModelInstance(model);
-    }
+    ReleaseRecorded(model);
     model = nullptr;
 }
 
@@ -569,12 +564,8 @@ void PlaceCableModels(ModelInstance* model, ModelInstance* shadow, int32_t lineK
         model->sortPoints[0] = a;
         model->sortPoints[1] = b;
     }
-    if (shadow) {
-        shadow->transformMode = 0;
-        shadow->scale = MakeVec3(1.0f, flat, 1.0f);
-        shadow->angles = MakeVec3(0.0f, 0.0f, heading);
-        shadow->position = MakeVec3(a.x, a.y, 0.02f);
-    }
+    PlaceModelByAngles(shadow, MakeVec3(a.x, a.y, 0.02f), MakeVec3(0.0f, 0.0f, heading),
+                       MakeVec3(1.0f, flat, 1.0f));
     if (!model || (lineKind != kCableBarbed && lineKind != kCableBungee)) return;
     // The texture repeats along the line: one repeat per unit, at most 32.
     // A model too far away (or not loaded) has no clump to draw: nothing to texture. (A box

@@ -27,10 +27,5 @@ void SetDetailLevel(int preset) {
     gBackdrop = row[5];
     gPanelUpdateMs = row[6] ? 100 : 166;
     gExtraScenery = row[7];
-    ApplyViewRenderFlags();
-    if (gLowResolution)
-        SetHalfRenderResolution();
-    else
-        SetFullRenderResolution();
-    SetViewCrop(gCropping);
+    ApplyViewDetail();
 }

@@ -252,3 +252,12 @@ void ApplyViewRenderFlags() {
     if (gFirstViewCamera) gFirstViewCamera->renderFlags = int32_t(flags);
     if (gSecondViewCamera) gSecondViewCamera->renderFlags = int32_t(flags);
 }
+
+void ApplyViewDetail() {
+    ApplyViewRenderFlags();
+    if (gLowResolution)
+        SetHalfRenderResolution();
+    else
+        SetFullRenderResolution();
+    SetViewCrop(gCropping);
+}

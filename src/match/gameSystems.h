@@ -48,3 +48,6 @@ int32_t GetPortraitHeight(int32_t riderType);
 // floor textures; stored into each view that exists.
 uint32_t ViewRenderFlags();
 void ApplyViewRenderFlags();
+// The detail settings into the views: the render flags, half or full render resolution by
+// the low-resolution setting, and the crop of the cropping setting.
+void ApplyViewDetail();

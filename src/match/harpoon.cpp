@@ -174,19 +174,12 @@ void HarpoonTurret::WorldToLocal(Vec3* out, const Vec3& point) {
 
 void HarpoonTurret::PlaceModel() {
     float yaw = Heading() + yawOffset;
-    if (gunModel) {
-        gunModel->transformMode = 0;
-        gunModel->scale = MakeVec3(1.0f, 1.0f, 1.0f);
-        gunModel->angles = MakeVec3(angles.x, angles.y, yaw);
-        gunModel->position = position;
-    }
+    PlaceModelByAngles(gunModel, position, MakeVec3(angles.x, angles.y, yaw));
     if (hookModel) {
         Vec3 forward;
         Vec3FromHeading(forward, yaw);
-        hookModel->transformMode = 0;
-        hookModel->scale = MakeVec3(1.0f, 1.0f, 1.0f);
-        hookModel->angles = MakeVec3(angles.x, angles.y, yaw);
-        hookModel->position = Add(position, Scale(forward, kHarpoonMuzzleOffset));
+        PlaceModelByAngles(hookModel, Add(position, Scale(forward, kHarpoonMuzzleOffset)),
+                           MakeVec3(angles.x, angles.y, yaw));
     }
 }
 

@@ -33,11 +33,9 @@ constexpr int32_t kFirstTimedBombKind = 7;
 void PlaceHookModel(ModelInstance* model, const Vec3& at, const Vec3& direction) {
     if (!model) return;
     float flat = FloatSqrt(direction.x * direction.x + direction.y * direction.y);
-    model->transformMode = 0;
-    model->scale = MakeVec3(1.0f, 1.0f, 1.0f);
-    model->angles =
-        MakeVec3(Atan2Degrees(direction.z, flat), 0.0f, Atan2Degrees(-direction.x, direction.y));
-    model->position = at;
+    PlaceModelByAngles(
+        model, at,
+        MakeVec3(Atan2Degrees(direction.z, flat), 0.0f, Atan2Degrees(-direction.x, direction.y)));
 }
 
 } // namespace
@@ -75,14 +73,8 @@ Hook::Hook(int32_t hookKind) {
 
 Hook::~Hook() {
     gHooks.Remove(this);
-    if (model) {
-        if (gReplayRecorder) {
-            gReplayRecorder->RecordModelReleased(model);
-        } else {
-            ReleaseModelInstance(model);
-        }
-        model = nullptr;
-    }
+    ReleaseRecorded(model);
+    model = nullptr;
 }
 
 Cable* Hook::GetCable() {

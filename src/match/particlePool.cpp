@@ -93,11 +93,7 @@ void ParticlePool::Update() {
 void ParticlePool::PlaceModels() {
     for (int32_t i = 0; i < capacity; ++i) {
         Particle& particle = particles[i];
-        if (!particle.inUse || !particle.model) continue;
-        particle.model->transformMode = 0;
-        particle.model->angles = Vec3{0.0f, 0.0f, 0.0f};
-        particle.model->scale = Vec3{1.0f, 1.0f, 1.0f};
-        particle.model->position = particle.position;
+        if (particle.inUse) PlaceModelByAngles(particle.model, particle.position);
     }
 }
 

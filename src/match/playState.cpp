@@ -344,12 +344,7 @@ ScreenResult PlayState::RunMatch(int32_t* result) {
     gGameViewActive = 1;
     gCurrentPicture[0] = '\0';
     UpdateViewDirtyRect();
-    ApplyViewRenderFlags();
-    if (gLowResolution)
-        SetHalfRenderResolution();
-    else
-        SetFullRenderResolution();
-    SetViewCrop(gCropping);
+    ApplyViewDetail();
     TakeDirtyEraseRect();
     SetMatchClockStart();
     RunGameFrame();
@@ -517,12 +512,7 @@ ScreenResult DemoState::Run() {
         UpdateViewDirtyRect();
         ApplyViewSize();
         // The view renders as in a match: detail flags, resolution and crop.
-        ApplyViewRenderFlags();
-        if (gLowResolution)
-            SetHalfRenderResolution();
-        else
-            SetFullRenderResolution();
-        SetViewCrop(gCropping);
+        ApplyViewDetail();
         TakeDirtyEraseRect();
         ResetSimulationClock();
         gGameViewActive = 1;

@@ -19,6 +19,7 @@
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
 #include "world/frameLoop.h"
+#include "world/frontServices.h"
 #include "world/level.h"
 #include "world/mixerHandle.h"
 #include "world/modelHandle.h"
@@ -222,19 +223,13 @@ void PlayBackRiderFrame(int32_t mounted) {
     Mat3 matrix;
     matrix.SetFromQuat(turn);
     if (body) {
-        body->transformMode = 1;
-        body->orientation = turn;
-        body->rotation = matrix;
-        body->position = at;
+        PlaceModelByPose(body, at, turn, matrix);
         PoseModel(body, mixer);
     }
     if (shadow) {
         // The heading of the body's forward axis (row 1), no pending yaw.
         float heading = FloatAtan2(-matrix.m[3], matrix.m[4]) * 57.29578f;
-        shadow->transformMode = 0;
-        shadow->scale = Vec3{1.0f, 1.0f, 1.0f};
-        shadow->angles = Vec3{0.0f, 0.0f, heading};
-        shadow->position = Vec3{at.x, at.y, 0.0f};
+        PlaceModelByAngles(shadow, Vec3{at.x, at.y, 0.0f}, Vec3{0.0f, 0.0f, heading});
     }
 }
 
@@ -261,10 +256,7 @@ void Rider::UpdateShadow() {
 void Rider::PlaceModel() {
     if (particles && particles->liveCount > 0) particles->PlaceModels();
     if (bodyModel) {
-        bodyModel->transformMode = 1;
-        bodyModel->orientation = orientation;
-        bodyModel->rotation = rotation;
-        bodyModel->position = position;
+        PlaceModelByPose(bodyModel, position, orientation, rotation);
         PoseModel(bodyModel, mixer);
     }
     UpdateShadow();
@@ -277,10 +269,8 @@ void Rider::PlaceModel() {
             else if (heading < -180.0f)
                 heading += 360.0f;
         }
-        shownShadow->transformMode = 0;
-        shownShadow->scale = Vec3{1.0f, 1.0f, 1.0f};
-        shownShadow->angles = Vec3{0.0f, 0.0f, heading};
-        shownShadow->position = Vec3{position.x, position.y, 0.0f};
+        PlaceModelByAngles(shownShadow, Vec3{position.x, position.y, 0.0f},
+                           Vec3{0.0f, 0.0f, heading});
     }
     PlaceMarker();
     // Far from what the camera watches the pose freezes (outside network play); new entries

@@ -8,6 +8,7 @@
 #include "world/collision.h"
 #include "world/debris.h"
 #include "world/frontServices.h"
+#include "world/replayRecorder.h"
 #include "world/smoke.h"
 #include "world/vecOps.h"
 

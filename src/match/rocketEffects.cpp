@@ -52,22 +52,8 @@ void SetVoicePitch(Voice* voice, float pitch) {
 // Places a shadow at the ground below (x, y), scaled in the ground plane and turned by the
 // heading.
 void PlaceShadow(ModelInstance* shadow, const Vec3& at, float scale, float heading) {
-    if (!shadow) return;
-    shadow->transformMode = 0;
-    shadow->scale = MakeVec3(scale, scale, 1.0f);
-    shadow->angles = MakeVec3(0.0f, 0.0f, heading);
-    shadow->position = MakeVec3(at.x, at.y, kShadowHeight);
-}
-
-// Heading of a forward axis in degrees about z (0 along +y).
-// The body model posed by the rotation matrix.
-void PoseBody(ModelInstance* body, const Mat3& rotation, const Quat& orientation,
-              const Vec3& position) {
-    if (!body) return;
-    body->transformMode = 1;
-    body->rotation = rotation;
-    body->orientation = orientation;
-    body->position = position;
+    PlaceModelByAngles(shadow, MakeVec3(at.x, at.y, kShadowHeight), MakeVec3(0.0f, 0.0f, heading),
+                       MakeVec3(scale, scale, 1.0f));
 }
 
 // The shadow's scale at a height: 1 on the ground, changing linearly up to 2.8, where it
@@ -78,6 +64,7 @@ float ShadowScale(float height, float change) {
     return 1.0f;
 }
 
+// Heading of a forward axis in degrees about z (0 along +y).
 float HeadingOf(const Vec3& forward) {
     return Atan2Degrees(-forward.x, forward.y);
 }
@@ -263,7 +250,7 @@ void Rocket::RecordFrame() {
 void Rocket::PlaceModel() {
     if (bodyState != shownBodyState) ShowDamagedBody();
 
-    PoseBody(bodyModel, rotation, orientation, position);
+    PlaceModelByPose(bodyModel, position, orientation, rotation);
     PlaceShadow(shadowModel, position, ShadowScale(position.z, -0.25f), HeadingOf(rotation.Row(1)));
 
     if (engineState != kEngineOff) {
@@ -303,7 +290,7 @@ void PlayBackRocketFrame() {
     Vec3 position = MakeVec3(WordFloat(words[5]), WordFloat(words[6]), WordFloat(words[7]));
     Mat3 rotation;
     rotation.SetFromQuat(orientation);
-    PoseBody(body, rotation, orientation, position);
+    PlaceModelByPose(body, position, orientation, rotation);
     // Played back, the shadow grows with height where the live one shrinks.
     PlaceShadow(ResolveModelInstanceHandle(words[8]), position, ShadowScale(position.z, 0.25f),
                 HeadingOf(rotation.Row(1)));

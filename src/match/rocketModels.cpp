@@ -41,15 +41,6 @@ void ReleaseModel(ModelInstance* model) {
     ReleaseModelInstance(model);
 }
 
-void ReleaseRecorded(ModelInstance* model) {
-    if (!model) return;
-    if (gReplayRecorder) {
-        gReplayRecorder->RecordModelReleased(model);
-    } else {
-        ReleaseModel(model);
-    }
-}
-
 void RetireRecorded(ModelInstance* model) {
     if (!model) return;
     if (gReplayRecorder) {

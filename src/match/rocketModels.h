@@ -16,8 +16,7 @@ void RecordModelShown(ModelInstance* model);
 void RecordModelsSwapped(ModelInstance* a, ModelInstance* b);
 // Released at once, its replay handle forgotten first.
 void ReleaseModel(ModelInstance* model);
-// Released through the recorder (kept hidden while a replay may show it), else at once.
-void ReleaseRecorded(ModelInstance* model);
+// Released through the recorder: ReleaseRecorded in world/replayRecorder.h.
 // Released once its record leaves the replay window (at once without a recorder).
 void RetireRecorded(ModelInstance* model);
 // Onto the scene's free-standing models; one already on a list is an internal error.

@@ -147,15 +147,9 @@ Bomb::~Bomb() {
     gBombs.Remove(this);
     --gBombCount;
     GAME_ASSERT_AT(gBombCount >= 0, "bomb", 275);
-    // The recorder gives the models up itself (at once, or when its window drops them).
     // The recorder gives the models up (at once, or when its window no longer needs them).
-    if (gReplayRecorder) {
-        gReplayRecorder->RecordModelReleased(model);
-        gReplayRecorder->RecordModelReleased(shadow);
-    } else {
-        ReleaseModelInstance(model);
-        ReleaseModelInstance(shadow);
-    }
+    ReleaseRecorded(model);
+    ReleaseRecorded(shadow);
     if (humVoice) humVoice->Stop();
 }
 
@@ -514,31 +508,16 @@ void Bomb::PlayFrame() {
     ModelInstance* shownShadow = ResolveModelInstanceHandle(gReplayRecorder->ReadWord());
     // A held bomb's model rides on its holder's as a sub-model: its offset stays.
     if (shown && !shown->parent) {
-        shown->transformMode = 1;
-        shown->orientation = pose;
-        shown->rotation.SetFromQuat(pose);
-        shown->position = at;
+        Mat3 turn;
+        turn.SetFromQuat(pose);
+        PlaceModelByPose(shown, at, pose, turn);
     }
-    if (shownShadow) {
-        shownShadow->transformMode = 0;
-        shownShadow->scale = Vec3{1.0f, 1.0f, 1.0f};
-        shownShadow->angles = Vec3{0.0f, 0.0f, 0.0f};
-        shownShadow->position = Vec3{at.x, at.y, 0.0f};
-    }
+    PlaceModelByAngles(shownShadow, Vec3{at.x, at.y, 0.0f});
 }
 
 void Bomb::PlaceModel() {
-    if (model && !holder) {
-        model->transformMode = 1;
-        model->orientation = orientation;
-        model->rotation = rotation;
-        model->position = position;
-    }
-    if (shadow) {
-        shadow->transformMode = 0;
-        const float s = kind == kFloatingKind ? 1.5f : 1.0f;
-        shadow->scale = Vec3{s, s, 1.0f};
-        shadow->angles = Vec3{0.0f, 0.0f, 0.0f};
-        shadow->position = Vec3{position.x, position.y, 0.0f};
-    }
+    if (!holder) PlaceModelByPose(model, position, orientation, rotation);
+    const float s = kind == kFloatingKind ? 1.5f : 1.0f;
+    PlaceModelByAngles(shadow, Vec3{position.x, position.y, 0.0f}, Vec3{0.0f, 0.0f, 0.0f},
+                       Vec3{s, s, 1.0f});
 }

@@ -105,10 +105,8 @@ Debris::~Debris() {
             } else {
                 ReleaseModelInstance(model);
             }
-        } else if (gReplayRecorder) {
-            gReplayRecorder->RecordModelReleased(model);
         } else {
-            ReleaseModelInstance(model);
+            ReleaseRecorded(model);
         }
     }
     ReleaseModelInstance(shadow);
@@ -287,23 +285,12 @@ void Debris::PlayFrame(ModelInstance* shown) {
     const Quat pose = gReplayRecorder->ReadQuat();
     const Vec3 at = gReplayRecorder->ReadVector();
     if (!shown) return;
-    shown->transformMode = 1;
-    shown->orientation = pose;
-    shown->rotation.SetFromQuat(pose);
-    shown->position = at;
+    Mat3 turn;
+    turn.SetFromQuat(pose);
+    PlaceModelByPose(shown, at, pose, turn);
 }
 
 void Debris::PlaceModel() {
-    if (model) {
-        model->transformMode = 1;
-        model->orientation = orientation;
-        model->rotation = rotation;
-        model->position = position;
-    }
-    if (shadow) {
-        shadow->transformMode = 0;
-        shadow->scale = Vec3{1.0f, 1.0f, 1.0f};
-        shadow->angles = Vec3{0.0f, 0.0f, 0.0f};
-        shadow->position = Vec3{position.x, position.y, 0.0f};
-    }
+    PlaceModelByPose(model, position, orientation, rotation);
+    PlaceModelByAngles(shadow, Vec3{position.x, position.y, 0.0f});
 }

@@ -60,11 +60,7 @@ void Explosion::Init(int32_t type) {
 Explosion::~Explosion() {
     gExplosions.Remove(this);
     followed = nullptr;
-    if (gReplayRecorder) {
-        gReplayRecorder->RecordModelReleased(model);
-    } else {
-        ReleaseModelInstance(model);
-    }
+    ReleaseRecorded(model);
 }
 
 void Explosion::Follow() {

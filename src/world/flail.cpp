@@ -32,19 +32,11 @@ constexpr int32_t kWeightCableKind = 0;
 constexpr float kWeightAttachHeight = 0.5f;
 
 void PlaceTurned(ModelInstance* shown, float turn, const Vec3& at) {
-    shown->transformMode = 0;
-    shown->scale = Vec3{1.0f, 1.0f, 1.0f};
-    shown->angles = Vec3{0.0f, 0.0f, turn};
-    shown->position = at;
+    PlaceModelByAngles(shown, at, Vec3{0.0f, 0.0f, turn});
 }
 
 void ReleaseShown(ModelInstance*& shown) {
-    if (!shown) return;
-    if (gReplayRecorder) {
-        gReplayRecorder->RecordModelReleased(shown);
-    } else {
-        ReleaseModelInstance(shown);
-    }
+    ReleaseRecorded(shown);
     shown = nullptr;
 }
 } // namespace

@@ -292,6 +292,16 @@ inline void PlaceModelByAngles(ModelInstance* model, const Vec3& at,
     model->angles = angles;
     model->position = at;
 }
+// Places an instance as a rigid body: by its matrix and quaternion at the point; null is
+// ignored.
+inline void PlaceModelByPose(ModelInstance* model, const Vec3& at, const Quat& orientation,
+                             const Mat3& rotation) {
+    if (!model) return;
+    model->transformMode = 1;
+    model->orientation = orientation;
+    model->rotation = rotation;
+    model->position = at;
+}
 
 // The scene into which model instances are made.
 extern Scene3D* gModelScene;

@@ -141,11 +141,7 @@ void Painter::Update() {
 }
 
 void Painter::PlaceModel() {
-    if (!model) return;
-    model->transformMode = 0;
-    model->scale = Vec3{1.0f, 1.0f, 1.0f};
-    model->angles = Vec3{angles.x, angles.y, angles.z + 90.0f};
-    model->position = position;
+    PlaceModelByAngles(model, position, Vec3{angles.x, angles.y, angles.z + 90.0f});
 }
 
 int Painter::SegmentCrossesSpray(const Vec3& from, const Vec3& to) const {

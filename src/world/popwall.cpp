@@ -49,10 +49,7 @@ int32_t StepModelKind(int32_t type, int32_t step) {
 
 void PlaceStepModel(ModelInstance* shown, const Vec3& angles, const Vec3& at, const Vec3& endA,
                     const Vec3& endB) {
-    shown->transformMode = 0;
-    shown->scale = Vec3{1.0f, 1.0f, 1.0f};
-    shown->angles = angles;
-    shown->position = at;
+    PlaceModelByAngles(shown, at, angles);
     shown->sortPoints[0] = Vec3{endA.x, endA.y, 0.0f};
     shown->sortPoints[1] = Vec3{endB.x, endB.y, 0.0f};
 }
@@ -130,12 +127,7 @@ void PopWall::Init(float headingDegrees) {
     }
     triggered = 0;
 
-    if (baseModel) {
-        baseModel->transformMode = 0;
-        baseModel->scale = Vec3{1.0f, 1.0f, 1.0f};
-        baseModel->angles = angles;
-        baseModel->position = position;
-    }
+    PlaceModelByAngles(baseModel, position, angles);
     if (gPreloadOnCreate) {
         for (int32_t s = 1; s <= 3; ++s) {
             ReleaseModelInstance(CreateModelInstance(gModelScene, StepModelKind(type, s), 0));
@@ -151,11 +143,7 @@ void PopWall::Init(float headingDegrees) {
 PopWall::~PopWall() {
     if (step > 0) UnregisterVolumes();
     gPopWalls.Remove(this);
-    if (gReplayRecorder) {
-        gReplayRecorder->RecordModelReleased(model);
-    } else {
-        ReleaseModelInstance(model);
-    }
+    ReleaseRecorded(model);
     ReleaseModelInstance(baseModel);
 }
 
@@ -309,14 +297,8 @@ void PopWall::Update() {
 }
 
 void PopWall::ShowStep() {
-    if (model) {
-        if (gReplayRecorder) {
-            gReplayRecorder->RecordModelReleased(model);
-        } else {
-            ReleaseModelInstance(model);
-        }
-        model = nullptr;
-    }
+    ReleaseRecorded(model);
+    model = nullptr;
     if (step == 0) return;
     if (step < 1 || step > 3) {
         GAME_ASSERT_AT(false, "popwall", 243);

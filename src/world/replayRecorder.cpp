@@ -44,6 +44,15 @@ void ReleaseRecordedModel(ModelInstance* model) {
     ReleaseModelInstance(model);
 }
 
+void ReleaseRecorded(ModelInstance* model) {
+    if (!model) return;
+    if (gReplayRecorder) {
+        gReplayRecorder->RecordModelReleased(model);
+    } else {
+        ReleaseRecordedModel(model);
+    }
+}
+
 int AddToReplayList(ReplayRecorder* recorder) {
     if (!recorder || gReplayList.count >= gReplayList.capacity) return 0;
     gReplayList.Append(recorder);

@@ -288,6 +288,9 @@ extern ReplayRecorder* gPendingReplay;
 void ResetReplayRecording();
 // The recorder's model releases: the handle stops resolving, the instance goes back.
 void ReleaseRecordedModel(ModelInstance* model);
+// Releases a model through the recorder while there is one (kept hidden while a replay may
+// show it), else at once with its handle forgotten. Null is ignored.
+void ReleaseRecorded(ModelInstance* model);
 // Adds a recorder to gReplayList; 0 when the list is full.
 int AddToReplayList(ReplayRecorder* recorder);
 // Takes a recorder off gReplayList (not deleted).

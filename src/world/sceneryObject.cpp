@@ -7,11 +7,7 @@
 IntrusiveList<ListNode> gSceneryObjects;
 
 void PlaceModelAt(ModelInstance* model, const GameObject& object) {
-    if (!model) return;
-    model->transformMode = 0;
-    model->scale = Vec3{1.0f, 1.0f, 1.0f};
-    model->angles = object.angles;
-    model->position = object.position;
+    PlaceModelByAngles(model, object.position, object.angles);
 }
 
 SceneryObject* SceneryObject::CreateFromStream(Stream* stream) {

@@ -102,18 +102,9 @@ void Spool::Take(int32_t* outCableKind, int32_t* outHookKind, int32_t* outUses, 
 }
 
 void Spool::PlaceModel() {
-    if (spoolModel) {
-        spoolModel->transformMode = 0;
-        spoolModel->scale = Vec3{1.0f, 1.0f, 1.0f};
-        spoolModel->angles = angles;
-        spoolModel->position = position;
-    }
-    if (hookModel) {
-        hookModel->transformMode = 0;
-        hookModel->scale = Vec3{2.0f, 2.0f, 2.0f};
-        hookModel->angles = Vec3{90.0f, angles.y, angles.z};
-        hookModel->position = Vec3{position.x, position.y, position.z + 0.5f};
-    }
+    PlaceModelByAngles(spoolModel, position, angles);
+    PlaceModelByAngles(hookModel, Vec3{position.x, position.y, position.z + 0.5f},
+                       Vec3{90.0f, angles.y, angles.z}, Vec3{2.0f, 2.0f, 2.0f});
 }
 
 int Spool::AdjustCableContact(CableSegment* hit, ColliderEntry*) {

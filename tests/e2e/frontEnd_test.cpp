@@ -1,6 +1,7 @@
 // The real game through its menus: headless on a generated tree, a stepped clock and a
 // script of keys, mouse clicks or joystick buttons.
 #include "sampleLevels.h"
+#include "support/childProcess.h"
 #include "support/golden.h"
 #include "world/levelFormat.h"
 
@@ -9,18 +10,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -52,26 +45,24 @@ bool WriteShortTrainingLevel(const std::string& levels) {
     return false;
 }
 
-// One generated, installed data tree for every walk of this program.
-const std::string& Installation() {
-    static const std::string registry = [] {
-        const std::string dir = testsupport::MakeTempDir("front-e2e");
-        const std::string reg = dir + "/registry.reg";
-        const std::string command = "VESKER_REGISTRY='" + reg + "' '" + VESKER_MKDATA_PATH +
-                                    "' --install '" + dir + "/data' > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        EXPECT_TRUE(WriteShortTrainingLevel(dir + "/data/levels"));
-        return reg;
-    }();
-    return registry;
+// One generated, installed data tree for every walk of the suite, with the short level.
+std::string& Installation() {
+    static std::string tree;
+    return tree;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+class FrontEndWalk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string& tree = Installation();
+        tree = testsupport::InstallSampleTree(VESKER_MKDATA_PATH, "front-e2e");
+        if (!tree.empty() && !WriteShortTrainingLevel(tree + "/levels")) tree.clear();
+    }
+    static void TearDownTestSuite() { Installation().clear(); }
+    void SetUp() override {
+        ASSERT_FALSE(Installation().empty()) << "mkdata --install or the short level failed";
+    }
+};
 
 struct WalkSetting {
     std::string script;
@@ -81,60 +72,32 @@ struct WalkSetting {
 
 // A started walk: its process and directory.
 struct RunningWalk {
-    pid_t pid = -1;
+    testsupport::ProgramRun run;
     std::string dir;
 };
 
-// Starts vesker with the script for at most maxFrames passes of 16 ms.
+// Starts vesker with the script for at most maxFrames passes of 16 ms. Each walk has its own
+// copy of the registry: OK on the options screen saves it.
 RunningWalk StartWalk(const WalkSetting& setting) {
     RunningWalk running;
     running.dir = testsupport::MakeTempDir("front-walk");
     const std::string& dir = running.dir;
     std::filesystem::create_directories(dir + "/shots");
     std::ofstream(dir + "/script.txt") << setting.script;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("VESKER_", 0) == 0 && entry.rfind("VESKER_HEADLESS=", 0) != 0) continue;
-        env.push_back(entry);
-    }
-    // Each walk has its own copy of the registry: OK on the options screen saves it.
-    std::filesystem::copy_file(Installation(), dir + "/registry.reg");
-    env.push_back("VESKER_REGISTRY=" + dir + "/registry.reg");
-    env.push_back("VESKER_FRAME_MS=16");
-    env.push_back("VESKER_MAX_FRAMES=" + std::to_string(setting.maxFrames));
-    env.push_back("VESKER_SCREENSHOT_DIR=" + dir + "/shots");
-    env.push_back("VESKER_INPUT_SCRIPT=" + dir + "/script.txt");
-    for (const std::string& e : setting.extra) env.push_back(e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = std::string(VESKER_BINARY_DIR) + "/vesker";
-    std::vector<char*> argv = {program.data(), nullptr};
-    const std::string errorsPath = dir + "/stderr.txt";
-    const std::string outputPath = dir + "/stdout.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    if (posix_spawn(&running.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) !=
-        0)
-        running.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> env = {
+        "VESKER_FRAME_MS=16", "VESKER_MAX_FRAMES=" + std::to_string(setting.maxFrames),
+        "VESKER_SCREENSHOT_DIR=" + dir + "/shots", "VESKER_INPUT_SCRIPT=" + dir + "/script.txt"};
+    env.insert(env.end(), setting.extra.begin(), setting.extra.end());
+    testsupport::StartGameOnTree(&running.run, Installation(), dir, env);
     return running;
 }
 
-Walk FinishWalk(const RunningWalk& running) {
+Walk FinishWalk(RunningWalk& running) {
+    testsupport::FinishProgram(&running.run);
     Walk walk;
-    if (running.pid > 0) {
-        int status = 0;
-        waitpid(running.pid, &status, 0);
-        if (WIFEXITED(status)) walk.exitCode = WEXITSTATUS(status);
-    }
-    walk.errors = ReadFile(running.dir + "/stderr.txt");
-    walk.output = ReadFile(running.dir + "/stdout.txt");
+    walk.exitCode = running.run.exitCode;
+    walk.errors = running.run.errors;
+    walk.output = running.run.output;
     for (const auto& entry : std::filesystem::directory_iterator(running.dir + "/shots"))
         walk.frames.push_back(entry.path().string());
     std::sort(walk.frames.begin(), walk.frames.end());
@@ -146,7 +109,7 @@ std::vector<Walk> RunWalks(const std::vector<WalkSetting>& settings) {
     std::vector<RunningWalk> running;
     for (const WalkSetting& setting : settings) running.push_back(StartWalk(setting));
     std::vector<Walk> walks;
-    for (const RunningWalk& r : running) walks.push_back(FinishWalk(r));
+    for (RunningWalk& r : running) walks.push_back(FinishWalk(r));
     return walks;
 }
 
@@ -159,7 +122,8 @@ int DifferingFrames(const Walk& a, const Walk& b) {
     EXPECT_EQ(a.frames.size(), b.frames.size());
     int differing = 0;
     for (size_t i = 0; i < std::min(a.frames.size(), b.frames.size()); ++i)
-        differing += ReadFile(a.frames[i]) != ReadFile(b.frames[i]);
+        differing +=
+            testsupport::ReadTextFile(a.frames[i]) != testsupport::ReadTextFile(b.frames[i]);
     return differing;
 }
 
@@ -275,7 +239,7 @@ void ExpectQuitByTheTitle(const Walk& walk) {
         << "the walk ends by the title's quit button";
 }
 
-TEST(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
+TEST_F(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
     const std::vector<Walk> walks =
         RunWalks({{Script(kKeyboardWalk), 6000, {}}, {Script(kKeyboardWalk), 6000, {}}});
     const Walk& walk = walks[0];
@@ -288,7 +252,7 @@ TEST(FrontEndWalk, KeyboardWalkGoesRoundTheMenusAndQuitsCleanly) {
 
 // The screens with palettes of their own, and the start-up pictures, on an 8-bit display:
 // each first full repaint.
-TEST(FrontEndWalk, PaletteScreensAtEightBits) {
+TEST_F(FrontEndWalk, PaletteScreensAtEightBits) {
     const Walk walk = RunWalk(Script(kKeyboardWalk), 6000, {"VESKER_DESKTOP_DEPTH=8"});
     ExpectQuitByTheTitle(walk);
     ExpectGoldensInOrder(walk, {"walk8_halvane.png", "walk8_legal.png", "walk8_title.png",
@@ -298,7 +262,7 @@ TEST(FrontEndWalk, PaletteScreensAtEightBits) {
 
 constexpr int kGoTime = kFirstPress + 4 * kPressGap; // the fifth press
 
-TEST(FrontEndWalk, GoOnTheLevelSelectionStartsTheMatch) {
+TEST_F(FrontEndWalk, GoOnTheLevelSelectionStartsTheMatch) {
     const Walk walk = RunWalk(Script({"Return", "Return", "Return", "Return", "Return"}) +
                                   LeaveMatchAfter(kGoTime),
                               kSafetyFrames);
@@ -309,7 +273,7 @@ TEST(FrontEndWalk, GoOnTheLevelSelectionStartsTheMatch) {
     EXPECT_EQ(walk.errors.find("frame limit reached"), std::string::npos) << walk.errors;
 }
 
-TEST(FrontEndWalk, StillScreensMatchTheirPictures) {
+TEST_F(FrontEndWalk, StillScreensMatchTheirPictures) {
     struct Stop {
         const char* golden;
         std::vector<std::string> presses;
@@ -335,7 +299,7 @@ TEST(FrontEndWalk, StillScreensMatchTheirPictures) {
 }
 
 // The menus by one device alone; the keys only leave the match again.
-TEST(FrontEndWalk, MouseAndJoystickAloneReachTheMatch) {
+TEST_F(FrontEndWalk, MouseAndJoystickAloneReachTheMatch) {
     // Single player, pits, arena, start, go: each clicked at its button.
     const Walk mouse = RunWalk(Script({"mouse 213 464", "mouse 464 369", "mouse 583 140",
                                        "mouse 592 371", "mouse 603 429"}) +
@@ -410,7 +374,7 @@ bool PlayedTheShortLevelOut(const Walk& walk) {
     return at != std::string::npos && walk.output.find("match mode=", at + 1) == std::string::npos;
 }
 
-TEST(FrontEndWalk, AWholeMatchFromTheTitleAndBack) {
+TEST_F(FrontEndWalk, AWholeMatchFromTheTitleAndBack) {
     const std::vector<Walk> walks = RunWalks(
         {{FullWalkScript(), kFullWalkFrames, {}}, {FullWalkScript(), kFullWalkFrames, {}}});
     const Walk& walk = walks[0];
@@ -428,7 +392,7 @@ TEST(FrontEndWalk, AWholeMatchFromTheTitleAndBack) {
 }
 
 // The same walk on the accelerated display: the flow only (its 3D frames are the renderer's).
-TEST(FrontEndWalk, AWholeMatchOnTheAcceleratedDisplay) {
+TEST_F(FrontEndWalk, AWholeMatchOnTheAcceleratedDisplay) {
     const Walk walk = RunWalk(FullWalkScript(), kFullWalkFrames, {"VESKER_RWL_ACCELERATOR=1"});
     ExpectQuitByTheTitle(walk);
     EXPECT_TRUE(PlayedTheShortLevelOut(walk)) << walk.output;

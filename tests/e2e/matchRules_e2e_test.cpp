@@ -6,13 +6,14 @@
 #include "sampleLevels.h"
 #include "support/childProcess.h"
 #include "support/golden.h"
+#include "support/matchSummary.h"
+#include "support/walledSquare.h"
 #include "world/levelFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,47 +56,11 @@ Outcome RunVesker(const fs::path& dir, const std::vector<std::string>& settings)
     return testsupport::RunGameOnTree(dir.string(), "vesker-again-run", settings);
 }
 
-// The summary lines of a run ("match mode=..."), one per match.
+using testsupport::SummaryField;
+using RiderLine = testsupport::SummaryRider;
+
 std::vector<std::string> SummaryLines(const Outcome& outcome) {
-    std::istringstream lines(outcome.output);
-    std::vector<std::string> found;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("match mode=", 0) == 0) found.push_back(line);
-    return found;
-}
-
-std::string Field(const std::string& line, const std::string& name) {
-    const size_t at = line.find(" " + name + "=");
-    if (at == std::string::npos) return "";
-    const size_t start = at + name.size() + 2;
-    return line.substr(start, line.find(' ', start) - start);
-}
-
-struct RiderLine {
-    std::string name;
-    int score = 0;
-    int laps = 0;
-    int state = 0;
-};
-
-// The riders of a summary line: "name:score:laps:state" separated by commas.
-std::vector<RiderLine> Riders(const std::string& line) {
-    std::vector<RiderLine> riders;
-    std::istringstream list(Field(line, "riders"));
-    for (std::string entry; std::getline(list, entry, ',');) {
-        RiderLine rider;
-        std::istringstream fields(entry);
-        std::string score, laps, state;
-        std::getline(fields, rider.name, ':');
-        std::getline(fields, score, ':');
-        std::getline(fields, laps, ':');
-        std::getline(fields, state, ':');
-        rider.score = std::atoi(score.c_str());
-        rider.laps = std::atoi(laps.c_str());
-        rider.state = std::atoi(state.c_str());
-        riders.push_back(rider);
-    }
-    return riders;
+    return testsupport::SummaryLines(outcome.output);
 }
 
 // A single-play war without a points target: the local rider (listed first) wins only when
@@ -130,12 +95,12 @@ TEST(MatchRulesProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
     ASSERT_EQ(lines.size(), 2u) << run.output << run.errors;
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
-        EXPECT_EQ(Field(line, "mode"), "war");
-        const std::vector<RiderLine> riders = Riders(line);
+        EXPECT_EQ(SummaryField(line, "mode"), "war");
+        const std::vector<RiderLine> riders = testsupport::SummaryRiders(line);
         ASSERT_EQ(riders.size(), 2u) << "the player and the computer rider";
         EXPECT_EQ(riders[0].name, "player");
-        EXPECT_EQ(Field(line, "result"), WarResultByTheRules(riders));
-        EXPECT_NE(Field(line, "result"), "WINNER") << "a won level is not offered again";
+        EXPECT_EQ(SummaryField(line, "result"), WarResultByTheRules(riders));
+        EXPECT_NE(SummaryField(line, "result"), "WINNER") << "a won level is not offered again";
     }
     // The second match starts from the level as loaded, with the same input: nothing of the
     // first match carries over, so it plays out the same, bit for bit.
@@ -170,15 +135,15 @@ TEST(MatchRulesProgram, ABallGameAgainstAComputerRiderEndsAtTimeUpAsItsGoalsSayA
     const std::vector<std::string> lines = SummaryLines(run);
     ASSERT_EQ(lines.size(), 1u) << run.output << run.errors;
     const std::string& line = lines[0];
-    EXPECT_EQ(Field(line, "mode"), "ball") << line;
-    const std::vector<RiderLine> riders = Riders(line);
+    EXPECT_EQ(SummaryField(line, "mode"), "ball") << line;
+    const std::vector<RiderLine> riders = testsupport::SummaryRiders(line);
     ASSERT_EQ(riders.size(), 2u) << line;
-    const int home = std::atoi(Field(line, "home").c_str());
-    const int away = std::atoi(Field(line, "away").c_str());
+    const int home = std::atoi(SummaryField(line, "home").c_str());
+    const int away = std::atoi(SummaryField(line, "away").c_str());
     // The player's goals are the home team's, the computer rider's the away team's.
     EXPECT_EQ(home, riders[0].score) << line;
     EXPECT_EQ(away, riders[1].score) << line;
-    EXPECT_EQ(Field(line, "result"),
+    EXPECT_EQ(SummaryField(line, "result"),
               BallResultByTheRules(home, away, true, header->pointsToWin, header->pointSpread))
         << line;
 }
@@ -197,18 +162,7 @@ TEST(MatchRulesProgram, ARaceWithAComputerRacerEndsWhenThePlayerFinishes) {
     level.header.gatesPerLap = 3;
     level.header.qualifyingTime = 3600;
     for (int n = 0; n < 3; ++n) level.header.gateOrder[n] = n + 1;
-    ArenaRecord arena;
-    arena.gridWidth = 2;
-    arena.gridHeight = 2;
-    level.records.push_back(arena);
-    const Vec2 corners[4] = {{10, 10}, {10, 290}, {290, 290}, {290, 10}};
-    for (int i = 0; i < 4; ++i) {
-        WallRecord wall;
-        wall.endA = corners[i];
-        wall.endB = corners[(i + 1) % 4];
-        wall.position = Vec3{(wall.endA.x + wall.endB.x) / 2, (wall.endA.y + wall.endB.y) / 2, 0};
-        level.records.push_back(wall);
-    }
+    testsupport::AddWalledSquare(&level, 10.0f, 290.0f, 2);
     for (int n = 1; n <= 3; ++n) {
         GateRecord gate;
         gate.number = n;
@@ -244,9 +198,9 @@ TEST(MatchRulesProgram, ARaceWithAComputerRacerEndsWhenThePlayerFinishes) {
     const std::vector<std::string> lines = SummaryLines(run);
     ASSERT_EQ(lines.size(), 1u) << run.output << run.errors;
     const std::string& line = lines[0];
-    EXPECT_EQ(Field(line, "mode"), "race") << line;
-    EXPECT_EQ(Field(line, "result"), "QUALIFIED") << line;
-    const std::vector<RiderLine> riders = Riders(line);
+    EXPECT_EQ(SummaryField(line, "mode"), "race") << line;
+    EXPECT_EQ(SummaryField(line, "result"), "QUALIFIED") << line;
+    const std::vector<RiderLine> riders = testsupport::SummaryRiders(line);
     ASSERT_EQ(riders.size(), 2u) << line;
     EXPECT_EQ(riders[0].name, "player") << line;
     EXPECT_EQ(riders[0].laps, 1) << "the player's finish ended the race: " << line;

@@ -4,6 +4,8 @@
 #include "sampleLevels.h"
 #include "support/childProcess.h"
 #include "support/golden.h"
+#include "support/matchSummary.h"
+#include "support/walledSquare.h"
 #include "world/levelFormat.h"
 
 #include <gtest/gtest.h>
@@ -75,21 +77,7 @@ protected:
         level.header.mode = mode;
         level.header.circuitIndex = 1;
         level.header.levelNumber = 1;
-        ArenaRecord arena;
-        arena.position = Vec3{0.0f, 0.0f, 0.0f};
-        arena.gridWidth = 2;
-        arena.gridHeight = 2;
-        level.records.push_back(arena);
-        const float lo = 10.0f, hi = 290.0f;
-        const Vec2 corners[4] = {{lo, lo}, {lo, hi}, {hi, hi}, {hi, lo}};
-        for (int i = 0; i < 4; ++i) {
-            WallRecord wall;
-            wall.endA = corners[i];
-            wall.endB = corners[(i + 1) % 4];
-            wall.position =
-                Vec3{(wall.endA.x + wall.endB.x) / 2, (wall.endA.y + wall.endB.y) / 2, 0};
-            level.records.push_back(wall);
-        }
+        testsupport::AddWalledSquare(&level, 10.0f, 290.0f, 2);
         return level;
     }
 
@@ -107,12 +95,7 @@ protected:
     static inline bool installed = false;
 };
 
-std::string Field(const std::string& line, const std::string& name) {
-    const size_t at = line.find(" " + name + "=");
-    if (at == std::string::npos) return "";
-    const size_t start = at + name.size() + 2;
-    return line.substr(start, line.find(' ', start) - start);
-}
+using testsupport::SummaryField;
 
 TEST_F(MatchProgram, AWarWithoutOpponentsIsWonAndUnlocksTheRiddenCycle) {
     LevelFile level = Arena(2);
@@ -124,8 +107,8 @@ TEST_F(MatchProgram, AWarWithoutOpponentsIsWonAndUnlocksTheRiddenCycle) {
                                        "VESKER_FRAME_MS=48", "VESKER_MAX_FRAMES=5000"},
                                       &registry);
     // WINNER, then the banner and the high-score box ran out and ended the loop.
-    EXPECT_EQ(Field(line, "mode"), "war") << line;
-    EXPECT_EQ(Field(line, "result"), "WINNER") << line;
+    EXPECT_EQ(SummaryField(line, "mode"), "war") << line;
+    EXPECT_EQ(SummaryField(line, "result"), "WINNER") << line;
     // The win stored the ridden cycle (type 2) with the defaults.
     setenv("VESKER_REGISTRY", registry.c_str(), 1);
     uint8_t mask[4] = {};
@@ -138,8 +121,8 @@ TEST_F(MatchProgram, AWarWithoutOpponentsIsWonAndUnlocksTheRiddenCycle) {
 TEST_F(MatchProgram, AGeneratedLevelWithoutInputStopsAtTheFrameLimit) {
     const std::string line =
         RunTwice({"VESKER_MATCH=war 1 1", "VESKER_FRAME_MS=16", "VESKER_MAX_FRAMES=120"});
-    EXPECT_EQ(Field(line, "result"), "FRAME_LIMIT") << line;
-    EXPECT_EQ(Field(line, "mode"), "war") << line;
+    EXPECT_EQ(SummaryField(line, "result"), "FRAME_LIMIT") << line;
+    EXPECT_EQ(SummaryField(line, "mode"), "war") << line;
 }
 
 TEST_F(MatchProgram, AWarOnAGeneratedLevelWithEveryArenaObjectRunsTheSameTwice) {
@@ -165,8 +148,8 @@ TEST_F(MatchProgram, AWarOnAGeneratedLevelWithEveryArenaObjectRunsTheSameTwice) 
     // Past the first throw of the explosive weights (tick 459) and their blast 120 ticks on.
     const std::string line =
         RunTwice({"VESKER_MATCH=war 3 2", "VESKER_FRAME_MS=16", "VESKER_MAX_FRAMES=720"});
-    EXPECT_EQ(Field(line, "result"), "FRAME_LIMIT") << line;
-    EXPECT_EQ(Field(line, "mode"), "war") << line;
+    EXPECT_EQ(SummaryField(line, "result"), "FRAME_LIMIT") << line;
+    EXPECT_EQ(SummaryField(line, "mode"), "war") << line;
 }
 
 TEST_F(MatchProgram, ARaceThroughThreeGatesIsFinished) {
@@ -198,8 +181,8 @@ TEST_F(MatchProgram, ARaceThroughThreeGatesIsFinished) {
                                        "VESKER_INPUT_SCRIPT=" + script.string(),
                                        "VESKER_FRAME_MS=32", "VESKER_MAX_FRAMES=6000"});
     // The loop ended by itself: the qualifying box, then the high-score box after the name.
-    EXPECT_EQ(Field(line, "mode"), "race") << line;
-    EXPECT_EQ(Field(line, "result"), "QUALIFIED") << line;
+    EXPECT_EQ(SummaryField(line, "mode"), "race") << line;
+    EXPECT_EQ(SummaryField(line, "result"), "QUALIFIED") << line;
     EXPECT_NE(line.find("riders=player:0:1:"), std::string::npos) << "one lap done: " << line;
 }
 
@@ -225,11 +208,11 @@ TEST_F(MatchProgram, ABallPushedThroughTheGoalMouthWinsAtTimeUp) {
     const std::string line = RunTwice({"VESKER_MATCH=ball file", "VESKER_ANSWERS=file:e2eball.dat",
                                        "VESKER_INPUT_SCRIPT=" + script.string(),
                                        "VESKER_FRAME_MS=32", "VESKER_MAX_FRAMES=8000"});
-    EXPECT_EQ(Field(line, "mode"), "ball") << line;
-    EXPECT_EQ(Field(line, "home"), "1") << line;
+    EXPECT_EQ(SummaryField(line, "mode"), "ball") << line;
+    EXPECT_EQ(SummaryField(line, "home"), "1") << line;
     EXPECT_EQ(line.find("riders=player:1:"), line.find("riders="))
         << "the goal is the player's: " << line;
-    EXPECT_EQ(Field(line, "result"), "WON") << line;
+    EXPECT_EQ(SummaryField(line, "result"), "WON") << line;
 }
 
 } // namespace

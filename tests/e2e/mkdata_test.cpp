@@ -3,6 +3,7 @@
 #include "port/rwl/image.h"
 #include "port/winmm/movie.h"
 #include "sampleLevels.h"
+#include "support/childProcess.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,15 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-int RunMkdata(const std::string& arguments) {
-    std::string command = std::string("'") + VESKER_MKDATA_PATH + "' " + arguments + " >/dev/null";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs mkdata with this test's registry; its exit code, -1 when it did not end by itself.
+int RunMkdata(const std::vector<std::string>& arguments) {
+    const char* registry = std::getenv("VESKER_REGISTRY");
+    return testsupport::RunProgram(
+               VESKER_MKDATA_PATH, arguments,
+               testsupport::ProgramEnvironment(
+                   {"VESKER_REGISTRY=" + std::string(registry ? registry : "")}),
+               testsupport::MakeTempDir("mkdata-run"))
+        .exitCode;
 }
 
 std::string ReadString(const char* key, const char* name) {
@@ -38,7 +44,7 @@ std::string ReadString(const char* key, const char* name) {
 TEST(MkdataTest, InstallWritesEveryLevelListAndTheRegistryValues) {
     const std::filesystem::path dir =
         std::filesystem::path(testsupport::MakeTempDir("mkdata")) / "data";
-    ASSERT_EQ(RunMkdata("--install '" + dir.string() + "'"), 0);
+    ASSERT_EQ(RunMkdata({"--install", dir.string()}), 0);
 
     for (const mkdata::SampleLevel& level : mkdata::SampleLevels()) {
         std::vector<uint8_t> expected;
@@ -95,7 +101,7 @@ TEST(MkdataTest, InstallWritesEveryLevelListAndTheRegistryValues) {
 
     // Again: the same tree, no temporary files left behind.
     auto before = ReadAll(dir / "levels" / "rb0102.dat");
-    ASSERT_EQ(RunMkdata("--install '" + dir.string() + "/'"), 0);
+    ASSERT_EQ(RunMkdata({"--install", dir.string() + "/"}), 0);
     EXPECT_EQ(ReadAll(dir / "levels" / "rb0102.dat"), before);
     EXPECT_EQ(ReadString(kGameSettingsKey, "Root directory"), root);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
@@ -104,7 +110,7 @@ TEST(MkdataTest, InstallWritesEveryLevelListAndTheRegistryValues) {
 }
 
 TEST(MkdataTest, RefusesUnknownOptionsAndAMissingDirectory) {
-    EXPECT_EQ(RunMkdata(""), 2);
-    EXPECT_EQ(RunMkdata("--frobnicate /tmp/x"), 2);
-    EXPECT_EQ(RunMkdata("--install"), 2);
+    EXPECT_EQ(RunMkdata({}), 2);
+    EXPECT_EQ(RunMkdata({"--frobnicate", "/tmp/x"}), 2);
+    EXPECT_EQ(RunMkdata({"--install"}), 2);
 }

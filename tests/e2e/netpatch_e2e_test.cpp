@@ -1,70 +1,30 @@
 // The built launcher against a registry file and an installation of the test's own.
+#include "support/childProcess.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct LaunchResult {
-    int exitCode = -1;
-    std::string errors;
-};
+using LaunchResult = testsupport::ProgramRun;
 
-// Runs a copy of netpatch from bin with the command line, in the working directory cwd.
+// Runs a copy of netpatch from bin with the command line, in the working directory cwd (the
+// launcher reads its subkey file from there); its outputs go to cwd's parent.
 LaunchResult RunLauncher(const std::string& bin, const std::string& cwd,
                          const std::string& registry, const std::vector<std::string>& args,
                          const std::string& path) {
-    std::string program = bin + "/netpatch";
-    std::string errorsPath = cwd + "/../stderr.txt";
-    std::vector<std::string> env = {"VESKER_HEADLESS=1", "VESKER_REGISTRY=" + registry,
-                                    "PATH=" + path, "SDL_VIDEODRIVER=dummy"};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStore = {program};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    // The launcher reads its subkey file from the current directory.
-    std::string oldCwd = fs::current_path().string();
-    fs::current_path(cwd);
-    pid_t pid = 0;
-    LaunchResult run;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    fs::current_path(oldCwd);
-    if (rc == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(errorsPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.errors = text.str();
-    return run;
+    return testsupport::RunProgram(bin + "/netpatch", args,
+                                   {"VESKER_HEADLESS=1", "VESKER_REGISTRY=" + registry,
+                                    "PATH=" + path, "SDL_VIDEODRIVER=dummy"},
+                                   cwd + "/..", cwd);
 }
 
 void WriteScript(const fs::path& path, const std::string& body) {

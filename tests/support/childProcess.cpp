@@ -71,7 +71,8 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& sett
 
 bool StartProgram(ProgramRun* run, const std::string& program,
                   const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& environment, const std::string& runDir) {
+                  const std::vector<std::string>& environment, const std::string& runDir,
+                  const std::string& workingDir) {
     run->outputPath = runDir + "/stdout.txt";
     run->errorsPath = runDir + "/stderr.txt";
     std::vector<std::string> args = {program};
@@ -90,6 +91,8 @@ bool StartProgram(ProgramRun* run, const std::string& program,
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, run->errorsPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // After the opens, so that runDir may be relative to this process's directory.
+    if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
     pid_t pid = 0;
     const bool started =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
@@ -126,10 +129,26 @@ void FinishProgram(ProgramRun* run, std::chrono::steady_clock::time_point deadli
     run->errors = ReadTextFile(run->errorsPath);
 }
 
+bool WaitForErrorText(const ProgramRun& run, const std::string& text,
+                      std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ReadTextFile(run.errorsPath).find(text) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void KillProgram(const ProgramRun& run) {
+    if (run.pid > 0) kill(static_cast<pid_t>(run.pid), SIGKILL);
+}
+
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment, const std::string& runDir) {
+                      const std::vector<std::string>& environment, const std::string& runDir,
+                      const std::string& workingDir) {
     ProgramRun run;
-    if (StartProgram(&run, program, arguments, environment, runDir)) FinishProgram(&run);
+    if (StartProgram(&run, program, arguments, environment, runDir, workingDir))
+        FinishProgram(&run);
     return run;
 }
 
@@ -143,16 +162,26 @@ std::string InstallSampleTree(const std::string& mkdata, const std::string& stem
     return run.exited && run.exitCode == 0 ? data : std::string();
 }
 
-ProgramRun RunGameOnTree(const std::string& tree, const std::string& stem,
-                         const std::vector<std::string>& settings, std::string* registryOut) {
-    const std::filesystem::path run = MakeTempDir(stem);
-    const std::filesystem::path registry = run / "registry.reg";
-    std::filesystem::copy_file(std::filesystem::path(tree).parent_path() / "install.reg", registry);
-    if (registryOut) *registryOut = registry.string();
+bool StartGameOnTree(ProgramRun* run, const std::string& tree, const std::string& runDir,
+                     const std::vector<std::string>& settings) {
+    const std::filesystem::path registry = std::filesystem::path(runDir) / "registry.reg";
+    std::error_code error;
+    if (!std::filesystem::copy_file(std::filesystem::path(tree).parent_path() / "install.reg",
+                                    registry, error))
+        return false;
     std::vector<std::string> env = {"VESKER_REGISTRY=" + registry.string()};
     env.insert(env.end(), settings.begin(), settings.end());
-    return RunProgram(std::string(VESKER_BINARY_DIR) + "/vesker", {}, ProgramEnvironment(env),
-                      run.string());
+    return StartProgram(run, std::string(VESKER_BINARY_DIR) + "/vesker", {},
+                        ProgramEnvironment(env), runDir);
+}
+
+ProgramRun RunGameOnTree(const std::string& tree, const std::string& stem,
+                         const std::vector<std::string>& settings, std::string* registryOut) {
+    const std::string runDir = MakeTempDir(stem);
+    if (registryOut) *registryOut = (std::filesystem::path(runDir) / "registry.reg").string();
+    ProgramRun run;
+    if (StartGameOnTree(&run, tree, runDir, settings)) FinishProgram(&run);
+    return run;
 }
 
 std::string ReadTextFile(const std::string& path) {

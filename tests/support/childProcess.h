@@ -40,29 +40,44 @@ struct ProgramRun {
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& settings);
 
 // Starts program (arguments after the program name) with exactly that environment, its
-// standard output and error going to stdout.txt and stderr.txt in runDir. False when it
-// could not start.
+// standard output and error going to stdout.txt and stderr.txt in runDir, in workingDir when
+// one is given (else in this process's). False when it could not start.
 bool StartProgram(ProgramRun* run, const std::string& program,
                   const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& environment, const std::string& runDir);
+                  const std::vector<std::string>& environment, const std::string& runDir,
+                  const std::string& workingDir = std::string());
 
 // Waits for a started program to end, killing it once the deadline has passed, and reads
 // what it wrote. Nothing to wait for when it did not start.
 void FinishProgram(ProgramRun* run, std::chrono::steady_clock::time_point deadline =
                                         std::chrono::steady_clock::time_point::max());
 
+// Waits until a started program's standard error holds text; false when it does not within
+// the time-out.
+bool WaitForErrorText(const ProgramRun& run, const std::string& text,
+                      std::chrono::milliseconds timeout);
+
+// Ends a started program at once, as a crash would; FinishProgram then collects it.
+void KillProgram(const ProgramRun& run);
+
 // StartProgram and FinishProgram in one; a program that did not start has exitCode -1.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment, const std::string& runDir);
+                      const std::vector<std::string>& environment, const std::string& runDir,
+                      const std::string& workingDir = std::string());
 
 // Installs the sample data tree with mkdata into a new temporary directory named after
 // stem: the data in <dir>/data, the installation's registry in <dir>/install.reg. The data
 // directory, or empty when mkdata failed.
 std::string InstallSampleTree(const std::string& mkdata, const std::string& stem);
 
-// Runs the game program of this build over a tree InstallSampleTree made: in a new run
-// directory (named after stem), with a fresh copy of the installation's registry
-// (VESKER_REGISTRY, its path in *registryOut) and then the settings.
+// Starts the game program of this build over a tree InstallSampleTree made, in runDir (which
+// exists): with a fresh copy of the installation's registry (VESKER_REGISTRY, at
+// <runDir>/registry.reg) and then the settings. False when it could not start.
+bool StartGameOnTree(ProgramRun* run, const std::string& tree, const std::string& runDir,
+                     const std::vector<std::string>& settings);
+
+// StartGameOnTree in a new run directory (named after stem), then FinishProgram; the
+// registry's path in *registryOut.
 ProgramRun RunGameOnTree(const std::string& tree, const std::string& stem,
                          const std::vector<std::string>& settings,
                          std::string* registryOut = nullptr);

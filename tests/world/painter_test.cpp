@@ -2,7 +2,12 @@
 
 #include <cstdint>
 
+#include "front/models/modelCache.h"
+#include "front/models/modelInstance.h"
+#include "front/models/modelKinds.h"
+#include "platform/core/ptrArray.h"
 #include "platform/worldServices.h"
+#include "support/modelEnvironment.h"
 #include "world/frontServices.h"
 #include "world/levelFormat.h"
 #include "world/painter.h"
@@ -107,6 +112,47 @@ TEST_F(PainterTest, OnlyASegmentThroughTheSprayWhileSprayingCounts) {
     CollisionBox away;
     away.SetAroundPoint(Vec3{500, 500, 0}, 1.0f);
     EXPECT_EQ(Painter::FindCrossed(away, at(-1, 0), at(1, 0)), nullptr);
+}
+
+// The free instances the model pools keep of the spray models (kinds 124-126, variants 0-2).
+int FreeSprayModels() {
+    int free = 0;
+    for (int32_t kind = 124; kind <= 126; ++kind)
+        for (int32_t variant = 0; variant < 3; ++variant) {
+            ModelKindRow row;
+            if (!GetModelKindRow(kind, variant, &row)) continue;
+            if (const PtrArray* pool = gModelCache[row.entry].pool) free += pool->count;
+        }
+    return free;
+}
+
+void DropFreeSprayModels() {
+    for (int32_t kind = 124; kind <= 126; ++kind)
+        for (int32_t variant = 0; variant < 3; ++variant) {
+            ModelKindRow row;
+            if (!GetModelKindRow(kind, variant, &row)) continue;
+            while (ModelInstance* free = TakePooledModelInstance(row.entry, row.pool)) delete free;
+        }
+}
+
+// Booths with all seven coats make seven spray models each, spread over the three spray kinds
+// of their variant; the preload makes one of each, 24 at most however many booths there are,
+// and gives them all back to the pools.
+TEST_F(PainterTest, PreloadMakesEachBoothsSprayModelsUpToTwentyFour) {
+    const struct {
+        int booths;
+        int made;
+    } cases[] = {{1, 7}, {3, 21}, {4, 24}, {6, 24}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.booths; ++i)
+            ASSERT_NE(Make(int32_t(0x80000000u | (0xfeu << 2) | uint32_t(i % 3))), nullptr);
+        DropFreeSprayModels(); // the booths hold their own spray model
+        const int listed = testsupport::ListedModelCount();
+        PreloadSprayerModels();
+        EXPECT_EQ(FreeSprayModels(), c.made) << c.booths << " booths";
+        EXPECT_EQ(testsupport::ListedModelCount(), listed) << "a preloaded model stays listed";
+        while (ListNode* node = gPainters.head) delete node;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "match/rider.h"
 #include "world/gate.h"
 #include "world/level.h"
+#include "world/pillar.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,9 @@ protected:
         gPlaceItem = nullptr;
         gLocalRider = nullptr;
         for (Rider* rider : riders) delete rider;
+        // The gate's pillars are listed objects of their own (a level unload deletes them).
+        delete gate->pillarA;
+        delete gate->pillarB;
         delete gate;
         gLastShownPlace = 1;
         gGameMode = savedMode;
