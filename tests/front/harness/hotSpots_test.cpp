@@ -670,11 +670,9 @@ TEST(HotSpotTable, MouseClicksOnAnEightBitDisplay) {
     }
 }
 
-// The input that closes help is read away so that it does not act on the screen below. Today
-// the read-away stops on the manager's repeated last word, which still carries the closing
-// press, and the title then acts on it (single player, quit). Run again once help is mended.
+// The input that closes help is read away so that it does not act on the screen below: the
+// title stays with nothing chosen.
 TEST(HotSpotTable, TheInputThatClosesHelpStaysWithHelp) {
-    GTEST_SKIP() << "help's read-away leaves the closing press as the input manager's last word";
     RunCases({
         {"the Enter that closes help does not reach the title",
          2,

@@ -71,14 +71,29 @@ const port::win32::ACCEL kFrontEndAccelerators[] = {
     {port::win32::FVIRTKEY, 0x70, kCommandHelp},
 };
 
-// The generator's path, size and time: a rebuilt generator writes a new tree.
+// Trees of one build's generator share this prefix.
+std::string TreePrefix(const std::string& program) {
+    return "vesker-harness-tree-" + std::to_string(std::hash<std::string>{}(program)) + "-";
+}
+
+// The generator's size and time: a rebuilt generator writes a new tree.
 std::string ProgramStamp(const std::string& program) {
     std::error_code ec;
     const auto size = fs::file_size(program, ec);
     const auto time = fs::last_write_time(program, ec).time_since_epoch().count();
     if (ec) return {};
-    return std::to_string(std::hash<std::string>{}(program)) + "-" + std::to_string(size) + "-" +
-           std::to_string(time);
+    return std::to_string(size) + "-" + std::to_string(time);
+}
+
+// Trees of earlier builds of the same generator go when a new one is published.
+void RemoveEarlierTrees(const fs::path& final, const std::string& prefix) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(final.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.find(".work-") == std::string::npos &&
+            entry.path() != final)
+            fs::remove_all(entry.path(), ec);
+    }
 }
 
 bool RunGenerator(const std::string& writer, const std::string& dir) {
@@ -181,7 +196,8 @@ Input Wait(int ms) {
 const std::string& FrontEndTree() {
     static const std::string tree = [] {
         const std::string stamp = ProgramStamp(VESKER_MKDATA_PATH);
-        const fs::path final = fs::temp_directory_path() / ("vesker-harness-tree-" + stamp);
+        const std::string prefix = TreePrefix(VESKER_MKDATA_PATH);
+        const fs::path final = fs::temp_directory_path() / (prefix + stamp);
         std::error_code ec;
         if (!stamp.empty() && fs::exists(final / "complete", ec)) return final.string();
         const std::string work = final.string() + ".work-" + std::to_string(std::random_device{}());
@@ -190,6 +206,7 @@ const std::string& FrontEndTree() {
         for (const char* writer : {"fonts", "front pictures", "front movies", "controls", "levels"})
             EXPECT_TRUE(RunGenerator(writer, work)) << "the data generator's " << writer;
         std::ofstream(fs::path(work) / "complete") << "1\n";
+        if (!stamp.empty()) RemoveEarlierTrees(final, prefix);
         fs::rename(work, final, ec);
         if (ec) fs::remove_all(work, ec); // another test published it first
         return final.string();
