@@ -33,24 +33,37 @@ const std::string& Registry() {
     return registry;
 }
 
-// The title shows: its single-player button's face at (170, 455).
+// The title shows: its three buttons (blue in their lower half, highlighted or not) under a
+// dark sky.
 bool IsTitle(const std::string& png) {
     port::image::RgbImage image;
-    if (!port::image::ReadPng(png, &image) || image.width != 640) return false;
-    const std::uint8_t* p = &image.rgb[(455 * 640 + 170) * 3];
-    const std::uint8_t* q = &image.rgb[(5 * 640 + 5) * 3];
-    return p[2] > p[0] + 40 && p[2] > 80 && q[2] < 80; // a blue button under a dark sky
+    if (!port::image::ReadPng(png, &image) || image.width != 640 || image.height != 480)
+        return false;
+    auto at = [&image](int x, int y) { return &image.rgb[(y * 640 + x) * 3]; };
+    for (int x : {170, 300, 440}) {
+        const std::uint8_t* p = at(x, 470);
+        if (p[2] <= p[0] + 40 || p[2] <= 80) return false;
+    }
+    return at(5, 5)[2] < 80;
+}
+
+// Screenshots go to memory when the machine has a memory file system: writing them is the
+// bench's own work, not the program's.
+std::filesystem::path ScratchRoot() {
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error)) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
 }
 
 double SecondsToTitle() {
-    const std::string dir = std::filesystem::temp_directory_path() / "vesker-bench-run";
+    const std::string dir = ScratchRoot() / "vesker-bench-run";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/shots");
     {
-        // Every start-up picture ends at the first key after it shows.
+        // Every start-up picture ends at the first key after it shows: one comes every 10 ms.
         std::ofstream script(dir + "/script.txt");
-        for (int t = 20; t < 4000; t += 40)
-            script << t << " key down space\n" << t + 10 << " key up space\n";
+        for (int t = 20; t < 4000; t += 10)
+            script << t << " key down space\n" << t + 5 << " key up space\n";
     }
     // The program runs in the background through the shell; its process id comes back in a
     // file so that it can be ended once the title shows.
@@ -62,13 +75,14 @@ double SecondsToTitle() {
     const auto start = std::chrono::steady_clock::now();
     double seconds = -1.0;
     if (std::system(command.c_str()) == 0) {
+        // Frames are written to a temporary name and renamed, so every "*.png" is whole.
         std::size_t seen = 0;
         while (seconds < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
             std::vector<std::string> frames;
             for (const auto& f : std::filesystem::directory_iterator(dir + "/shots"))
-                frames.push_back(f.path().string());
+                if (f.path().extension() == ".png") frames.push_back(f.path().string());
             std::sort(frames.begin(), frames.end());
-            for (; seen + 1 < frames.size(); ++seen) { // the newest may be half written
+            for (; seen < frames.size(); ++seen) {
                 if (IsTitle(frames[seen])) {
                     seconds =
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace mkdata {
 
@@ -64,6 +65,22 @@ void AddPerimeter(LevelFile& f, const LevelPlan& p, const Frame& fr) {
             f.records.push_back(MakeWall(kind, s, e, p.perimeterKind == 1 ? 3.0f : 8.0f));
         }
     }
+    // Cut corners: a cycle turning along one wall is led on along the next instead of wedging
+    // itself nose first into the corner.
+    if (p.cornerCut > 0.0f) {
+        for (int side = 0; side < 4; ++side) {
+            const Vec2f k = corners[side];
+            const Vec2f from = corners[(side + 3) % 4];
+            const Vec2f to = corners[(side + 1) % 4];
+            auto toward = [&](Vec2f end) {
+                const float length = std::hypot(end.x - k.x, end.y - k.y);
+                return Vec2f{k.x + (end.x - k.x) * p.cornerCut / length,
+                             k.y + (end.y - k.y) * p.cornerCut / length};
+            };
+            f.records.push_back(MakeWall(p.perimeterKind, toward(from), toward(to),
+                                         p.perimeterKind == 1 ? 3.0f : 8.0f));
+        }
+    }
 }
 
 void AddArena(LevelFile& f, const LevelPlan& p) {
@@ -92,6 +109,13 @@ int PersonalityFor(LevelMode mode, int n) {
     }
 }
 
+// The personality of the computer rider at index `opponent` among the level's start slots: the
+// level's own where it names one, else one that fits the mode.
+int PersonalityAt(const LevelPlan& p, int opponent) {
+    if (opponent < int(p.personalities.size())) return p.personalities[size_t(opponent)];
+    return PersonalityFor(p.mode, opponent + p.variant + 3 * p.circuitIndex);
+}
+
 MarkerRecord StartMarkerAt(Vec3 at, float heading, int slot) {
     MarkerRecord m;
     m.kind = 0;
@@ -113,7 +137,7 @@ void AddStarts(LevelFile& f, const LevelPlan& p, const Vec3 (&at)[6], float head
         int opponent = slot - 3;
         if (opponent >= 0 && opponent < p.opponents) {
             m.riderType = (slot + p.variant) % 8;
-            m.personality = PersonalityFor(p.mode, opponent + p.variant + 3 * p.circuitIndex);
+            m.personality = PersonalityAt(p, opponent);
             m.cycleType = kCycleTypes[(slot + p.variant) % 8];
             m.flags = 0;
             // Default hook and cable kinds of the cycle: left hook, right hook, left cable,
@@ -134,7 +158,7 @@ void AddStarts(LevelFile& f, const LevelPlan& p, const Vec3 (&at)[6], float head
             Vec3{(at[4].x + at[5].x) * 0.5f + back.x, (at[4].y + at[5].y) * 0.5f + back.y, 0.0f},
             heading, 7);
         m.riderType = (7 + p.variant) % 8;
-        m.personality = PersonalityFor(p.mode, 4 + p.variant + 3 * p.circuitIndex);
+        m.personality = PersonalityAt(p, 4);
         m.cycleType = kCycleTypes[(7 + p.variant) % 8];
         m.flags = 0;
         f.records.push_back(m);
@@ -325,6 +349,7 @@ GateRecord MakeGate(int number, int type, Vec3 at, float heading, Vec2f across) 
 // The gate type of gate i: plain two-pillar gates, with the level's variant bringing in
 // cables, a pop wall, a one-pillar gate, turned pillars and a banner.
 int GateType(const LevelPlan& p, int i) {
+    if (i < int(p.gateTypes.size()) && p.gateTypes[size_t(i)] >= 0) return p.gateTypes[size_t(i)];
     if (i == 0) return p.variant >= 2 ? 9 : 0;
     if (i == 2 && p.variant >= 1) return 2;
     if (i == 3 && p.variant >= 2) return 3 + (p.variant + p.levelNumber) % 3;
@@ -581,6 +606,22 @@ LevelPlan Plan(const char* name, LevelMode mode, int circuit, int level, float w
     return p;
 }
 
+// A plan with the level's own choices (see LevelPlan).
+LevelPlan WithRiders(LevelPlan p, std::vector<int> personalities) {
+    p.personalities = std::move(personalities);
+    return p;
+}
+
+LevelPlan WithGateTypes(LevelPlan p, std::vector<int> gateTypes) {
+    p.gateTypes = std::move(gateTypes);
+    return p;
+}
+
+LevelPlan WithCornerCut(LevelPlan p, float cut) {
+    p.cornerCut = cut;
+    return p;
+}
+
 std::vector<SampleLevel> BuildAll() {
     using M = LevelMode;
     const LevelPlan plans[] = {
@@ -599,14 +640,24 @@ std::vector<SampleLevel> BuildAll() {
         Plan("Oval One", M::kRace, 1, 1, 480, 400, 0, 2),
         Plan("Figure Loop", M::kRace, 1, 2, 520, 460, 1, 3),
         Plan("Outer Ring", M::kRace, 1, 3, 560, 480, 2, 3),
-        Plan("Pop-up Alley", M::kRace, 2, 1, 600, 520, 2, 4),
+        // Two half-time chasers of the idle player and a barbed cable gate where the track
+        // turns kept the riders from lapping: one chaser, and a plain third gate.
+        WithGateTypes(
+            WithRiders(Plan("Pop-up Alley", M::kRace, 2, 1, 600, 520, 2, 4), {6, 4, 5, 4}),
+            {-1, -1, 0}),
         Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4),
         Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5),
         // War.
-        Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1),
+        // The one rider, overshooting the player's start by the south wall, wedged itself in the
+        // corner for good.
+        WithCornerCut(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1), 10.0f),
         Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1),
-        Plan("Skirmish", M::kWar, 1, 1, 420, 400, 0, 2),
-        Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3),
+        // A chaser that may hook the target's cycle in place of the patroller that never goes
+        // after anyone.
+        WithRiders(Plan("Skirmish", M::kWar, 1, 1, 420, 400, 0, 2), {3, 2}),
+        // A rider going for the target by the start row ran on into a corner and wedged itself
+        // there for good.
+        WithCornerCut(Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3), 40.0f),
         Plan("Minefield", M::kWar, 1, 3, 520, 500, 2, 3),
         Plan("Fortress", M::kWar, 2, 1, 560, 540, 3, 4),
         Plan("Flail Yard", M::kWar, 2, 2, 600, 500, 2, 4),

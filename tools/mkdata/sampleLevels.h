@@ -29,6 +29,13 @@ struct LevelPlan {
     int laps = 3;          // race
     int gates = 6;         // race
     int grid = 4;          // arena grid cells per side (1-6)
+    // Choices of a level's own where the common layout defeated the computer riders:
+    // personalities of the computer riders in slot order (empty: by mode, slot and level),
+    // gate types by gate index (-1 or missing: by variant), and the length along each side of
+    // the short walls cut across the perimeter's corners (0: square corners).
+    std::vector<int> personalities;
+    std::vector<int> gateTypes;
+    float cornerCut = 0.0f;
 };
 
 struct SampleLevel {

@@ -1,6 +1,7 @@
 #include "front/screens/helpScreen.h"
 
 #include "front/screens/frontEndPictures.h"
+#include "platform/input/inputDevice.h"
 #include "platform/input/rInput.h"
 #include "platform/shell/main.h"
 
@@ -14,4 +15,9 @@ void HelpScreen::FreeResources() {
     if (!gInputManager) return;
     for (int i = 0; i < 10; ++i)
         if (gInputManager->ReadControlWord() == 0) break;
+    // With no newer word waiting the manager answers its last word again, and that is still
+    // the press that closed the picture: the screen under it starts from an empty word.
+    InputLockHold hold;
+    gInputManager->DrainButtonEvents();
+    gLastControlWord = 0;
 }

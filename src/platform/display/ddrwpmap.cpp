@@ -86,6 +86,33 @@ int ConvertRow(void* destination, int destinationBits, const uint8_t* source, in
     return 1;
 }
 
+namespace {
+
+// The display values of a whole 256-entry colour table (blue, green, red, unused), so that
+// the rows of a picture convert by lookup: the same values ConvertRow packs pixel by pixel.
+void PackColorTable(const uint8_t* colors, uint32_t* packed) {
+    for (int i = 0; i < 256; ++i)
+        packed[i] = PackColor(colors[i * 4 + 2], colors[i * 4 + 1], colors[i * 4 + 0]);
+}
+
+// ConvertRow of 8-bit pixels through a table PackColorTable made of colors.
+void ConvertPackedRow(void* destination, int destinationBits, const uint8_t* source,
+                      const uint8_t* colors, const uint32_t* packed, int count) {
+    auto* out = static_cast<uint8_t*>(destination);
+    if (destinationBits == 16) {
+        for (int i = 0; i < count; ++i) {
+            const auto v = static_cast<uint16_t>(packed[source[i]] & 0xFFFF);
+            std::memcpy(out + i * 2, &v, 2);
+        }
+    } else if (destinationBits == 32) {
+        for (int i = 0; i < count; ++i) std::memcpy(out + i * 4, &packed[source[i]], 4);
+    } else {
+        ConvertRow(destination, destinationBits, source, 8, colors, count);
+    }
+}
+
+} // namespace
+
 // --- Pixmap: operations built on the others ---------------------------------------------
 
 void Pixmap::DrawRect(uint32_t value, int x, int y, int w, int h) {
@@ -285,6 +312,8 @@ void DdrawPixmap::LoadBmp(IDirectDraw* directDraw, const char* fileName, int kee
         int y = topDown ? fileRowIndex : rows - 1 - fileRowIndex;
         return lockPointer + static_cast<std::size_t>(y) * pitch;
     };
+    uint32_t packed[256] = {};
+    if (fileBits != bitsPerPixel) PackColorTable(fileColors, packed);
     bool ok = true;
     if (bmp.compression == kBmpRgb) {
         std::vector<uint8_t> buffer(fileRow);
@@ -296,8 +325,8 @@ void DdrawPixmap::LoadBmp(IDirectDraw* directDraw, const char* fileName, int kee
             if (fileBits == bitsPerPixel)
                 std::memcpy(surfaceRow(r), buffer.data(), rowBytes);
             else
-                ok = ConvertRow(surfaceRow(r), bitsPerPixel, buffer.data(), 8, fileColors, width) !=
-                     0;
+                ConvertPackedRow(surfaceRow(r), bitsPerPixel, buffer.data(), fileColors, packed,
+                                 width);
         }
     } else if (bmp.compression == kBmpRle8 && fileBits == 8) {
         std::vector<uint8_t> data;
@@ -308,7 +337,8 @@ void DdrawPixmap::LoadBmp(IDirectDraw* directDraw, const char* fileName, int kee
             if (bitsPerPixel == 8)
                 std::memcpy(surfaceRow(r), row.data(), rowBytes);
             else
-                ConvertRow(surfaceRow(r), bitsPerPixel, row.data(), 8, fileColors, width);
+                ConvertPackedRow(surfaceRow(r), bitsPerPixel, row.data(), fileColors, packed,
+                                 width);
         };
         if (ok) DecodeRle8(data, width, rows, &row, emitRow);
     } else {
@@ -492,7 +522,11 @@ int DdrawPixmap::WritePixels(const uint8_t* pixels, int stride, const uint8_t* t
     auto* base = static_cast<uint8_t*>(desc.surface);
     const int columns = std::min(width, surfaceWidth_ - originX);
     std::vector<uint8_t> quads;
-    if (bitsPerPixel != 8) quads = QuadsFromImageColors(table);
+    uint32_t packed[256] = {};
+    if (bitsPerPixel != 8) {
+        quads = QuadsFromImageColors(table);
+        PackColorTable(quads.data(), packed);
+    }
     const uint8_t* src = pixels;
     // The first source row is the bottom row of the picture.
     for (int r = 0; r < height && columns > 0; ++r, src += stride) {
@@ -503,7 +537,7 @@ int DdrawPixmap::WritePixels(const uint8_t* pixels, int stride, const uint8_t* t
         if (bitsPerPixel == 8)
             std::memcpy(row, src, static_cast<std::size_t>(columns));
         else
-            ConvertRow(row, bitsPerPixel, src, 8, quads.data(), columns);
+            ConvertPackedRow(row, bitsPerPixel, src, quads.data(), packed, columns);
     }
     return surface->Unlock(nullptr) == DD_OK ? 1 : 0;
 }

@@ -1,11 +1,16 @@
 // The screen machine's results, chains and posted commands, run with stand-in states.
 #include "front/screens/frontEndClock.h"
 #include "front/screens/gameApp.h"
+#include "front/screens/introMovieScreen.h"
+#include "front/screens/menuScreen.h"
 #include "front/screens/screen.h"
+#include "platform/core/clock.h"
+#include "platform/core/devFile.h"
 #include "platform/input/rInput.h"
 #include "platform/network/netSession.h"
 #include "platform/shell/main.h"
 #include "port/winmm/time.h"
+#include "support/golden.h"
 #include "world/gameCommands.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +96,8 @@ TEST_F(ScreenMachine, ResultsChooseTheNextScreen) {
          0},
         {"-2 then -4 in network play: the title", {{2, {-2, 0}}, {8, {-4}}}, 0, 1, {2, 8, 2}, 1},
         {"-3 plays screen 9", {{2, {-3}}, {9, {-4}}, {15, {0}}}, 0, 1, {2, 9, 15}, 0},
-        {"-6 and -10 end the loop", {{2, {-6}}}, 0, 0, {2}, 0},
+        {"-6 ends the loop", {{2, {-6}}}, 0, 0, {2}, 0},
+        {"-10 ends the loop", {{2, {-10}}}, 0, 0, {2}, 0},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -209,6 +215,68 @@ TEST_F(ScreenRun, NoTimeoutNeverFires) {
     TimedScreen screen(0);
     screen.Enter();
     EXPECT_EQ(screen.deadline, 0xFFFFFFFFu);
+}
+
+// A picture screen whose passes the test takes one at a time.
+class SteppedScreen : public TimedScreen {
+public:
+    SteppedScreen() : TimedScreen(1) {}
+    using Screen::kPassSkip;
+    using Screen::StartPass;
+};
+
+TEST_F(ScreenRun, InTheBackgroundTheTimeOutStartsOver) {
+    gAppActive = 0;
+    SteppedScreen screen;
+    screen.Enter();
+    bool first = true;
+    int result = 0;
+    for (int pass = 0; pass < 200; ++pass) { // 3.2 s behind another application
+        port::winmm::AdvanceTestClock(16);
+        ASSERT_EQ(screen.StartPass(&first, &result), SteppedScreen::kPassSkip);
+    }
+    EXPECT_EQ(screen.deadline, static_cast<uint32_t>(ElapsedTicks()) + 60u)
+        << "each background pass sets the deadline again";
+    gAppActive = 1;
+    const uint32_t back = port::winmm::timeGetTime();
+    EXPECT_EQ(screen.Run(), 40);
+    EXPECT_GE(port::winmm::timeGetTime() - back, 1000u)
+        << "the whole time-out runs after the game comes back";
+    EXPECT_LT(port::winmm::timeGetTime() - back, 1100u);
+}
+
+TEST_F(ScreenRun, TheIntroMovieEndsWithACommandPostedBeforeItPlays) {
+    gRootDirectory = testsupport::MakeTempDir("intro"); // no movie here
+    gInstallationType = 0;
+    IntroMovieScreen intro;
+    PostScreenCommand(-4);
+    EXPECT_EQ(intro.Run(), -4);
+    EXPECT_EQ(gPostedCommand, 0);
+    EXPECT_EQ(intro.Run(), 0) << "a movie that cannot be opened is skipped";
+}
+
+// A menu (no time-out) that ends itself from its idle work after ten seconds.
+class PatientMenu : public MenuScreen {
+public:
+    int OnTimeout() override { return 40; }
+    int OnIdle(int* result) override {
+        if (port::winmm::timeGetTime() - start_ < 10000) return 0;
+        *result = 41;
+        return 1;
+    }
+    void LoadSounds() override {}
+    void UnloadSounds() override {}
+
+private:
+    uint32_t start_ = port::winmm::timeGetTime();
+};
+
+TEST_F(ScreenRun, AMenuWithoutTimeOutRunsUntilItEndsItself) {
+    PatientMenu menu;
+    menu.Enter();
+    EXPECT_EQ(menu.deadline, 0xFFFFFFFFu);
+    EXPECT_EQ(menu.Run(), 41) << "the time-out never fired";
+    menu.Leave(0);
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+// The real game program, headless on a stepped clock, plays a generated level of each mode
+// with the player giving no input: the computer riders meet the mode's goal (a takedown, a
+// goal, a lap each) in time, and a second run prints the same summary line.
+#include "support/childProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Outcome = testsupport::ProgramRun;
+
+std::string Field(const std::string& line, const std::string& name) {
+    const size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return "";
+    const size_t start = at + name.size() + 2;
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+struct RiderLine {
+    std::string name;
+    int score = 0;
+    int laps = 0;
+};
+
+// The riders of a summary line, "name:score:laps:state" separated by commas; the player's
+// rider comes first.
+std::vector<RiderLine> Riders(const std::string& line) {
+    std::vector<RiderLine> riders;
+    std::istringstream list(Field(line, "riders"));
+    for (std::string entry; std::getline(list, entry, ',');) {
+        RiderLine rider;
+        std::istringstream fields(entry);
+        std::string score, laps;
+        std::getline(fields, rider.name, ':');
+        std::getline(fields, score, ':');
+        std::getline(fields, laps, ':');
+        rider.score = std::atoi(score.c_str());
+        rider.laps = std::atoi(laps.c_str());
+        riders.push_back(rider);
+    }
+    return riders;
+}
+
+// One installation of the sample tree for the suite.
+class AiProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        tree = new std::string(testsupport::InstallSampleTree(VESKER_MKDATA_PATH, "vesker-ai"));
+    }
+    static void TearDownTestSuite() {
+        delete tree;
+        tree = nullptr;
+    }
+    void SetUp() override { ASSERT_FALSE(tree->empty()) << "mkdata --install failed"; }
+
+    // Plays the match twice, 15 ticks a frame, for at most the given frames; both runs end
+    // well and print one and the same summary line, which is returned.
+    static std::string RunTwice(const std::string& match, int frames) {
+        const std::vector<std::string> settings = {"VESKER_MATCH=" + match, "VESKER_FRAME_MS=240",
+                                                   "VESKER_MAX_FRAMES=" + std::to_string(frames)};
+        const Outcome first = testsupport::RunGameOnTree(*tree, "vesker-ai-run", settings);
+        const Outcome second = testsupport::RunGameOnTree(*tree, "vesker-ai-run", settings);
+        const std::string line = testsupport::OnlyLineStartingWith(first.output, "match mode=");
+        EXPECT_EQ(first.exitCode, 0) << first.errors;
+        EXPECT_EQ(second.exitCode, 0) << second.errors;
+        EXPECT_EQ(first.errors.find("Assertion failed"), std::string::npos) << first.errors;
+        EXPECT_FALSE(line.empty()) << first.output << first.errors;
+        EXPECT_EQ(testsupport::OnlyLineStartingWith(second.output, "match mode="), line)
+            << "the second run differs";
+        return line;
+    }
+
+    static inline std::string* tree = nullptr;
+};
+
+// "Minefield": within two minutes of play a computer rider scores a takedown.
+TEST_F(AiProgram, InWarAComputerRiderScoresATakedown) {
+    const std::string line = RunTwice("war 2 3", 120);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Field(line, "mode"), "war");
+    EXPECT_LE(std::atoi(Field(line, "ticks").c_str()), 2 * 3600);
+    const std::vector<RiderLine> riders = Riders(line);
+    ASSERT_GT(riders.size(), 1u);
+    int computerScore = 0;
+    for (size_t i = 1; i < riders.size(); ++i) computerScore += riders[i].score;
+    EXPECT_EQ(riders[0].score, 0) << "the idle player scored";
+    EXPECT_GT(computerScore, 0);
+}
+
+// "Long Field": the computer riders score a goal well within the level's five minutes.
+TEST_F(AiProgram, InTheBallGameComputerRidersScoreAGoal) {
+    const std::string line = RunTwice("ball 3 2", 450);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Field(line, "mode"), "ball");
+    EXPECT_LE(std::atoi(Field(line, "ticks").c_str()), 5 * 3600);
+    EXPECT_GT(std::atoi(Field(line, "home").c_str()) + std::atoi(Field(line, "away").c_str()), 0);
+}
+
+// "Oval One": within three minutes every computer rider completes a lap.
+TEST_F(AiProgram, InARaceEveryComputerRiderCompletesALap) {
+    const std::string line = RunTwice("race 2 1", 450);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Field(line, "mode"), "race");
+    EXPECT_LE(std::atoi(Field(line, "ticks").c_str()), 3 * 3600);
+    const std::vector<RiderLine> riders = Riders(line);
+    ASSERT_GT(riders.size(), 1u);
+    EXPECT_EQ(riders[0].laps, 0) << "the idle player lapped";
+    for (size_t i = 1; i < riders.size(); ++i) EXPECT_GE(riders[i].laps, 1) << riders[i].name;
+}
+
+} // namespace
