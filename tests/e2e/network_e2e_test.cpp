@@ -107,9 +107,11 @@ protected:
     int port = 0;
 };
 
+// Each run's VESKER_MAX_FRAMES is a backstop against a hang, not a measure: a headless pass is
+// cheap and lockstep waits for its peers, so a run takes many passes per lockstep frame.
 TEST_F(NetworkProgram, ThreePlayersAndAComputerRiderPlayAWarToItsTimeUp) {
     // A one-minute war: 3600 ticks once the start countdown is over.
-    std::vector<Player> players = StartThree({"VESKER_NET_VALUE=1", "VESKER_MAX_FRAMES=20000"});
+    std::vector<Player> players = StartThree({"VESKER_NET_VALUE=1", "VESKER_MAX_FRAMES=200000"});
     FinishAll(players, 1200);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
@@ -138,8 +140,8 @@ TEST_F(NetworkProgram, ThreePlayersAndAComputerRiderPlayAWarToItsTimeUp) {
 TEST_F(NetworkProgram, LostPlainMessagesAreAskedForAgainAndThePlayersStayInStep) {
     // A fifth of the plain messages (frames, resend requests) are lost on the way; the host
     // ends the match at frame 80 as its End Game command does.
-    std::vector<Player> players =
-        StartThree({"VESKER_DPLAY_DROP=0.2", "VESKER_NET_QUIT_FRAME=80", "VESKER_MAX_FRAMES=3000"});
+    std::vector<Player> players = StartThree(
+        {"VESKER_DPLAY_DROP=0.2", "VESKER_NET_QUIT_FRAME=80", "VESKER_MAX_FRAMES=30000"});
     FinishAll(players, 900);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
@@ -159,7 +161,7 @@ TEST_F(NetworkProgram, APeerOutOfStepIsCaughtAndEveryPeerStopsAtOneFrame) {
     // The last joiner reports its rider one bit off from frame 40 on. The others find it at
     // frame 40 and name it in their frame 41, which stops every machine, the last joiner too.
     std::vector<Player> players = StartThree(
-        {"VESKER_MAX_FRAMES=1500", "VESKER_NET_QUIT_FRAME=400"}, {"VESKER_NET_PERTURB=40"});
+        {"VESKER_MAX_FRAMES=15000", "VESKER_NET_QUIT_FRAME=400"}, {"VESKER_NET_PERTURB=40"});
     FinishAll(players, 900);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
@@ -183,7 +185,7 @@ TEST_F(NetworkProgram, APeerOutOfStepIsCaughtAndEveryPeerStopsAtOneFrame) {
 
 TEST_F(NetworkProgram, APeerThatVanishesIsReportedAndTheOthersPlayOn) {
     std::vector<Player> players =
-        StartThree({"VESKER_NET_QUIT_FRAME=250", "VESKER_MAX_FRAMES=3000"});
+        StartThree({"VESKER_NET_QUIT_FRAME=250", "VESKER_MAX_FRAMES=30000"});
     // Once the match runs, the last joiner dies without a word.
     ASSERT_TRUE(WaitFor(players[2], "dialog 129: ended with 1", 120)) << ErrorsSoFar(players[2]);
     std::this_thread::sleep_for(std::chrono::seconds(3));
