@@ -1,5 +1,3 @@
-#include "port/iforce/iforce.h"
-#include "port/win32/module.h"
 #include "port/winmm/joystick.h"
 #include "port/winmm/joystickScript.h"
 #include "port/winmm/time.h"
@@ -75,44 +73,6 @@ TEST_F(Joysticks, FakeStickReportsCapabilitiesPositionsAndButtons) {
     EXPECT_EQ(AttachFakeJoystick({}), id + 1) << "an unplugged stick keeps its slot";
     ReattachFakeJoystick(id);
     EXPECT_EQ(joyGetPosEx(static_cast<UINT>(id), &ex), JOYERR_NOERROR);
-}
-
-TEST(ForceLibrary, LoadsByNameAndItsStickIsAbsentWithoutAHapticDevice) {
-    using namespace port::win32;
-    EXPECT_EQ(LoadLibraryA("other.dll"), nullptr);
-    HMODULE library = LoadLibraryA("IForce.DLL");
-    ASSERT_NE(library, nullptr);
-    const char* names[] = {"_SetJoystickPort",
-                           "_InitStick",
-                           "_CloseStick",
-                           "_EnableForces",
-                           "_DisableForces",
-                           "_ClearForces",
-                           "_Jolt",
-                           "_XYVectorForce",
-                           "_VectorForceClear",
-                           "_XSpring",
-                           "_YSpring",
-                           "_XSpringClear",
-                           "_YSpringClear",
-                           "_YVibration",
-                           "_YVibrationClear",
-                           "_Buffeting",
-                           "_BuffetingClear"};
-    for (const char* name : names) EXPECT_NE(GetProcAddress(library, name), nullptr) << name;
-    EXPECT_EQ(GetProcAddress(library, "_Nothing"), nullptr);
-    auto setPort =
-        reinterpret_cast<port::iforce::Entry1>(GetProcAddress(library, "_SetJoystickPort"));
-    auto init = reinterpret_cast<port::iforce::Entry1>(GetProcAddress(library, "_InitStick"));
-    auto jolt = reinterpret_cast<port::iforce::Entry3>(GetProcAddress(library, "_Jolt"));
-    for (int port = 1; port <= 4; ++port) {
-        EXPECT_EQ(setPort(port), 1);
-        EXPECT_EQ(init(0), 0) << port;
-    }
-    EXPECT_EQ(jolt(50, 90, 100), 0) << "no stick: the effect fails";
-    EXPECT_EQ(FreeLibrary(library), 1);
-    EXPECT_EQ(GetProcAddress(library, "_Jolt"), nullptr) << "freed";
-    EXPECT_EQ(FreeLibrary(library), 0);
 }
 
 TEST_F(Joysticks, ScriptedStickComesGoesAndMovesOnTheClock) {

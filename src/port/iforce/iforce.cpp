@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -49,6 +50,11 @@ bool AnsweredByFake(Stick& s, const char* name, std::vector<int> args, int& resu
         result = s.fakeSucceeds ? 1 : 0;
     }
     return true;
+}
+
+bool StartHaptics(Stick& s) {
+    if (!s.hapticStarted) s.hapticStarted = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+    return s.hapticStarted;
 }
 
 Sint16 Level(int hundredths) {
@@ -127,8 +133,7 @@ int SetJoystickPort(int port) {
 int InitStick(int) {
     FAKE("_InitStick", 0);
     if (win32::IsHeadless() || s.haptic) return s.haptic ? 1 : 0;
-    if (!s.hapticStarted) s.hapticStarted = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
-    if (!s.hapticStarted || s.port < 1 || s.port > SDL_NumHaptics()) return 0;
+    if (!StartHaptics(s) || s.port < 1 || s.port > SDL_NumHaptics()) return 0;
     s.haptic = SDL_HapticOpen(s.port - 1);
     if (!s.haptic) return 0;
     s.rumble =
@@ -317,6 +322,23 @@ GenericEntry FindEntry(const char* name) {
     for (const NamedEntry& e : kEntries)
         if (std::strcmp(e.name, name) == 0) return e.entry;
     return nullptr;
+}
+
+bool Installed() {
+    Stick& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.fakePort) return true;
+    const char* setting = std::getenv("VESKER_FORCE_FEEDBACK");
+    if (setting && std::strcmp(setting, "on") == 0) return true;
+    if (setting && std::strcmp(setting, "off") == 0) return false;
+    if (win32::IsHeadless()) return false;
+    return StartHaptics(s) && SDL_NumHaptics() > 0;
+}
+
+int HapticDevices() {
+    Stick& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return StartHaptics(s) ? std::max(SDL_NumHaptics(), 0) : 0;
 }
 
 void UseFakeStick(int port) {

@@ -1,8 +1,9 @@
 // The optional force-feedback library, found by name through LoadLibraryA and
 // GetProcAddress (port/win32/module.h), over SDL haptics. Port n is the n-th haptic device.
-// Without a haptic device the library still loads but "_InitStick" answers 0 on every
-// port, so the game switches force feedback off. Strengths are in hundredths of the
-// device's full force (100 = full), directions in degrees, durations in milliseconds.
+// The library counts as installed only where it can work (Installed below), so a machine
+// without a haptic device takes the game's missing-library path and skips the stick probe.
+// Strengths are in hundredths of the device's full force (100 = full), directions in
+// degrees, durations in milliseconds.
 //
 // Headless (VESKER_HEADLESS=1) no real device is opened; a test may plug in a fake stick
 // that answers on one port and records every call.
@@ -25,6 +26,14 @@ using Entry3 = int (*)(int, int, int);
 // to its own type; null when the library has none.
 using GenericEntry = void (*)();
 GenericEntry FindEntry(const char* name);
+
+// Whether the library is installed on this machine. The setting VESKER_FORCE_FEEDBACK
+// decides: "on" always (headless its stick answers on no port), "off" never; otherwise
+// only when not headless and SDL finds a haptic device. A plugged-in fake stick (below)
+// always has its library.
+bool Installed();
+// The haptic devices SDL finds, ports 1 to n (0 when haptics cannot start).
+int HapticDevices();
 
 // --- test hooks
 

@@ -18,6 +18,7 @@ Module gForceLibrary;
 
 HMODULE LoadLibraryA(const char* name) {
     if (!name || ::strcasecmp(name, iforce::kLibraryName) != 0) return nullptr;
+    if (!iforce::Installed()) return nullptr;
     ++gForceLibrary.loads;
     return &gForceLibrary;
 }
