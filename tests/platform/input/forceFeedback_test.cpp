@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,26 @@ TEST(ForceFeedbackAbsent, NoHapticDeviceMeansNoObjectAndNoMessage) {
     EXPECT_EQ(ForceFeedback::Create(), nullptr);
     CloseForceFeedback(); // harmless when nothing was opened
     EXPECT_EQ(gForceStickReady, 0);
+}
+
+// Without the library the probe is skipped at once; with it and no stick on any port, each of the
+// four ports is tried with its wait, and the library is let go.
+TEST(ForceFeedbackAbsent, WithoutTheLibraryTheProbeIsSkippedWithItEveryPortIsTried) {
+    port::iforce::UseFakeStick(0);
+    port::winmm::UseTestClock(true);
+    port::winmm::SetTestClockDriver(true);
+    port::winmm::SetTestClock(1000);
+    unsetenv("VESKER_FORCE_FEEDBACK");
+    EXPECT_EQ(OpenForceFeedback(), 0);
+    EXPECT_EQ(port::winmm::timeGetTime(), 1000u) << "no library: no waits";
+    setenv("VESKER_FORCE_FEEDBACK", "on", 1);
+    EXPECT_EQ(OpenForceFeedback(), 0);
+    EXPECT_EQ(port::winmm::timeGetTime(), 1400u) << "four ports, 100 ms each";
+    EXPECT_EQ(gForceStickReady, 0);
+    EXPECT_EQ(ForceFeedback::Create(), nullptr);
+    unsetenv("VESKER_FORCE_FEEDBACK");
+    port::winmm::SetTestClockDriver(false);
+    port::winmm::UseTestClock(false);
 }
 
 TEST_F(Stick, OpeningTriesThePortsInTurnAndCreationEnablesForces) {
