@@ -288,16 +288,16 @@ TEST_F(ReplayEndToEnd, TheAttractDemoPlaysTheBuiltInReplaysAndStepsOverABrokenOn
     for (size_t i = 1; i < pictures.size() && !differ; ++i) differ = pictures[i] != pictures[0];
     EXPECT_TRUE(differ);
 
-    // A garbled replay is stepped over with its message; the demo still ends.
-    const fs::path broken = *dir / "data" / "replay" / "freplay1.rep";
-    std::vector<uint8_t> bytes = ReadAll(broken);
-    const std::vector<uint8_t> original = bytes;
-    for (size_t i = 12; i < bytes.size(); i += 7) bytes[i] ^= 0x5A;
-    std::ofstream(broken, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    for (int i = 2; i <= 6; ++i)
-        fs::copy_file(broken, *dir / "data" / "replay" / ("freplay" + std::to_string(i) + ".rep"),
-                      fs::copy_options::overwrite_existing);
+    // A garbled replay is stepped over with its message; the demo still ends. Each file is
+    // garbled past its header, so that it still names its own level and whichever script the
+    // demo chooses opens it and refuses it (a header naming another level is passed silently).
+    for (int i = 1; i <= 6; ++i) {
+        const fs::path broken = *dir / "data" / "replay" / ("freplay" + std::to_string(i) + ".rep");
+        std::vector<uint8_t> bytes = ReadAll(broken);
+        for (size_t k = 12; k < bytes.size(); k += 7) bytes[k] ^= 0x5A;
+        std::ofstream(broken, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
     outcome = Run({"VESKER_DEMO=1", "VESKER_FRAME_MS=240", "VESKER_MAX_FRAMES=1000"});
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(Count(outcome.output, "demo 1 of 1 ended"), 1) << outcome.output;
