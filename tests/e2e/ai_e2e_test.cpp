@@ -3,52 +3,20 @@
 // goal, a lap each) in time, and a second run prints the same summary line.
 #include "match/rider.h"
 #include "support/childProcess.h"
+#include "support/matchSummary.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Outcome = testsupport::ProgramRun;
-
-std::string Field(const std::string& line, const std::string& name) {
-    const size_t at = line.find(" " + name + "=");
-    if (at == std::string::npos) return "";
-    const size_t start = at + name.size() + 2;
-    return line.substr(start, line.find(' ', start) - start);
-}
-
-struct RiderLine {
-    std::string name;
-    int score = 0;
-    int laps = 0;
-    int state = 0;
-};
-
-// The riders of a summary line, "name:score:laps:state" separated by commas; the player's
-// rider comes first.
-std::vector<RiderLine> Riders(const std::string& line) {
-    std::vector<RiderLine> riders;
-    std::istringstream list(Field(line, "riders"));
-    for (std::string entry; std::getline(list, entry, ',');) {
-        RiderLine rider;
-        std::istringstream fields(entry);
-        std::string score, laps, state;
-        std::getline(fields, rider.name, ':');
-        std::getline(fields, score, ':');
-        std::getline(fields, laps, ':');
-        std::getline(fields, state, ':');
-        rider.score = std::atoi(score.c_str());
-        rider.laps = std::atoi(laps.c_str());
-        rider.state = std::atoi(state.c_str());
-        riders.push_back(rider);
-    }
-    return riders;
-}
+using testsupport::SummaryField;
+using testsupport::SummaryRider;
+using testsupport::SummaryRiders;
 
 // One installation of the sample tree for the suite.
 class AiProgram : public ::testing::Test {
@@ -86,9 +54,9 @@ protected:
 TEST_F(AiProgram, InWarAComputerRiderScoresATakedown) {
     const std::string line = RunTwice("war 2 3", 120);
     SCOPED_TRACE(line);
-    EXPECT_EQ(Field(line, "mode"), "war");
-    EXPECT_LE(std::atoi(Field(line, "ticks").c_str()), 2 * 3600);
-    const std::vector<RiderLine> riders = Riders(line);
+    EXPECT_EQ(SummaryField(line, "mode"), "war");
+    EXPECT_LE(std::atoi(SummaryField(line, "ticks").c_str()), 2 * 3600);
+    const std::vector<SummaryRider> riders = SummaryRiders(line);
     ASSERT_GT(riders.size(), 1u);
     int computerScore = 0;
     bool knockedDown = false;
@@ -107,18 +75,20 @@ TEST_F(AiProgram, InWarAComputerRiderScoresATakedown) {
 TEST_F(AiProgram, InTheBallGameComputerRidersScoreAGoal) {
     const std::string line = RunTwice("ball 3 2", 450);
     SCOPED_TRACE(line);
-    EXPECT_EQ(Field(line, "mode"), "ball");
-    EXPECT_LE(std::atoi(Field(line, "ticks").c_str()), 5 * 3600);
-    EXPECT_GT(std::atoi(Field(line, "home").c_str()) + std::atoi(Field(line, "away").c_str()), 0);
+    EXPECT_EQ(SummaryField(line, "mode"), "ball");
+    EXPECT_LE(std::atoi(SummaryField(line, "ticks").c_str()), 5 * 3600);
+    EXPECT_GT(std::atoi(SummaryField(line, "home").c_str()) +
+                  std::atoi(SummaryField(line, "away").c_str()),
+              0);
 }
 
 // "Oval One": within three minutes every computer rider completes a lap.
 TEST_F(AiProgram, InARaceEveryComputerRiderCompletesALap) {
     const std::string line = RunTwice("race 2 1", 450);
     SCOPED_TRACE(line);
-    EXPECT_EQ(Field(line, "mode"), "race");
-    EXPECT_LE(std::atoi(Field(line, "ticks").c_str()), 3 * 3600);
-    const std::vector<RiderLine> riders = Riders(line);
+    EXPECT_EQ(SummaryField(line, "mode"), "race");
+    EXPECT_LE(std::atoi(SummaryField(line, "ticks").c_str()), 3 * 3600);
+    const std::vector<SummaryRider> riders = SummaryRiders(line);
     ASSERT_GT(riders.size(), 1u);
     EXPECT_EQ(riders[0].laps, 0) << "the idle player lapped";
     for (size_t i = 1; i < riders.size(); ++i) EXPECT_GE(riders[i].laps, 1) << riders[i].name;

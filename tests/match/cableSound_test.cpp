@@ -4,21 +4,11 @@
 #include "platform/core/fourCharTag.h"
 #include "platform/core/settings.h"
 #include "platform/sound/devAudio.h"
+#include "support/heardSample.h"
 
 namespace {
 
-// A catalogue sample that counts its plays instead of sounding.
-class HeardSample : public SoundSample {
-public:
-    HeardSample() : SoundSample(0, 0, 0, 0, 1, 1.0f) {}
-    Voice* Play(float, float, ListNode* at, int, int) override {
-        ++plays;
-        playedAt = at;
-        return nullptr;
-    }
-    int plays = 0;
-    ListNode* playedAt = nullptr;
-};
+using testsupport::HeardSample;
 
 using CableSoundTest = CableTest;
 
@@ -27,11 +17,7 @@ using CableSoundTest = CableTest;
 // second over the ground, and only with the extra sounds on.
 TEST_F(CableSoundTest, ABombDraggedFastSoundsAtMostOnceInEveryHundredAndTwentyPasses) {
     HeardSample heard;
-    SoundEntry& drag = gSoundCatalogue[7];
-    const SoundEntry saved = drag;
-    SoundSample* variants[1] = {&heard};
-    drag.variants = variants;
-    drag.variantCount = 1;
+    const testsupport::HeardEntry drag(7, &heard);
     const int32_t savedExtra = gExtraSounds;
     const struct {
         const char* what;
@@ -72,7 +58,6 @@ TEST_F(CableSoundTest, ABombDraggedFastSoundsAtMostOnceInEveryHundredAndTwentyPa
         PurgeKilledObjects();
     }
     gExtraSounds = savedExtra;
-    drag = saved;
 }
 
 } // namespace

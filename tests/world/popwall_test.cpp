@@ -6,6 +6,7 @@
 #include "front/sounder.h"
 #include "platform/core/fourCharTag.h"
 #include "platform/sound/devAudio.h"
+#include "support/heardSample.h"
 #include "world/bomb.h"
 #include "world/cableEnd.h"
 #include "world/collision.h"
@@ -186,31 +187,12 @@ TEST_F(PopWallTest, EndsFixedToTheWallMoveWithItsSteps) {
 }
 } // namespace
 
-namespace {
-
-// A catalogue sample that counts its plays instead of sounding.
-class HeardSample : public SoundSample {
-public:
-    HeardSample() : SoundSample(0, 0, 0, 0, 1, 1.0f) {}
-    Voice* Play(float, float, ListNode* at, int, int) override {
-        ++plays;
-        playedAt = at;
-        return nullptr;
-    }
-    int plays = 0;
-    ListNode* playedAt = nullptr;
-};
-
-} // namespace
+using testsupport::HeardSample;
 
 TEST_F(PopWallTest, AHardBlowSoundsTheWallButACycleNeverDoes) {
     PopWall* wall = Make(0);
     HeardSample heard;
-    SoundEntry& struck = gSoundCatalogue[97];
-    const SoundEntry saved = struck;
-    SoundSample* variants[1] = {&heard};
-    struck.variants = variants;
-    struck.variantCount = 1;
+    const testsupport::HeardEntry struck(97, &heard);
     GameObject ball;
     ball.tag = FourCharTag("bomb");
     GameObject cycle;
@@ -228,5 +210,4 @@ TEST_F(PopWallTest, AHardBlowSoundsTheWallButACycleNeverDoes) {
         EXPECT_EQ(heard.plays, c.plays) << c.impulse;
     }
     EXPECT_EQ(heard.playedAt, static_cast<ListNode*>(wall));
-    struck = saved;
 }
