@@ -8,14 +8,6 @@
 #include <string>
 #include <unistd.h>
 
-// Once a test has started the game's pools, freed blocks wait in the heap's caches and free
-// lists, chained through memory the address sanitizer holds poisoned; the leak check at exit
-// follows those chains too, so that a page reachable only through them is not taken for a
-// leak. (Without the sanitizer nothing calls this.)
-extern "C" const char* __lsan_default_options() {
-    return "use_poisoned=1";
-}
-
 int main(int argc, char** argv) {
     setenv("VESKER_HEADLESS", "1", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
