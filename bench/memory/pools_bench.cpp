@@ -2,8 +2,11 @@
 // plain malloc/free. Both loops run the same sequence: 512 live blocks, each step frees
 // one and makes another of the next size. "ratio" is pooled time over malloc time
 // (below 1 means the pools are faster). The goal is a ratio of at most 0.8, on one thread
-// and on four.
+// and on four. The model-instance case churns model instances (the objects the scene makes
+// and gives back most often) through their exact-size pool against malloc of the same size.
+#include "front/models/modelInstance.h"
 #include "platform/core/twnew.h"
+#include "port/heap/heap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,8 +73,35 @@ void BM_PooledNewVsMallocFourThreads(benchmark::State& state) {
     BM_PooledNewVsMalloc(state);
 }
 
+// Model instances: the same churn with every block of the instance's size; "pooled" says
+// whether the blocks came from the model-instance pool.
+void BM_ModelInstanceNewVsMalloc(benchmark::State& state) {
+    InitMemory();
+    const std::vector<std::size_t> sizes(kSteps, sizeof(ModelInstance));
+    auto* probe = new ModelInstance;
+    const bool fromPool =
+        port::heap::PoolOfBlock(probe) == GetPooledClassPool(kPoolModelInstance);
+    delete probe;
+    double pooled = 0.0, reference = 0.0;
+    for (auto _ : state) {
+        pooled += SecondsPerRun(
+            sizes, [](std::size_t n) { return ::operator new(n); },
+            [](void* p) { ::operator delete(p); });
+        reference += SecondsPerRun(
+            sizes, [](std::size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+    }
+    double steps = double(state.iterations()) * double(sizes.size());
+    state.counters["pooled_ns"] = pooled / steps * 1e9;
+    state.counters["malloc_ns"] = reference / steps * 1e9;
+    state.counters["ratio"] = reference > 0.0 ? pooled / reference : 0.0;
+    state.counters["from_pool"] = fromPool ? 1.0 : 0.0;
+    state.counters["block_bytes"] = double(sizeof(ModelInstance));
+    state.SetItemsProcessed(int64_t(steps) * 2);
+}
+
 } // namespace
 
 BENCHMARK(BM_PooledNewVsMalloc);
+BENCHMARK(BM_ModelInstanceNewVsMalloc);
 BENCHMARK(BM_PooledNewVsMallocFourThreads)->Threads(4)->UseRealTime();
 BENCHMARK_MAIN();

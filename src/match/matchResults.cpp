@@ -77,14 +77,14 @@ uint32_t ReadCycleUnlockMask() {
 
 void UnlockRiddenCycle() {
     if (!gLocalRider || !gLocalRider->rocket) return;
-    int32_t type = gLocalRider->rocket->cycleType;
-    // The option bit only changes what is offered: the stored unlocks are kept.
+    const int32_t type = gLocalRider->rocket->cycleType;
+    // The mask as the cycle selection reads it: with the unlock cheat on, the first four
+    // types, so a win then stores 0xF plus the ridden type.
     uint32_t mask = ReadRepairedMask();
-    if (type >= 0 && type < kUnlockCycleTypes && (1u << type) != kNeverUnlockedBit) {
-        mask |= 1u << type;
-        gCycleType = type;
-    }
+    if (gOptionFlags & kOptionUnlockAll) mask = kCheatUnlockMask;
+    if (type >= 0 && type < kUnlockCycleTypes) mask |= 1u << type;
     WriteStoredMask(mask & ~kNeverUnlockedBit);
+    gCycleType = type;
 }
 
 void ShowHighScoreBox(int noEntry) {

@@ -437,8 +437,10 @@ ScreenResult PlayState::Run() {
             }
             if (!network) {
                 if (!gLevelWon) {
-                    RunScreenChain(kScreenPlayAgain);
-                    if (gPlayAgain == 1) {
+                    // Only an answered question replays: a chain ended by a posted command
+                    // ends the match, whatever the last answer was.
+                    const int32_t answered = RunScreenChain(kScreenPlayAgain) == 0;
+                    if (answered && gPlayAgain == 1) {
                         gMatchRestart = 1;
                         Leave(1);
                         Enter();

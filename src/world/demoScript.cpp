@@ -124,7 +124,8 @@ void DemoScript::Step() {
             ReplayRecorder* replay = nullptr;
             {
                 FileStream stream(file);
-                replay = LoadReplay(&stream, name);
+                // The attract cycle waits for nobody: a damaged file is skipped with a line.
+                replay = LoadReplay(&stream, name, ReplayRefusalReport::kStandardError);
             }
             std::fclose(file);
             if (!replay) continue; // refused (another level, or a broken file): stepped over

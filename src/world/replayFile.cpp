@@ -343,7 +343,7 @@ int ReplayRecorder::Save(Stream* stream) {
 
 // --- load
 
-ReplayRecorder* LoadReplay(Stream* stream, const char* name) {
+ReplayRecorder* LoadReplay(Stream* stream, const char* name, ReplayRefusalReport report) {
     if (!stream) return nullptr;
     int32_t header[3] = {};
     for (int32_t& word : header)
@@ -401,7 +401,12 @@ ReplayRecorder* LoadReplay(Stream* stream, const char* name) {
     if (!problem) problem = CheckWindow(*replay, fault, sizeof fault);
     if (!problem && !AddToReplayList(replay)) problem = "three replays are held already";
     if (problem) {
-        ReportError(0, "Error", "Replay file %s is refused: %s.\n", name ? name : "", problem);
+        if (report == ReplayRefusalReport::kStandardError)
+            std::fprintf(stderr, "Replay file %s is refused: %s; it is skipped.\n",
+                         name ? name : "", problem);
+        else
+            ReportError(0, "Error", "Replay file %s is refused: %s.\n", name ? name : "",
+                        problem);
         delete replay;
         return nullptr;
     }

@@ -18,10 +18,14 @@ inline constexpr int32_t kUserReplaySlots = 7;
 // The slot the next user replay save starts its search at.
 extern int32_t gNextSaveSlot;
 
+// How a refused replay file is reported: a box for a file the player asked for, a line on
+// standard error where nobody waits for an answer (the attract demo).
+enum class ReplayRefusalReport { kBox, kStandardError };
 // A new recorder holding the file's window, added to gReplayList; null when the header
 // names another level (silently) or the file is refused (one message naming the file, when
 // given, and the fault).
-ReplayRecorder* LoadReplay(Stream* stream, const char* name = nullptr);
+ReplayRecorder* LoadReplay(Stream* stream, const char* name = nullptr,
+                           ReplayRefusalReport report = ReplayRefusalReport::kBox);
 // The name of the next user replay ("user%x.rep"): the first slot from gNextSaveSlot on
 // whose file does not open, else the seventh tried; gNextSaveSlot then names the slot after.
 void NextUserReplayName(char* out, std::size_t outSize);

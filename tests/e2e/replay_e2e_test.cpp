@@ -302,6 +302,7 @@ TEST_F(ReplayEndToEnd, TheAttractDemoPlaysTheBuiltInReplaysAndStepsOverABrokenOn
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(Count(outcome.output, "demo 1 of 1 ended"), 1) << outcome.output;
     EXPECT_GE(Count(outcome.errors, "is refused"), 1) << outcome.errors;
+    EXPECT_EQ(Count(outcome.errors, "message box"), 0) << "no box in the attract cycle";
     // The writer makes the tree whole again for the other tests.
     EXPECT_TRUE(RewriteReplays());
 }

@@ -49,11 +49,6 @@ protected:
         return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
                uint32_t(bytes[3]) << 24;
     }
-    void RideCycle(int32_t cycleType) {
-        Rider* local = AddLocalRider();
-        auto* rocket = new Rocket(cycleType, nullptr);
-        local->PlaceOnRocket(rocket);
-    }
 
     std::string saved;
 };
@@ -87,30 +82,40 @@ TEST_F(UnlockMask, AMissingOrMisSizedValueIsWrittenAsTheDefault) {
     EXPECT_EQ(Stored(), 0x245u);
 }
 
-TEST_F(UnlockMask, AWinAddsTheRiddenCycleAndMakesItTheChoice) {
-    Store(0x245);
-    RideCycle(4);
-    UnlockRiddenCycle();
-    EXPECT_EQ(Stored(), 0x255u);
-    EXPECT_EQ(gCycleType, 4);
-}
-
-TEST_F(UnlockMask, TheCheatBitKeepsTheStoredUnlocks) {
-    Store(0x265);
-    gOptionFlags = 0x8000;
-    RideCycle(1);
-    UnlockRiddenCycle();
-    EXPECT_EQ(Stored(), 0x267u) << "the win ORs into the stored mask, not into 0xF";
-    gOptionFlags = 0;
-    EXPECT_EQ(ReadCycleUnlockMask(), 0x267u);
-}
-
-TEST_F(UnlockMask, TypeSevenIsNeverStoredNorChosen) {
-    Store(0x245);
-    RideCycle(7);
-    UnlockRiddenCycle();
-    EXPECT_EQ(Stored(), 0x245u);
-    EXPECT_EQ(gCycleType, -1);
+// A win ORs the ridden type into the mask read; with the unlock cheat on that mask is 0xF, so
+// the unlocks beyond it are replaced, and a later read without the cheat finds default bits
+// missing and falls back to the default. Type 7 is never stored, but it is the new choice.
+TEST_F(UnlockMask, AWinStoresTheRiddenTypeIntoTheMaskAsRead) {
+    struct Case {
+        uint32_t stored;
+        uint16_t options;
+        int32_t ridden;
+        uint32_t after;
+        uint32_t readWithoutCheat;
+    };
+    const Case cases[] = {
+        {0x245, 0, 4, 0x255, 0x255},
+        {0x265, 0x8000, 1, 0xF, 0x245},
+        {0x265, 0x8000, 8, 0x10F, 0x245},
+        {0x245, 0, 7, 0x245, 0x245},
+        {0x245, 0x8000, 7, 0xF, 0x245},
+    };
+    Rider* local = AddLocalRider();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ridden);
+        Store(c.stored);
+        gOptionFlags = c.options;
+        gCycleType = -1;
+        local->PlaceOnRocket(new Rocket(c.ridden, nullptr));
+        UnlockRiddenCycle();
+        EXPECT_EQ(Stored(), c.after) << std::hex << c.stored;
+        EXPECT_EQ(gCycleType, c.ridden);
+        gOptionFlags = 0;
+        EXPECT_EQ(ReadCycleUnlockMask(), c.readWithoutCheat);
+        Rocket* rocket = local->rocket;
+        local->PlaceOnRocket(nullptr);
+        delete rocket;
+    }
 }
 
 TEST_F(UnlockMask, NoRocketNoUnlock) {

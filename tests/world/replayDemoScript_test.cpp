@@ -158,12 +158,17 @@ TEST_F(DemoScriptTest, AMissingFileStopsTheScriptARefusedReplayIsSteppedOver) {
 
     static const uint8_t script[] = "fother.rep\0fbroken.rep\0fgood.rep\0";
     DemoScript demo(script, sizeof script);
+    ::testing::internal::CaptureStderr();
     demo.Step();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(demo.loadedReplay, nullptr);
     EXPECT_EQ(gPendingReplay, demo.loadedReplay);
     EXPECT_EQ(demo.loadedReplay->owner, &demo);
     EXPECT_EQ(live.playing, 1);
-    EXPECT_EQ(port::win32::ShownBoxCount(), 1); // the broken file's message only
+    // The broken file is skipped with one line on standard error, and no box.
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+    EXPECT_NE(errors.find("Replay file broken.rep is refused"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("other.rep"), std::string::npos) << "another level is passed silently";
     // Played to its end, the script goes on (and ends).
     for (int frame = 0; frame < 100 && gReplayRecorder->playing; ++frame)
         gReplayRecorder->PlayTicks(15);

@@ -112,12 +112,17 @@ RwlClump* LoadModelClump(const char* name) {
 LoadedImage LoadRasterOrTexture(const char* name, int rasterOption, int kind) {
     LoadedImage result;
     if (!name || !*name || std::strlen(name) > std::size_t(kMaxImageNameLength)) return result;
-    if (kind != kImageRaster && kind != kImageTexture) return result;
-    // A texture the library holds under the name is shared; a raster request never takes one.
-    if (kind == kImageTexture) {
-        std::string held = std::string(name) + ".bmp";
-        if ((result.texture = RwlFindNamedTexture(held.c_str()))) return result;
+    // Whatever the kind, the library is asked for a texture it holds under the name; one it
+    // holds is shared. A raster request cannot use a texture, so it goes on to its files.
+    const std::string held = std::string(name) + ".bmp";
+    if (RwlTexture* shared = RwlFindNamedTexture(held.c_str())) {
+        if (kind != kImageRaster) {
+            result.texture = shared;
+            return result;
+        }
+        RwlDestroyTexture(shared);
     }
+    if (kind != kImageRaster && kind != kImageTexture) return result;
     if (gUseBinaryModels) {
         bool texture = kind == kImageTexture;
         void* object = nullptr;

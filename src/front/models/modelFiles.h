@@ -19,8 +19,8 @@ inline constexpr int kMaxMaskNameLength = 47;
 
 enum ImageKind : int32_t { kImageRaster = 0, kImageTexture = 1 };
 
-// What LoadRasterOrTexture found: a raster for kind 0, a texture for kind 1, never both and
-// never the other kind. The caller owns it.
+// What LoadRasterOrTexture found: a raster for kind 0, a texture for the other kinds, never
+// both. The caller owns it (a shared texture by a reference of its own).
 struct LoadedImage {
     port::rwl::RwlRaster* raster = nullptr;
     port::rwl::RwlTexture* texture = nullptr;
@@ -28,7 +28,9 @@ struct LoadedImage {
 };
 
 // One raster (kind 0) or texture (kind 1) by image name without extension; the raster
-// option goes to the library's raster reader unchanged. Other kinds find nothing.
+// option goes to the library's raster reader unchanged. Every kind first takes a texture the
+// library already holds under the name, except kind 0, which needs a raster and reads its
+// file; other kinds find nothing more.
 LoadedImage LoadRasterOrTexture(const char* name, int rasterOption, int kind);
 
 // Shorthands for the two kinds.

@@ -6,6 +6,7 @@
 #include "front/view/viewCamera.h"
 #include "match/gameSystems.h"
 #include "platform/core/ptrArray.h"
+#include "platform/core/twnew.h"
 #include "platform/shell/main.h"
 #include "world/collisionVolumes.h"
 #include "world/modelHandle.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr const char* kSource = "modeler";
 constexpr int kMaxChildren = 10;
+
+// Instances are made and given back all through play: they have an exact-size pool.
+const PooledClassRegistration kModelInstancePool(kPoolModelInstance, sizeof(ModelInstance));
 
 RwlClump* InstanceClump(const ModelInstance* instance, int level) {
     return level == 0 ? instance->high : (level == 1 ? instance->medium : instance->low);

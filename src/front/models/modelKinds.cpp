@@ -367,8 +367,9 @@ void LoadExplosionFrames(int32_t set) {
 void PreloadLevelModels() {
     gUseBinaryModels = 1;
     auto one = [](int32_t kind) {
+        // A quit that arrives while the level loads ends the program with its exit code.
         int exitCode = 0;
-        PumpMessages(&exitCode);
+        if (!PumpMessages(&exitCode)) ExitProgram(exitCode);
         ReleaseModelInstance(CreateModelInstance(gModelScene, kind, 0));
     };
     const int32_t first[] = {88, 94, 3, 67, 20, 100};

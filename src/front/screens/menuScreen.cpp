@@ -298,14 +298,12 @@ void MenuScreen::BuildHotSpots(const HotSpotDescriptor* descriptors, int count, 
             LoadFrontEndPicture(kind, d.offLitName, d.keyMode, d.keepPalette, colorKey);
         auto* hotSpot =
             new HotSpot(d.x + offsetX, d.y + offsetY, d.id, off, on, offLit, nullptr, 1, 0, 0);
-        // The list starts at the first hot spot whose pictures loaded.
+        // The first descriptor's hot spot heads the list and is highlighted even when its
+        // pictures did not load (it is then never drawn or hit); a later one that did not
+        // load is dropped by Append.
         if (!hotSpots) {
-            if (hotSpot->valid) {
-                hotSpots = hotSpot;
-                highlighted = hotSpot;
-            } else {
-                delete hotSpot;
-            }
+            hotSpots = hotSpot;
+            highlighted = hotSpot;
         } else {
             hotSpots->Append(hotSpot);
         }

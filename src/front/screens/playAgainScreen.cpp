@@ -22,8 +22,7 @@ const NavigationRow kPlayAgainRows[2] = {
 } // namespace
 
 int PlayAgainScreen::Enter() {
-    // An answer that is not given (the chain ended otherwise) counts as no.
-    gPlayAgain = 0;
+    // Only a button writes the answer: a chain that ends otherwise keeps the last one.
     return EnterWithoutClearing();
 }
 

@@ -374,7 +374,8 @@ int SetFullScreen(int fullScreen, int save) {
     }
     CopyScreenRect();
     gFullScreen = fullScreen ? 1 : 0;
-    if (save) SaveSettings();
+    // A save that fails is tried once more; the result is not reported.
+    if (save && !SaveSettings()) SaveSettings();
     const bool inMatch = gScreenId == 8 || gScreenId == 9 ||
                          (gScreenId == 17 && (gReturnScreenId == 8 || gReturnScreenId == 9));
     if (inMatch) {

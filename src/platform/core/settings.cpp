@@ -295,8 +295,8 @@ void LoadSettings() {
     SaveSettings();
 }
 
-void SaveSettings() {
-    if (!gSettingsLoaded) return;
+int SaveSettings() {
+    if (!gSettingsLoaded) return 1;
     // One file write for the whole save, and none when nothing changed.
     BeginRegistryBatch();
     WriteVolume("Music volume", gMusicVolumeSetting);
@@ -311,7 +311,7 @@ void SaveSettings() {
     WriteDword("Cropping", gCropping);
     WriteDword("Backdrop", gBackdrop);
     WriteDword("Panel update", gPanelUpdateMs);
-    EndRegistryBatch();
+    return EndRegistryBatch() ? 1 : 0;
 }
 
 void LoadPlayerSettings() {
@@ -345,4 +345,10 @@ void SavePlayerSettings() {
 
 void ResetSettingsLoaded() {
     gSettingsLoaded = false;
+}
+
+bool MarkSettingsLoaded(bool loaded) {
+    const bool before = gSettingsLoaded;
+    gSettingsLoaded = loaded;
+    return before;
 }

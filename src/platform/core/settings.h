@@ -67,10 +67,13 @@ uint8_t ComputePerformanceRating(uint32_t processor, uint32_t memory, uint32_t d
 void LoadDeviceChoice();
 void LoadSystemRatings();
 void LoadSettings();
-// Only once LoadSettings has run.
-void SaveSettings();
+// Only once LoadSettings has run (before, nothing is written and the answer is 1). 0 when
+// the registry file could not be written.
+int SaveSettings();
 void LoadPlayerSettings();
 void SavePlayerSettings();
 
 // Test hook: forgets that the settings were loaded.
 void ResetSettingsLoaded();
+// Test hook: counts the settings as loaded (or not); returns the state before.
+bool MarkSettingsLoaded(bool loaded);

@@ -615,7 +615,11 @@ std::vector<Case> PlayAgainQuestionCases() {
     return {
         {"Enter on yes", 23, kKeys, {Key("Return")}, 0, PlayAgain(1)},
         {"right to no", 23, kKeys, {Key("Right"), Key("Return")}, 0, PlayAgain(0)},
-        {"Esc does nothing here", 23, kKeys, {Key("Escape")}, kStopped, PlayAgain(0)},
+        // Ended without a button, the question keeps the last answer, whichever it was.
+        {"Esc does nothing here, yes stays", 23, kKeys, {Key("Escape")}, kStopped, PlayAgain(1),
+         [](ScreenHarness&) { gPlayAgain = 1; }},
+        {"Esc does nothing here, no stays", 23, kKeys, {Key("Escape")}, kStopped, PlayAgain(0),
+         [](ScreenHarness&) { gPlayAgain = 0; }},
         {"click on yes", 23, kMouse, {Click(0)}, 0, PlayAgain(1)},
         {"click on no", 23, kMouse, {Click(1)}, 0, PlayAgain(0)},
         {"button 0 on yes", 23, kStick, {Button(0)}, 0, PlayAgain(1)},

@@ -63,7 +63,13 @@ TEST_F(ModelTest, ImagesAreTypedSharedAndBounded) {
     ASSERT_NE(raster.raster, nullptr);
     EXPECT_EQ(RwlGetRasterWidth(raster.raster), 8);
     RwlDestroyRaster(raster.raster);
-    EXPECT_FALSE(LoadRasterOrTexture("flame", 0, 2).Found());
+    // Any other kind takes the held texture, and finds nothing that is not held.
+    LoadedImage otherKind = LoadRasterOrTexture("flame", 0, 2);
+    EXPECT_EQ(otherKind.texture, texture.texture);
+    EXPECT_EQ(otherKind.raster, nullptr);
+    RwlDestroyTexture(otherKind.texture);
+    WriteTexture("other");
+    EXPECT_FALSE(LoadRasterOrTexture("other", 0, 2).Found()) << "its file is not read";
     EXPECT_FALSE(LoadRasterOrTexture("", 0, kImageTexture).Found());
     EXPECT_FALSE(LoadRasterOrTexture(std::string(96, 'a').c_str(), 0, kImageTexture).Found());
     RwlDestroyTexture(fromModel);

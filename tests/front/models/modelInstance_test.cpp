@@ -5,6 +5,8 @@
 #include "front/models/modelKinds.h"
 #include "front/view/viewCamera.h"
 #include "platform/core/ptrArray.h"
+#include "platform/core/twnew.h"
+#include "port/heap/heap.h"
 #include "port/rwl/rwl.h"
 #include "world/modelHandle.h"
 #include "world/replayRecorder.h"
@@ -262,4 +264,20 @@ TEST_F(ModelInstanceTest, ReleasedOrDeletedModelsNoLongerAnswerToTheirReplayHand
     delete loose;
     EXPECT_EQ(ResolveModelInstanceHandle(looseHandle), nullptr);
     ReleaseModelInstance(again);
+}
+
+// Model instances are made and released all through play: their blocks come from the
+// model-instance pool, which starts with its ten preallocated pages.
+TEST(ModelInstancePool, InstancesComeFromTheirOwnPool) {
+    InitMemory();
+    port::heap::Pool* pool = GetPooledClassPool(kPoolModelInstance);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(port::heap::FixedBlockSize(pool), sizeof(ModelInstance));
+    EXPECT_EQ(port::heap::GetPoolStats(pool).floor, 10u * 4096u);
+    auto* instance = new ModelInstance;
+    EXPECT_EQ(port::heap::PoolOfBlock(instance), pool);
+    delete instance;
+    void* block = ::operator new(sizeof(ModelInstance));
+    EXPECT_EQ(port::heap::PoolOfBlock(block), pool);
+    ::operator delete(block);
 }

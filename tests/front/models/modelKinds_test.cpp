@@ -8,7 +8,10 @@
 #include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
 #include "port/win32/messageBox.h"
+#include "port/win32/messages.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,20 @@ TEST_F(ModelTest, ThePreloadReadsNoFileTheSecondTime) {
     port::win32::ResetShownBoxes();
     PreloadLevelModels();
     EXPECT_EQ(ModelFileReadCount(), reads);
+}
+
+using ModelDeathTest = ModelTest;
+
+// A quit posted while the level's models preload ends the program with the quit's code.
+TEST_F(ModelDeathTest, AQuitDuringThePreloadEndsTheProgramWithItsCode) {
+    EXPECT_EXIT(
+        {
+            port::win32::PostQuitMessage(9);
+            PreloadLevelModels();
+            std::fprintf(stderr, "the preload went on");
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(9), "");
 }
 
 // The animated textures step once per frame whoever loaded them (a kind's own load or a

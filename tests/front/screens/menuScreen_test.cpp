@@ -146,17 +146,27 @@ TEST_F(HotSpotPictures, ClickOnATransparentPixelFallsThrough) {
     EXPECT_EQ(hit, nullptr);
 }
 
-TEST_F(HotSpotPictures, AHotSpotWhosePicturesFailedIsLeftOut) {
+// A later hot spot whose pictures failed is left out; the first descriptor's stays the head
+// of the list and the highlighted one, but is never hit.
+TEST_F(HotSpotPictures, AHotSpotWhosePicturesFailedIsLeftOutButTheFirstStaysTheHead) {
     Write("second");
     AreaMenu menu({});
-    const HotSpotDescriptor descriptors[2] = {{"", "missing", "", 0, 0, 1, 0, 0},
-                                              {"", "second", "", 50, 50, 2, 0, 0}};
-    menu.BuildHotSpots(descriptors, 2, 1, 0, 0);
+    const HotSpotDescriptor descriptors[3] = {{"", "missing", "", 50, 50, 1, 0, 0},
+                                              {"", "second", "", 50, 50, 2, 0, 0},
+                                              {"", "absent", "", 0, 0, 3, 0, 0}};
+    menu.BuildHotSpots(descriptors, 3, 1, 0, 0);
     ASSERT_NE(menu.hotSpots, nullptr);
-    EXPECT_EQ(menu.hotSpots->id, 2) << "the list starts at the first valid hot spot";
+    EXPECT_EQ(menu.hotSpots->id, 1);
+    EXPECT_EQ(menu.hotSpots->valid, 0);
     EXPECT_EQ(menu.highlighted, menu.hotSpots);
     EXPECT_EQ(menu.hotSpots->highlighted, 1);
-    EXPECT_EQ(menu.hotSpots->next, nullptr);
+    ASSERT_NE(menu.hotSpots->next, nullptr);
+    EXPECT_EQ(menu.hotSpots->next->id, 2);
+    EXPECT_EQ(menu.hotSpots->next->next, nullptr);
+    HotSpot* hit = nullptr;
+    ASSERT_EQ(menu.hotSpots->FindAt(52, 52, &hit), 1);
+    EXPECT_EQ(hit->id, 2) << "the invalid head is never hit";
+    EXPECT_EQ(menu.Target(0x53), 2) << "down from the head";
 }
 
 TEST_F(HotSpotPictures, BlinkEndsInTheFormerStateAfterOneCount) {

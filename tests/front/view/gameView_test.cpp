@@ -9,9 +9,13 @@
 #include "platform/display/scene3D.h"
 #include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
+#include "port/win32/atomicFile.h"
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,7 +64,13 @@ public:
         return 1;
     }
     uint32_t MakeColor(int, int, int) override { return 7; }
+    int SetFullScreen(int on) override {
+        full = on;
+        return 1;
+    }
+    int IsFullScreen() override { return full; }
     RecordingPixmap draw{"draw"}, front{"front"};
+    int full = 0;
 };
 
 class GameViewTest : public ::testing::Test {
@@ -181,4 +191,40 @@ TEST_F(GameViewTest, EachDisplayPresentsOnItsRaster) {
                                   << c.resolution;
         gViewBandRaster = nullptr;
     }
+}
+
+namespace {
+std::string gRegistryPath;
+int gRegistryWrites = 0;
+} // namespace
+
+// A settings save that fails when the display switches is tried once more: the first write
+// loses its temporary file before the rename, the second goes through.
+TEST_F(GameViewTest, AFailedSettingsSaveIsTriedOnceMore) {
+    namespace fs = std::filesystem;
+    Use(16, 0, false);
+    const std::string saved = std::getenv("VESKER_REGISTRY") ? std::getenv("VESKER_REGISTRY") : "";
+    gRegistryPath = testsupport::MakeTempDir("fullscreen") + "/registry.reg";
+    setenv("VESKER_REGISTRY", gRegistryPath.c_str(), 1);
+    const bool wasLoaded = MarkSettingsLoaded(true);
+    const int32_t savedFull = gFullScreen;
+    gRegistryWrites = 0;
+    port::win32::SetAtomicWriteHook([](port::win32::AtomicWriteStep step) {
+        if (step != port::win32::AtomicWriteStep::kWritten || ++gRegistryWrites != 1) return;
+        for (const auto& entry : fs::directory_iterator(fs::path(gRegistryPath).parent_path()))
+            if (entry.path() != fs::path(gRegistryPath)) fs::remove(entry.path());
+    });
+    gFullScreen = 0;
+    EXPECT_EQ(SetFullScreen(1, 1), 1);
+    port::win32::SetAtomicWriteHook(nullptr);
+    EXPECT_EQ(gRegistryWrites, 2);
+    uint32_t stored = 0;
+    EXPECT_TRUE(ReadRegistryDword(kGameSettingsKey, "Full screen", &stored));
+    EXPECT_EQ(stored, 1u);
+    // Switching to the state it is in saves nothing.
+    EXPECT_EQ(SetFullScreen(1, 1), 0);
+    EXPECT_EQ(gRegistryWrites, 2);
+    gFullScreen = savedFull;
+    MarkSettingsLoaded(wasLoaded);
+    setenv("VESKER_REGISTRY", saved.c_str(), 1);
 }
