@@ -74,7 +74,7 @@ HarpoonTurret* HarpoonTurret::CreateFromStream(Stream* stream) {
     LevelReader reader(stream);
     HarpoonRecord record;
     record.Transfer(reader);
-    if (reader.Failed()) return nullptr;
+    if (reader.Failed() || record.refused) return nullptr;
     return CreateFromRecord(record);
 }
 

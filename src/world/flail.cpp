@@ -48,7 +48,7 @@ GameObject* Flail::CreateFromStream(Stream* stream) {
 }
 
 GameObject* Flail::CreateFromRecord(const FlailRecord& record) {
-    if (record.layout < 0 || record.layout > 2) return nullptr;
+    if (record.refused) return nullptr;
     if (!(gOptionFlags & kOptionFlails)) return Pillar::Create(0, record.position);
     auto* flail = new Flail;
     flail->position = record.position;

@@ -45,7 +45,8 @@ public:
     // Replay playback of a flail's frame record, after its tag word.
     static void PlayFrame();
 
-    int32_t ArmCount() const { return 1 << layout; }
+    // 1 << layout arms for layouts 0 and 1; any other layout has four.
+    int32_t ArmCount() const { return layout == 0 ? 1 : layout == 1 ? 2 : 4; }
     // The hub's turn in degrees: the spin plus the flail's heading.
     float HubAngle() const { return spinAngle + angles.z; }
 

@@ -38,10 +38,7 @@ Gate* Gate::CreateFromStream(Stream* stream) {
 }
 
 Gate* Gate::CreateFromRecord(const GateRecord& record) {
-    for (const PillarRecord* p : {&record.pillarA, &record.pillarB}) {
-        if (p == &record.pillarB && !record.HasPillarB()) continue;
-        if (p->type < 0 || p->type >= kPillarTypeCount) return nullptr;
-    }
+    if (record.refused) return nullptr;
     auto* gate = new Gate;
     gate->position = record.position;
     gate->angles.z = record.heading;

@@ -28,6 +28,7 @@
 #include "world/wall.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -146,20 +147,21 @@ void BuildRecord(const LevelRecord& record) {
     }
 }
 
-// Header checks that keep outside values from becoming table indices.
-bool RefuseHeader(const LevelHeader& header, const LevelReader& reader, std::string* why) {
-    if (reader.IsRefused()) {
-        *why = reader.RefusalReason();
-    } else if (reader.IsShort()) {
-        *why = "the file ends inside its header";
-    } else if (header.mode < 0 || header.mode > 2) {
-        *why = "game mode " + std::to_string(header.mode) + " is not 0-2";
-    } else if ((header.flags & 1) && header.circuitIndex < 0) {
-        *why = "circuit index " + std::to_string(header.circuitIndex) + " is negative";
-    } else {
-        return false;
-    }
-    return true;
+// One line of the level report: on standard error and kept in the report, never a box, so
+// that loading goes on without waiting for anyone.
+void Note(LevelParseReport& report, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Note(LevelParseReport& report, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s\n", text);
+    report.messages.emplace_back(text);
+}
+
+bool RecordRefused(const LevelRecord& record) {
+    return std::visit([](const auto& r) { return r.refused; }, record);
 }
 
 void TakeHeader(const LevelHeader& h) {
@@ -189,9 +191,9 @@ void TakeHeader(const LevelHeader& h) {
     } else if (h.mode == 1) {
         gQualifyingTime = h.qualifyingTime;
         gLaps = h.laps;
-        gGatesPerLap = h.gatesPerLap;
+        gGatesPerLap = std::min<int32_t>(h.gatesPerLap, kMaxGateOrder);
         if (h.gatesPerLap >= 1) {
-            for (int32_t i = 0; i < h.gatesPerLap; ++i) gGateOrder[i] = h.gateOrder[i];
+            for (int32_t i = 0; i < gGatesPerLap; ++i) gGateOrder[i] = h.gateOrder[i];
         } else if (h.gatesPerLap == 0) {
             gGateOrder[0] = 1;
             gGateOrder[1] = 2;
@@ -254,15 +256,19 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
                     name, header.version, kLevelVersion);
         FatalErrorExit("level");
     }
-    std::string why;
-    if (header.version != kLevelVersion || RefuseHeader(header, reader, &why)) {
-        if (why.empty()) why = "the file ends inside its header";
-        ReportError(0, "Internal error", "Level file %s is refused: %s.\n", name, why.c_str());
+    if (reader.IsShort()) {
+        // Nothing of the level can be trusted: the default level is built in its place.
         report.refused = 1;
-        report.shortRecord = reader.IsShort() ? 1 : 0;
+        report.shortRecord = 1;
         report.stopOffset = reader.Offset();
+        Note(report, "Level file %s ends inside its header at offset %d; it is not loaded.", name,
+             reader.Offset());
         gLevelParseReport = report;
         return 0;
+    }
+    if (header.mode == 1 && header.gatesPerLap > kMaxGateOrder) {
+        Note(report, "Level file %s: %d gates per lap do not fit in %d; the first %d are kept.",
+             name, header.gatesPerLap, kMaxGateOrder, kMaxGateOrder);
     }
     TakeHeader(header);
 
@@ -273,8 +279,9 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
             if (reader.Offset() != at) {
                 report.shortRecord = 1;
                 report.stopOffset = at;
-                ReportError(0, "Internal error",
-                            "Level file %s ends inside a record tag at offset %d.\n", name, at);
+                Note(report,
+                     "Level file %s ends inside a record tag at offset %d; the level ends there.",
+                     name, at);
             } else {
                 report.complete = 1;
             }
@@ -284,31 +291,35 @@ int ParseLevelFile(Stream* stream, const char* fileName) {
         if (index < 0) {
             report.unknownTag = 1;
             report.stopOffset = at;
-            ReportError(0, "Internal error",
-                        "Level file %s: unknown record tag \"%s\" at offset %d; the rest of "
-                        "the level is ignored.\n",
-                        name, FourCharTagText(tag).c_str(), at);
+            Note(report,
+                 "Level file %s: unknown record tag \"%s\" at offset %d; the level ends there.",
+                 name, FourCharTagText(tag).c_str(), at);
             break;
         }
         LevelRecord record = RecordOfIndex(size_t(index));
         std::visit([&reader](auto& r) { r.Transfer(reader); }, record);
-        if (reader.IsRefused()) {
+        const std::string tagText = FourCharTagText(tag);
+        // Each refused record (or nested turret) is reported once; the others are made.
+        for (const std::string& reason : reader.TakeRefusals()) {
+            ++report.refusedRecords;
+            Note(report, "Level file %s: the \"%s\" record at offset %d is refused: %s; %s.", name,
+                 tagText.c_str(), at, reason.c_str(),
+                 reader.IsStopped() ? "the level ends there" : "the level goes on");
+        }
+        if (reader.IsStopped()) {
             report.stopOffset = at;
-            ReportError(0, "Internal error",
-                        "Level file %s: the \"%s\" record at offset %d is refused: %s; the rest "
-                        "of the level is ignored.\n",
-                        name, FourCharTagText(tag).c_str(), at, reader.RefusalReason().c_str());
             break;
         }
         ++report.records;
         ++report.countByTag[index];
-        BuildRecord(record);
+        if (!RecordRefused(record)) BuildRecord(record);
         if (reader.IsShort()) {
             report.shortRecord = 1;
             report.stopOffset = at;
-            ReportError(0, "Internal error",
-                        "Level file %s ends inside the \"%s\" record at offset %d.\n", name,
-                        FourCharTagText(tag).c_str(), at);
+            Note(report,
+                 "Level file %s ends inside the \"%s\" record at offset %d; the level ends "
+                 "there.",
+                 name, tagText.c_str(), at);
             break;
         }
     }
@@ -411,17 +422,20 @@ void LoadLevel(int chooseFile, int mode, int circuit, int levelNumber, int demo,
     gLevelLoaded = 1;
 }
 
-// The built-in level: a square arena of four walls with one start marker. It lies at
-// positive coordinates, where the collision boxes' ordering holds.
+// The built-in level: a square arena of four walls with one start marker and a parked
+// cycle of type 0. It lies at positive coordinates, where the collision boxes' ordering holds.
 void BuildDefaultLevel() {
     gWallThemeOverride = 0;
     gSkyOverride = 0;
-    auto* marker = new StartMarker(Vec3{510.0f, 410.0f, 0.0f});
-    // A player placed here gets a cycle of their own; only an empty level parks one.
-    if (!(gPlayerOneRecord && gLocalRider)) {
-        CreateRocketFromMarker(marker);
-        marker->used = 1;
-    }
+    const Vec3 start{510.0f, 410.0f, 0.0f};
+    auto* marker = new StartMarker(start);
+    // The cycle is parked beside the start point, so that a player's own cycle, put on the
+    // start point, does not stand inside it. The marker counts as used: no computer rider
+    // is put there, and player one is still placed at it.
+    marker->position.x += kDefaultLevelParkingOffset;
+    CreateRocketFromMarker(marker);
+    marker->position = start;
+    marker->used = 1;
     const Vec2 corners[4] = {{20.0f, 20.0f}, {20.0f, 780.0f}, {980.0f, 780.0f}, {980.0f, 20.0f}};
     for (int i = 0; i < 4; ++i) {
         Wall::CreateWithTop(0, 2, corners[i], corners[(i + 1) % 4], 8.0f);
@@ -444,6 +458,14 @@ StartMarker* FirstFreeStart() {
 StartMarker* StartForSlot(int32_t slot) {
     StartMarker* start = Marker::FindStartSlot(slot);
     return (start && !start->used) ? start : FirstFreeStart();
+}
+
+// Player one's start: its slot, else the first free start, else the first start marker even
+// when a cycle is parked there (the default level's).
+StartMarker* StartForPlayerOne() {
+    if (StartMarker* start = StartForSlot(1)) return start;
+    Marker* first = Marker::FindFirst(kMarkerStart, 0);
+    return first ? first->AsStart() : nullptr;
 }
 
 void FollowWithCamera(ChaseCamera*& camera, Rider* rider) {
@@ -481,7 +503,8 @@ void PlaceLevelRiders() {
     int32_t substitute = -1;
 
     if (gPlayerOneRecord && gLocalRider) {
-        if (StartMarker* start = StartForSlot(1)) start->PlaceRider(gPlayerOneRecord, gLocalRider);
+        if (StartMarker* start = StartForPlayerOne())
+            start->PlaceRider(gPlayerOneRecord, gLocalRider);
         gHomeTeam = JoinTeam(gLocalRider, 1);
     }
     if (gPlayerTwoRecord && gPlayerTwoRider) {
@@ -558,6 +581,11 @@ void UnloadLevel(int keepNetworkSession) {
         return (gLocalRider && node == RiderBody(gLocalRider)) ||
                (gPlayerTwoRider && node == RiderBody(gPlayerTwoRider));
     };
+    // The objects go without a trace in the replay window: what they would record there
+    // (debris pieces and models leaving) belongs to no match.
+    const int32_t wasRecording = gReplayRecorder ? gReplayRecorder->recording : 0;
+    if (gReplayRecorder) gReplayRecorder->recording = 0;
+    DeleteListed(gExplosions);
     DeleteListed(gSceneryBoxes);
     DeleteHooksAndCables();
     DeleteListed(gRockets);
@@ -567,18 +595,19 @@ void UnloadLevel(int keepNetworkSession) {
     DeleteListed(gWalls);
     DeleteListed(gSceneryObjects);
     DeleteListed(gMarkers);
+    DeleteListed(gDebris);
+    DeleteListed(gExplosions);
+    DeleteListed(gSpools);
+    DeleteListed(gFlails);
+    DeleteListed(gPainters);
     DeleteListed(gDispensers);
     DeleteHarpoonTurrets();
     DeleteListed(gGoals);
     DeleteListed(gGates);
-    DeleteListed(gSceneryBoxes);
     DeleteListed(gPopWalls);
-    DeleteListed(gSpools);
-    DeleteListed(gPainters);
-    DeleteListed(gFlails);
-    DeleteListed(gExplosions);
-    DeleteListed(gDebris);
+    DeleteListed(gSceneryBoxes);
     delete gArena;
+    if (gReplayRecorder) gReplayRecorder->recording = wasRecording;
 
     Controller* keepOne = gLocalRider ? RiderController(gLocalRider) : nullptr;
     Controller* keepTwo = gPlayerTwoRider ? RiderController(gPlayerTwoRider) : nullptr;

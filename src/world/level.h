@@ -6,6 +6,8 @@
 #include "world/levelFormat.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class Stream;
 
@@ -42,6 +44,9 @@ extern int32_t gTraining;
 extern int32_t gLevelNumber;
 extern int32_t gCircuit; // 1-based; the training circuit is 1
 
+// How far beside its start point the default level parks its cycle (x units).
+inline constexpr float kDefaultLevelParkingOffset = 8.0f;
+
 // Mode prefixes of the level file names: ball, race, war, test.
 inline constexpr int kLevelModePrefixCount = 4;
 extern const char* const kLevelModePrefixes[kLevelModePrefixCount];
@@ -55,8 +60,13 @@ struct LevelParseReport {
     int32_t stopOffset = -1;     // where the parsing stopped early
     int32_t records = 0;         // top-level records read
     int32_t countByTag[16] = {}; // indexed by LevelTagIndex
+    // Records that made nothing for a value outside its table (a refused turret counts on
+    // its own; its pillar is made without it).
+    int32_t refusedRecords = 0;
     // Start markers whose cycle type names no cycle (made without one); counted after parsing.
     int32_t refusedCycleMarkers = 0;
+    // The lines the loader wrote about the file (also on standard error), one per finding.
+    std::vector<std::string> messages;
 };
 extern LevelParseReport gLevelParseReport;
 

@@ -18,7 +18,7 @@ LevelReader::LevelReader(Stream* stream) : stream(stream) {
 }
 
 bool LevelReader::ReadWord(uint32_t* word) {
-    if (isShort || refused || !stream) {
+    if (isShort || stopped || !stream) {
         isShort = true;
         return false;
     }
@@ -71,9 +71,24 @@ void LevelReader::ExpectTag(uint32_t tag, const char* source, unsigned line) {
 }
 
 void LevelReader::Refuse(const std::string& why) {
-    if (refused) return;
-    refused = true;
-    reason = why;
+    refusals.push_back(why);
+}
+
+void LevelReader::Stop(const std::string& why) {
+    if (stopped) return;
+    refusals.push_back(why);
+    stopped = true;
+}
+
+void LevelReader::Skip() {
+    uint32_t word;
+    ReadWord(&word);
+}
+
+std::vector<std::string> LevelReader::TakeRefusals() {
+    std::vector<std::string> taken;
+    taken.swap(refusals);
+    return taken;
 }
 
 bool LevelReader::NextTag(uint32_t* tag) {
@@ -135,6 +150,14 @@ void LevelWriter::Refuse(const std::string& why) {
     if (refused) return;
     refused = true;
     reason = why;
+}
+
+void LevelWriter::Stop(const std::string& why) {
+    Refuse(why);
+}
+
+void LevelWriter::Skip() {
+    Word(0);
 }
 
 uint32_t RecordTag(const LevelRecord& record) {

@@ -23,8 +23,10 @@ inline constexpr int kMaxArenaCells = 36; // room of gArenaGrid
 inline constexpr int kModelNameLength = 16;
 
 // Reads fields from a stream. A read that comes back short leaves its field as it was and
-// marks the reader short; every later read is short too. A refusal (a count that does not
-// fit) stops the reader with a reason.
+// marks the reader short; every later read is short too. A record whose value has no
+// meaning (a kind outside its table) is refused: its reason is kept and its remaining fields
+// are still read, so that the next record follows. A value that leaves the record's length
+// unknown stops the reader with its reason.
 class LevelReader {
 public:
     explicit LevelReader(Stream* stream);
@@ -38,15 +40,21 @@ public:
     // A nested record's tag: a different tag is reported as an assertion of the given
     // source unit and line, and the record is read anyway.
     void ExpectTag(uint32_t tag, const char* source, unsigned line);
+    // The record being read is refused; reading goes on.
     void Refuse(const std::string& reason);
+    // The record is refused and nothing after it can be read.
+    void Stop(const std::string& reason);
+    // A field that is read and dropped (a gate number beyond the room, a fifth flail arm).
+    void Skip();
 
     // The next record tag; false at the end of the file (nothing or only part of it left).
     bool NextTag(uint32_t* tag);
 
-    bool Failed() const { return isShort || refused; }
+    bool Failed() const { return isShort || stopped; }
     bool IsShort() const { return isShort; }
-    bool IsRefused() const { return refused; }
-    const std::string& RefusalReason() const { return reason; }
+    bool IsStopped() const { return stopped; }
+    // The reasons of the refusals since the last call, in reading order.
+    std::vector<std::string> TakeRefusals();
     int32_t Offset() const { return offset; }
 
 private:
@@ -55,8 +63,8 @@ private:
     Stream* stream;
     int32_t offset = 0;
     bool isShort = false;
-    bool refused = false;
-    std::string reason;
+    bool stopped = false;
+    std::vector<std::string> refusals;
 };
 
 // Appends fields to a byte buffer in the file's encoding. Values that the layout cannot
@@ -69,7 +77,10 @@ public:
     void Vector(Vec3& value);
     void Name(char (&name)[kModelNameLength + 1]);
     void ExpectTag(uint32_t tag, const char* source, unsigned line);
+    // A value the layout gives no meaning: the writer fails (a level it writes loads whole).
     void Refuse(const std::string& reason);
+    void Stop(const std::string& reason);
+    void Skip(); // writes a zero word
     void Tag(uint32_t tag);
 
     bool Failed() const { return refused; }
@@ -90,7 +101,8 @@ template <class R> R ReadRecord(Stream* stream, bool* refused = nullptr) {
     LevelReader reader(stream);
     R record;
     record.Transfer(reader);
-    if (refused) *refused = reader.IsRefused();
+    if (reader.IsStopped()) record.refused = true;
+    if (refused) *refused = record.refused;
     return record;
 }
 
@@ -105,6 +117,12 @@ T* CreateFromStreamRecord(Stream* stream, T* (*make)(const R&, A...), A... args)
 
 // Copies text into a 16-character model name, zero-padded.
 void SetModelName(char (&name)[kModelNameLength + 1], const char* text);
+
+// Marks a record refused (it makes nothing) with the reason the loader reports.
+template <class IO> void RefuseRecord(IO& io, bool& refused, const std::string& reason) {
+    refused = true;
+    io.Refuse(reason);
+}
 
 struct LevelHeader {
     int32_t version = kLevelVersion;
@@ -160,12 +178,13 @@ struct LevelHeader {
             io.Int(qualifyingTime);
             io.Int(laps);
             io.Int(gatesPerLap);
-            if (gatesPerLap > kMaxGateOrder) {
-                io.Refuse(std::to_string(gatesPerLap) + " gates per lap do not fit in " +
-                          std::to_string(kMaxGateOrder));
-                return;
+            // Gate numbers beyond the room of the gate order are read and dropped.
+            for (int32_t i = 0; i < gatesPerLap && !io.Failed(); ++i) {
+                if (i < kMaxGateOrder)
+                    io.Int(gateOrder[i]);
+                else
+                    io.Skip();
             }
-            for (int32_t i = 0; i < gatesPerLap; ++i) io.Int(gateOrder[i]);
         } else if (mode == 2) {
             io.Int(timeLimit);
         }
@@ -184,6 +203,7 @@ struct WallRecord {
     int32_t kind = 0;
     int32_t flags = 0;
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("wall");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
@@ -213,6 +233,7 @@ struct MarkerRecord {
     int32_t startGate = 0;
     int32_t direction = 1;
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("mark");
     template <class IO> void Transfer(IO& io) {
         io.Int(kind);
@@ -242,6 +263,7 @@ struct SceneryRecord {
     int32_t unused = 0;
     char modelName[kModelNameLength + 1] = {};
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("gene");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
@@ -259,6 +281,7 @@ struct ArenaRecord {
     int32_t unused = 0;
     int32_t cells[kMaxArenaCells] = {};
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("aren");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
@@ -266,14 +289,20 @@ struct ArenaRecord {
         io.Int(gridHeight);
         io.Int(unused);
         if (io.Failed()) return;
-        if (gridWidth < 1 || gridHeight < 1 || gridWidth > kMaxArenaCells ||
-            gridHeight > kMaxArenaCells || gridWidth * gridHeight > kMaxArenaCells) {
-            io.Refuse("arena grid " + std::to_string(gridWidth) + " x " +
-                      std::to_string(gridHeight) + " does not fit in " +
-                      std::to_string(kMaxArenaCells) + " cells");
-            return;
+        const int64_t count = int64_t(gridWidth) * int64_t(gridHeight);
+        if (gridWidth < 1 || gridHeight < 1 || count > kMaxArenaCells) {
+            RefuseRecord(io, refused,
+                         "arena grid " + std::to_string(gridWidth) + " x " +
+                             std::to_string(gridHeight) + " does not fit in " +
+                             std::to_string(kMaxArenaCells) + " cells");
         }
-        for (int32_t i = 0; i < gridWidth * gridHeight; ++i) io.Int(cells[i]);
+        // A grid too large still has its cells read, so that the next record follows.
+        for (int64_t i = 0; i < count && !io.Failed(); ++i) {
+            if (i < kMaxArenaCells)
+                io.Int(cells[i]);
+            else
+                io.Skip();
+        }
     }
 };
 
@@ -285,6 +314,7 @@ struct SceneryBoxRecord {
     int32_t sideFlags = 0;
     int32_t unused = 0;
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("box ");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
@@ -302,15 +332,15 @@ struct GoalRecord {
     int32_t size = 1;
     int32_t team = 0;
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("goal");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Real(heading);
         io.Int(size);
         io.Int(team);
-        if (!io.Failed() && (size < 0 || size > 2)) {
-            io.Refuse("goal size " + std::to_string(size) + " is not 0-2");
-        }
+        if (!io.Failed() && (size < 0 || size > 2))
+            RefuseRecord(io, refused, "goal size " + std::to_string(size) + " is not 0-2");
     }
 };
 
@@ -320,14 +350,14 @@ struct BombRecord {
     int32_t kind = 0;
     int32_t reserved = 0;
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("bomb");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Int(kind);
         io.Int(reserved);
-        if (!io.Failed() && (kind < 0 || kind > 9)) {
-            io.Refuse("bomb kind " + std::to_string(kind) + " is not 0-9");
-        }
+        if (!io.Failed() && (kind < 0 || kind > 9))
+            RefuseRecord(io, refused, "bomb kind " + std::to_string(kind) + " is not 0-9");
     }
 };
 
@@ -347,6 +377,7 @@ struct DispenserRecord {
     // Only with mode bit 30.
     int32_t firstDelay = 0;
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("disp");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
@@ -357,8 +388,8 @@ struct DispenserRecord {
         io.Int(interval);
         if (io.Failed()) return;
         if (bombKind < 0 || bombKind > 9) {
-            io.Refuse("dispenser bomb kind " + std::to_string(bombKind) + " is not 0-9");
-            return;
+            RefuseRecord(io, refused,
+                         "dispenser bomb kind " + std::to_string(bombKind) + " is not 0-9");
         }
         if (mode < 0) {
             io.Int(fuse);
@@ -390,6 +421,7 @@ struct HarpoonRecord {
     int32_t reloadTicks = 120;
     DispenserRecord dispenser; // kind 2 only
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("harp");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
@@ -404,12 +436,11 @@ struct HarpoonRecord {
         if (io.Failed()) return;
         // The kinds index the turret's and the cable's tables.
         if (kind < 0 || kind > 2) {
-            io.Refuse("harpoon turret kind " + std::to_string(kind) + " is not 0-2");
-            return;
-        }
-        if (cableKind < 0 || cableKind > 11) {
-            io.Refuse("harpoon cable kind " + std::to_string(cableKind) + " is not 0-11");
-            return;
+            RefuseRecord(io, refused,
+                         "harpoon turret kind " + std::to_string(kind) + " is not 0-2");
+        } else if (cableKind < 0 || cableKind > 11) {
+            RefuseRecord(io, refused,
+                         "harpoon cable kind " + std::to_string(cableKind) + " is not 0-11");
         }
         if (targetFlags & int32_t(0x80000000u)) {
             io.Real(launchSpeed);
@@ -418,7 +449,10 @@ struct HarpoonRecord {
             io.Int(holdTicks);
             io.Int(reloadTicks);
         }
-        if (kind == 2) dispenser.Transfer(io);
+        if (kind == 2) {
+            dispenser.Transfer(io);
+            if (dispenser.refused) refused = true; // the turret stands on it
+        }
     }
 };
 
@@ -429,16 +463,14 @@ struct PillarRecord {
     int32_t mounts = 0;
     HarpoonRecord turrets[3];
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("pill");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Int(type);
         io.Int(mounts);
         if (io.Failed()) return;
-        if (type < 0 || type > 6) {
-            io.Refuse("pillar type " + std::to_string(type) + " is not 0-6");
-            return;
-        }
+        // Any type outside the table is a plain pillar; a refused turret leaves its mount empty.
         for (int i = 0; i < 3; ++i) {
             if (!(mounts & (1 << i))) continue;
             io.ExpectTag(HarpoonRecord::kTag, "pillar", 100);
@@ -461,15 +493,14 @@ struct PopWallRecord {
     int32_t timeUp = 0;
     float fallRate = 0.0f;
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("popw");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
         io.Real(heading);
         io.Int(type);
-        if (type < 0 || type > 4) {
-            io.Refuse("pop wall type " + std::to_string(type) + " is not 0-4");
-            return;
-        }
+        if (!io.Failed() && (type < 0 || type > 4))
+            RefuseRecord(io, refused, "pop wall type " + std::to_string(type) + " is not 0-4");
         io.Int(mode);
         io.Int(startOffset);
         io.Real(triggerSpeed);
@@ -494,6 +525,7 @@ struct GateRecord {
     int32_t cableKinds[3] = {-1, -1, -1}; // type 2
     PopWallRecord popWall;                // types 3-5
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("gate");
     bool HasPillarB() const { return type != 10; }
     bool HasPopWall() const { return type >= 3 && type <= 5; }
@@ -515,7 +547,8 @@ struct GateRecord {
             // A negative kind strings no cable; others index the cable tables.
             for (int32_t kind : cableKinds) {
                 if (kind > 11) {
-                    io.Refuse("gate cable kind " + std::to_string(kind) + " is not 0-11");
+                    RefuseRecord(io, refused,
+                                 "gate cable kind " + std::to_string(kind) + " is not 0-11");
                     return;
                 }
             }
@@ -552,6 +585,7 @@ struct PainterRecord {
     int32_t sprayTime = 0;
     int32_t cycles = 0;
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("pain");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
@@ -559,10 +593,10 @@ struct PainterRecord {
         int32_t variant = 0;
         int32_t coatSet = 0;
         DecodeCoatSpec(coatSpec, &variant, &coatSet);
-        if (variant > 2 || coatSet == 0) {
-            io.Refuse("coat booth spec " + std::to_string(coatSpec) +
-                      " has no coat or a variant outside 0-2");
-            return;
+        if (!io.Failed() && (variant > 2 || coatSet == 0)) {
+            RefuseRecord(io, refused,
+                         "coat booth spec " + std::to_string(coatSpec) +
+                             " has no coat or a variant outside 0-2");
         }
         io.Int(unused);
         io.Real(heading);
@@ -582,6 +616,7 @@ struct SpoolRecord {
     int32_t hookKind = 0;
     int32_t unused = 0;
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("spoo");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
@@ -593,7 +628,8 @@ struct SpoolRecord {
     }
 };
 
-// "flai": a flail with 1 << layout arms.
+// "flai": a flail whose record holds 1 << layout arms; layouts 0 and 1 make one and two
+// arms, any other layout four (the pairs beyond the fourth are read and dropped).
 struct FlailRecord {
     Vec3 position{};
     int32_t layout = 0;
@@ -602,6 +638,7 @@ struct FlailRecord {
     float armHeights[4] = {};
     float armHangs[4] = {};
 
+    bool refused = false; // made nothing: a value outside its table
     static constexpr uint32_t kTag = FourCharTag("flai");
     template <class IO> void Transfer(IO& io) {
         io.Vector(position);
@@ -609,17 +646,24 @@ struct FlailRecord {
         io.Int(flags);
         io.Int(weightKind);
         if (io.Failed()) return;
-        if (layout < 0 || layout > 2) {
-            io.Refuse("flail layout " + std::to_string(layout) + " is not 0-2");
+        if (layout < 0 || layout > 30) {
+            // 1 << layout has no value: where the record ends is unknown.
+            refused = true;
+            io.Stop("flail layout " + std::to_string(layout) + " gives no arm count");
             return;
         }
         if (weightKind < 0 || weightKind > 9) {
-            io.Refuse("flail weight kind " + std::to_string(weightKind) + " is not 0-9");
-            return;
+            RefuseRecord(io, refused,
+                         "flail weight kind " + std::to_string(weightKind) + " is not 0-9");
         }
-        for (int32_t i = 0; i < (1 << layout); ++i) {
-            io.Real(armHeights[i]);
-            io.Real(armHangs[i]);
+        for (int32_t i = 0; i < (1 << layout) && !io.Failed(); ++i) {
+            if (i < 4) {
+                io.Real(armHeights[i]);
+                io.Real(armHangs[i]);
+            } else {
+                io.Skip();
+                io.Skip();
+            }
         }
     }
 };

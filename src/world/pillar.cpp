@@ -23,6 +23,10 @@ const PillarType kPillarTypes[kPillarTypeCount] = {
 };
 const float kPillarMountHeights[3] = {1.41f, 3.72f, 5.85f};
 
+const PillarType& PillarTypeRow(int32_t type) {
+    return type >= 0 && type < kPillarTypeCount ? kPillarTypes[type] : kPillarTypes[0];
+}
+
 namespace {
 constexpr uint32_t kBodyFlags =
     kColliderStopsObjects | kColliderStopsCableRays | kColliderStopsCableSegments;
@@ -40,7 +44,6 @@ Pillar* Pillar::CreateFromStream(Stream* stream, float heading) {
 }
 
 Pillar* Pillar::CreateFromRecord(const PillarRecord& record, float heading) {
-    if (record.type < 0 || record.type >= kPillarTypeCount) return nullptr;
     auto* pillar = new Pillar;
     pillar->tag = FourCharTag("pill");
     pillar->position = record.position;
@@ -49,6 +52,11 @@ Pillar* Pillar::CreateFromRecord(const PillarRecord& record, float heading) {
     pillar->mounts = record.mounts;
     for (int i = 0; i < 3; ++i) {
         if (!(record.mounts & (1 << i))) continue;
+        // A refused turret record leaves its mount empty.
+        if (record.turrets[i].refused) {
+            pillar->mounts &= ~(1 << i);
+            continue;
+        }
         float turretHeading = pillar->angles.z;
         HarpoonTurret* turret =
             CreateMountedTurret(record.turrets[i], pillar, kPillarMountHeights[i], &turretHeading);
@@ -73,8 +81,8 @@ Pillar* Pillar::Create(int32_t type, const Vec3& at) {
 void Pillar::Init() {
     gPillars.Append(this);
     lit = 0;
-    height = kPillarTypes[type].height;
-    radius = kPillarTypes[type].radius;
+    height = PillarTypeRow(type).height;
+    radius = PillarTypeRow(type).radius;
     spin = 0.0f;
     cylinder.Set(position, radius, height);
     if (type == kPillarTypeShort) {
@@ -115,7 +123,7 @@ void Pillar::ReleaseModels() {
 
 void Pillar::BuildModels() {
     ReleaseModels();
-    int32_t mainKind = kPillarTypes[type].modelKind;
+    int32_t mainKind = PillarTypeRow(type).modelKind;
     if (type == kPillarTypeGate && lit) mainKind = kPillarLitModelKind;
     mainModel = CreateModelInstance(gModelScene, mainKind, 0);
     int32_t baseKind = kSpinningBaseModelKind;

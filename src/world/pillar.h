@@ -62,6 +62,8 @@ struct PillarType {
 };
 inline constexpr int32_t kPillarTypeCount = 7;
 extern const PillarType kPillarTypes[kPillarTypeCount];
+// The row of a pillar type; any type outside the table is a plain pillar (model kind 101).
+const PillarType& PillarTypeRow(int32_t type);
 extern const float kPillarMountHeights[3];
 inline constexpr int32_t kPillarTypeGate = 1;
 inline constexpr int32_t kPillarTypeShort = 2;

@@ -1,6 +1,7 @@
 #include "world/levelFixture.h"
 
 #include "match/rider.h"
+#include "match/rocket.h"
 #include "world/gate.h"
 #include "world/pillar.h"
 #include "world/popwall.h"
@@ -14,7 +15,9 @@
 #include "world/marker.h"
 #include "world/matchServices.h"
 #include "world/pillar.h"
+#include "world/replayRecorder.h"
 #include "world/wall.h"
+#include "world/bomb.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +32,14 @@ bool LastBoxMentions(const char* text) {
     int n = port::win32::ShownBoxCount();
     if (n == 0) return false;
     return port::win32::GetShownBox(n - 1).text.find(text) != std::string::npos;
+}
+
+// The level report's lines that hold the text.
+int ReportLinesWith(const char* text) {
+    int n = 0;
+    for (const std::string& line : gLevelParseReport.messages)
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
 }
 
 } // namespace
@@ -115,77 +126,112 @@ TEST_F(LevelTest, TagsAreReadAsWordsAndAWrongByteOrderStopsWithAReport) {
 
     std::vector<uint8_t> reversed = good;
     std::memcpy(reversed.data() + bytes.size(), "wall", 4);
+    port::win32::ResetShownBoxes();
     ASSERT_EQ(Parse(reversed), 1);
     EXPECT_EQ(gWallCount, 0);
     EXPECT_EQ(gLevelParseReport.unknownTag, 1);
     EXPECT_EQ(gLevelParseReport.stopOffset, int32_t(bytes.size()));
-    EXPECT_TRUE(LastBoxMentions("test.dat"));
-    EXPECT_TRUE(LastBoxMentions("unknown record tag"));
+    // One line naming the file and the offset, in the report and on standard error; no box.
+    ASSERT_EQ(gLevelParseReport.messages.size(), 1u);
+    const std::string line =
+        "test.dat: unknown record tag \"llaw\" at offset " + std::to_string(bytes.size());
+    EXPECT_EQ(ReportLinesWith(line.c_str()), 1)
+        << gLevelParseReport.messages[0];
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0);
 }
 
-// Each damaged file gives its error and never more than it holds.
+// Each damaged file gives one line in the level report (and on standard error), never a
+// box, and never more than it holds; values outside the tables refuse their record only.
 TEST_F(LevelTest, TruncatedAndGarbledFiles) {
     const std::vector<uint8_t> good = Encode(SmallLevel(1));
     const size_t headerSize = 44; // four words, the race block with two gates, sky, theme
+    const size_t cells = headerSize + 4 + 24; // the arena's first cell
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         int parsed;
-        const char* message; // part of the box text; null for no box
+        const char* message; // part of the report's one line; null for none
+        int complete;
         int walls;
     };
     auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
-    auto patched = [&](LevelFile f) { return Encode(f); };
     LevelFile badMode = SmallLevel(1);
-    badMode.header.mode = 7;
+    badMode.header.mode = 7; // no mode block is written or read
     LevelFile badCircuit = SmallLevel(1);
     badCircuit.header.flags = 1;
     badCircuit.header.circuitIndex = -2;
-    std::vector<uint8_t> tooManyGates = good;
-    EncodeWord32(33, tooManyGates.data() + 24);
+    LevelFile manyGates = SmallLevel(1);
+    manyGates.header.gatesPerLap = 33; // the 33rd number is written as 0 and dropped
+    for (int i = 0; i < 32; ++i) manyGates.header.gateOrder[i] = i + 1;
+    // The small level's grid is 2 x 2. A 7 x 7 grid with all its 49 cells, and a grid of
+    // width 0 with none.
     std::vector<uint8_t> bigGrid = good;
     EncodeWord32(7, bigGrid.data() + headerSize + 4 + 12);
     EncodeWord32(7, bigGrid.data() + headerSize + 4 + 16);
+    bigGrid.insert(bigGrid.begin() + long(cells + 16), 45 * 4, 0);
     std::vector<uint8_t> noGrid = good;
     EncodeWord32(0, noGrid.data() + headerSize + 4 + 12);
+    noGrid.erase(noGrid.begin() + long(cells), noGrid.begin() + long(cells + 16));
     std::vector<uint8_t> badFlail;
     {
         LevelFile ok = SmallLevel(1);
-        FlailRecord one;
-        ok.records.push_back(one);
+        ok.records.push_back(FlailRecord{});
         badFlail = Encode(ok);
-        EncodeWord32(5, badFlail.data() + badFlail.size() - 8 - 12);
+        // Layout -1 gives no arm count: where the record ends is unknown. A wall follows.
+        EncodeWord32(uint32_t(-1), badFlail.data() + badFlail.size() - 20);
+        LevelFile walled = ok;
+        walled.records.push_back(WallFrom(1, 1, 50, 1));
+        const std::vector<uint8_t> more = Encode(walled);
+        badFlail.insert(badFlail.end(), more.begin() + long(badFlail.size()), more.end());
     }
 
     const Case cases[] = {
-        {"empty file", {}, 0, "ends inside its header", 0},
-        {"cut in the mode block", cut(20), 0, "ends inside its header", 0},
-        {"cut in the gate order", cut(30), 0, "ends inside its header", 0},
-        {"cut in a record tag", cut(headerSize + 2), 1, "record tag", 0},
-        {"cut in the arena record", cut(headerSize + 10), 1, "\"aren\" record", 0},
-        {"cut in the last wall", cut(good.size() - 68 - 30), 1, "\"wall\" record", 3},
-        {"cut between records", cut(good.size() - 68), 1, nullptr, 4},
-        {"mode outside 0-2", patched(badMode), 0, "game mode 7", 0},
-        {"negative circuit", patched(badCircuit), 0, "circuit index -2", 0},
-        {"33 gates per lap", tooManyGates, 0, "33 gates per lap", 0},
-        {"grid of 49 cells", bigGrid, 1, "does not fit in 36", 0},
-        {"grid without width", noGrid, 1, "does not fit in 36", 0},
-        {"flail layout 5", badFlail, 1, "flail layout 5", 4},
+        {"empty file", {}, 0, "ends inside its header at offset 0", 0, 0},
+        {"cut in the mode block", cut(20), 0, "ends inside its header at offset 20", 0, 0},
+        {"cut in the gate order", cut(30), 0, "ends inside its header at offset 30", 0, 0},
+        {"cut in a record tag", cut(headerSize + 2), 1, "ends inside a record tag at offset 44",
+         0, 0},
+        {"cut in the arena record", cut(headerSize + 10), 1,
+         "ends inside the \"aren\" record at offset 44", 0, 0},
+        {"cut in the last wall", cut(good.size() - 68 - 30), 1, "\"wall\" record at offset", 0, 3},
+        {"cut between records", cut(good.size() - 68), 1, nullptr, 1, 4},
+        {"mode outside 0-2", Encode(badMode), 1, nullptr, 1, 4},
+        {"negative circuit", Encode(badCircuit), 1, nullptr, 1, 4},
+        {"33 gates per lap", Encode(manyGates), 1, "33 gates per lap do not fit in 32", 1, 4},
+        {"grid of 49 cells", bigGrid, 1, "arena grid 7 x 7 does not fit in 36 cells; the level goes on",
+         1, 4},
+        {"grid without width", noGrid, 1, "arena grid 0 x 2", 1, 4},
+        {"flail layout -1", badFlail, 1, "flail layout -1 gives no arm count; the level ends there",
+         0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         port::win32::ResetShownBoxes();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(Parse(c.bytes), c.parsed);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(port::win32::ShownBoxCount(), 0);
         if (c.message) {
-            EXPECT_TRUE(LastBoxMentions(c.message));
-            EXPECT_EQ(gLevelParseReport.complete, 0);
+            ASSERT_EQ(gLevelParseReport.messages.size(), 1u) << errors;
+            EXPECT_EQ(ReportLinesWith(c.message), 1) << gLevelParseReport.messages[0];
+            EXPECT_EQ(errors, gLevelParseReport.messages[0] + "\n");
+            EXPECT_NE(errors.find("test.dat"), std::string::npos);
         } else {
-            EXPECT_EQ(port::win32::ShownBoxCount(), 0);
-            EXPECT_EQ(gLevelParseReport.complete, 1);
+            EXPECT_TRUE(gLevelParseReport.messages.empty());
+            EXPECT_EQ(errors, "");
         }
+        EXPECT_EQ(gLevelParseReport.complete, c.complete);
         EXPECT_EQ(gWallCount, c.walls);
         ClearLevel();
     }
+    // What the kept header values say.
+    ASSERT_EQ(Parse(Encode(badMode)), 1);
+    EXPECT_EQ(gGameMode, 7);
+    ClearLevel();
+    ASSERT_EQ(Parse(Encode(manyGates)), 1);
+    EXPECT_EQ(gGatesPerLap, 32);
+    EXPECT_EQ(gGateOrder[31], 32);
+    ClearLevel();
 }
 
 TEST_F(LevelTest, ShortRecordFieldsKeepTheirDefaults) {
@@ -277,18 +323,57 @@ TEST_F(LevelTest, MissingFileBuildsTheDefaultLevelAtPositiveCoordinates) {
     EXPECT_EQ(marker->used, 1);
 }
 
-TEST_F(LevelTest, DefaultLevelGivesAPlayerOneCycleOnly) {
+// The default level always parks one cycle, beside the start point, where a player's own
+// cycle is put; no computer rider is placed there.
+TEST_F(LevelTest, DefaultLevelParksACycleBesideThePlayersStart) {
     PlayerRecord record;
     Rider* rider = new Rider(0, Vec3{}, 0.0f, 1);
     gPlayerOneRecord = &record;
     gLocalRider = rider;
     LoadLevel(0, 0, 1, 9, 0, 0);
-    EXPECT_EQ(ListLength(gRockets), 1);
-    EXPECT_EQ(rider->rocket, AsRocket(static_cast<GameObject*>(gRockets.head)));
+    ASSERT_EQ(ListLength(gRockets), 2);
+    EXPECT_EQ(ListLength(gRiders), 1);
+    StartMarker* marker = Marker::FindFirst(0, 0)->AsStart();
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(rider->rocket, nullptr);
+    Rocket* parked = nullptr;
+    for (ListNode* node = gRockets.head; node; node = node->next) {
+        Rocket* rocket = AsRocket(static_cast<GameObject*>(node));
+        if (rocket != rider->rocket) parked = rocket;
+    }
+    ASSERT_NE(parked, nullptr);
+    EXPECT_EQ(parked->rider, nullptr);
+    EXPECT_FLOAT_EQ(parked->position.x, marker->position.x + kDefaultLevelParkingOffset);
+    EXPECT_FLOAT_EQ(parked->position.y, marker->position.y);
+    EXPECT_GE(Vec3Distance(parked->position, rider->rocket->position), 7.0f);
     UnloadLevel(0);
     gPlayerOneRecord = nullptr;
     gLocalRider = nullptr;
     delete rider;
+}
+
+// The objects of an unloaded level leave nothing in the replay window: it belongs to the next
+// match, which keeps recording.
+TEST_F(LevelTest, UnloadingWritesNothingIntoTheReplayWindow) {
+    LevelFile f = SmallLevel(0);
+    BombRecord bomb;
+    bomb.position = Vec3{50, 50, 0};
+    f.records.push_back(bomb);
+    WriteLevelFile("rb0001.dat", Encode(f));
+    ReplayRecorder live;
+    ReplayRecorder* const savedRecorder = gReplayRecorder;
+    gReplayRecorder = &live;
+    live.recording = 1;
+    LoadLevel(0, 0, 1, 1, 0, 0);
+    ASSERT_EQ(ListLength(gBombs), 1);
+    ASSERT_NE(static_cast<Bomb*>(gBombs.head)->model, nullptr);
+    UnloadLevel(0);
+    EXPECT_EQ(ListLength(gBombs), 0);
+    EXPECT_EQ(live.eventQueue.Count(), 0);
+    EXPECT_EQ(live.dataQueue.Count(), 0);
+    EXPECT_EQ(live.recording, 1);
+    live.Clear();
+    gReplayRecorder = savedRecorder;
 }
 
 TEST_F(LevelTest, WallTextureSetAndSky) {
