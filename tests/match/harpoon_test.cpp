@@ -87,7 +87,9 @@ TEST_F(HarpoonTest, RecordsWithAndWithoutTheExtendedFields) {
     EXPECT_FLOAT_EQ(second->dispenserPosition.y, 210.0f);
 }
 
-TEST_F(HarpoonTest, BadKindsAreRefusedAndATruncatedRecordStopsTheLevel) {
+// A kind outside its table refuses the turret's record only (one line of the level report,
+// no box; the level reads on); a record cut short ends the level there.
+TEST_F(HarpoonTest, BadKindsRefuseTheRecordAndATruncatedRecordEndsTheLevel) {
     struct Case {
         int32_t kind;
         int32_t cableKind;
@@ -118,10 +120,13 @@ TEST_F(HarpoonTest, BadKindsAreRefusedAndATruncatedRecordStopsTheLevel) {
         MemoryStream stream(std::move(bytes));
         ParseLevelFile(&stream, "turrets.dat");
         EXPECT_EQ(CountListed(gHarpoonTurrets), c.refused ? 0 : 1);
-        EXPECT_EQ(gLevelParseReport.complete, c.refused ? 0 : 1);
-        EXPECT_EQ(port::win32::ShownBoxCount(), c.refused);
+        EXPECT_EQ(gLevelParseReport.complete, 1);
+        EXPECT_EQ(gLevelParseReport.refusedRecords, c.refused);
+        EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+        ASSERT_EQ(gLevelParseReport.messages.size(), size_t(c.refused));
         if (c.refused) {
-            EXPECT_NE(port::win32::GetShownBox(0).text.find("\"harp\""), std::string::npos);
+            EXPECT_NE(gLevelParseReport.messages[0].find("turrets.dat: the \"harp\" record"),
+                      std::string::npos);
         }
         DeleteAllListed(gHarpoonTurrets);
     }
@@ -130,7 +135,10 @@ TEST_F(HarpoonTest, BadKindsAreRefusedAndATruncatedRecordStopsTheLevel) {
     port::win32::ResetShownBoxes();
     ParseRecords({Turret(1, kHarpoonExtendedFields)}, 6);
     EXPECT_EQ(gLevelParseReport.shortRecord, 1);
-    EXPECT_EQ(port::win32::ShownBoxCount(), 1);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+    ASSERT_EQ(gLevelParseReport.messages.size(), 1u);
+    EXPECT_NE(gLevelParseReport.messages[0].find("ends inside the \"harp\" record"),
+              std::string::npos);
     DeleteAllListed(gHarpoonTurrets);
 }
 

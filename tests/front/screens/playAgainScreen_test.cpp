@@ -23,16 +23,21 @@ protected:
     }
 };
 
-TEST_F(PlayAgain, AnAbortedQuestionAnswersNoAndAButtonAnswersItsWay) {
+TEST_F(PlayAgain, OnlyAButtonAnswersTheQuestion) {
     gPlayAgain = 1; // the answer of an earlier question
     {
         PlayAgainScreen question;
         question.Enter();
-        EXPECT_EQ(gPlayAgain, 0) << "a question that ends without a button means no";
+        EXPECT_EQ(gPlayAgain, 1) << "the last answer stays until a button gives another";
         ASSERT_NE(gScreenSnapshot, nullptr) << "the last frame is kept under the question";
         EXPECT_EQ(question.background, gScreenSnapshot);
-        HotSpot yes(0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 10, 10);
+        HotSpot no(0, 0, 1, nullptr, nullptr, nullptr, nullptr, 0, 10, 10);
         int result = 99;
+        EXPECT_EQ(question.ActivateHotSpot(&no, &result, 0, 0), 1);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(gPlayAgain, 0);
+        HotSpot yes(0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 10, 10);
+        result = 99;
         EXPECT_EQ(question.ActivateHotSpot(&yes, &result, 0, 0), 1);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(gPlayAgain, 1);
