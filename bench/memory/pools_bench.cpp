@@ -79,8 +79,7 @@ void BM_ModelInstanceNewVsMalloc(benchmark::State& state) {
     InitMemory();
     const std::vector<std::size_t> sizes(kSteps, sizeof(ModelInstance));
     auto* probe = new ModelInstance;
-    const bool fromPool =
-        port::heap::PoolOfBlock(probe) == GetPooledClassPool(kPoolModelInstance);
+    const bool fromPool = port::heap::PoolOfBlock(probe) == GetPooledClassPool(kPoolModelInstance);
     delete probe;
     double pooled = 0.0, reference = 0.0;
     for (auto _ : state) {

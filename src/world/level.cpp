@@ -372,8 +372,11 @@ void LoadLevel(int chooseFile, int mode, int circuit, int levelNumber, int demo,
     } else if (MakeLevelFileName(name, sizeof name, mode, circuit, levelNumber, IsNetworkGame())) {
         stream = OpenLevelFile(name);
     } else {
-        ReportError(0, "Internal error", "No level file for mode %d, circuit %d, level %d.\n", mode,
-                    circuit, levelNumber);
+        // Loading goes on with the default level; nobody is asked in the middle of it.
+        std::fprintf(stderr,
+                     "No level file for mode %d, circuit %d, level %d: the default level "
+                     "is built.\n",
+                     mode, circuit, levelNumber);
     }
 
     int parsed = 0;

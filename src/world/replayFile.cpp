@@ -405,8 +405,7 @@ ReplayRecorder* LoadReplay(Stream* stream, const char* name, ReplayRefusalReport
             std::fprintf(stderr, "Replay file %s is refused: %s; it is skipped.\n",
                          name ? name : "", problem);
         else
-            ReportError(0, "Error", "Replay file %s is refused: %s.\n", name ? name : "",
-                        problem);
+            ReportError(0, "Error", "Replay file %s is refused: %s.\n", name ? name : "", problem);
         delete replay;
         return nullptr;
     }

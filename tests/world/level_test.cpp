@@ -11,13 +11,13 @@
 #include "platform/network/netSession.h"
 #include "port/win32/messageBox.h"
 #include "world/arena.h"
+#include "world/bomb.h"
 #include "world/gate.h"
 #include "world/marker.h"
 #include "world/matchServices.h"
 #include "world/pillar.h"
 #include "world/replayRecorder.h"
 #include "world/wall.h"
-#include "world/bomb.h"
 
 #include <cstdio>
 #include <cstring>
@@ -135,8 +135,7 @@ TEST_F(LevelTest, TagsAreReadAsWordsAndAWrongByteOrderStopsWithAReport) {
     ASSERT_EQ(gLevelParseReport.messages.size(), 1u);
     const std::string line =
         "test.dat: unknown record tag \"llaw\" at offset " + std::to_string(bytes.size());
-    EXPECT_EQ(ReportLinesWith(line.c_str()), 1)
-        << gLevelParseReport.messages[0];
+    EXPECT_EQ(ReportLinesWith(line.c_str()), 1) << gLevelParseReport.messages[0];
     EXPECT_EQ(port::win32::ShownBoxCount(), 0);
 }
 
@@ -189,8 +188,8 @@ TEST_F(LevelTest, TruncatedAndGarbledFiles) {
         {"empty file", {}, 0, "ends inside its header at offset 0", 0, 0},
         {"cut in the mode block", cut(20), 0, "ends inside its header at offset 20", 0, 0},
         {"cut in the gate order", cut(30), 0, "ends inside its header at offset 30", 0, 0},
-        {"cut in a record tag", cut(headerSize + 2), 1, "ends inside a record tag at offset 44",
-         0, 0},
+        {"cut in a record tag", cut(headerSize + 2), 1, "ends inside a record tag at offset 44", 0,
+         0},
         {"cut in the arena record", cut(headerSize + 10), 1,
          "ends inside the \"aren\" record at offset 44", 0, 0},
         {"cut in the last wall", cut(good.size() - 68 - 30), 1, "\"wall\" record at offset", 0, 3},
@@ -198,8 +197,8 @@ TEST_F(LevelTest, TruncatedAndGarbledFiles) {
         {"mode outside 0-2", Encode(badMode), 1, nullptr, 1, 4},
         {"negative circuit", Encode(badCircuit), 1, nullptr, 1, 4},
         {"33 gates per lap", Encode(manyGates), 1, "33 gates per lap do not fit in 32", 1, 4},
-        {"grid of 49 cells", bigGrid, 1, "arena grid 7 x 7 does not fit in 36 cells; the level goes on",
-         1, 4},
+        {"grid of 49 cells", bigGrid, 1,
+         "arena grid 7 x 7 does not fit in 36 cells; the level goes on", 1, 4},
         {"grid without width", noGrid, 1, "arena grid 0 x 2", 1, 4},
         {"flail layout -1", badFlail, 1, "flail layout -1 gives no arm count; the level ends there",
          0, 4},
@@ -321,6 +320,19 @@ TEST_F(LevelTest, MissingFileBuildsTheDefaultLevelAtPositiveCoordinates) {
     StartMarker* marker = Marker::FindFirst(0, 0)->AsStart();
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->used, 1);
+}
+
+// A mode with no file name prefix (a level file may leave any mode in gGameMode) loads the
+// default level with a line on standard error; no box stops the loading.
+TEST_F(LevelTest, AModeWithoutFileNamesLoadsTheDefaultLevelWithoutABox) {
+    port::win32::ResetShownBoxes();
+    ::testing::internal::CaptureStderr();
+    LoadLevel(0, 7, 1, 1, 0, 0);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(gLevelFileName, "default");
+    EXPECT_EQ(gWallCount, 4);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+    EXPECT_NE(errors.find("No level file for mode 7"), std::string::npos) << errors;
 }
 
 // The default level always parks one cycle, beside the start point, where a player's own

@@ -1,13 +1,13 @@
 #include "world/levelFixture.h"
 
+#include "match/harpoon.h"
 #include "platform/core/settings.h"
 #include "platform/core/stream.h"
 #include "port/win32/messageBox.h"
-#include "match/harpoon.h"
 #include "world/bomb.h"
-#include "world/frontServices.h"
 #include "world/bombDispenser.h"
 #include "world/flail.h"
+#include "world/frontServices.h"
 #include "world/gate.h"
 #include "world/goal.h"
 #include "world/painter.h"
@@ -77,8 +77,7 @@ TEST_F(ObjectRecordsTest, KindsOutsideTheirTablesRefuseTheRecordOnly) {
         {"goal size", GoalRecord{}, 8, 3, "goal size 3 is not 0-2", &gGoals},
         {"dispenser bomb kind", dispenser, 16, 10, "dispenser bomb kind 10 is not 0-9",
          &gDispensers},
-        {"launcher bomb kind", launcher, 32, 11, "dispenser bomb kind 11 is not 0-9",
-         &gDispensers},
+        {"launcher bomb kind", launcher, 32, 11, "dispenser bomb kind 11 is not 0-9", &gDispensers},
         // The last of a cable gate's three cable kinds: neither the gate nor its pillars.
         {"gate cable kind", cables, 4, 12, "gate cable kind 12 is not 0-11", &gGates},
         // The dispenser under a turret on a pillar mount: the pillar stands without it.

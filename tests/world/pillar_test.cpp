@@ -37,10 +37,16 @@ TEST_F(PillarTest, TypesGiveHeightsModelsAndCollision) {
         int32_t model, base;
         uint32_t phases;
     } cases[] = {
-        {0, 6.0f, 101, 110, 0},     {1, 6.0f, 107, 110, 0},     {2, 0.5f, 102, 110, 0},
-        {3, 6.0f, 103, 109, 0x201}, {5, 6.0f, 105, 109, 0x201}, {6, 6.0f, 106, 110, 0},
+        {0, 6.0f, 101, 110, 0},
+        {1, 6.0f, 107, 110, 0},
+        {2, 0.5f, 102, 110, 0},
+        {3, 6.0f, 103, 109, 0x201},
+        {5, 6.0f, 105, 109, 0x201},
+        {6, 6.0f, 106, 110, 0},
         // Any other type is a plain pillar showing model kind 101.
-        {7, 6.0f, 101, 110, 0},     {40, 6.0f, 101, 110, 0},    {-2, 6.0f, 101, 110, 0},
+        {7, 6.0f, 101, 110, 0},
+        {40, 6.0f, 101, 110, 0},
+        {-2, 6.0f, 101, 110, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
