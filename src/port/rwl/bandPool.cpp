@@ -2,8 +2,9 @@
 // with every triangle that reaches it, in order. Bands are taken one at a time by whichever
 // thread is free, the game thread too, so a worker the system runs late only takes fewer.
 //
-// Workers sleep between frames and are woken by the first draw worth cutting; they then
-// spin a little while for the next one. Left to choose (the default), the pool draws on the
+// The same workers take a frame's set-up in tasks (gathering clumps, clipping and projecting
+// runs of the sorted polygons). They sleep between frames; a frame drawn in bands wakes them
+// as it begins and keeps them spinning for its next task until it ends. Left to choose (the default), the pool draws on the
 // game thread alone where a draw has little in it, and measures whole frames drawn both ways
 // as they go by, keeping the faster: on a busy or small machine, or one where the extra
 // threads slow the game thread down (shared cores, lower clock), that is one thread.
@@ -70,12 +71,53 @@ public:
 
     // A frame's whole time is measured, not only its draws: with workers spinning on a busy
     // machine the game thread itself runs slower.
+    //
+    // Workers of a frame drawn in bands are woken as it begins and kept spinning until it
+    // ends, so that its gathering and preparing tasks as well as its bands find them ready.
     void BeginFrame() {
         EndFrame();
         inFrame_ = true;
         frameStart_ = Clock::now();
         const int n = setting();
         if (n == 0) frameBands_ = chooser_.StartFrame();
+        const int threads = SetUpThreads();
+        if (threads > 1) Rouse(threads - 1);
+    }
+
+    // The threads a frame's set-up may be shared across.
+    int SetUpThreads() const {
+        const int n = setting();
+        if (n > 0) return n;
+        return inFrame_ && frameBands_ ? cores_ : 1;
+    }
+
+    // Runs task(context, 0..count-1) on the calling thread and the awake workers; returns
+    // once every task is done.
+    void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
+        if (count <= 0) return;
+        if (threads <= 1 || count == 1) {
+            for (int i = 0; i < count; ++i) task(context, i);
+            return;
+        }
+        Rouse(threads - 1);
+        task_ = task;
+        context_ = context;
+        pending_.store(count, std::memory_order_relaxed);
+        const std::uint32_t job = ++job_;
+        // The job's number, its task count and the next task to take, in one word.
+        take_.store(std::uint64_t(job) << 32 | std::uint64_t(count) << 16,
+                    std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
+        TakeTasks(job);
+        int left;
+        for (int spin = 0; (left = pending_.load(std::memory_order_acquire)) != 0; ++spin) {
+            if (spin < 4096)
+                Pause();
+            else
+                pending_.wait(left, std::memory_order_acquire);
+        }
+        task_ = nullptr;
+        context_ = nullptr;
     }
 
     void EndFrame() {
@@ -126,9 +168,9 @@ private:
     // stays on one thread; above it each thread gets at least kWorkPerThread.
     static constexpr double kLeastWork = 40000;
     static constexpr double kWorkPerThread = 40000;
-    // A worker spins this long after its last band before it sleeps: long enough for the
-    // next draw of a frame of several, short enough to leave the game thread's own work
-    // alone (spinning workers slow it down on this kind of machine).
+    // A worker spins this long after its last task before it sleeps: long enough for the
+    // gaps between a frame's tasks and draws, short enough to give its core back when the
+    // game thread does something else for a while within a camera update.
     static constexpr std::chrono::microseconds kSpinLimit{200};
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
@@ -210,47 +252,38 @@ private:
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
         SplitRows(target, triangles, bands);
         BinTriangles(target, triangles, bands);
-        Rouse(threads - 1);
         target_ = target;
         triangles_ = &triangles;
         paints_ = &paints;
-        pending_.store(bands, std::memory_order_relaxed);
-        const std::uint32_t job = ++job_;
-        // The job's number, its band count and the next band to take, in one word.
-        take_.store(std::uint64_t(job) << 32 | std::uint64_t(bands) << 16,
-                    std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
-        TakeBands(job);
-        int left;
-        for (int spin = 0; (left = pending_.load(std::memory_order_acquire)) != 0; ++spin) {
-            if (spin < 4096)
-                Pause();
-            else
-                pending_.wait(left, std::memory_order_acquire);
-        }
+        RunTasks(bands, threads, DrawBand, this);
         triangles_ = nullptr;
         paints_ = nullptr;
     }
 
-    // Draws bands of the job until none is left untaken.
-    void TakeBands(std::uint32_t job) {
+    static void DrawBand(void* context, int index) {
+        const BandPool& pool = *static_cast<const BandPool*>(context);
+        Target band = pool.target_;
+        band.clipY0 = pool.bounds_[std::size_t(index)];
+        band.clipY1 = pool.bounds_[std::size_t(index) + 1];
+        const std::vector<Prepared>& triangles = *pool.triangles_;
+        const std::vector<Paint>& paints = *pool.paints_;
+        for (std::uint32_t i : pool.bins_[std::size_t(index)]) {
+            const Prepared& p = triangles[i];
+            DrawTriangle(band, paints[p.paint], p.a, p.b, p.c);
+        }
+    }
+
+    // Runs tasks of the job until none is left untaken.
+    void TakeTasks(std::uint32_t job) {
         std::uint64_t word = take_.load(std::memory_order_acquire);
         for (;;) {
             if (std::uint32_t(word >> 32) != job) return;
-            const int index = int(word & 0xFFFF), bands = int((word >> 16) & 0xFFFF);
-            if (index >= bands) return;
+            const int index = int(word & 0xFFFF), count = int((word >> 16) & 0xFFFF);
+            if (index >= count) return;
             if (!take_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
                                              std::memory_order_acquire))
                 continue;
-            Target band = target_;
-            band.clipY0 = bounds_[std::size_t(index)];
-            band.clipY1 = bounds_[std::size_t(index) + 1];
-            const std::vector<Prepared>& triangles = *triangles_;
-            const std::vector<Paint>& paints = *paints_;
-            for (std::uint32_t i : bins_[std::size_t(index)]) {
-                const Prepared& p = triangles[i];
-                DrawTriangle(band, paints[p.paint], p.a, p.b, p.c);
-            }
+            task_(context_, index);
             if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
             word = take_.load(std::memory_order_acquire);
         }
@@ -281,7 +314,7 @@ private:
                     std::uint32_t(take_.load(std::memory_order_acquire) >> 32);
                 if (job != seenJob) {
                     seenJob = job;
-                    TakeBands(job);
+                    TakeTasks(job);
                     last = Clock::now();
                     continue;
                 }
@@ -308,7 +341,9 @@ private:
     double frameWork_ = 0;
     BandChooser chooser_;
     std::uint32_t job_ = 0;
-    // The job, read by the workers once they have taken a band of it.
+    // The job, read by the workers once they have taken a task of it.
+    void (*task_)(void*, int) = nullptr;
+    void* context_ = nullptr;
     Target target_;
     const std::vector<Prepared>* triangles_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
@@ -339,6 +374,14 @@ void BeginBandFrame() {
 
 void EndBandFrame() {
     BandPool::Get().EndFrame();
+}
+
+int SetUpThreads() {
+    return BandPool::Get().SetUpThreads();
+}
+
+void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
+    BandPool::Get().RunTasks(count, threads, task, context);
 }
 
 void DrawInBands(const Target& target, const std::vector<Prepared>& triangles,
