@@ -34,4 +34,3 @@ void BM_WarMatchTick(benchmark::State& state) {
 
 BENCHMARK(BM_WarMatchTick)->Arg(0)->Arg(5);
 
-BENCHMARK_MAIN();

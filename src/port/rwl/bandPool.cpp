@@ -65,6 +65,12 @@ public:
     }
 
     int setting() const { return setting_.load(std::memory_order_relaxed); }
+
+    double TakeUpdateTime() {
+        const double t = updateTime_;
+        updateTime_ = 0;
+        return t;
+    }
     void SetSetting(int n) {
         setting_.store(n <= 0 ? 0 : std::min(n, kMaxThreads), std::memory_order_relaxed);
     }
@@ -123,8 +129,10 @@ public:
     void EndFrame() {
         if (!inFrame_) return;
         inFrame_ = false;
+        const double frame = Since(frameStart_);
+        updateTime_ += frame;
         awake_.store(false, std::memory_order_relaxed);
-        if (frameWork_ > 0) chooser_.Record(frameBands_, Since(frameStart_), frameWork_);
+        if (frameWork_ > 0) chooser_.Record(frameBands_, frame, frameWork_);
         chooser_.EndFrame();
         frameWork_ = 0;
     }
@@ -339,6 +347,7 @@ private:
     bool frameBands_ = false;
     Clock::time_point frameStart_;
     double frameWork_ = 0;
+    double updateTime_ = 0;
     BandChooser chooser_;
     std::uint32_t job_ = 0;
     // The job, read by the workers once they have taken a task of it.
@@ -374,6 +383,10 @@ void BeginBandFrame() {
 
 void EndBandFrame() {
     BandPool::Get().EndFrame();
+}
+
+double TakeCameraUpdateNanoseconds() {
+    return BandPool::Get().TakeUpdateTime();
 }
 
 int SetUpThreads() {

@@ -25,6 +25,9 @@ int BandThreads();
 void BeginBandFrame();
 void EndBandFrame();
 
+// Nanoseconds spent in camera updates (begin to end) since the last call.
+double TakeCameraUpdateNanoseconds();
+
 // The threads the current frame's set-up (gathering, clipping, projecting) may use: 1 when
 // it stays on the calling thread.
 int SetUpThreads();
