@@ -4,9 +4,10 @@
 //
 // The same workers take a frame's set-up in tasks (gathering clumps, clipping and projecting
 // runs of the sorted polygons). They sleep between frames; a frame drawn in bands wakes them
-// as it begins and keeps them spinning for its next task until it ends. Left to choose (the default), the pool draws on the
-// game thread alone where a draw has little in it, and measures whole frames drawn both ways
-// as they go by, keeping the faster: on a busy or small machine, or one where the extra
+// as it begins and keeps them spinning for its next task until it ends. Left to choose (the
+// default), the pool draws on the game thread alone where a draw has little in it, and
+// measures whole frames drawn on one thread and in bands at two, four and up to eight threads
+// as they go by, keeping the fastest: on a busy or small machine, or one where the extra
 // threads slow the game thread down (shared cores, lower clock), that is one thread.
 #include "port/rwl/bandPool.h"
 #include "port/rwl/bandChooser.h"
@@ -85,7 +86,7 @@ public:
         inFrame_ = true;
         frameStart_ = Clock::now();
         const int n = setting();
-        if (n == 0) frameBands_ = chooser_.StartFrame();
+        if (n == 0) frameWay_ = chooser_.StartFrame();
         const int threads = SetUpThreads();
         if (threads > 1) Rouse(threads - 1);
     }
@@ -94,7 +95,7 @@ public:
     int SetUpThreads() const {
         const int n = setting();
         if (n > 0) return n;
-        return inFrame_ && frameBands_ ? cores_ : 1;
+        return inFrame_ ? chooser_.Threads(frameWay_) : 1;
     }
 
     // Runs task(context, 0..count-1) on the calling thread and the awake workers; returns
@@ -132,7 +133,7 @@ public:
         const double frame = Since(frameStart_);
         updateTime_ += frame;
         awake_.store(false, std::memory_order_relaxed);
-        if (frameWork_ > 0) chooser_.Record(frameBands_, frame, frameWork_);
+        if (frameWork_ > 0) chooser_.Record(frameWay_, frame, frameWork_);
         chooser_.EndFrame();
         frameWork_ = 0;
     }
@@ -143,6 +144,7 @@ public:
         const int n = setting();
         int threads = 1;
         double work = 0;
+        const int way = inFrame_ ? frameWay_ : chooser_.Preferred();
         if (triangles.size() >= 4 && rows >= 16) {
             if (n > 0) {
                 threads = std::min(n, rows / 8);
@@ -150,8 +152,9 @@ public:
                 work = TotalWork(target, triangles);
                 if (work < kLeastWork)
                     work = 0; // too little to measure or to cut
-                else if (inFrame_ ? frameBands_ : chooser_.Preferred())
-                    threads = std::clamp(int(work / kWorkPerThread), 2, std::min(cores_, rows / 8));
+                else if (way > 0)
+                    threads = std::clamp(int(work / kWorkPerThread), 2,
+                                         std::min(chooser_.Threads(way), rows / 8));
             }
         }
         const Clock::time_point start = Clock::now();
@@ -164,7 +167,7 @@ public:
         if (work > 0 && inFrame_) {
             frameWork_ += work;
         } else if (work > 0) {
-            chooser_.Record(threads > 1, Since(start), work);
+            chooser_.Record(way, Since(start), work);
             chooser_.EndFrame();
         }
     }
@@ -185,6 +188,11 @@ private:
     // one thread unless told otherwise.
     BandPool() {
         cores_ = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+        // Left to choose, bands are tried at two, four and the cores up to eight threads.
+        int counts[3], count = 0;
+        for (int c : {2, 4, cores_})
+            if (c <= cores_ && (count == 0 || c > counts[count - 1])) counts[count++] = c;
+        chooser_ = BandChooser(counts, cores_ > 1 ? count : 0);
         const char* headless = std::getenv("VESKER_HEADLESS");
         int n = headless && std::strcmp(headless, "1") == 0 ? 1 : 0;
         if (const char* text = std::getenv("VESKER_RWL_THREADS")) n = std::atoi(text);
@@ -344,7 +352,7 @@ private:
     int started_ = 0;
     // Game thread only: the frame's way of drawing and how fast each way has been.
     bool inFrame_ = false;
-    bool frameBands_ = false;
+    int frameWay_ = 0; // the chooser's way for the frame: 0 one thread
     Clock::time_point frameStart_;
     double frameWork_ = 0;
     double updateTime_ = 0;

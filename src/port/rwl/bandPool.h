@@ -15,8 +15,9 @@ struct Prepared {
     std::uint32_t paint;
 };
 
-// The band thread setting: 0 chooses per frame (the machine's cores up to 8, or one thread
-// where bands do not pay), 1..8 that many threads for every frame worth cutting.
+// The band thread setting: 0 chooses per frame by measurement (one thread, or bands at two,
+// four or the machine's cores up to 8, whichever has drawn fastest), 1..8 that many threads
+// for every frame worth cutting.
 void SetBandThreads(int threads);
 int BandThreads();
 
