@@ -573,6 +573,18 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
 #endif
 }
 
+float PlaneDistance(const Frame& f, const CamVertex& v, int plane);
+
+bool OutsideASide(const Frame& f, const CamVertex* const* corner, int count) {
+    for (int plane = 1; plane < 5; ++plane) {
+        bool outside = true;
+        for (int i = 0; i < count && outside; ++i)
+            outside = PlaneDistance(f, *corner[i], plane) < 0.0f;
+        if (outside) return true;
+    }
+    return false;
+}
+
 // Gathers the polygons of a clump, its parts and its attached children, in camera space.
 void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided,
             std::vector<Item>& items) {
@@ -618,6 +630,9 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             }
             if (!finite || !std::isfinite(zSum)) continue; // a vertex moved to no place at all
             if (zMax < f.near) continue;                   // wholly behind the near plane
+            // Wholly outside a side plane (which lies a few pixels off the picture): clipping
+            // would leave nothing of it, so it is neither sorted nor prepared.
+            if (OutsideASide(f, corner, count)) continue;
             Item& item = items.emplace_back();
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
