@@ -12,7 +12,8 @@
 //   one core: LP_NUM_THREADS=0 (llvmpipe rasterises in the calling thread) and the child
 //             pinned to one CPU; ours at one band thread, pinned to the same CPU;
 //   threads:  llvmpipe with its default threads, unpinned; ours with its default setting
-//             (0: the cores up to 8 in frames where bands prove faster, else one), unpinned;
+//             (0: one thread or bands at 2, 4 or the cores up to 8, whichever has proved
+//             fastest over the frames before), unpinned;
 //   matched:  both with the cores up to 8 (ours fixed, LP_NUM_THREADS the same).
 // The two renderers take turns in rounds of frames, so both see the same load on a shared
 // machine; the counters are medians over the rounds and "ratio" is ours over Mesa's.

@@ -478,6 +478,7 @@ TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
         colours.insert({pictures[0].rgb[p], pictures[0].rgb[p + 1], pictures[0].rgb[p + 2]});
     EXPECT_GT(colours.size(), 20u);
     RwlDestroyScene(scene);
+    RwlDestroyClump(child);
     for (RwlClump* c : clumps) RwlDestroyClump(c);
     RwlDestroyTexture(texture);
 }
