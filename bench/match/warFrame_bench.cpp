@@ -4,7 +4,8 @@
 // presentation to the display's memory surfaces (the rest of the game's frame render), and
 // the referee's pass.
 //
-// Each mode runs in a child process of its own, started from the real start-up's pieces: the
+// Each mode runs in a child process of its own (at one thread pinned to the last CPU with
+// taskset), started from the real start-up's pieces: the
 // installed sample data tree (written by mkdata --install), the paletted display over the
 // headless memory surfaces at the mode's depth and pixel format, the direct match's services,
 // and the play state's set-up of a war match in the arena of warArena.h with five computer
@@ -45,15 +46,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <sched.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -93,8 +87,9 @@ const Tree& InstalledTree() {
     static const Tree tree = [] {
         gTreeMade = true;
         Tree t;
-        const std::string dir = std::filesystem::temp_directory_path() /
-                                ("vesker-bench-warframe-" + std::to_string(getpid()));
+        const std::string dir =
+            std::filesystem::temp_directory_path() /
+            ("vesker-bench-warframe-" + std::to_string(Clock::now().time_since_epoch().count()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         t.root = dir + "/tree";
@@ -133,12 +128,6 @@ bool WriteSixRiderLevel(const std::string& root, int* circuit, int* levelNumber)
 int WarFrameChild(int threads) {
     const char* root = std::getenv("VESKER_BENCH_TREE");
     if (!root) return 2;
-    if (threads == 1) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        if (sched_setaffinity(0, sizeof one, &one) != 0) return 3;
-    }
     int circuit = 0, levelNumber = 0;
     if (!WriteSixRiderLevel(root, &circuit, &levelNumber)) return 4;
     gRootDirectory = root;
@@ -233,17 +222,14 @@ int WarFrameChild(int threads) {
         whole.push_back(Ms(t0, t4));
     }
     std::fprintf(stderr, "war frame: %d riders, tick %d\n", riders, gTickCount);
-    std::printf("frame %.5f mean %.5f", Median(whole),
-                [&] {
-                    double sum = 0;
-                    for (double ms : whole) sum += ms;
-                    return sum / double(whole.size());
-                }());
+    double sum = 0;
+    for (double ms : whole) sum += ms;
+    std::printf("frame %.5f mean %.5f", Median(whole), sum / double(whole.size()));
     for (int s = 0; s < kStages; ++s) std::printf(" %s %.5f", kStageNames[s], Median(stage[s]));
     std::printf("\n");
     std::fflush(stdout);
     // The process ends here: the match is not taken down.
-    _exit(0);
+    std::_Exit(0);
 }
 
 void BM_WarFrame(benchmark::State& state) {
@@ -255,58 +241,42 @@ void BM_WarFrame(benchmark::State& state) {
         return;
     }
     std::vector<double> frame, mean, stages[kStages];
+    // The child's settings; a child at one thread runs on the last CPU alone.
+    for (const char* name : {"VESKER_RWL_THREADS", "VESKER_PIXEL_FORMAT", "VESKER_SCREENSHOT_DIR",
+                             "VESKER_FRAME_MS", "VESKER_MAX_FRAMES", "VESKER_MATCH"})
+        unsetenv(name);
+    setenv("VESKER_HEADLESS", "1", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("VESKER_REGISTRY", tree.registry.c_str(), 1);
+    setenv("VESKER_BENCH_TREE", tree.root.c_str(), 1);
+    setenv("VESKER_DESKTOP_DEPTH", std::to_string(depth).c_str(), 1);
+    if (rgb555) setenv("VESKER_PIXEL_FORMAT", "555", 1);
+    const int cpu = std::max(1, int(std::thread::hardware_concurrency())) - 1;
+    const std::string command =
+        (threads == 1 ? "taskset -c " + std::to_string(cpu) + " '" : std::string("'")) +
+        BuildDir() + "/bench_match' --war-frame-child " + std::to_string(threads);
     for (auto _ : state) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "VESKER_", 7) != 0 && std::strncmp(*e, "SDL_", 4) != 0)
-                env.emplace_back(*e);
-        env.insert(env.end(), {"VESKER_HEADLESS=1", "SDL_VIDEODRIVER=dummy",
-                               "SDL_AUDIODRIVER=dummy", "VESKER_REGISTRY=" + tree.registry,
-                               "VESKER_BENCH_TREE=" + tree.root,
-                               "VESKER_DESKTOP_DEPTH=" + std::to_string(depth)});
-        if (rgb555) env.push_back("VESKER_PIXEL_FORMAT=555");
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string args[] = {"bench_match", "--war-frame-child", std::to_string(threads)};
-        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
-        int out[2];
-        if (pipe(out) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        pid_t pid = -1;
         const auto start = Clock::now();
-        const bool spawned =
-            posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data()) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
+        std::FILE* child = popen(command.c_str(), "r");
         std::string text;
         char buffer[512];
-        ssize_t n;
-        while (spawned && (n = read(out[0], buffer, sizeof buffer)) > 0)
-            text.append(buffer, std::size_t(n));
-        close(out[0]);
-        int status = 0;
-        if (spawned) waitpid(pid, &status, 0);
+        std::size_t n;
+        while (child && (n = std::fread(buffer, 1, sizeof buffer, child)) > 0)
+            text.append(buffer, n);
+        const int status = child ? pclose(child) : -1;
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         // The child's summary is its last line that starts with "frame ".
         const std::size_t at = text.rfind("frame ");
         double f = 0, m = 0, s[kStages] = {};
         char names[kStages][32];
-        if (!spawned || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            at == std::string::npos ||
-            std::sscanf(text.c_str() + at, "frame %lf mean %lf %31s %lf %31s %lf %31s %lf %31s %lf %31s %lf",
-                        &f, &m, names[0], &s[0], names[1], &s[1], names[2], &s[2], names[3],
-                        &s[3], names[4], &s[4]) != 2 + 2 * kStages) {
-            state.SkipWithError(("the war frame child failed (status " +
-                                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
-                                 ")")
-                                    .c_str());
+        if (status != 0 || at == std::string::npos ||
+            std::sscanf(text.c_str() + at,
+                        "frame %lf mean %lf %31s %lf %31s %lf %31s %lf %31s %lf %31s %lf", &f, &m,
+                        names[0], &s[0], names[1], &s[1], names[2], &s[2], names[3], &s[3],
+                        names[4], &s[4]) != 2 + 2 * kStages) {
+            state.SkipWithError(
+                ("the war frame child failed (status " + std::to_string(status) + ")").c_str());
             return;
         }
         frame.push_back(f);
@@ -335,7 +305,6 @@ BENCHMARK(BM_WarFrame)
 int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--war-frame-child") == 0)
         return WarFrameChild(std::atoi(argv[2]));
-    signal(SIGPIPE, SIG_IGN);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -476,9 +476,8 @@ struct MesaFrame {
             for (int c = 0; c < 3; ++c) d += (b.centre[c] - kEye[c]) * (b.centre[c] - kEye[c]);
             return d;
         };
-        std::sort(transparent.begin(), transparent.end(), [&](const Batch& a, const Batch& b) {
-            return distance(a) > distance(b);
-        });
+        std::sort(transparent.begin(), transparent.end(),
+                  [&](const Batch& a, const Batch& b) { return distance(a) > distance(b); });
         glEnable(GL_BLEND);
         for (const Batch& b : transparent) {
             glBindTexture(GL_TEXTURE_2D, textures[std::size_t(b.texture)]);
