@@ -102,7 +102,8 @@ public:
     // once every task is done.
     void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
         if (count <= 0) return;
-        if (threads <= 1 || count == 1) {
+        // The task word holds counts below 2^16; more tasks than that run here in turn.
+        if (threads <= 1 || count == 1 || count > 0xFFFF) {
             for (int i = 0; i < count; ++i) task(context, i);
             return;
         }
