@@ -13,7 +13,8 @@
 // clock, 16 ms per frame, so that every frame has exactly one tick.
 //
 // Arguments of BM_WarFrame: depth (8 or 16), 555 (16 bits as 5-5-5), threads (1: the child
-// and its renderer on one CPU; 0: the renderer's own choice, unpinned).
+// and its renderer on one CPU; 0: the renderer's own choice, unpinned), accelerated (the
+// library reports a 3D accelerator, so the accelerated display carries the game).
 #include "front/screens/directMatch.h"
 #include "front/view/gameView.h"
 #include "match/frontServices.h"
@@ -23,6 +24,7 @@
 #include "match/referee.h"
 #include "platform/core/devFile.h"
 #include "platform/core/settings.h"
+#include "platform/display/acceleratedDisplay.h"
 #include "platform/display/palettedDisplay.h"
 #include "platform/display/scene3D.h"
 #include "platform/network/netSession.h"
@@ -137,12 +139,21 @@ int WarFrameChild(int threads) {
     port::winmm::SetTestClock(100000);
     port::winmm::UseTestClock(true);
 
-    // The start-up: the 3D library, the display, the cameras, the match services.
+    // The start-up: the 3D library, the display (the accelerated one where the library reports
+    // an accelerator), the cameras, the match services.
     Open3DLibrary();
-    gDisplay = new PalettedDisplay(nullptr, MainWindowProc, kProgramTitle, nullptr, 640, 480,
-                                   0xFFFFFFFFu, 0, 0);
+    if (Has3DAccelerator()) {
+        SetUpCameras(640, 480);
+        const int card = DetectCardId();
+        gDisplay = new AcceleratedDisplay(nullptr, MainWindowProc, kProgramTitle, nullptr, 640, 480,
+                                          GetFirstViewCamera(), card == 0 ? 1 : 0,
+                                          uint32_t(card == 1 ? 3 : 1));
+    } else {
+        gDisplay = new PalettedDisplay(nullptr, MainWindowProc, kProgramTitle, nullptr, 640, 480,
+                                       0xFFFFFFFFu, 0, 0);
+        SetUpCameras(0, 0);
+    }
     if (!gDisplay->open || !gDisplay->GetWindow()) return 5;
-    SetUpCameras(0, 0);
     gMainWindow = gDisplay->GetWindow();
     gAppActive = gWindowActive = 1;
     LoadSettings();
@@ -234,7 +245,7 @@ int WarFrameChild(int threads) {
 
 void BM_WarFrame(benchmark::State& state) {
     const int depth = int(state.range(0)), rgb555 = int(state.range(1));
-    const int threads = int(state.range(2));
+    const int threads = int(state.range(2)), accelerated = int(state.range(3));
     const Tree& tree = InstalledTree();
     if (tree.root.empty()) {
         state.SkipWithError("mkdata --install failed (is mkdata built?)");
@@ -242,8 +253,9 @@ void BM_WarFrame(benchmark::State& state) {
     }
     std::vector<double> frame, mean, stages[kStages];
     // The child's settings; a child at one thread runs on the last CPU alone.
-    for (const char* name : {"VESKER_RWL_THREADS", "VESKER_PIXEL_FORMAT", "VESKER_SCREENSHOT_DIR",
-                             "VESKER_FRAME_MS", "VESKER_MAX_FRAMES", "VESKER_MATCH"})
+    for (const char* name :
+         {"VESKER_RWL_THREADS", "VESKER_PIXEL_FORMAT", "VESKER_SCREENSHOT_DIR", "VESKER_FRAME_MS",
+          "VESKER_MAX_FRAMES", "VESKER_MATCH", "VESKER_RWL_ACCELERATOR"})
         unsetenv(name);
     setenv("VESKER_HEADLESS", "1", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -252,6 +264,7 @@ void BM_WarFrame(benchmark::State& state) {
     setenv("VESKER_BENCH_TREE", tree.root.c_str(), 1);
     setenv("VESKER_DESKTOP_DEPTH", std::to_string(depth).c_str(), 1);
     if (rgb555) setenv("VESKER_PIXEL_FORMAT", "555", 1);
+    if (accelerated) setenv("VESKER_RWL_ACCELERATOR", "1", 1);
     const int cpu = std::max(1, int(std::thread::hardware_concurrency())) - 1;
     const std::string command =
         (threads == 1 ? "taskset -c " + std::to_string(cpu) + " '" : std::string("'")) +
@@ -291,11 +304,12 @@ void BM_WarFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WarFrame)
-    ->ArgNames({"depth", "555", "threads"})
-    ->Args({16, 0, 1})
-    ->Args({8, 0, 1})
-    ->Args({16, 1, 1})
-    ->Args({16, 0, 0})
+    ->ArgNames({"depth", "555", "threads", "accelerated"})
+    ->Args({16, 0, 1, 0})
+    ->Args({8, 0, 1, 0})
+    ->Args({16, 1, 1, 0})
+    ->Args({16, 0, 1, 1})
+    ->Args({16, 0, 0, 0})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
