@@ -67,13 +67,15 @@ public:
 
     int setting() const { return setting_.load(std::memory_order_relaxed); }
 
+    void SetSetting(int n) {
+        setting_.store(n <= 0 ? 0 : std::min(n, kMaxThreads), std::memory_order_relaxed);
+    }
+
+    // Nanoseconds in camera updates since the last call.
     double TakeUpdateTime() {
         const double t = updateTime_;
         updateTime_ = 0;
         return t;
-    }
-    void SetSetting(int n) {
-        setting_.store(n <= 0 ? 0 : std::min(n, kMaxThreads), std::memory_order_relaxed);
     }
 
     // A frame's whole time is measured, not only its draws: with workers spinning on a busy
