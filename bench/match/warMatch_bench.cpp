@@ -33,5 +33,3 @@ void BM_WarMatchTick(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_WarMatchTick)->Arg(0)->Arg(5);
-
-BENCHMARK_MAIN();

@@ -4,13 +4,16 @@
 // rendered with RwlRenderScene (sorted back to front).
 //
 // The same triangles are drawn by Mesa's software OpenGL (OSMesa over llvmpipe) in a child
-// process: static vertex buffers, 16-bit colour and depth, the picture of ours (the triangles
-// in our back-to-front order, faces modulated by our shade levels). Each setting of llvmpipe
-// is read once per process, so every setting has its own child:
+// process, as a game on that library would draw them: textures and one static vertex buffer
+// made resident once, the context made current once, per frame the backdrop, the opaque
+// models by texture against a 16-bit depth buffer, the transparent ones farthest first, and
+// one finish (faces modulated by our shade levels, so the picture is ours). Each setting of
+// llvmpipe is read once per process, so every setting has its own child:
 //   one core: LP_NUM_THREADS=0 (llvmpipe rasterises in the calling thread) and the child
 //             pinned to one CPU; ours at one band thread, pinned to the same CPU;
 //   threads:  llvmpipe with its default threads, unpinned; ours with its default setting
-//             (0: the cores up to 8 in frames where bands prove faster, else one), unpinned;
+//             (0: one thread or bands at 2, 4 or the cores up to 8, whichever has proved
+//             fastest over the frames before), unpinned;
 //   matched:  both with the cores up to 8 (ours fixed, LP_NUM_THREADS the same).
 // The two renderers take turns in rounds of frames, so both see the same load on a shared
 // machine; the counters are medians over the rounds and "ratio" is ours over Mesa's.
@@ -316,28 +319,6 @@ void SavePicture(const std::string& name, const std::vector<std::uint16_t>& pixe
     port::image::WritePng(std::string(dir) + "/" + name + ".png", image);
 }
 
-// Our draw order for Mesa: every group's triangles in front-facing, back-to-front order, as
-// our scene sorts them by mean camera depth.
-[[maybe_unused]] std::vector<const Tri*> BackToFront(const Arena& arena) {
-    float f[3] = {kLook[0] - kEye[0], kLook[1] - kEye[1], kLook[2] - kEye[2]};
-    float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    for (float& v : f) v /= fl;
-    std::vector<std::pair<float, const Tri*>> order;
-    for (const auto& g : arena.groups)
-        for (const Tri& t : g) {
-            float z = 0;
-            for (int k = 0; k < 3; ++k)
-                z += (t.p[k][0] - kEye[0]) * f[0] + (t.p[k][1] - kEye[1]) * f[1] +
-                     (t.p[k][2] - kEye[2]) * f[2];
-            order.emplace_back(z / 3, &t);
-        }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<const Tri*> out;
-    for (const auto& o : order) out.push_back(o.second);
-    return out;
-}
-
 int DefaultThreads() {
     return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
 }
@@ -352,14 +333,20 @@ struct MesaFrame {
     std::vector<std::uint16_t> pixels;
     std::vector<GLuint> textures;
     GLuint buffer = 0;
+    // A run of the vertex buffer drawn with one texture; a transparent model's run also has
+    // the point its distance from the eye is measured to.
     struct Batch {
         GLint first;
         GLsizei count;
         int texture;
-        bool blend;
+        float centre[3];
     };
-    std::vector<Batch> batches;
+    std::vector<Batch> opaque, transparent;
+    GLint skyFirst = 0;
 
+    // Everything a frame draws is made resident here, once: textures, one static vertex
+    // buffer (the sky's quad, then the opaque triangles grouped by texture, then each
+    // transparent model), the state that does not change between frames.
     MesaFrame(const Arena& arena, int w, int h) : width(w), height(h) {
         context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
         pixels.resize(std::size_t(w) * std::size_t(h));
@@ -369,30 +356,62 @@ struct MesaFrame {
         }
         for (const Image& p : arena.pictures) textures.push_back(Upload(p, true));
         textures.push_back(Upload(OurFrame::SkyImage(w, h / 2), false));
-        // Interleaved x y z u v r g b a, in our back-to-front order, batched by texture.
+        // Interleaved x y z u v r g b a.
         std::vector<float> data;
-        for (const Tri* t : BackToFront(arena)) {
-            const bool blend = t->opacity < 1.0f;
-            if (batches.empty() || batches.back().texture != t->texture ||
-                batches.back().blend != blend)
-                batches.push_back({GLint(data.size() / 9), 0, t->texture, blend});
-            const float s = ShadeOf(t->light);
-            for (int k = 0; k < 3; ++k)
-                data.insert(data.end(), {t->p[k][0], t->p[k][1], t->p[k][2], t->uv[k][0],
-                                         t->uv[k][1], s, s, s, t->opacity});
-            batches.back().count += 3;
+        auto vertex = [&](float x, float y, float z, float u, float v, float s, float a) {
+            data.insert(data.end(), {x, y, z, u, v, s, s, s, a});
+        };
+        // The sky over the top half, in clip coordinates, its texels as they are.
+        skyFirst = 0;
+        vertex(-1, 0, 0, 0, 1, 1, 1);
+        vertex(1, 0, 0, 1, 1, 1, 1);
+        vertex(1, 1, 0, 1, 0, 1, 1);
+        vertex(-1, 0, 0, 0, 1, 1, 1);
+        vertex(1, 1, 0, 1, 0, 1, 1);
+        vertex(-1, 1, 0, 0, 0, 1, 1);
+        auto add = [&](const std::vector<Tri>& group, Batch* batch) {
+            float sum[3] = {0, 0, 0};
+            for (const Tri& t : group) {
+                const float s = ShadeOf(t.light);
+                for (int k = 0; k < 3; ++k) {
+                    vertex(t.p[k][0], t.p[k][1], t.p[k][2], t.uv[k][0], t.uv[k][1], s, t.opacity);
+                    for (int c = 0; c < 3; ++c) sum[c] += t.p[k][c];
+                }
+            }
+            batch->count += GLsizei(group.size() * 3);
+            for (int c = 0; c < 3; ++c) batch->centre[c] = sum[c] / float(group.size() * 3);
+        };
+        for (int texture = 0; texture < int(arena.pictures.size()); ++texture) {
+            Batch batch{GLint(data.size() / 9), 0, texture, {}};
+            for (const std::vector<Tri>& group : arena.groups)
+                if (group[0].texture == texture && group[0].opacity >= 1.0f) add(group, &batch);
+            if (batch.count > 0) opaque.push_back(batch);
         }
+        for (const std::vector<Tri>& group : arena.groups)
+            if (group[0].opacity < 1.0f) {
+                Batch batch{GLint(data.size() / 9), 0, group[0].texture, {}};
+                add(group, &batch);
+                transparent.push_back(batch);
+            }
         glGenBuffers(1, &buffer);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(),
                      GL_STATIC_DRAW);
+        const GLsizei stride = 9 * sizeof(float);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, stride, nullptr);
+        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glColorPointer(4, GL_FLOAT, stride, reinterpret_cast<void*>(5 * sizeof(float)));
         glViewport(0, 0, w, h);
-        glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
         glEnable(GL_TEXTURE_2D);
         glShadeModel(GL_FLAT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glClearColor(0.1f, 0.1f, 0.3f, 1);
     }
     ~MesaFrame() {
         if (context) OSMesaDestroyContext(context);
@@ -435,47 +454,36 @@ struct MesaFrame {
         glLoadMatrixf(m);
         glTranslatef(-kEye[0], -kEye[1], -kEye[2]);
     }
+    // One frame as a game on this library draws it: the backdrop, the opaque models by
+    // texture against the depth buffer, the transparent ones farthest first, one finish.
     void Draw() {
-        glClearColor(0.1f, 0.1f, 0.3f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        // The sky over the top half, as a screen-aligned quad behind everything.
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_DEPTH_TEST);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         glBindTexture(GL_TEXTURE_2D, textures.back());
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 1), glVertex2f(-1, 0);
-        glTexCoord2f(1, 1), glVertex2f(1, 0);
-        glTexCoord2f(1, 0), glVertex2f(1, 1);
-        glTexCoord2f(0, 0), glVertex2f(-1, 1);
-        glEnd();
+        glDrawArrays(GL_TRIANGLES, skyFirst, 6);
         glEnable(GL_DEPTH_TEST);
         Projection();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        const GLsizei stride = 9 * sizeof(float);
-        glVertexPointer(3, GL_FLOAT, stride, nullptr);
-        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-        glColorPointer(4, GL_FLOAT, stride, reinterpret_cast<void*>(5 * sizeof(float)));
-        for (const Batch& b : batches) {
-            if (b.blend)
-                glEnable(GL_BLEND);
-            else
-                glDisable(GL_BLEND);
+        for (const Batch& b : opaque) {
+            glBindTexture(GL_TEXTURE_2D, textures[std::size_t(b.texture)]);
+            glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        }
+        auto distance = [](const Batch& b) {
+            float d = 0;
+            for (int c = 0; c < 3; ++c) d += (b.centre[c] - kEye[c]) * (b.centre[c] - kEye[c]);
+            return d;
+        };
+        std::sort(transparent.begin(), transparent.end(),
+                  [&](const Batch& a, const Batch& b) { return distance(a) > distance(b); });
+        glEnable(GL_BLEND);
+        for (const Batch& b : transparent) {
             glBindTexture(GL_TEXTURE_2D, textures[std::size_t(b.texture)]);
             glDrawArrays(GL_TRIANGLES, b.first, b.count);
         }
         glDisable(GL_BLEND);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
         glFinish();
     }
     std::vector<std::uint16_t> Flipped() const {

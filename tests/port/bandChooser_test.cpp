@@ -78,3 +78,52 @@ TEST(BandChooser, DrawsWithoutWorkDoNotMoveTheFigures) {
     FramesInBands(&chooser, 8, 1.0, 0.5);
     EXPECT_TRUE(chooser.Preferred());
 }
+
+// Left to choose among several thread counts, the chooser tries each once, keeps to the
+// fastest (more threads only when clearly faster) and probes the others in turn.
+TEST(BandChooser, KeepsToTheFastestOfSeveralThreadCounts) {
+    const int counts[] = {2, 4, 8};
+    struct Case {
+        double rate[4]; // one thread, 2, 4, 8
+        int fastest;
+    };
+    for (const Case& c : {Case{{1.0, 0.6, 0.4, 0.3}, 3}, Case{{1.0, 0.6, 0.4, 0.5}, 2},
+                          Case{{1.0, 0.6, 0.58, 0.55}, 1}, Case{{1.0, 1.2, 1.5, 2.5}, 0},
+                          Case{{1.0, 0.95, 0.93, 0.92}, 0}}) {
+        BandChooser chooser(counts, 3);
+        ASSERT_EQ(chooser.Ways(), 4);
+        EXPECT_EQ(chooser.Threads(0), 1);
+        EXPECT_EQ(chooser.Threads(3), 8);
+        int drawn[4] = {};
+        for (int frame = 0; frame < 32 * 30; ++frame) {
+            const int way = chooser.StartFrame();
+            ASSERT_GE(way, 0);
+            ASSERT_LT(way, 4);
+            ++drawn[way];
+            chooser.Record(way, c.rate[way] * 1000.0, 1000.0);
+            chooser.EndFrame();
+        }
+        EXPECT_EQ(chooser.Preferred(), c.fastest);
+        // Every other way is probed now and then, about equally.
+        for (int way = 0; way < 4; ++way) {
+            if (way == c.fastest) {
+                EXPECT_GT(drawn[way], 32 * 30 * 9 / 10);
+            } else {
+                EXPECT_GE(drawn[way], 8) << way;
+                EXPECT_LE(drawn[way], 14) << way;
+            }
+        }
+    }
+}
+
+// Counts out of order, repeated or of one thread are left out.
+TEST(BandChooser, TakesOnlyRisingCountsAboveOne) {
+    const int counts[] = {1, 4, 4, 2, 8};
+    BandChooser chooser(counts, 5);
+    ASSERT_EQ(chooser.Ways(), 3);
+    EXPECT_EQ(chooser.Threads(1), 4);
+    EXPECT_EQ(chooser.Threads(2), 8);
+    BandChooser alone(counts, 0);
+    EXPECT_EQ(alone.Ways(), 1);
+    for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(alone.StartFrame(), 0);
+}

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -387,6 +388,97 @@ TEST_P(RwlRender, ManySmallAndLargeTrianglesKeepTheirPicture) {
     RwlRenderScene(scene);
     EXPECT_TRUE(testsupport::MatchesGolden(Picture(), Golden("many_triangles")));
     RwlDestroyScene(scene);
+    for (RwlClump* c : clumps) RwlDestroyClump(c);
+    RwlDestroyTexture(texture);
+}
+
+// A scene large enough for its gathering, clipping and projecting to be shared out in
+// tasks: a ground of many clumps of quads running behind the camera and off the sides, and
+// spheres (some translucent, untextured, or attached to another as a child) in front. Every
+// thread count gives the very picture of one thread, frame after frame.
+TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
+    RwlTexture* texture = Texture("checker");
+    ASSERT_NE(texture, nullptr);
+    RwlScene* scene = RwlCreateScene();
+    std::vector<RwlClump*> clumps;
+    RwlBeginModelling();
+    for (int strip = 0; strip < 8; ++strip) {
+        RwlBeginClump();
+        RwlSetMaterialTexture(RwlGetBuildMaterial(), texture);
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const float x0 = float(i) * 1.0f - 8.0f, y0 = float(strip * 6 + j) * 0.8f - 6.0f;
+                int a = RwlAddBuildVertexUv(x0, y0, 0, 0, 1, 0);
+                int b = RwlAddBuildVertexUv(x0 + 1.0f, y0, 0, 1, 1, 0);
+                int c = RwlAddBuildVertexUv(x0 + 1.0f, y0 + 0.8f, 0, 1, 0, 0);
+                int d = RwlAddBuildVertexUv(x0, y0 + 0.8f, 0, 0, 0, 0);
+                RwlSetBuildFaceValue(0.5f + 0.05f * float((i + j + strip) % 10));
+                RwlAddBuildQuad(a, b, c, d);
+            }
+        clumps.push_back(RwlEndClump());
+    }
+    for (int k = 0; k < 8; ++k) {
+        RwlBeginClump();
+        if (k % 3 != 2) RwlSetMaterialTexture(RwlGetBuildMaterial(), texture);
+        if (k % 3 == 2) RwlSetBuildColour(0.3f, 0.8f, 0.4f);
+        if (k % 4 == 1) RwlSetBuildOpacity(0.5f);
+        const float cx = float(k % 4) * 1.3f - 2.0f, cy = float(k / 4) * 1.6f, r = 0.6f;
+        const int rings = 9, segments = 14;
+        auto at = [&](int i, int j) {
+            const float th = float(i) / float(rings) * 3.14159265f;
+            const float ph = float(j) / float(segments) * 6.2831853f;
+            return RwlAddBuildVertexUv(cx + r * std::sin(th) * std::cos(ph),
+                                       cy + r * std::sin(th) * std::sin(ph), r + r * std::cos(th),
+                                       float(j) / float(segments) * 2, float(i) / float(rings), 0);
+        };
+        for (int i = 0; i < rings; ++i)
+            for (int j = 0; j < segments; ++j) {
+                RwlSetBuildFaceValue(0.4f + 0.6f * float((i * 3 + j + k) % 7) / 6.0f);
+                RwlAddBuildTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                RwlAddBuildTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            }
+        clumps.push_back(RwlEndClump());
+    }
+    RwlEndModelling();
+    for (RwlClump* c : clumps) ASSERT_NE(c, nullptr);
+    // The last sphere rides on the one before it, raised above it.
+    RwlClump* child = clumps.back();
+    clumps.pop_back();
+    RwlAddChildClump(clumps.back(), child);
+    RwlMatrix* raise = RwlCreateMatrix();
+    RwlTranslateMatrix(raise, 0.0f, 0.0f, 1.3f, kRwlReplace);
+    RwlTransformClump(child, raise, kRwlReplace);
+    RwlDestroyMatrix(raise);
+    for (RwlClump* c : clumps) RwlAddClumpToScene(scene, c);
+    RwlSetCameraPosition(camera, 0.3f, -2.0f, 1.0f);
+    RwlPointCameraAt(camera, 0, 4, 0);
+    const int saved = RwlGetRenderThreads();
+    std::vector<port::image::RgbImage> pictures;
+    for (int threads : {1, 2, 3, 8, 1}) {
+        RwlSetRenderThreads(threads);
+        for (int frame = 0; frame < 2; ++frame) {
+            Begin();
+            RwlRenderScene(scene);
+            pictures.push_back(Picture());
+        }
+    }
+    RwlSetRenderThreads(0);
+    for (int frame = 0; frame < 12; ++frame) {
+        Begin();
+        RwlRenderScene(scene);
+        pictures.push_back(Picture());
+    }
+    RwlSetRenderThreads(saved);
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i].rgb, pictures[0].rgb) << "picture " << i;
+    // The picture has the ground, the spheres and the child sphere in it, not the background
+    // alone.
+    std::set<std::vector<std::uint8_t>> colours;
+    for (std::size_t p = 0; p + 2 < pictures[0].rgb.size(); p += 3)
+        colours.insert({pictures[0].rgb[p], pictures[0].rgb[p + 1], pictures[0].rgb[p + 2]});
+    EXPECT_GT(colours.size(), 20u);
+    RwlDestroyScene(scene);
+    RwlDestroyClump(child);
     for (RwlClump* c : clumps) RwlDestroyClump(c);
     RwlDestroyTexture(texture);
 }

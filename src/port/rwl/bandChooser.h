@@ -1,5 +1,6 @@
-// Chooses, frame by frame, between drawing on the game thread alone and drawing in bands
-// across the workers, from the time each way has taken per unit of work.
+// Chooses, frame by frame, how many threads draw a frame: the game thread alone or bands
+// across workers, at one of a few thread counts, from the time each way has taken per unit
+// of work.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +9,31 @@ namespace port::rwl {
 
 class BandChooser {
 public:
-    // A frame begins: true when its draws worth cutting go in bands. Mostly the faster way
-    // so far; every kProbeEvery-th frame the other, so that a change in the machine's load
-    // is seen.
-    bool StartFrame();
-    // The way for draws outside a frame: the faster one so far.
-    bool Preferred() const;
+    static constexpr int kMaxWays = 4;
+
+    // The ways to choose from: one thread (way 0) and bands at each given count, at most
+    // kMaxWays - 1 of them, in rising order. By default one count, the machine's cores.
+    explicit BandChooser(int bandThreads = 8) : BandChooser(&bandThreads, 1) {}
+    BandChooser(const int* bandThreads, int count);
+
+    int Ways() const { return ways_; }
+    // The threads of a way: 1 for way 0.
+    int Threads(int way) const { return threads_[way]; }
+
+    // A frame begins: the way its draws worth cutting take. Mostly the fastest so far; every
+    // kProbeEvery-th frame another, in turn, so that a change in the machine's load is seen.
+    // Ways not measured yet are tried first, one thread first of all.
+    int StartFrame();
+    // The way for draws outside a frame: the fastest so far.
+    int Preferred() const;
     // A draw of the given estimated work took this long.
-    void Record(bool bands, double nanoseconds, double work);
+    void Record(int way, double nanoseconds, double work);
     // Folds the draws recorded since the last call into the running figures.
     void EndFrame();
 
     static constexpr std::uint64_t kProbeEvery = 32;
-    // Bands are preferred only when they take less than this share of one thread's time.
+    // More threads are preferred only when they take less than this share of the time of the
+    // way with fewer threads they are compared with.
     static constexpr double kBandsMustWin = 0.9;
 
 private:
@@ -28,12 +41,15 @@ private:
 
     // The first frames of each way (threads starting, caches cold) are not counted.
     static constexpr int kWarmUp = 1;
+    int ways_ = 1;
+    int threads_[kMaxWays] = {1, 1, 1, 1};
     std::uint64_t frames_ = 0;
-    // Per way (0 one thread, 1 bands): nanoseconds per unit of work, a running mean over
-    // about the last eight frames drawn that way.
-    double rate_[2] = {0, 0};
-    int samples_[2] = {0, 0}; // frames drawn that way, counted up to kWarmUp + 1
-    double time_[2] = {0, 0}, work_[2] = {0, 0};
+    int probe_ = 0; // the last way probed
+    // Per way: nanoseconds per unit of work, a running mean over about the last eight frames
+    // drawn that way.
+    double rate_[kMaxWays] = {};
+    int samples_[kMaxWays] = {}; // frames drawn that way, counted up to kWarmUp + 1
+    double time_[kMaxWays] = {}, work_[kMaxWays] = {};
 };
 
 } // namespace port::rwl

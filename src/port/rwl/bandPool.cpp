@@ -2,10 +2,12 @@
 // with every triangle that reaches it, in order. Bands are taken one at a time by whichever
 // thread is free, the game thread too, so a worker the system runs late only takes fewer.
 //
-// Workers sleep between frames and are woken by the first draw worth cutting; they then
-// spin a little while for the next one. Left to choose (the default), the pool draws on the
-// game thread alone where a draw has little in it, and measures whole frames drawn both ways
-// as they go by, keeping the faster: on a busy or small machine, or one where the extra
+// The same workers take a frame's set-up in tasks (gathering clumps, clipping and projecting
+// runs of the sorted polygons). They sleep between frames; a frame drawn in bands wakes them
+// as it begins and keeps them spinning for its next task until it ends. Left to choose (the
+// default), the pool draws on the game thread alone where a draw has little in it, and
+// measures whole frames drawn on one thread and in bands at two, four and up to eight threads
+// as they go by, keeping the fastest: on a busy or small machine, or one where the extra
 // threads slow the game thread down (shared cores, lower clock), that is one thread.
 #include "port/rwl/bandPool.h"
 #include "port/rwl/bandChooser.h"
@@ -64,25 +66,77 @@ public:
     }
 
     int setting() const { return setting_.load(std::memory_order_relaxed); }
+
     void SetSetting(int n) {
         setting_.store(n <= 0 ? 0 : std::min(n, kMaxThreads), std::memory_order_relaxed);
     }
 
+    // Nanoseconds in camera updates since the last call.
+    double TakeUpdateTime() {
+        const double t = updateTime_;
+        updateTime_ = 0;
+        return t;
+    }
+
     // A frame's whole time is measured, not only its draws: with workers spinning on a busy
     // machine the game thread itself runs slower.
+    //
+    // Workers of a frame drawn in bands are woken as it begins and kept spinning until it
+    // ends, so that its gathering and preparing tasks as well as its bands find them ready.
     void BeginFrame() {
         EndFrame();
         inFrame_ = true;
         frameStart_ = Clock::now();
         const int n = setting();
-        if (n == 0) frameBands_ = chooser_.StartFrame();
+        if (n == 0) frameWay_ = chooser_.StartFrame();
+        const int threads = SetUpThreads();
+        if (threads > 1) Rouse(threads - 1);
+    }
+
+    // The threads a frame's set-up may be shared across.
+    int SetUpThreads() const {
+        const int n = setting();
+        if (n > 0) return n;
+        return inFrame_ ? chooser_.Threads(frameWay_) : 1;
+    }
+
+    // Runs task(context, 0..count-1) on the calling thread and the awake workers; returns
+    // once every task is done.
+    void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
+        if (count <= 0) return;
+        // The task word holds counts below 2^16; more tasks than that run here in turn.
+        if (threads <= 1 || count == 1 || count > 0xFFFF) {
+            for (int i = 0; i < count; ++i) task(context, i);
+            return;
+        }
+        Rouse(threads - 1);
+        task_ = task;
+        context_ = context;
+        pending_.store(count, std::memory_order_relaxed);
+        const std::uint32_t job = ++job_;
+        // The job's number, its task count and the next task to take, in one word.
+        take_.store(std::uint64_t(job) << 32 | std::uint64_t(count) << 16,
+                    std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
+        TakeTasks(job);
+        int left;
+        for (int spin = 0; (left = pending_.load(std::memory_order_acquire)) != 0; ++spin) {
+            if (spin < 4096)
+                Pause();
+            else
+                pending_.wait(left, std::memory_order_acquire);
+        }
+        task_ = nullptr;
+        context_ = nullptr;
     }
 
     void EndFrame() {
         if (!inFrame_) return;
         inFrame_ = false;
+        const double frame = Since(frameStart_);
+        updateTime_ += frame;
         awake_.store(false, std::memory_order_relaxed);
-        if (frameWork_ > 0) chooser_.Record(frameBands_, Since(frameStart_), frameWork_);
+        if (frameWork_ > 0) chooser_.Record(frameWay_, frame, frameWork_);
         chooser_.EndFrame();
         frameWork_ = 0;
     }
@@ -93,6 +147,7 @@ public:
         const int n = setting();
         int threads = 1;
         double work = 0;
+        const int way = inFrame_ ? frameWay_ : chooser_.Preferred();
         if (triangles.size() >= 4 && rows >= 16) {
             if (n > 0) {
                 threads = std::min(n, rows / 8);
@@ -100,8 +155,9 @@ public:
                 work = TotalWork(target, triangles);
                 if (work < kLeastWork)
                     work = 0; // too little to measure or to cut
-                else if (inFrame_ ? frameBands_ : chooser_.Preferred())
-                    threads = std::clamp(int(work / kWorkPerThread), 2, std::min(cores_, rows / 8));
+                else if (way > 0)
+                    threads = std::clamp(int(work / kWorkPerThread), 2,
+                                         std::min(chooser_.Threads(way), rows / 8));
             }
         }
         const Clock::time_point start = Clock::now();
@@ -114,7 +170,7 @@ public:
         if (work > 0 && inFrame_) {
             frameWork_ += work;
         } else if (work > 0) {
-            chooser_.Record(threads > 1, Since(start), work);
+            chooser_.Record(way, Since(start), work);
             chooser_.EndFrame();
         }
     }
@@ -126,15 +182,20 @@ private:
     // stays on one thread; above it each thread gets at least kWorkPerThread.
     static constexpr double kLeastWork = 40000;
     static constexpr double kWorkPerThread = 40000;
-    // A worker spins this long after its last band before it sleeps: long enough for the
-    // next draw of a frame of several, short enough to leave the game thread's own work
-    // alone (spinning workers slow it down on this kind of machine).
+    // A worker spins this long after its last task before it sleeps: long enough for the
+    // gaps between a frame's tasks and draws, short enough to give its core back when the
+    // game thread does something else for a while within a camera update.
     static constexpr std::chrono::microseconds kSpinLimit{200};
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
     BandPool() {
         cores_ = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+        // Left to choose, bands are tried at two, four and the cores up to eight threads.
+        int counts[3], count = 0;
+        for (int c : {2, 4, cores_})
+            if (c <= cores_ && (count == 0 || c > counts[count - 1])) counts[count++] = c;
+        chooser_ = BandChooser(counts, cores_ > 1 ? count : 0);
         const char* headless = std::getenv("VESKER_HEADLESS");
         int n = headless && std::strcmp(headless, "1") == 0 ? 1 : 0;
         if (const char* text = std::getenv("VESKER_RWL_THREADS")) n = std::atoi(text);
@@ -210,47 +271,38 @@ private:
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
         SplitRows(target, triangles, bands);
         BinTriangles(target, triangles, bands);
-        Rouse(threads - 1);
         target_ = target;
         triangles_ = &triangles;
         paints_ = &paints;
-        pending_.store(bands, std::memory_order_relaxed);
-        const std::uint32_t job = ++job_;
-        // The job's number, its band count and the next band to take, in one word.
-        take_.store(std::uint64_t(job) << 32 | std::uint64_t(bands) << 16,
-                    std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
-        TakeBands(job);
-        int left;
-        for (int spin = 0; (left = pending_.load(std::memory_order_acquire)) != 0; ++spin) {
-            if (spin < 4096)
-                Pause();
-            else
-                pending_.wait(left, std::memory_order_acquire);
-        }
+        RunTasks(bands, threads, DrawBand, this);
         triangles_ = nullptr;
         paints_ = nullptr;
     }
 
-    // Draws bands of the job until none is left untaken.
-    void TakeBands(std::uint32_t job) {
+    static void DrawBand(void* context, int index) {
+        const BandPool& pool = *static_cast<const BandPool*>(context);
+        Target band = pool.target_;
+        band.clipY0 = pool.bounds_[std::size_t(index)];
+        band.clipY1 = pool.bounds_[std::size_t(index) + 1];
+        const std::vector<Prepared>& triangles = *pool.triangles_;
+        const std::vector<Paint>& paints = *pool.paints_;
+        for (std::uint32_t i : pool.bins_[std::size_t(index)]) {
+            const Prepared& p = triangles[i];
+            DrawTriangle(band, paints[p.paint], p.a, p.b, p.c);
+        }
+    }
+
+    // Runs tasks of the job until none is left untaken.
+    void TakeTasks(std::uint32_t job) {
         std::uint64_t word = take_.load(std::memory_order_acquire);
         for (;;) {
             if (std::uint32_t(word >> 32) != job) return;
-            const int index = int(word & 0xFFFF), bands = int((word >> 16) & 0xFFFF);
-            if (index >= bands) return;
+            const int index = int(word & 0xFFFF), count = int((word >> 16) & 0xFFFF);
+            if (index >= count) return;
             if (!take_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
                                              std::memory_order_acquire))
                 continue;
-            Target band = target_;
-            band.clipY0 = bounds_[std::size_t(index)];
-            band.clipY1 = bounds_[std::size_t(index) + 1];
-            const std::vector<Prepared>& triangles = *triangles_;
-            const std::vector<Paint>& paints = *paints_;
-            for (std::uint32_t i : bins_[std::size_t(index)]) {
-                const Prepared& p = triangles[i];
-                DrawTriangle(band, paints[p.paint], p.a, p.b, p.c);
-            }
+            task_(context_, index);
             if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
             word = take_.load(std::memory_order_acquire);
         }
@@ -281,7 +333,7 @@ private:
                     std::uint32_t(take_.load(std::memory_order_acquire) >> 32);
                 if (job != seenJob) {
                     seenJob = job;
-                    TakeBands(job);
+                    TakeTasks(job);
                     last = Clock::now();
                     continue;
                 }
@@ -303,12 +355,15 @@ private:
     int started_ = 0;
     // Game thread only: the frame's way of drawing and how fast each way has been.
     bool inFrame_ = false;
-    bool frameBands_ = false;
+    int frameWay_ = 0; // the chooser's way for the frame: 0 one thread
     Clock::time_point frameStart_;
     double frameWork_ = 0;
+    double updateTime_ = 0;
     BandChooser chooser_;
     std::uint32_t job_ = 0;
-    // The job, read by the workers once they have taken a band of it.
+    // The job, read by the workers once they have taken a task of it.
+    void (*task_)(void*, int) = nullptr;
+    void* context_ = nullptr;
     Target target_;
     const std::vector<Prepared>* triangles_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
@@ -339,6 +394,18 @@ void BeginBandFrame() {
 
 void EndBandFrame() {
     BandPool::Get().EndFrame();
+}
+
+double TakeCameraUpdateNanoseconds() {
+    return BandPool::Get().TakeUpdateTime();
+}
+
+int SetUpThreads() {
+    return BandPool::Get().SetUpThreads();
+}
+
+void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
+    BandPool::Get().RunTasks(count, threads, task, context);
 }
 
 void DrawInBands(const Target& target, const std::vector<Prepared>& triangles,

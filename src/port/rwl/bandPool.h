@@ -15,15 +15,27 @@ struct Prepared {
     std::uint32_t paint;
 };
 
-// The band thread setting: 0 chooses per frame (the machine's cores up to 8, or one thread
-// where bands do not pay), 1..8 that many threads for every frame worth cutting.
+// The band thread setting: 0 chooses per frame by measurement (one thread, or bands at two,
+// four or the machine's cores up to 8, whichever has drawn fastest), 1..8 that many threads
+// for every frame worth cutting.
 void SetBandThreads(int threads);
 int BandThreads();
 
-// A camera update begins: band workers wake now, so that they are ready by the time the
-// first triangles are. EndBandFrame lets them sleep again.
+// A camera update begins: in a frame drawn in bands the workers wake now and stay awake
+// for its set-up tasks and its bands. EndBandFrame lets them sleep again.
 void BeginBandFrame();
 void EndBandFrame();
+
+// Nanoseconds spent in camera updates (begin to end) since the last call.
+double TakeCameraUpdateNanoseconds();
+
+// The threads the current frame's set-up (gathering, clipping, projecting) may use: 1 when
+// it stays on the calling thread.
+int SetUpThreads();
+
+// Runs task(context, 0..count-1) across the calling thread and up to threads - 1 workers, in
+// any order and at once; returns when all are done. Tasks must not call it themselves.
+void RunTasks(int count, int threads, void (*task)(void*, int), void* context);
 
 // Draws the triangles in order, in bands across the workers where that pays.
 void DrawInBands(const Target& target, const std::vector<Prepared>& triangles,

@@ -471,13 +471,26 @@ struct Frame {
     Target target;
 };
 
-std::vector<Item> gItems;
-// The vertices of the clump being gathered, in camera space, and whether each is finite.
-std::vector<CamVertex> gVertices;
-std::vector<std::uint8_t> gFinite;
+// The gathered polygons: one list per clump gathered on its own (a task), or all in the
+// first; gRefs lists them all in gathering order.
+std::vector<std::vector<Item>> gTaskItems(1);
+std::vector<const Item*> gRefs;
+// The vertices of the clump being gathered, in camera space, and whether each is finite:
+// each thread gathers into its own.
+thread_local std::vector<CamVertex> tVertices;
+thread_local std::vector<std::uint8_t> tFinite;
 
 // The frame's triangles ready for the rasterizer, in back-to-front order.
 std::vector<Prepared> gPrepared;
+// The look of each sorted polygon (found in order on the game thread, so that the paints'
+// numbering does not depend on threads), and each task's prepared triangles.
+struct Look {
+    bool visible;
+    std::uint32_t paint;
+    float uScale, vScale;
+};
+std::vector<Look> gLooks;
+std::vector<std::vector<Prepared>> gTaskPrepared;
 // The paints of the frame's triangles: consecutive polygons of one material, light and fog
 // share one.
 std::vector<Paint> gPaints;
@@ -560,17 +573,30 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
 #endif
 }
 
+float PlaneDistance(const Frame& f, const CamVertex& v, int plane);
+
+bool OutsideASide(const Frame& f, const CamVertex* const* corner, int count) {
+    for (int plane = 1; plane < 5; ++plane) {
+        bool outside = true;
+        for (int i = 0; i < count && outside; ++i)
+            outside = PlaneDistance(f, *corner[i], plane) < 0.0f;
+        if (outside) return true;
+    }
+    return false;
+}
+
 // Gathers the polygons of a clump, its parts and its attached children, in camera space.
-void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided) {
+void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided,
+            std::vector<Item>& items) {
     Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
     if (!clump->polygons.empty()) {
         const Mat4 toCamera = Multiply(world, f.view);
-        gVertices.resize(clump->vertices.size());
-        gFinite.resize(gVertices.size());
-        TransformVertices(clump->vertices, toCamera, gVertices.data(), gFinite.data());
-        const CamVertex* vertices = gVertices.data();
-        const std::uint8_t* finiteVertex = gFinite.data();
+        tVertices.resize(clump->vertices.size());
+        tFinite.resize(tVertices.size());
+        TransformVertices(clump->vertices, toCamera, tVertices.data(), tFinite.data());
+        const CamVertex* vertices = tVertices.data();
+        const std::uint8_t* finiteVertex = tFinite.data();
         for (const RwlPolygon& polygon : clump->polygons) {
             const RwlMaterial* m = polygon.material;
             if (m && m->opacity <= 0.0f) continue;
@@ -604,7 +630,10 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             }
             if (!finite || !std::isfinite(zSum)) continue; // a vertex moved to no place at all
             if (zMax < f.near) continue;                   // wholly behind the near plane
-            Item& item = gItems.emplace_back();
+            // Wholly outside a side plane (which lies a few pixels off the picture): clipping
+            // would leave nothing of it, so it is neither sorted nor prepared.
+            if (OutsideASide(f, corner, count)) continue;
+            Item& item = items.emplace_back();
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
             item.depth = zSum / float(count);
@@ -612,8 +641,8 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             item.faceValue = polygon.faceValue;
         }
     }
-    for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided);
-    for (const RwlClump* child : clump->children) Gather(f, child, world, twoSided);
+    for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided, items);
+    for (const RwlClump* child : clump->children) Gather(f, child, world, twoSided, items);
 }
 
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane) {
@@ -764,10 +793,12 @@ bool PaintOf(const Frame& f, const RwlMaterial* m, float faceValue, int fog, Pai
     return slot.visible;
 }
 
-void DrawItem(const Frame& f, const Item& item, PaintCache* cache) {
-    if (!PaintOf(f, item.material, item.faceValue, FogLevel(item.depth), cache)) return;
-    const float uScale = cache->uScale, vScale = cache->vScale;
-    const std::uint32_t paint = cache->paint;
+// Clips and projects a polygon of the given look into triangles for the rasterizer.
+void PrepareItem(const Frame& f, const Item& item, const Look& look,
+                 std::vector<Prepared>& prepared) {
+    if (!look.visible) return;
+    const float uScale = look.uScale, vScale = look.vScale;
+    const std::uint32_t paint = look.paint;
     CamVertex poly[kClipCapacity], scratch[kClipCapacity];
     std::copy(item.v, item.v + item.count, poly);
     // A polygon wholly inside every plane needs no clipping (the distances as PlaneDistance
@@ -794,19 +825,19 @@ void DrawItem(const Frame& f, const Item& item, PaintCache* cache) {
         sv[i].uw = (v.u - uBase) * uScale * w;
         sv[i].vw = (v.v - vBase) * vScale * w;
     }
-    for (int i = 1; i + 1 < count; ++i) gPrepared.push_back({sv[0], sv[i], sv[i + 1], paint});
+    for (int i = 1; i + 1 < count; ++i) prepared.push_back({sv[0], sv[i], sv[i + 1], paint});
 }
 
 // The gathered items back to front; equal depths keep the order they were gathered in. A
 // stable radix sort of the depths' bits, nearest last (every depth is finite).
 void SortBackToFront() {
-    const std::size_t n = gItems.size();
+    const std::size_t n = gRefs.size();
     gKeys.resize(n);
     gOrder.resize(n);
     gSortScratch.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t bits;
-        const float depth = gItems[i].depth + 0.0f; // -0 sorts as 0
+        const float depth = gRefs[i]->depth + 0.0f; // -0 sorts as 0
         std::memcpy(&bits, &depth, sizeof bits);
         // Ascending order of the key is descending order of the depth.
         const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
@@ -827,17 +858,80 @@ void SortBackToFront() {
     if (from != gOrder.data()) std::copy(from, from + n, gOrder.data());
 }
 
-void DrawGathered(const Frame& f) {
+// Below these a frame's gathering or preparing stays on the calling thread: handing out
+// tasks costs more than it saves.
+constexpr int kLeastPolygonsToShare = 1024;
+constexpr std::size_t kItemsPerTask = 256;
+
+struct PrepareJob {
+    const Frame* frame;
+};
+
+void PrepareTask(void* context, int task) {
+    const Frame& f = *static_cast<PrepareJob*>(context)->frame;
+    std::vector<Prepared>& out = gTaskPrepared[std::size_t(task)];
+    out.clear();
+    const std::size_t begin = std::size_t(task) * kItemsPerTask;
+    const std::size_t end = std::min(begin + kItemsPerTask, gOrder.size());
+    for (std::size_t k = begin; k < end; ++k) PrepareItem(f, *gRefs[gOrder[k]], gLooks[k], out);
+}
+
+// Sorts the gathered polygons, finds their paints, clips and projects them (in tasks across
+// the frame's threads when there are many), and draws them.
+void DrawGathered(const Frame& f, int threads) {
     gPrepared.clear();
     gPaints.clear();
-    if (!gItems.empty()) SortBackToFront();
+    gRefs.clear();
+    for (const std::vector<Item>& items : gTaskItems)
+        for (const Item& item : items) gRefs.push_back(&item);
+    if (!gRefs.empty()) SortBackToFront();
     PaintCache cache;
-    for (std::uint32_t index : gOrder) DrawItem(f, gItems[index], &cache);
+    gLooks.resize(gOrder.size());
+    for (std::size_t k = 0; k < gOrder.size(); ++k) {
+        const Item& item = *gRefs[gOrder[k]];
+        Look& look = gLooks[k];
+        look.visible = PaintOf(f, item.material, item.faceValue, FogLevel(item.depth), &cache);
+        look.paint = cache.paint;
+        look.uScale = cache.uScale;
+        look.vScale = cache.vScale;
+    }
+    const int tasks = int((gOrder.size() + kItemsPerTask - 1) / kItemsPerTask);
+    if (threads > 1 && tasks > 1 && gOrder.size() >= std::size_t(kLeastPolygonsToShare)) {
+        if (gTaskPrepared.size() < std::size_t(tasks)) gTaskPrepared.resize(std::size_t(tasks));
+        PrepareJob job{&f};
+        RunTasks(tasks, threads, PrepareTask, &job);
+        for (int t = 0; t < tasks; ++t)
+            gPrepared.insert(gPrepared.end(), gTaskPrepared[std::size_t(t)].begin(),
+                             gTaskPrepared[std::size_t(t)].end());
+    } else {
+        for (std::size_t k = 0; k < gOrder.size(); ++k)
+            PrepareItem(f, *gRefs[gOrder[k]], gLooks[k], gPrepared);
+    }
     gOrder.clear();
     DrawInBands(f.target, gPrepared, gPaints);
     gPrepared.clear();
     gPaints.clear();
-    gItems.clear();
+    gRefs.clear();
+    for (std::vector<Item>& items : gTaskItems) items.clear();
+}
+
+int PolygonCount(const RwlClump* clump) {
+    int count = int(clump->polygons.size());
+    for (const RwlClump* part : clump->parts) count += PolygonCount(part);
+    for (const RwlClump* child : clump->children) count += PolygonCount(child);
+    return count;
+}
+
+struct GatherJob {
+    const Frame* frame;
+    const std::vector<RwlClump*>* clumps;
+};
+
+void GatherTask(void* context, int task) {
+    const GatherJob& job = *static_cast<GatherJob*>(context);
+    const RwlClump* clump = (*job.clumps)[std::size_t(task)];
+    const Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
+    Gather(*job.frame, clump, parentWorld, false, gTaskItems[std::size_t(task)]);
 }
 
 } // namespace
@@ -846,8 +940,8 @@ RwlClump* RwlRenderClump(RwlClump* clump) {
     Frame f;
     if (!clump || !MakeFrame(&f)) return clump;
     Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-    Gather(f, clump, parentWorld, false);
-    DrawGathered(f);
+    Gather(f, clump, parentWorld, false, gTaskItems[0]);
+    DrawGathered(f, SetUpThreads());
     return clump;
 }
 
@@ -862,11 +956,23 @@ int RwlGetRenderThreads() {
 RwlScene* RwlRenderScene(RwlScene* scene) {
     Frame f;
     if (!scene || !MakeFrame(&f)) return scene;
-    for (const RwlClump* clump : scene->clumps) {
-        Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-        Gather(f, clump, parentWorld, false);
+    // Clumps are gathered in tasks, each into a list of its own, so that the order of the
+    // polygons is that of the scene's clumps whoever gathers them.
+    const int threads = SetUpThreads();
+    int polygons = 0;
+    if (threads > 1 && scene->clumps.size() >= 2)
+        for (const RwlClump* clump : scene->clumps) polygons += PolygonCount(clump);
+    if (polygons >= kLeastPolygonsToShare) {
+        if (gTaskItems.size() < scene->clumps.size()) gTaskItems.resize(scene->clumps.size());
+        GatherJob job{&f, &scene->clumps};
+        RunTasks(int(scene->clumps.size()), threads, GatherTask, &job);
+    } else {
+        for (const RwlClump* clump : scene->clumps) {
+            Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
+            Gather(f, clump, parentWorld, false, gTaskItems[0]);
+        }
     }
-    DrawGathered(f);
+    DrawGathered(f, threads);
     return scene;
 }
 
