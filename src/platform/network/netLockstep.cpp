@@ -628,7 +628,7 @@ int NetReceiveOnce(uint32_t waitMs) {
     if (!port::dplay::WaitForReceiveEvent(event, waitMs)) return 0;
     Lock hold(gNetLock);
     if (!gDirectPlay) return 0;
-    uint8_t buffer[port::dplay::kMaxMessageBytes];
+    uint8_t buffer[256];
     port::dplay::DPID from = 0, to = 0;
     port::dplay::DWORD size = sizeof buffer;
     if (gDirectPlay->Receive(&from, &to, port::dplay::DPRECEIVE_ALL, buffer, &size) != DP_OK)
