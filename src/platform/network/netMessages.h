@@ -44,6 +44,7 @@ struct NetFrameRecord {
     // The reserved byte after the kind: bit 0 set when the sender ends the match with this
     // frame (every machine stops at the same frame); bits 1-6 the slots whose riders the
     // sender found out of step with their own frames of the frame before (bit 1 + s: slot s).
+    // Only the host's frame stops the match with them; another player's is a claim.
     uint8_t quit = 0;
     uint8_t outOfStep = 0;
     uint16_t slot = 0;
