@@ -716,7 +716,9 @@ uint16_t Exchange(bool closing) {
     int resends = 0;
     while (!gNetMatchOver) {
         if (gHostLost) {
-            std::fprintf(stderr, "network: the host has left; the match ends\n");
+            // Every other machine's frames came through the host: the match cannot go on.
+            std::fprintf(stderr, "network: the host %s has left; the match ends at frame %u\n",
+                         gNetSlots[0].name, f);
             if (gNetSlots[0].present) ApplyLeave(0);
             gNetMatchOver = 1;
             break;
