@@ -100,6 +100,13 @@ public:
     }
     // Keeps the connection served (acknowledgements) for a while.
     void Serve(int ms) { Await(0xEE, ms); }
+    // Ends without a word, as a killed program does: its port closes.
+    void Vanish() {
+        if (peer_) enet_peer_reset(peer_);
+        peer_ = nullptr;
+        if (host_) enet_host_destroy(host_);
+        host_ = nullptr;
+    }
 
 private:
     ENetHost* host_ = nullptr;
@@ -245,6 +252,38 @@ TEST_F(HostileMachine, OneConnectionGetsOnePlayerAndAFullSessionSaysSo) {
     HANDLE cyEvent = nullptr;
     EXPECT_EQ(RealJoin(&cyId, &cyEvent), DPERR_SESSIONFULL);
     EXPECT_EQ(cyId, 0u);
+}
+
+// A machine whose program ended without a word is known gone by its closed port, not only
+// after the transport's time-out: the others get "player deleted" for its player.
+TEST_F(HostileMachine, AMachineWhoseProgramEndedIsGoneAtItsClosedPort) {
+    HostileClient gone;
+    ASSERT_TRUE(gone.Connect(port));
+    const std::uint32_t id = gone.AskForPlayer(session);
+    ASSERT_NE(id, 0u);
+    gone.Serve(100);
+    testing::internal::CaptureStderr();
+    gone.Vanish();
+    bool deleted = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!deleted && std::chrono::steady_clock::now() < until) {
+        host->Send(hostId, id, 0, "ping", 4);
+        char buffer[256];
+        DWORD size = sizeof buffer;
+        DPID from = 0, to = 0;
+        if (host->Receive(&from, &to, DPRECEIVE_ALL, buffer, &size) == DP_OK && from == 0 &&
+            size == 8) {
+            DWORD type = 0, who = 0;
+            std::memcpy(&type, buffer, 4);
+            std::memcpy(&who, buffer + 4, 4);
+            deleted = type == DPSYS_DELETEPLAYER && who == id;
+        } else {
+            WaitForReceiveEvent(hostEvent, 20);
+        }
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(deleted);
+    EXPECT_NE(log.find("its port is closed"), std::string::npos) << log;
 }
 
 } // namespace

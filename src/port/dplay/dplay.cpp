@@ -7,6 +7,7 @@
 #include <enet/enet.h>
 
 #include <arpa/inet.h>
+#include <linux/errqueue.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -301,6 +302,7 @@ private:
     void HandleJoinerPacket(const std::uint8_t* data, std::size_t size);
     void AnswerSearches();
     void PeerGone(ENetPeer* peer);
+    void NoticeClosedPorts();
     void Deliver(DPID from, DPID to, const std::uint8_t* data, std::size_t size);
     void QueueSystem(DWORD type, DPID player);
     void SendPacket(ENetPeer* peer, const std::vector<std::uint8_t>& packet, bool guaranteed);
@@ -582,11 +584,58 @@ void DirectPlay::AnswerSearches() {
     }
 }
 
+// A machine whose program has ended answers our datagrams with "port unreachable" at once;
+// the socket reports those (IP_RECVERR), so such a peer is taken as gone at once instead of
+// after the transport's time-out. Errors from elsewhere are ignored.
+void ReportClosedPorts(ENetHost* host) {
+    if (!host) return;
+    int on = 1;
+    setsockopt(host->socket, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+}
+
+void DirectPlay::NoticeClosedPorts() {
+    for (int n = 0; n < 64; ++n) {
+        sockaddr_in to{};
+        char control[512];
+        std::uint8_t payload[64];
+        iovec io{payload, sizeof payload};
+        msghdr m{};
+        m.msg_name = &to;
+        m.msg_namelen = sizeof to;
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        if (recvmsg(host_->socket, &m, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return;
+        bool closed = false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
+            sock_extended_err error{};
+            std::memcpy(&error, CMSG_DATA(c), sizeof error);
+            closed |=
+                error.ee_origin == SO_EE_ORIGIN_ICMP && error.ee_type == 3 && error.ee_code == 3;
+        }
+        if (!closed || m.msg_namelen < sizeof to) continue;
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            ENetPeer* peer = &host_->peers[i];
+            if (peer->state == ENET_PEER_STATE_DISCONNECTED ||
+                peer->address.host != to.sin_addr.s_addr ||
+                peer->address.port != ntohs(to.sin_port))
+                continue;
+            std::fprintf(stderr, "dplay: a machine's program has ended (its port is closed)\n");
+            PeerGone(peer);
+            enet_peer_reset(peer);
+            changed_.notify_all();
+        }
+    }
+}
+
 void DirectPlay::ServiceLoop() {
     while (!stop_.load()) {
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (!host_) break;
+            NoticeClosedPorts();
             ENetEvent event;
             while (enet_host_service(host_, &event, 0) > 0) {
                 switch (event.type) {
@@ -688,6 +737,7 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
             address.port = static_cast<enet_uint16>(base + 2 * k);
             host_ = enet_host_create(&address, 16, 2, 0, 0);
             if (!host_) continue;
+            ReportClosedPorts(host_);
             int s = socket(AF_INET, SOCK_DGRAM, 0);
             sockaddr_in bindAt{};
             bindAt.sin_family = AF_INET;
@@ -717,6 +767,7 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
         if (it == found_.end()) return DPERR_NOSESSIONS;
         host_ = enet_host_create(nullptr, 1, 2, 0, 0);
         if (!host_) return DPERR_UNAVAILABLE;
+        ReportClosedPorts(host_);
         ENetAddress address{};
         address.host = it->address.s_addr;
         address.port = it->port;
