@@ -234,7 +234,8 @@ TEST_F(NetworkProgram, EndGameEndsATiedBallMatchAndNamesCarryNoControlCharacters
         EXPECT_NE(line.find("?[31mBo?:"), std::string::npos) << line;
         // The standard output of both; the host's log too (the joiner's own log repeats the
         // settings it was given).
-        for (const std::string* text : {&p.run.output, &players[0].run.errors})
+        for (const std::string* text :
+             std::vector<const std::string*>{&p.run.output, &players[0].run.errors})
             for (char c : *text)
                 EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
                     << "control character " << int(c);
