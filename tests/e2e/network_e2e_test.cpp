@@ -239,8 +239,8 @@ TEST_F(NetworkProgram, EndGameEndsATiedBallMatchAndNamesCarryNoControlCharacters
             for (std::size_t i = 0; i < text->size(); ++i) {
                 const auto c = static_cast<unsigned char>((*text)[i]);
                 EXPECT_FALSE((c < 0x20 && c != '\n') || c == 0x7F)
-                    << "control character " << int(c) << " in: "
-                    << text->substr(text->rfind('\n', i) + 1, 120);
+                    << "control character " << int(c)
+                    << " in: " << text->substr(text->rfind('\n', i) + 1, 120);
             }
     }
     EXPECT_EQ(players[0].Summary(), players[1].Summary());
