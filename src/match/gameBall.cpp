@@ -53,7 +53,8 @@ void ShowEndBox(Panel* box) {
     gBanner = box;
 }
 
-void EndNetworkBallGame() {
+// ended: the host's End Game (the network quit) ends the match as it stands, tied or not.
+void EndNetworkBallGame(bool ended) {
     int32_t best = 0;
     int32_t reaching = 0;
     bool any = false;
@@ -66,7 +67,7 @@ void EndNetworkBallGame() {
         }
         if (value == best) ++reaching;
     }
-    if (reaching >= 2) {
+    if (reaching >= 2 && !ended) {
         if (!gSuddenDeathShown) {
             delete gMessageBox;
             gMessageBox = new Banner("SUDDEN DEATH!", kSuddenDeathMs);
@@ -175,9 +176,14 @@ void SpawnBalls() {
 void CheckBallMatchEnd() {
     GAME_ASSERT_AT(gGameMode == kModeBall, "gameBall", 130);
     if (gGameMode != kModeBall) return;
+    // End Game in network play ends the match for all, whatever the clock and the score.
+    if (IsNetworkGame() && NetIsQuitting()) {
+        EndNetworkBallGame(true);
+        return;
+    }
     if (!gClockRunning || GetRemainingMatchTime() >= 1) return;
     if (IsNetworkGame())
-        EndNetworkBallGame();
+        EndNetworkBallGame(false);
     else
         EndSingleBallGame();
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +60,7 @@ protected:
         port = 61000 + int(getpid() % 180) * 24;
     }
 
-    // Starts one program; settings are added to the common ones.
+    // Starts one program; settings are added to the common ones or replace them.
     Player Start(const std::string& role, const std::string& name,
                  const std::vector<std::string>& settings) {
         Player p;
@@ -70,7 +71,15 @@ protected:
             // "Bomb Bay": its heavy computer rider joins every network war there.
             "VESKER_NET_LEVEL=2", "VESKER_DPLAY_PORT=" + std::to_string(port),
             "VESKER_DPLAY_ENUM_MS=400", "VESKER_DIALOG_TIMEOUT_MS=90000"};
-        env.insert(env.end(), settings.begin(), settings.end());
+        for (const std::string& setting : settings) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            auto same = std::find_if(env.begin(), env.end(),
+                                     [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            if (same != env.end())
+                *same = setting;
+            else
+                env.push_back(setting);
+        }
         testsupport::StartGameOnTree(&p.run, *tree, testsupport::MakeTempDir("vesker-net-run"),
                                      env);
         return p;
@@ -107,11 +116,13 @@ protected:
     int port = 0;
 };
 
-// Each run's VESKER_MAX_FRAMES is a backstop against a hang, not a measure: a headless pass is
-// cheap and lockstep waits for its peers, so a run takes many passes per lockstep frame.
+// No run sets VESKER_MAX_FRAMES: it counts passes of the match loop, and how many of those a
+// lockstep frame takes depends on the machine's speed. Each match ends at a lockstep frame
+// (its time-up, the host's End Game at VESKER_NET_QUIT_FRAME, or an error); the test's own
+// time limit is the backstop against a hang.
 TEST_F(NetworkProgram, ThreePlayersAndAComputerRiderPlayAWarToItsTimeUp) {
     // A one-minute war: 3600 ticks once the start countdown is over.
-    std::vector<Player> players = StartThree({"VESKER_NET_VALUE=1", "VESKER_MAX_FRAMES=200000"});
+    std::vector<Player> players = StartThree({"VESKER_NET_VALUE=1"});
     FinishAll(players, 1200);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
@@ -138,10 +149,9 @@ TEST_F(NetworkProgram, ThreePlayersAndAComputerRiderPlayAWarToItsTimeUp) {
 }
 
 TEST_F(NetworkProgram, LostPlainMessagesAreAskedForAgainAndThePlayersStayInStep) {
-    // A fifth of the plain messages (frames, resend requests) are lost on the way; the host
-    // ends the match at frame 80 as its End Game command does.
-    std::vector<Player> players = StartThree(
-        {"VESKER_DPLAY_DROP=0.2", "VESKER_NET_QUIT_FRAME=80", "VESKER_MAX_FRAMES=30000"});
+    // A fifth of the datagrams are lost on the way; the host ends the match at frame 80 as its
+    // End Game command does.
+    std::vector<Player> players = StartThree({"VESKER_DPLAY_DROP=0.2", "VESKER_NET_QUIT_FRAME=80"});
     FinishAll(players, 900);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
@@ -160,8 +170,8 @@ TEST_F(NetworkProgram, LostPlainMessagesAreAskedForAgainAndThePlayersStayInStep)
 TEST_F(NetworkProgram, APeerOutOfStepIsCaughtAndEveryPeerStopsAtOneFrame) {
     // The last joiner reports its rider one bit off from frame 40 on. The others find it at
     // frame 40 and name it in their frame 41, which stops every machine, the last joiner too.
-    std::vector<Player> players = StartThree(
-        {"VESKER_MAX_FRAMES=15000", "VESKER_NET_QUIT_FRAME=400"}, {"VESKER_NET_PERTURB=40"});
+    std::vector<Player> players =
+        StartThree({"VESKER_NET_QUIT_FRAME=400"}, {"VESKER_NET_PERTURB=40"});
     FinishAll(players, 900);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
@@ -170,7 +180,7 @@ TEST_F(NetworkProgram, APeerOutOfStepIsCaughtAndEveryPeerStopsAtOneFrame) {
         EXPECT_EQ(p.EndFrame("network: out of step with Cy at frame "), "41") << p.name;
         EXPECT_EQ(p.run.errors.find("out of step with Ann"), std::string::npos) << p.name;
         EXPECT_EQ(p.run.errors.find("out of step with Bob"), std::string::npos) << p.name;
-        // Stopped by the error long before the host's end at frame 400 or the frame limit.
+        // Stopped by the error long before the host's end at frame 400.
         EXPECT_EQ(p.run.errors.find("the match ends at frame"), std::string::npos) << p.name;
         EXPECT_NE(p.Summary(), "") << p.name;
         EXPECT_EQ(p.Summary().find("FRAME_LIMIT"), std::string::npos) << p.name;
@@ -184,8 +194,7 @@ TEST_F(NetworkProgram, APeerOutOfStepIsCaughtAndEveryPeerStopsAtOneFrame) {
 }
 
 TEST_F(NetworkProgram, APeerThatVanishesIsReportedAndTheOthersPlayOn) {
-    std::vector<Player> players =
-        StartThree({"VESKER_NET_QUIT_FRAME=250", "VESKER_MAX_FRAMES=30000"});
+    std::vector<Player> players = StartThree({"VESKER_NET_QUIT_FRAME=250"});
     // Once the match runs, the last joiner dies without a word.
     ASSERT_TRUE(WaitFor(players[2], "dialog 129: ended with 1", 120)) << ErrorsSoFar(players[2]);
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -201,6 +210,61 @@ TEST_F(NetworkProgram, APeerThatVanishesIsReportedAndTheOthersPlayOn) {
     }
     ASSERT_FALSE(players[0].Summary().empty()) << players[0].run.output;
     EXPECT_EQ(players[0].Summary(), players[1].Summary());
+}
+
+// A ball match, tied when the host's End Game comes at frame 150, ends there on both machines
+// with the result of an ended match; the joiner's name, given with a terminal escape and a
+// bell, shows as printable characters everywhere.
+TEST_F(NetworkProgram, EndGameEndsATiedBallMatchAndNamesCarryNoControlCharacters) {
+    std::vector<Player> players;
+    const std::vector<std::string> ball = {"VESKER_MATCH=ball 1 1", "VESKER_NET_MODE=1",
+                                           "VESKER_NET_LEVEL=1", "VESKER_NET_PLAYERS=2",
+                                           "VESKER_NET_QUIT_FRAME=150"};
+    players.push_back(Start("host", "Ann", ball));
+    ASSERT_TRUE(WaitFor(players[0], "network: hosting", 60)) << ErrorsSoFar(players[0]);
+    players.push_back(Start("join", "\x1b[31mBo\x07", ball));
+    FinishAll(players, 600);
+    for (const Player& p : players) {
+        EXPECT_EQ(p.run.exitCode, 0) << p.run.errors;
+        EXPECT_EQ(p.EndFrame("network: the match ends at frame "), "150") << p.run.errors;
+        const std::string line = p.Summary();
+        ASSERT_FALSE(line.empty()) << p.run.output << p.run.errors;
+        EXPECT_NE(line.find("mode=ball"), std::string::npos) << line;
+        EXPECT_NE(line.find("result=OVER"), std::string::npos) << line;
+        EXPECT_NE(line.find("?[31mBo?:"), std::string::npos) << line;
+        // The standard output of both; the host's log too (the joiner's own log repeats the
+        // settings it was given).
+        for (const std::string* text :
+             std::vector<const std::string*>{&p.run.output, &players[0].run.errors})
+            for (std::size_t i = 0; i < text->size(); ++i) {
+                const auto c = static_cast<unsigned char>((*text)[i]);
+                EXPECT_FALSE((c < 0x20 && c != '\n') || c == 0x7F)
+                    << "control character " << int(c)
+                    << " in: " << text->substr(text->rfind('\n', i) + 1, 120);
+            }
+    }
+    EXPECT_EQ(players[0].Summary(), players[1].Summary());
+}
+
+// The host goes without a word in the middle of a war: both joiners end the match cleanly,
+// each saying what happened. (Their frames to each other went through the host, so each ends
+// at the frame it waited for then.)
+TEST_F(NetworkProgram, WhenTheHostVanishesTheJoinersEndTheMatchSayingSo) {
+    std::vector<Player> players = StartThree({"VESKER_NET_QUIT_FRAME=100000"});
+    ASSERT_TRUE(WaitFor(players[0], "dialog 129: ended with 1", 120)) << ErrorsSoFar(players[0]);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    testsupport::KillProgram(players[0].run);
+    FinishAll(players, 600);
+    for (int i = 1; i < 3; ++i) {
+        const Player& p = players[std::size_t(i)];
+        EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
+        EXPECT_NE(p.run.errors.find("network: the host Ann has left; the match ends at frame "),
+                  std::string::npos)
+            << p.name << "\n"
+            << p.run.errors;
+        EXPECT_EQ(p.run.errors.find("Multiplayer Error!"), std::string::npos) << p.name;
+        EXPECT_NE(p.Summary().find("result=OVER"), std::string::npos) << p.Summary();
+    }
 }
 
 } // namespace

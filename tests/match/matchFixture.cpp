@@ -4,6 +4,7 @@
 #include "match/gameBall.h"
 #include "match/raceFinish.h"
 #include "platform/core/clock.h"
+#include "platform/network/netLockstep.h"
 #include "platform/network/netSession.h"
 #include "port/winmm/time.h"
 #include "world/base.h"
@@ -33,6 +34,7 @@ void MatchFixture::SetUp() {
 
 void MatchFixture::TearDown() {
     gNetworkPlay = 0;
+    gNetMatchOver = 0; // a network end (NetQuitGame) stays with its match
     gTeamPlay = 0;
     ClearMatchPanels();
     PurgeKilledObjects();

@@ -113,24 +113,29 @@ TEST_F(NetworkPlayers, OneBitOfYOffRaisesTheMultiplayerErrorAtTheNextFrame) {
     gNetSlots[1].rider = nullptr;
 }
 
-// The machine out of step may not see it itself: the other player's frame naming its slot
-// stops it at the same frame, with the error about its own rider.
-TEST_F(NetworkPlayers, AFrameNamingTheLocalRiderStopsThisMachineToo) {
+// The machine out of step may not see it itself: the host's frame naming its slot stops it
+// at the same frame, with the error about its own rider.
+TEST_F(NetworkPlayers, TheHostsFrameNamingTheLocalRiderStopsThisMachineToo) {
+    TearDownNetSession();
+    dp = SetUpNetSession(2, 1);
     Rider* rider = MakeRider(Vec3{4.0f, 5.0f, 0.0f});
-    gNetSlots[1].rider = rider;
+    gNetSlots[0].rider = rider;
     const Vec3 at = *RiderBody(rider)->GetPositionRef();
-    ASSERT_EQ(Dispatch(101, Bytes(RecordAt(at, 2))), 1);
+    NetFrameRecord first = RecordAt(at, 2);
+    first.slot = 0;
+    ASSERT_EQ(Dispatch(100, Bytes(first)), 1);
     EXPECT_EQ(NetExchangeFrame(), 1);
     NetFrameRecord naming = RecordAt(at, 3);
-    naming.outOfStep = 1u << 0;
-    ASSERT_EQ(Dispatch(101, Bytes(naming)), 1);
+    naming.slot = 0;
+    naming.outOfStep = 1u << 1;
+    ASSERT_EQ(Dispatch(100, Bytes(naming)), 1);
     EXPECT_EQ(NetExchangeFrame(), 0);
     EXPECT_EQ(gNetMatchOver, 1);
     // The error box, then the internal-error report.
     ASSERT_EQ(port::win32::ShownBoxCount(), 2);
-    EXPECT_NE(port::win32::GetShownBox(0).text.find("Player 0\n"), std::string::npos);
+    EXPECT_NE(port::win32::GetShownBox(0).text.find("Player 1\n"), std::string::npos);
     EXPECT_TRUE(dp->Of(kNetQuit).empty());
-    gNetSlots[1].rider = nullptr;
+    gNetSlots[0].rider = nullptr;
 }
 
 } // namespace

@@ -178,15 +178,23 @@ TEST_F(DirectPlayTest, ThreePlayersExchangeMessagesAndSeeAPlayerLeave) {
     ASSERT_EQ(cy->Send(cyId, bobId, DPSEND_GUARANTEED, "just you", 8), DP_OK);
     EXPECT_EQ(NextData(bob, bobEvent, &from), "just you");
     EXPECT_EQ(from, cyId);
-    // A buffer too small says how much is needed and keeps the message.
+    // A buffer too small says how much was needed; that message is dropped, never left at
+    // the head in front of the next one.
     ASSERT_EQ(host->Send(hostId, cyId, DPSEND_GUARANTEED, "0123456789", 10), DP_OK);
+    ASSERT_EQ(host->Send(hostId, cyId, DPSEND_GUARANTEED, "next", 4), DP_OK);
     port::win32::WaitForSingleObject(cyEvent, 3000);
     char tiny[4];
     DWORD size = sizeof tiny;
     DPID to = 0;
+    const int refusedBefore = RefusedPackets();
     EXPECT_EQ(cy->Receive(&from, &to, DPRECEIVE_ALL, tiny, &size), DPERR_BUFFERTOOSMALL);
     EXPECT_EQ(size, 10u);
-    EXPECT_EQ(NextData(cy, cyEvent, &from), "0123456789");
+    EXPECT_EQ(RefusedPackets(), refusedBefore + 1);
+    EXPECT_EQ(NextData(cy, cyEvent, &from), "next");
+    // Nothing larger than the largest message of the game goes out, and nothing empty.
+    std::vector<char> big(kMaxMessageBytes + 1, 'x');
+    EXPECT_EQ(bob->Send(bobId, 0, 0, big.data(), DWORD(big.size())), DPERR_SENDTOOBIG);
+    EXPECT_EQ(bob->Send(bobId, 0, 0, "", 0), DPERR_INVALIDPARAMS);
     // Nobody sends in another player's name.
     EXPECT_EQ(bob->Send(cyId, 0, DPSEND_GUARANTEED, "x", 1), DPERR_INVALIDPLAYER);
 
@@ -223,21 +231,36 @@ TEST_F(DirectPlayTest, AClosedDoorHidesTheSessionAndRefusesPlayers) {
     EXPECT_EQ(late->Open(&d), DPERR_NOSESSIONS);
 }
 
-TEST_F(DirectPlayTest, TheDropSettingLosesPlainMessagesOnly) {
-    setenv("VESKER_DPLAY_DROP", "1", 1);
+// A lossy line: a third of the datagrams arriving at either end are lost, acknowledgements
+// and the join included. The transport sends each lost one again, so every message, plain or
+// guaranteed, arrives, in the order sent on its kind's channel.
+TEST_F(DirectPlayTest, OnALossyLineEveryMessageStillArrivesInOrder) {
+    setenv("VESKER_DPLAY_DROP", "0.33", 1);
     DPID hostId = 0, bobId = 0;
     HANDLE hostEvent = nullptr, bobEvent = nullptr;
     IDirectPlay* host = Host(&hostId, &hostEvent);
     IDirectPlay* bob = Join(&bobId, &bobEvent);
     ASSERT_NE(bobId, 0u);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(bob->Send(bobId, 0, 0, "plain", 5), DP_OK);
-    ASSERT_EQ(bob->Send(bobId, 0, DPSEND_GUARANTEED, "sure", 4), DP_OK);
+    std::vector<std::string> plain, sure;
+    for (int i = 0; i < 40; ++i) {
+        const std::string text = "plain " + std::to_string(i);
+        ASSERT_EQ(bob->Send(bobId, 0, 0, text.data(), DWORD(text.size())), DP_OK);
+        plain.push_back(text);
+        if (i % 8 == 0) {
+            const std::string g = "sure " + std::to_string(i);
+            ASSERT_EQ(bob->Send(bobId, 0, DPSEND_GUARANTEED, g.data(), DWORD(g.size())), DP_OK);
+            sure.push_back(g);
+        }
+    }
+    std::vector<std::string> gotPlain, gotSure;
     DPID from = 0;
-    EXPECT_EQ(NextData(host, hostEvent, &from), "sure");
-    DWORD size = 16;
-    char buffer[16];
-    DPID to = 0;
-    EXPECT_EQ(host->Receive(&from, &to, DPRECEIVE_ALL, buffer, &size), DPERR_NOMESSAGES);
+    while (gotPlain.size() + gotSure.size() < plain.size() + sure.size()) {
+        const std::string m = NextData(host, hostEvent, &from, 10000);
+        if (m.empty()) break;
+        (m.rfind("plain", 0) == 0 ? gotPlain : gotSure).push_back(m);
+    }
+    EXPECT_EQ(gotPlain, plain);
+    EXPECT_EQ(gotSure, sure);
 }
 
 } // namespace

@@ -167,7 +167,8 @@ BOOL AddSessionToList(port::dplay::DPSESSIONDESC* session, void* context, DWORD*
     auto d = static_cast<HDLG>(context);
     if (!session) return 0;
     char name[port::dplay::kSessionNameLength + 1] = {};
-    std::memcpy(name, session->szSessionName, port::dplay::kSessionNameLength);
+    NetCopyName(name, session->szSessionName, port::dplay::kSessionNameLength,
+                port::dplay::kSessionNameLength);
     AddString(d, kIdSessions, name, LPARAM(session->dwSession), false);
     Send(d, kIdSessions, LB_SETCURSEL, 0);
     return 1;
@@ -279,10 +280,7 @@ void JoinPressed(HDLG d) {
         EndDialog(d, 1);
         return;
     }
-    if (refused)
-        MessageBox(nullptr, "The game is full or no longer takes players.", "Network", MB_ICONSTOP);
-    else
-        MessageBox(nullptr, "Host Not Responding!!!", "Network", MB_ICONSTOP);
+    MessageBox(nullptr, NetJoinFailureText(refused), "Network", MB_ICONSTOP);
     EndDialog(d, 0);
 }
 

@@ -54,8 +54,9 @@ uint16_t gLeftMask = 0;
 int32_t gHostLost = 0;
 // The local player ends the match: its next frame says so.
 int32_t gQuitPending = 0;
-// The slots whose riders the local check found out of step: the next local frame names them,
-// and every machine stops the match at that frame.
+// The slots whose riders the local check found out of step at the last frame: the next local
+// frame names them (a claim from a joiner; the decision, that stops every machine, from the
+// host).
 uint8_t gFoundOutOfStep = 0;
 
 // At this frame the host ends the match as the End Game command does (test setting).
@@ -628,7 +629,7 @@ int NetReceiveOnce(uint32_t waitMs) {
     if (!port::dplay::WaitForReceiveEvent(event, waitMs)) return 0;
     Lock hold(gNetLock);
     if (!gDirectPlay) return 0;
-    uint8_t buffer[port::dplay::kMaxMessageBytes];
+    uint8_t buffer[256];
     port::dplay::DPID from = 0, to = 0;
     port::dplay::DWORD size = sizeof buffer;
     if (gDirectPlay->Receive(&from, &to, port::dplay::DPRECEIVE_ALL, buffer, &size) != DP_OK)
@@ -715,7 +716,9 @@ uint16_t Exchange(bool closing) {
     int resends = 0;
     while (!gNetMatchOver) {
         if (gHostLost) {
-            std::fprintf(stderr, "network: the host has left; the match ends\n");
+            // Every other machine's frames came through the host: the match cannot go on.
+            std::fprintf(stderr, "network: the host %s has left; the match ends at frame %u\n",
+                         gNetSlots[0].name, f);
             if (gNetSlots[0].present) ApplyLeave(0);
             gNetMatchOver = 1;
             break;
@@ -751,18 +754,38 @@ uint16_t Exchange(bool closing) {
     std::vector<std::string> errors;
     bool quitHere = false;
     if (!gNetMatchOver) {
-        // What any player's frame says, the own one included: the end of the match, or riders
-        // found out of step at the frame before. Both stop the match here on every machine.
-        uint8_t flagged = 0;
+        // The end of the match: any player's frame may carry it, the own one included. Riders
+        // out of step: the host's frame names them, decided from what it checked itself and
+        // from players naming themselves; that stops the match here on every machine.
+        uint8_t named = 0;
         for (int s = 0; s < kMaxNetPlayers; ++s) {
             const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
             if (!gNetSlots[s].present || r.frameNumber != f) continue;
             quitHere = quitHere || r.quit;
-            flagged |= r.outOfStep;
+            if (s == 0) named = r.outOfStep;
         }
-        if (flagged) {
+        // The others' claims. A player may name itself; a claim about anyone else stands only
+        // when this machine saw that disagreement too (it names it itself then).
+        const uint8_t seenHere = gFoundOutOfStep;
+        uint8_t selfNamed = 0;
+        for (int s = 1; s < kMaxNetPlayers && !named; ++s) {
+            const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+            if (!gNetSlots[s].present || r.frameNumber != f || !r.outOfStep) continue;
+            for (int t = 0; t < kMaxNetPlayers; ++t) {
+                const uint8_t bit = uint8_t(1u << t);
+                if (!(r.outOfStep & bit)) continue;
+                if (t == s)
+                    selfNamed |= bit;
+                else if (!(seenHere & bit))
+                    std::fprintf(stderr,
+                                 "network: ignored %s's claim that slot %d is out of step (frame "
+                                 "%u): nothing here disagrees\n",
+                                 gNetSlots[s].name, t, f);
+            }
+        }
+        if (named) {
             for (int s = 0; s < kMaxNetPlayers; ++s) {
-                if (!(flagged & (1u << s))) continue;
+                if (!(named & (1u << s)) || !gNetSlots[s].present) continue;
                 errors.push_back(DescribeStep(s, f));
                 std::fprintf(stderr, "network: out of step with %s at frame %u\n",
                              gNetSlots[s].name, f);
@@ -773,11 +796,14 @@ uint16_t Exchange(bool closing) {
             if (h.frameNumber == f)
                 for (int s = 1; s < kMaxNetPlayers; ++s)
                     if (h.leftSlots & (1u << s)) ApplyLeave(s);
-            // Agreement: every remote rider stands where its player says, at the same tick. A
-            // rider out of step is named in the next frame, so that every machine (the one out
-            // of step too) stops at that frame; a frame that ends the match stops here anyway.
+            // Agreement: every rider stands where its player says, at the same tick (the local
+            // record against the local world too). What this machine finds goes out in its next
+            // frame: from a joiner as its claim, from the host as the decision, which then also
+            // takes up the players that named themselves. A frame that ends the match stops
+            // here anyway and shows what was found at once.
+            gFoundOutOfStep = LocalIsHost() ? selfNamed : 0;
             for (int s = 0; s < kMaxNetPlayers; ++s) {
-                if (!gNetSlots[s].present || s == gLocalPlayerIndex || InStep(s, f)) continue;
+                if (!gNetSlots[s].present || InStep(s, f)) continue;
                 std::fprintf(stderr, "network: %s is out of step at frame %u\n", gNetSlots[s].name,
                              f);
                 gFoundOutOfStep |= uint8_t(1u << s);

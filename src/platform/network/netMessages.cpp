@@ -87,10 +87,15 @@ int NetMessageGuaranteed(uint8_t kind) {
     return k ? k->guaranteed : 0;
 }
 
+char NetShownCharacter(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x7F ? c : '?';
+}
+
 void NetCopyName(char* out, const char* in, size_t fieldSize, size_t limit) {
     size_t n = 0;
     while (n < limit && n < fieldSize && in[n]) {
-        out[n] = in[n];
+        out[n] = NetShownCharacter(in[n]);
         ++n;
     }
     out[n] = '\0';

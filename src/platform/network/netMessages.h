@@ -3,6 +3,8 @@
 // kind's size; every count, slot and mode it carries is range-checked by the receiver.
 #pragma once
 
+#include "port/dplay/dplay.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +28,8 @@ inline constexpr int kNetFrameWords = 10;
 inline constexpr int kNetNameLength = 12;
 inline constexpr int kNetChatLength = 128;
 inline constexpr int kNetLargestMessage = 130;
+static_assert(kNetLargestMessage <= port::dplay::kMaxMessageBytes,
+              "the transport carries every message of the game");
 // A join reply naming this slot refuses the join.
 inline constexpr uint16_t kNetRefusedSlot = 6;
 
@@ -40,6 +44,7 @@ struct NetFrameRecord {
     // The reserved byte after the kind: bit 0 set when the sender ends the match with this
     // frame (every machine stops at the same frame); bits 1-6 the slots whose riders the
     // sender found out of step with their own frames of the frame before (bit 1 + s: slot s).
+    // Only the host's frame stops the match with them; another player's is a claim.
     uint8_t quit = 0;
     uint8_t outOfStep = 0;
     uint16_t slot = 0;
@@ -86,5 +91,8 @@ int NetDecodeMessage(const uint8_t* data, size_t size, NetMessage* message, cons
 void NetEncodeFrame(const NetFrameRecord& frame, uint8_t* out);
 void NetDecodeFrame(const uint8_t* in, NetFrameRecord* frame);
 
-// Copies text of at most limit characters (stopping at a NUL or the end of the field).
+// Copies text of at most limit characters (stopping at a NUL or the end of the field). Only
+// what the game's fonts draw passes (printable ASCII); every other byte, control characters
+// and terminal escapes included, shows as '?'.
 void NetCopyName(char* out, const char* in, size_t fieldSize, size_t limit);
+char NetShownCharacter(char c);

@@ -70,7 +70,7 @@ bool NetEvent::Take() {
 }
 
 void NetSetLocalName(const char* name) {
-    std::snprintf(gLocalPlayerName, sizeof gLocalPlayerName, "%-.*s", 12, name ? name : "");
+    NetCopyName(gLocalPlayerName, name ? name : "", sizeof gLocalPlayerName - 1, 12);
 }
 
 int NetInit() {
@@ -203,7 +203,18 @@ int NetJoinSession(uint32_t sessionNumber, int* refused) {
     gJoinAckEvent.Reset();
     port::dplay::DPID id = 0;
     port::win32::HANDLE event = nullptr;
-    if (gDirectPlay->CreatePlayer(&id, gLocalPlayerName, gLocalFormalName, &event) != DP_OK) {
+    const port::dplay::HRESULT created =
+        gDirectPlay->CreatePlayer(&id, gLocalPlayerName, gLocalFormalName, &event);
+    if (created != DP_OK) {
+        // The host answered and has no place: say so, not that it did not answer.
+        if (refused && (created == port::dplay::DPERR_SESSIONFULL ||
+                        created == port::dplay::DPERR_NONEWPLAYERS))
+            *refused = created == port::dplay::DPERR_SESSIONFULL ? kNetJoinSessionFull
+                                                                 : kNetJoinRefusedByGame;
+        std::fprintf(stderr, "network: the host gave no player id (%s)\n",
+                     created == port::dplay::DPERR_SESSIONFULL    ? "session full"
+                     : created == port::dplay::DPERR_NONEWPLAYERS ? "no new players"
+                                                                  : "no answer");
         hold.unlock();
         NetLeaveSession();
         return 0;
@@ -219,9 +230,20 @@ int NetJoinSession(uint32_t sessionNumber, int* refused) {
                      gLocalPlayerIndex);
         return 1;
     }
-    if (refused) *refused = gNetJoinRefused ? 1 : 0;
+    if (refused) *refused = gNetJoinRefused ? kNetJoinRefusedByGame : kNetJoinAnswered;
     NetLeaveSession();
     return 0;
+}
+
+const char* NetJoinFailureText(int refused) {
+    switch (refused) {
+    case kNetJoinSessionFull:
+        return "Session full: the game has no free place.";
+    case kNetJoinRefusedByGame:
+        return "Session full or closed: the host takes no more players.";
+    default:
+        return "Host Not Responding!!!";
+    }
 }
 
 int32_t NetTeamForJoiner(int32_t newSlot) {

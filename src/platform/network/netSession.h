@@ -106,8 +106,11 @@ extern const port::dplay::GUID kNetApplicationGuid;
 // player in slot 0.
 int NetHostSession(const char* sessionName, int32_t maxPlayers);
 // Joins the session of that number: the local player, the receive thread, the join request
-// and its reply (up to 5000 ms). 1 joined; 0 with the session left (refused: *refused = 1).
+// and its reply (up to 5000 ms). 1 joined; 0 with the session left, *refused telling why.
+enum NetJoinRefusal { kNetJoinAnswered = 0, kNetJoinRefusedByGame = 1, kNetJoinSessionFull = 2 };
 int NetJoinSession(uint32_t sessionNumber, int* refused);
+// The box text for a join that failed for that reason.
+const char* NetJoinFailureText(int refused);
 // Leaves the session as a cancelled lobby does and releases the DirectPlay object.
 void NetLeaveSession();
 // Releases the DirectPlay object under the lock.

@@ -7,6 +7,7 @@
 #include <enet/enet.h>
 
 #include <arpa/inet.h>
+#include <linux/errqueue.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -40,6 +42,10 @@ constexpr DWORD kConnectWaitMs = 5000;
 constexpr enet_uint32 kPeerTimeoutMinMs = 2000;
 constexpr enet_uint32 kPeerTimeoutMaxMs = 4000;
 constexpr char kQueryTag[4] = {'V', 'S', 'K', 'Q'};
+constexpr enet_uint8 kGuaranteedChannel = 0;
+constexpr enet_uint8 kPlainChannel = 1;
+// The bytes before the game's message in a data packet: kind, from, to.
+constexpr std::size_t kDataHeader = 9;
 constexpr char kAnswerTag[4] = {'V', 'S', 'K', 'A'};
 
 // Packets between the stand-ins.
@@ -51,7 +57,41 @@ enum PacketKind : std::uint8_t {
     kDelete = 5,     // a player left (or a joiner destroys its own)
 };
 
+// Join answers (in the reply to kHello).
+constexpr std::uint32_t kJoinAccepted = 0;
+constexpr std::uint32_t kJoinFull = 1;
+constexpr std::uint32_t kJoinClosed = 2;
+constexpr std::uint32_t kJoinSecondPlayer = 3;
+constexpr std::uint32_t kJoinWrongSession = 4;
+constexpr std::size_t kHelloSize = 1 + 4 + 4 + 16;
+constexpr std::size_t kIdPacketSize = 5;
+constexpr std::uint32_t kMaxPlayersPerSession = 16;
+
+const char* JoinRefusalText(std::uint32_t reason) {
+    switch (reason) {
+    case kJoinFull:
+        return "the session is full";
+    case kJoinClosed:
+        return "the session takes no new players";
+    case kJoinSecondPlayer:
+        return "the connection already has a player";
+    case kJoinWrongSession:
+        return "the join names another session";
+    default:
+        return "no reason";
+    }
+}
+
 std::atomic<int> gLiveObjects{0};
+std::atomic<int> gRefusedPackets{0};
+
+// A packet that breaks the rules between stand-ins is dropped at the door and counted; the
+// first few are logged.
+void Refuse(const char* why) {
+    const int n = ++gRefusedPackets;
+    if (n <= 20 || n % 1000 == 0)
+        std::fprintf(stderr, "dplay: refused %s (%d refused so far)\n", why, n);
+}
 
 bool SameGuid(const GUID& a, const GUID& b) {
     return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
@@ -181,6 +221,30 @@ bool AskSearchAddress(std::string* address) {
     return true;
 }
 
+// The drop setting stands for a lossy line: that share of the datagrams arriving at either end
+// is lost (the transport's acknowledgements too). It starts once the machine has its player,
+// so that finding and joining a session is not left to chance.
+std::atomic<double> gDropRate{0.0};
+
+int DropArrivingDatagram(ENetHost*, ENetEvent*) {
+    thread_local std::mt19937 random{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0.0, 1.0)(random) < gDropRate.load() ? 1 : 0;
+}
+
+void WatchForLoss(ENetHost* host) {
+    const double rate = DropRate();
+    if (!host || rate <= 0.0) return;
+    gDropRate.store(rate);
+    host->intercept = DropArrivingDatagram;
+}
+
+// A machine that stops answering is dropped within seconds; on a line that loses datagrams
+// on purpose the wait is longer, so that a run of losses is not taken for a machine gone.
+void SetPeerTimeout(ENetPeer* peer) {
+    const enet_uint32 scale = DropRate() > 0.0 ? 4 : 1;
+    enet_peer_timeout(peer, 0, kPeerTimeoutMinMs * scale, kPeerTimeoutMaxMs * scale);
+}
+
 bool StartEnet() {
     static std::once_flag once;
     static bool ready = false;
@@ -238,6 +302,7 @@ private:
     void HandleJoinerPacket(const std::uint8_t* data, std::size_t size);
     void AnswerSearches();
     void PeerGone(ENetPeer* peer);
+    void NoticeClosedPorts();
     void Deliver(DPID from, DPID to, const std::uint8_t* data, std::size_t size);
     void QueueSystem(DWORD type, DPID player);
     void SendPacket(ENetPeer* peer, const std::vector<std::uint8_t>& packet, bool guaranteed);
@@ -268,12 +333,15 @@ private:
     DPID nextId_ = 1;
     DPID hostPlayer_ = 0; // the first player made on the hosting machine
     std::uint32_t nextRequest_ = 1;
-    std::map<std::uint32_t, DPID> helloReplies_;
+    struct HelloReply {
+        DPID id;
+        std::uint32_t reason;
+    };
+    std::map<std::uint32_t, HelloReply> helloReplies_;
     int searchSocket_ = -1;
     std::vector<FoundSession> found_;
     std::thread service_;
     std::atomic<bool> stop_{false};
-    std::mt19937 dropRandom_{std::random_device{}()};
 };
 
 Player* DirectPlay::FindPlayer(DPID id) {
@@ -287,12 +355,16 @@ bool DirectPlay::IsLocal(DPID id) {
     return p && !p->peer;
 }
 
+// Guaranteed messages go on channel 0; plain ones on channel 1. Both are acknowledged and
+// sent again by the transport (a lost datagram comes back after about one round trip), so the
+// game's own request for a lost frame is a fallback; the channels keep a late plain message
+// from holding up a guaranteed one.
 void DirectPlay::SendPacket(ENetPeer* peer, const std::vector<std::uint8_t>& packet,
                             bool guaranteed) {
     if (!peer) return;
-    ENetPacket* p = enet_packet_create(packet.data(), packet.size(),
-                                       guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (p && enet_peer_send(peer, guaranteed ? 0 : 1, p) != 0) enet_packet_destroy(p);
+    ENetPacket* p = enet_packet_create(packet.data(), packet.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (p && enet_peer_send(peer, guaranteed ? kGuaranteedChannel : kPlainChannel, p) != 0)
+        enet_packet_destroy(p);
 }
 
 void DirectPlay::Broadcast(const std::vector<std::uint8_t>& packet, ENetPeer* except,
@@ -348,53 +420,76 @@ void DirectPlay::PeerGone(ENetPeer* peer) {
 
 void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std::size_t size,
                                   bool guaranteed) {
-    if (size < 1) return;
     std::uint32_t a = 0, b = 0;
-    switch (data[0]) {
+    switch (size ? data[0] : 0) {
     case kHello: {
-        if (!GetU32(data, size, 1, &a)) return;
+        // Request number, the session's number and the application: a connection that did not
+        // join this session gets no id, and one connection owns at most one player.
+        if (size != kHelloSize) return Refuse("a join of the wrong size");
+        GetU32(data, size, 1, &a);
+        GetU32(data, size, 5, &b);
+        std::uint32_t reason = kJoinAccepted;
+        if (b != sessionNumber_ || std::memcmp(data + 9, application_.bytes, 16) != 0)
+            reason = kJoinWrongSession;
+        else if (std::any_of(players_.begin(), players_.end(),
+                             [&](const Player& p) { return p.peer == peer; }))
+            reason = kJoinSecondPlayer;
+        else if (!accepting_)
+            reason = kJoinClosed;
+        else if (players_.size() >= maxPlayers_)
+            reason = kJoinFull;
         DPID id = 0;
-        if (accepting_ && players_.size() < maxPlayers_) {
+        if (reason == kJoinAccepted) {
             id = nextId_++;
             std::vector<std::uint8_t> added{kAdd};
             PutU32(added, id);
             Broadcast(added, peer, true);
             QueueSystem(DPSYS_ADDPLAYER, id);
             players_.push_back({id, peer, nullptr});
+        } else {
+            std::fprintf(stderr, "dplay: refused a player for a connection: %s\n",
+                         JoinRefusalText(reason));
         }
         std::vector<std::uint8_t> reply{kHelloReply};
         PutU32(reply, a);
         PutU32(reply, id);
+        PutU32(reply, reason);
         std::vector<DPID> others;
-        for (const Player& p : players_)
-            if (p.id != id) others.push_back(p.id);
+        if (id)
+            for (const Player& p : players_)
+                if (p.id != id) others.push_back(p.id);
         PutU32(reply, static_cast<std::uint32_t>(others.size()));
         for (DPID o : others) PutU32(reply, o);
-        PutU32(reply, hostPlayer_);
+        PutU32(reply, id ? hostPlayer_ : 0);
         SendPacket(peer, reply, true);
         return;
     }
     case kData: {
-        if (!GetU32(data, size, 1, &a) || !GetU32(data, size, 5, &b)) return;
+        if (size <= kDataHeader) return Refuse("an empty or short data packet");
+        if (size - kDataHeader > static_cast<std::size_t>(kMaxMessageBytes))
+            return Refuse("a data packet larger than any message");
+        GetU32(data, size, 1, &a);
+        GetU32(data, size, 5, &b);
         // A sender names only its own players.
         Player* sender = FindPlayer(a);
-        if (!sender || sender->peer != peer) return;
+        if (!sender || sender->peer != peer) return Refuse("data from a player of another machine");
         std::vector<std::uint8_t> packet(data, data + size);
         if (b == 0) {
-            Deliver(a, 0, data + 9, size - 9);
+            Deliver(a, 0, data + kDataHeader, size - kDataHeader);
             Broadcast(packet, peer, guaranteed);
         } else if (Player* target = FindPlayer(b)) {
             if (target->peer)
                 SendPacket(target->peer, packet, guaranteed);
             else
-                Deliver(a, b, data + 9, size - 9);
+                Deliver(a, b, data + kDataHeader, size - kDataHeader);
         }
         return;
     }
     case kDelete: {
-        if (!GetU32(data, size, 1, &a)) return;
+        if (size != kIdPacketSize) return Refuse("a leave notice of the wrong size");
+        GetU32(data, size, 1, &a);
         Player* p = FindPlayer(a);
-        if (!p || p->peer != peer) return;
+        if (!p || p->peer != peer) return Refuse("a leave notice for another machine's player");
         players_.erase(std::remove_if(players_.begin(), players_.end(),
                                       [&](const Player& q) { return q.id == a; }),
                        players_.end());
@@ -405,43 +500,49 @@ void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std:
         return;
     }
     default:
-        return;
+        return Refuse(size ? "a packet of an unknown kind" : "an empty packet");
     }
 }
 
 void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return;
-    std::uint32_t a = 0, b = 0, count = 0;
-    switch (data[0]) {
+    std::uint32_t a = 0, b = 0, reason = 0, count = 0;
+    switch (size ? data[0] : 0) {
     case kHelloReply: {
         if (!GetU32(data, size, 1, &a) || !GetU32(data, size, 5, &b) ||
-            !GetU32(data, size, 9, &count) || count > 64)
-            return;
+            !GetU32(data, size, 9, &reason) || !GetU32(data, size, 13, &count) ||
+            count > kMaxPlayersPerSession || size != 17 + 4 * std::size_t(count) + 4)
+            return Refuse("a join reply of the wrong size");
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t id = 0;
-            if (!GetU32(data, size, 13 + 4 * i, &id)) return;
-            if (!FindPlayer(id)) players_.push_back({id, hostPeer_, nullptr});
+            GetU32(data, size, 17 + 4 * i, &id);
+            if (id && !FindPlayer(id)) players_.push_back({id, hostPeer_, nullptr});
         }
         std::uint32_t hostPlayer = 0;
-        if (GetU32(data, size, 13 + 4 * count, &hostPlayer) && !hostPlayer_)
-            hostPlayer_ = hostPlayer;
-        helloReplies_[a] = b;
+        GetU32(data, size, 17 + 4 * count, &hostPlayer);
+        if (hostPlayer && !hostPlayer_) hostPlayer_ = hostPlayer;
+        helloReplies_[a] = {b, b ? kJoinAccepted : reason};
         changed_.notify_all();
         return;
     }
     case kData:
-        if (!GetU32(data, size, 1, &a) || !GetU32(data, size, 5, &b)) return;
-        Deliver(a, b, data + 9, size - 9);
+        if (size <= kDataHeader) return Refuse("an empty or short data packet");
+        if (size - kDataHeader > static_cast<std::size_t>(kMaxMessageBytes))
+            return Refuse("a data packet larger than any message");
+        GetU32(data, size, 1, &a);
+        GetU32(data, size, 5, &b);
+        Deliver(a, b, data + kDataHeader, size - kDataHeader);
         return;
     case kAdd:
-        if (!GetU32(data, size, 1, &a)) return;
-        if (!FindPlayer(a)) {
+        if (size != kIdPacketSize) return Refuse("a player notice of the wrong size");
+        GetU32(data, size, 1, &a);
+        if (a && !FindPlayer(a)) {
             players_.push_back({a, hostPeer_, nullptr});
             QueueSystem(DPSYS_ADDPLAYER, a);
         }
         return;
     case kDelete:
-        if (!GetU32(data, size, 1, &a)) return;
+        if (size != kIdPacketSize) return Refuse("a leave notice of the wrong size");
+        GetU32(data, size, 1, &a);
         if (Player* p = FindPlayer(a); p && p->peer) {
             players_.erase(std::remove_if(players_.begin(), players_.end(),
                                           [&](const Player& q) { return q.id == a; }),
@@ -450,7 +551,7 @@ void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) 
         }
         return;
     default:
-        return;
+        return Refuse(size ? "a packet of an unknown kind" : "an empty packet");
     }
 }
 
@@ -483,23 +584,69 @@ void DirectPlay::AnswerSearches() {
     }
 }
 
+// A machine whose program has ended answers our datagrams with "port unreachable" at once;
+// the socket reports those (IP_RECVERR), so such a peer is taken as gone at once instead of
+// after the transport's time-out. Errors from elsewhere are ignored.
+void ReportClosedPorts(ENetHost* host) {
+    if (!host) return;
+    int on = 1;
+    setsockopt(host->socket, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+}
+
+void DirectPlay::NoticeClosedPorts() {
+    for (int n = 0; n < 64; ++n) {
+        sockaddr_in to{};
+        char control[512];
+        std::uint8_t payload[64];
+        iovec io{payload, sizeof payload};
+        msghdr m{};
+        m.msg_name = &to;
+        m.msg_namelen = sizeof to;
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        if (recvmsg(host_->socket, &m, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return;
+        bool closed = false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
+            sock_extended_err error{};
+            std::memcpy(&error, CMSG_DATA(c), sizeof error);
+            closed |=
+                error.ee_origin == SO_EE_ORIGIN_ICMP && error.ee_type == 3 && error.ee_code == 3;
+        }
+        if (!closed || m.msg_namelen < sizeof to) continue;
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            ENetPeer* peer = &host_->peers[i];
+            if (peer->state == ENET_PEER_STATE_DISCONNECTED ||
+                peer->address.host != to.sin_addr.s_addr ||
+                peer->address.port != ntohs(to.sin_port))
+                continue;
+            std::fprintf(stderr, "dplay: a machine's program has ended (its port is closed)\n");
+            PeerGone(peer);
+            enet_peer_reset(peer);
+            changed_.notify_all();
+        }
+    }
+}
+
 void DirectPlay::ServiceLoop() {
     while (!stop_.load()) {
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (!host_) break;
+            NoticeClosedPorts();
             ENetEvent event;
             while (enet_host_service(host_, &event, 0) > 0) {
                 switch (event.type) {
                 case ENET_EVENT_TYPE_CONNECT:
                     if (isHost_ && !accepting_) enet_peer_disconnect(event.peer, 0);
-                    // A machine that stops answering is dropped within seconds.
-                    enet_peer_timeout(event.peer, 0, kPeerTimeoutMinMs, kPeerTimeoutMaxMs);
+                    SetPeerTimeout(event.peer);
                     break;
                 case ENET_EVENT_TYPE_RECEIVE:
                     if (isHost_)
                         HandleHostPacket(event.peer, event.packet->data, event.packet->dataLength,
-                                         (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0);
+                                         event.channelID == kGuaranteedChannel);
                     else
                         HandleJoinerPacket(event.packet->data, event.packet->dataLength);
                     enet_packet_destroy(event.packet);
@@ -590,6 +737,7 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
             address.port = static_cast<enet_uint16>(base + 2 * k);
             host_ = enet_host_create(&address, 16, 2, 0, 0);
             if (!host_) continue;
+            ReportClosedPorts(host_);
             int s = socket(AF_INET, SOCK_DGRAM, 0);
             sockaddr_in bindAt{};
             bindAt.sin_family = AF_INET;
@@ -619,6 +767,7 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
         if (it == found_.end()) return DPERR_NOSESSIONS;
         host_ = enet_host_create(nullptr, 1, 2, 0, 0);
         if (!host_) return DPERR_UNAVAILABLE;
+        ReportClosedPorts(host_);
         ENetAddress address{};
         address.host = it->address.s_addr;
         address.port = it->port;
@@ -629,7 +778,7 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
         while (hostPeer_ && std::chrono::steady_clock::now() < until) {
             if (enet_host_service(host_, &event, 20) > 0) {
                 if (event.type == ENET_EVENT_TYPE_CONNECT) {
-                    enet_peer_timeout(event.peer, 0, kPeerTimeoutMinMs, kPeerTimeoutMaxMs);
+                    SetPeerTimeout(event.peer);
                     connected = true;
                     break;
                 }
@@ -776,17 +925,24 @@ HRESULT DirectPlay::CreatePlayer(DPID* player, const char* shortName, const char
         const std::uint32_t request = nextRequest_++;
         std::vector<std::uint8_t> hello{kHello};
         PutU32(hello, request);
+        PutU32(hello, sessionNumber_);
+        hello.insert(hello.end(), application_.bytes, application_.bytes + 16);
         SendPacket(hostPeer_, hello, true);
         enet_host_flush(host_);
         changed_.wait_for(hold, std::chrono::milliseconds(kConnectWaitMs),
                           [&] { return helloReplies_.count(request) || hostLost_; });
         auto it = helloReplies_.find(request);
-        if (it == helloReplies_.end() || it->second == 0) return DPERR_CANTCREATEPLAYER;
-        id = it->second;
+        if (it == helloReplies_.end()) return DPERR_TIMEOUT;
+        const HelloReply reply = it->second;
         helloReplies_.erase(it);
+        if (reply.reason == kJoinFull) return DPERR_SESSIONFULL;
+        if (reply.reason == kJoinClosed) return DPERR_NONEWPLAYERS;
+        if (!reply.id) return DPERR_CANTCREATEPLAYER;
+        id = reply.id;
     }
     HANDLE event = win32::CreateEvent(nullptr, 1, 0, nullptr);
     players_.push_back({id, nullptr, event});
+    WatchForLoss(host_);
     *player = id;
     if (receiveEvent) *receiveEvent = event;
     return DP_OK;
@@ -821,27 +977,37 @@ HRESULT DirectPlay::EnableNewPlayers(BOOL enable) {
 HRESULT DirectPlay::Receive(DPID* from, DPID* to, DWORD, void* data, DWORD* size) {
     if (!size) return DPERR_INVALIDPARAMS;
     std::lock_guard<std::mutex> hold(lock_);
-    if (inbox_.empty()) return DPERR_NOMESSAGES;
-    Message& m = inbox_.front();
-    if (!data || *size < m.data.size()) {
-        *size = static_cast<DWORD>(m.data.size());
-        return DPERR_BUFFERTOOSMALL;
+    if (inbox_.empty()) {
+        // Nothing waits: no event stays set, so a waiting receiver sleeps.
+        for (Player& p : players_)
+            if (p.event) win32::ResetEvent(p.event);
+        return DPERR_NOMESSAGES;
     }
-    std::memcpy(data, m.data.data(), m.data.size());
-    *size = static_cast<DWORD>(m.data.size());
-    if (from) *from = m.from;
-    if (to) *to = m.to;
-    const DPID receiver = m.to;
+    Message m = std::move(inbox_.front());
     inbox_.pop_front();
+    const DPID receiver = m.to;
     // The event stays set while a message for that player waits.
     const bool more = std::any_of(inbox_.begin(), inbox_.end(),
                                   [&](const Message& q) { return q.to == receiver; });
     if (Player* p = FindPlayer(receiver); p && p->event && !more) win32::ResetEvent(p->event);
+    if (from) *from = m.from;
+    if (to) *to = m.to;
+    const DWORD needed = static_cast<DWORD>(m.data.size());
+    if (!data || *size < needed) {
+        // The message is dropped, never left at the head where it would stop every later one.
+        *size = needed;
+        ++gRefusedPackets;
+        std::fprintf(stderr, "dplay: dropped a %u-byte message for a %u-byte buffer\n",
+                     unsigned(needed), unsigned(data ? *size : 0));
+        return DPERR_BUFFERTOOSMALL;
+    }
+    std::memcpy(data, m.data.data(), needed);
+    *size = needed;
     return DP_OK;
 }
 
 HRESULT DirectPlay::Send(DPID from, DPID to, DWORD flags, const void* data, DWORD size) {
-    if (!data && size) return DPERR_INVALIDPARAMS;
+    if (!data || size == 0) return DPERR_INVALIDPARAMS;
     if (size > kMaxMessageBytes) return DPERR_SENDTOOBIG;
     std::lock_guard<std::mutex> hold(lock_);
     if (!open_) return DPERR_NOCONNECTION;
@@ -852,11 +1018,6 @@ HRESULT DirectPlay::Send(DPID from, DPID to, DWORD flags, const void* data, DWOR
     // Local receivers get it at once; the drop setting never touches them.
     Deliver(from, to, bytes, size);
     if (to != 0 && IsLocal(to)) return DP_OK;
-    if (!guaranteed) {
-        static const double rate = DropRate();
-        if (rate > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(dropRandom_) < rate)
-            return DP_OK;
-    }
     std::vector<std::uint8_t> packet{kData};
     PutU32(packet, from);
     PutU32(packet, to);
@@ -911,6 +1072,10 @@ HRESULT CreateDirectPlayObject(const GUID* provider, IDirectPlay** object, void*
 
 int LiveDirectPlayObjects() {
     return gLiveObjects.load();
+}
+
+int RefusedPackets() {
+    return gRefusedPackets.load();
 }
 
 } // namespace port::dplay

@@ -8,8 +8,12 @@
 // VESKER_DPLAY_ADDRESS; headless runs without scripted answers for it take that setting or
 // 127.0.0.1). Sessions listen on VESKER_DPLAY_PORT (default 47624) and answer session
 // searches on the port above it. Headless runs use loopback only.
-// Test settings: VESKER_DPLAY_DROP (0..1) drops that share of plain messages at random;
-// VESKER_DPLAY_ENUM_MS caps how long a session search waits.
+// Every message is acknowledged and sent again by the transport when lost (plain ones on a
+// channel of their own), so a lost datagram costs about one round trip.
+// A packet that breaks the rules between stand-ins (empty, short, oversized, of an unknown
+// kind, or naming another machine's player) is refused at the door and counted.
+// Test settings: VESKER_DPLAY_DROP (0..1) loses that share of the datagrams arriving at each
+// end, as a lossy line does; VESKER_DPLAY_ENUM_MS caps how long a session search waits.
 #pragma once
 
 #include "port/win32/com.h"
@@ -45,6 +49,9 @@ inline constexpr HRESULT DPERR_NOSESSIONS = MakeResult(200);
 inline constexpr HRESULT DPERR_UNAVAILABLE = MakeResult(270);
 inline constexpr HRESULT DPERR_TIMEOUT = MakeResult(280);
 inline constexpr HRESULT DPERR_SENDTOOBIG = MakeResult(300);
+// A join refused by the host: no free place, or the host takes no new players.
+inline constexpr HRESULT DPERR_SESSIONFULL = MakeResult(310);
+inline constexpr HRESULT DPERR_NONEWPLAYERS = MakeResult(320);
 
 // Session description flags and session-search flags.
 inline constexpr DWORD DPOPEN_OPENSESSION = 1;
@@ -60,7 +67,9 @@ inline constexpr DWORD DPSYS_ADDPLAYER = 3;
 inline constexpr DWORD DPSYS_DELETEPLAYER = 5;
 
 inline constexpr int kSessionNameLength = 32;
-inline constexpr int kMaxMessageBytes = 1024;
+// The largest message a player of the game sends (its chat line); a send of more fails and a
+// packet carrying more is refused.
+inline constexpr int kMaxMessageBytes = 130;
 
 struct DPSESSIONDESC {
     DWORD dwSize;
@@ -92,9 +101,12 @@ public:
     virtual HRESULT EnumSessions(DPSESSIONDESC* application, DWORD timeOut,
                                  EnumSessionsCallback callback, void* context, DWORD flags) = 0;
     // Hosts (DPOPEN_CREATESESSION) or joins a listed session (DPOPEN_OPENSESSION).
+    // CreatePlayer on a joining object asks the host for an id: DPERR_SESSIONFULL or
+    // DPERR_NONEWPLAYERS when the host refuses, DPERR_TIMEOUT when it does not answer.
     virtual HRESULT Open(DPSESSIONDESC* session) = 0;
     // Takes the oldest waiting message: sender (0 for system messages), receiver, bytes.
-    // DPERR_NOMESSAGES when none waits; DPERR_BUFFERTOOSMALL with the size needed.
+    // DPERR_NOMESSAGES when none waits; DPERR_BUFFERTOOSMALL with the size needed, the
+    // message then being dropped.
     virtual HRESULT Receive(DPID* from, DPID* to, DWORD flags, void* data, DWORD* size) = 0;
     // To one player, or to every other player when to is 0.
     virtual HRESULT Send(DPID from, DPID to, DWORD flags, const void* data, DWORD size) = 0;
@@ -112,5 +124,7 @@ HRESULT CreateDirectPlayObject(const GUID* provider, IDirectPlay** object, void*
 
 // Objects alive (leak checks in tests).
 int LiveDirectPlayObjects();
+// Packets refused at the door and messages dropped for too small a buffer, in this process.
+int RefusedPackets();
 
 } // namespace port::dplay

@@ -7,6 +7,7 @@
 #include "port/win32/messageBox.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -158,6 +159,29 @@ TEST_F(NetDispatch, RefusedJoinEndsTheWaitAtOnce) {
     EXPECT_EQ(gLocalPlayerIndex, 2);
     EXPECT_EQ(gNetSlots[2].playerId, 300u);
     EXPECT_TRUE(gJoinAckEvent.Take());
+}
+
+// A host that answers the joiner's request for a player id with "full" is not reported as
+// not responding.
+TEST_F(NetDispatch, AFullSessionIsReportedAsFullNotAsSilent) {
+    struct Case {
+        port::dplay::HRESULT created;
+        int refused;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{port::dplay::DPERR_SESSIONFULL, kNetJoinSessionFull, "Session full"},
+          Case{port::dplay::DPERR_NONEWPLAYERS, kNetJoinRefusedByGame, "Session full"},
+          Case{port::dplay::DPERR_TIMEOUT, kNetJoinAnswered, "Host Not Responding!!!"}}) {
+        SetUpSession(0, -1);
+        dp->createResult = c.created;
+        int refused = -1;
+        EXPECT_EQ(NetJoinSession(1234, &refused), 0);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(std::string(NetJoinFailureText(refused)).rfind(c.text, 0), 0u);
+        EXPECT_EQ(gDirectPlay, nullptr) << "the session was left";
+        TearDownNetSession();
+    }
 }
 
 TEST_F(NetDispatch, ResendAnswersOnlyFramesAlreadySent) {

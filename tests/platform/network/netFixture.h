@@ -23,6 +23,7 @@ public:
     port::dplay::HRESULT Close() override { return 0; }
     port::dplay::HRESULT CreatePlayer(port::dplay::DPID* id, const char*, const char*,
                                       port::dplay::HANDLE* event) override {
+        if (createResult != 0) return createResult;
         *id = nextId++;
         if (event) *event = nullptr;
         return 0;
@@ -67,6 +68,7 @@ public:
     uint32_t nextId = 500;
     bool failSends = false;
     port::dplay::BOOL accepting = 0;
+    port::dplay::HRESULT createResult = 0; // what CreatePlayer answers (0: an id)
 };
 
 // Players 100 (host, slot 0), 101, 102 ... in slots 0..count-1; the local one in `local`.

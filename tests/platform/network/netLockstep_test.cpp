@@ -141,6 +141,64 @@ TEST_F(NetLockstep, ADifferenceInTheClosingFrameIsShownThere) {
     EXPECT_EQ(port::win32::GetShownBox(0).text.rfind("Player 1\nSimTime 9 to 0\n", 0), 0u);
 }
 
+// Only the host's frame stops the match for riders out of step. A joiner that names another
+// player without a disagreement anyone else sees is ignored (and logged), on the host and on
+// every other joiner alike; a player naming itself is taken up by the host's next frame.
+TEST_F(NetLockstep, OnlyTheHostNamesRidersOutOfStepAndFalseClaimsAreIgnored) {
+    const auto claim = [](uint16_t slot, uint32_t frame, uint8_t named) {
+        std::vector<uint8_t> bytes = FrameBytes(slot, frame, {1});
+        bytes[1] = uint8_t(named << 1);
+        return bytes;
+    };
+    for (int local : {0, 1}) {
+        SCOPED_TRACE(local);
+        TearDownNetSession();
+        SetUpSession(3, local); // host 0; slot 2 is the liar; slot 1 or the host is honest
+        port::win32::ResetShownBoxes();
+        for (uint32_t f = 2; f <= 4; ++f) {
+            for (uint16_t s = 0; s < 3; ++s) {
+                if (s == local) continue;
+                // Slot 2 names slot 1 and then the host, whose frames agree with every world.
+                const uint8_t named = s == 2 ? uint8_t(f == 3 ? 1u << 1 : 1u << 0) : 0;
+                ASSERT_EQ(Dispatch(100 + s, claim(s, f, named)), 1);
+            }
+            EXPECT_EQ(NetExchangeFrame(), 1) << "frame " << f;
+            EXPECT_EQ(gNetMatchOver, 0) << "frame " << f;
+        }
+        EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+        EXPECT_EQ(gNetFrameRing[local][4 % kNetRingLength].outOfStep, 0) << "nobody named";
+    }
+
+    // Slot 2 names itself at frame 2: the host names it in its frame 3, which stops the
+    // match there with the box about slot 2.
+    TearDownNetSession();
+    SetUpSession(3, 0);
+    port::win32::ResetShownBoxes();
+    ASSERT_EQ(Dispatch(101, FrameBytes(1, 2, {1})), 1);
+    ASSERT_EQ(Dispatch(102, claim(2, 2, 1u << 2)), 1);
+    EXPECT_EQ(NetExchangeFrame(), 1);
+    EXPECT_EQ(gNetMatchOver, 0);
+    ASSERT_EQ(Dispatch(101, FrameBytes(1, 3, {1})), 1);
+    ASSERT_EQ(Dispatch(102, FrameBytes(2, 3, {1})), 1);
+    EXPECT_EQ(NetExchangeFrame(), 0);
+    EXPECT_EQ(gNetFrameRing[0][3].outOfStep, 1u << 2);
+    EXPECT_EQ(gNetMatchOver, 1);
+    ASSERT_GE(port::win32::ShownBoxCount(), 1);
+    EXPECT_EQ(port::win32::GetShownBox(0).text.rfind("Player 2\n", 0), 0u);
+
+    // On a joiner, the host's frame naming a player stops the match at that frame.
+    TearDownNetSession();
+    SetUpSession(3, 2);
+    port::win32::ResetShownBoxes();
+    ASSERT_EQ(Dispatch(100, claim(0, 2, 1u << 1)), 1);
+    ASSERT_EQ(Dispatch(101, FrameBytes(1, 2, {1})), 1);
+    EXPECT_EQ(NetExchangeFrame(), 0);
+    EXPECT_EQ(gNetMatchOver, 1);
+    ASSERT_GE(port::win32::ShownBoxCount(), 1);
+    EXPECT_EQ(port::win32::GetShownBox(0).caption, "Multiplayer Error!");
+    EXPECT_EQ(port::win32::GetShownBox(0).text.rfind("Player 1\n", 0), 0u);
+}
+
 TEST_F(NetLockstep, LeaveNamedByTheHostAppliesAtItsFrame) {
     SetUpSession(3, 1); // host 0, local 1, leaving 2
     std::vector<uint8_t> host = FrameBytes(0, 2, {1});

@@ -187,6 +187,16 @@ TEST(NetMessages, ReadingKeepsNamesAndTextsInTheirLimits) {
     chat[0] = kNetChat;
     ASSERT_EQ(NetDecodeMessage(chat.data(), chat.size(), &m, nullptr), 1);
     EXPECT_EQ(std::strlen(m.text), 128u);
+    // Control characters and terminal escapes show as '?', in names and chat alike.
+    const char evil[] = "\x1b[31mE\x07v\x7f\xc2\x9b";
+    std::memset(join.data() + 8, 0, 14);
+    std::memcpy(join.data() + 8, evil, sizeof evil - 1);
+    ASSERT_EQ(NetDecodeMessage(join.data(), join.size(), &m, nullptr), 1);
+    EXPECT_STREQ(m.name, "?[31mE?v???");
+    std::memset(chat.data() + 1, 0, 129);
+    std::memcpy(chat.data() + 1, "hi\x1b]0;x\x07", 9);
+    ASSERT_EQ(NetDecodeMessage(chat.data(), chat.size(), &m, nullptr), 1);
+    EXPECT_STREQ(m.text, "hi?]0;x?");
     // Writing cuts a long name to 12 characters.
     NetMessage info;
     info.kind = kNetPlayerInfo;
