@@ -494,7 +494,8 @@ bool AnimationScript::SetNumber(int code, float value) {
     if (code == kCodeStride) {
         stride = value;
     } else if (code == kCodeVelocity) {
-        velocity = value;
+        float magnitude = FloatClamp(FloatAbs(value), kMinScriptVelocity, kMaxScriptVelocity);
+        velocity = value > 0.0f ? magnitude : value < 0.0f ? -magnitude : 0.0f;
     } else if (forcedRate_ != 0.0f) {
         rate = forcedRate_; // the forced rate beats the script's
     } else if (value > 0.0f) {

@@ -97,6 +97,12 @@ const ScriptLabel* FindScriptLabel(const char* name);
 // The archive the binary reader searches while it is open (the animation library opens it).
 extern std::FILE* gScriptArchive;
 
+// The magnitude a script's VELOCITY is held to (world units per second the animation plays at
+// speed 1): a synchronised step divides by it, so a vanishing one would make the step endless.
+// 0 stays 0 (no synchronisation).
+inline constexpr float kMinScriptVelocity = 1.0e-3f;
+inline constexpr float kMaxScriptVelocity = 1.0e6f;
+
 // Longest binary script or archive entry read (a longer one is refused as hostile).
 inline constexpr size_t kMaxScriptBytes = 1u << 20;
 

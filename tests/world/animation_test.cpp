@@ -437,6 +437,43 @@ TEST_F(MixerTest, TweenableScriptInterpolatesAndRunsOnPastTheLastKey) {
     delete s;
 }
 
+TEST_F(MixerTest, ScriptVelocityIsHeldInRangeSoASynchronisedStepStaysFinite) {
+    struct Case {
+        float velocity;
+        float held;
+    } cases[] = {{1e-30f, kMinScriptVelocity},
+                 {-1e-30f, -kMinScriptVelocity},
+                 {1e30f, kMaxScriptVelocity},
+                 {0.5f, 0.5f},
+                 {0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        Bas b({});
+        b.Pose().Code(4).F(c.velocity).Code(7); // nine bytes: one looping frame
+        ASSERT_EQ(b.bytes.size(), 9u);
+        AnimationScript* s = b.Make();
+        EXPECT_EQ(s->frameCount, 1);
+        EXPECT_EQ(s->velocity, c.held) << c.velocity;
+        delete s;
+    }
+    Bas tiny({});
+    tiny.Pose().Code(4).F(1e-30f).Code(7);
+    AnimationScript* s = tiny.Make();
+    AnimationMixer mixer(1);
+    mixer.Add(s, 1.0f);
+    // 100.5 frames at the held velocity: the entry wraps to half a frame.
+    mixer.Advance(1.0f / 30.0f, 0.1005f, 1);
+    EXPECT_NEAR(mixer.entries[0].time, 0.5f / 30.0f, 1e-4f);
+    // A speed value or an entry speed far past any frame count still lands inside the script.
+    mixer.Advance(1.0f / 30.0f, 1e38f, 1);
+    EXPECT_GE(mixer.entries[0].time, 0.0f);
+    EXPECT_LT(mixer.entries[0].time, s->duration);
+    mixer.SetSpeed(s, 3e38f);
+    mixer.Advance(1.0f, 0.0f, 0);
+    EXPECT_GE(mixer.entries[0].time, 0.0f);
+    EXPECT_LT(mixer.entries[0].time, s->duration);
+    delete s;
+}
+
 TEST(QuatSlerpTest, NearlyEqualQuaternionsStayFinite) {
     float a[4] = {0.0f, 0.0f, 0.70710677f, 0.70710683f}; // a dot a rounds past 1
     float out[4];
