@@ -294,6 +294,39 @@ TEST_F(LibraryTest, MissingScriptsFallBackToASeparateStandOrNothing) {
     EXPECT_EQ(GetAnimation(28), dive);
 }
 
+TEST_F(LibraryTest, EveryMissingAnimationSharesOneParsedStand) {
+    Write("data/scripts/stand.bas", Moving(40, 1.0f).bytes);
+    Write("data/scripts/jog.bas", Moving(5, 1.0f).bytes);
+    std::vector<AnimationScript*> scripts;
+    for (int32_t id = 0; id < kAnimationCount; ++id) scripts.push_back(GetAnimation(id));
+    AnimationScript* stand = scripts[0];
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(scripts[8]->frameCount, 5); // jog has a script of its own
+    EXPECT_NE(scripts[8]->translationKeys, stand->translationKeys);
+    for (int32_t id = 0; id < kAnimationCount; ++id) {
+        if (id == 8) continue;
+        AnimationScript* s = scripts[size_t(id)];
+        ASSERT_NE(s, nullptr) << id;
+        // One parsed copy of the keys behind every slot, each slot a script of its own.
+        EXPECT_EQ(s->translationKeys, stand->translationKeys) << id;
+        EXPECT_EQ(s->partNumbers, stand->partNumbers) << id;
+        EXPECT_EQ(s->frameCount, 40) << id;
+        EXPECT_EQ(s->loopTime, kAnimationNames[id].loops ? 0.0f : kNoLoop) << id;
+        EXPECT_TRUE(id == 0 || s != stand) << id;
+    }
+    // Two stand-ins play side by side in one mixer.
+    AnimationMixer mixer(2);
+    EXPECT_EQ(mixer.Add(scripts[1], 1.0f), 1);
+    EXPECT_EQ(mixer.Add(scripts[2], 1.0f), 1);
+    mixer.Advance(1.0f / 30.0f, 0.0f, 0);
+    mixer.Blend();
+    EXPECT_FLOAT_EQ(gPoseParts[0].translation[0], 1.0f);
+    // Freed once (the sanitizers see a second free or a leak).
+    FreeAnimations();
+    EXPECT_EQ(mixer.count, 0);
+    EXPECT_EQ(gAnimationSlots[1], nullptr);
+}
+
 TEST_F(LibraryTest, PreloadReadsTheArchiveOnly) {
     Write("data/scripts/stand.bas", Moving(3, 1.0f).bytes);
     std::vector<uint8_t> jog = Moving(5, 1.0f).bytes;
