@@ -327,6 +327,30 @@ TEST_F(LibraryTest, EveryMissingAnimationSharesOneParsedStand) {
     EXPECT_EQ(gAnimationSlots[1], nullptr);
 }
 
+TEST_F(LibraryTest, AnArchivedStandOfTheLongestLengthIsSharedAndALongerOneRefused) {
+    for (size_t extra : {size_t(0), size_t(1)}) {
+        FreeAnimations();
+        const std::vector<uint8_t> frames = Moving(1000, 1.0f).bytes;
+        std::vector<uint8_t> stand(kMaxScriptBytes + extra, 16); // codes 16-254 carry nothing
+        std::copy(frames.begin(), frames.end(), stand.begin());
+        std::vector<uint8_t> bag = {'S', 'T', 'A', 'N', 'D', 0, 0, 0};
+        for (int i = 0; i < 4; ++i) bag.push_back(static_cast<uint8_t>(stand.size() >> (8 * i)));
+        bag.insert(bag.end(), stand.begin(), stand.end());
+        Write("data/scripts/binary/scripts.bag", bag);
+        PreloadAnimations(0, kAnimationCount - 1);
+        for (int32_t id = 0; id < kAnimationCount; ++id) {
+            AnimationScript* s = gAnimationSlots[id];
+            if (extra) {
+                EXPECT_EQ(s, nullptr) << id;
+                continue;
+            }
+            ASSERT_NE(s, nullptr) << id;
+            EXPECT_EQ(s->frameCount, 1000) << id;
+            EXPECT_EQ(s->translationKeys, gAnimationSlots[0]->translationKeys) << id;
+        }
+    }
+}
+
 TEST_F(LibraryTest, PreloadReadsTheArchiveOnly) {
     Write("data/scripts/stand.bas", Moving(3, 1.0f).bytes);
     std::vector<uint8_t> jog = Moving(5, 1.0f).bytes;
