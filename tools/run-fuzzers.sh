@@ -2,7 +2,8 @@
 # Runs every fuzz target of the fuzz preset's build at once, each for SECONDS (default 600)
 # over its own working corpus (started from the seeds the build wrote), and prints per
 # target the executions, the corpus size and the faults found. Exit status 1 when any target
-# found a fault. Extra arguments go to every target (for example -fork=2 -ignore_crashes=1).
+# found a fault. Extra arguments go to every target (for example -fork=2 -ignore_crashes=1);
+# VESKER_FUZZ_TARGETS (names, space-separated) runs only those.
 #   cmake --preset fuzz && cmake --build --preset fuzz && tools/run-fuzzers.sh [SECONDS] [ARGS]
 set -uo pipefail
 
@@ -21,6 +22,7 @@ declare -A pids
 for program in "$build"/fuzz_*; do
     name=${program##*/fuzz_}
     [[ $name == seeds || ! -x $program ]] && continue
+    [[ -n ${VESKER_FUZZ_TARGETS:-} && " $VESKER_FUZZ_TARGETS " != *" $name "* ]] && continue
     corpus=$out/$name/corpus
     artifacts=$out/$name/artifacts
     mkdir -p "$corpus" "$artifacts"
