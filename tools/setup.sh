@@ -12,6 +12,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev
     # platform stand-ins
     libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libsndfile1-dev libenet-dev libpng-dev
+    # fuzz targets (the fuzz preset: clang with libFuzzer and the sanitizer runtimes)
+    clang libclang-rt-dev
     # sample data generation
     espeak-ng
     # movies

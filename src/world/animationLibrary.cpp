@@ -6,6 +6,7 @@
 #include "world/asAction.h"
 
 #include <cstdio>
+#include <cstring>
 
 AnimationScript* gAnimationSlots[kAnimationCount] = {};
 
@@ -77,11 +78,24 @@ struct NameTable {
 
 constexpr NameTable kTable;
 
+constexpr const char* kStandFile = "stand.bas";
+
+// The parsed stand script that the stand and every animation standing in for a missing one
+// share (each slot holds a script of its own over these keys); freed after the slots.
+AnimationScript* gStandKeys = nullptr;
+
 AnimationScript* LoadFramed(const char* file) {
     AnimationScript* script = new AnimationScript(file, kForcedRate);
     if (script->frameCount > 0) return script;
     delete script;
     return nullptr;
+}
+
+// A script of its own over the shared stand keys, parsing them on first use; null when the
+// stand has no frames (tried again next time: the file may appear).
+AnimationScript* ShareStand() {
+    if (!gStandKeys) gStandKeys = LoadFramed(kStandFile);
+    return gStandKeys ? AnimationScript::SharingKeysOf(*gStandKeys) : nullptr;
 }
 
 } // namespace
@@ -91,8 +105,9 @@ const AnimationName (&kAnimationNames)[kAnimationCount] = kTable.names;
 AnimationScript* GetAnimation(int32_t id) {
     if (id < 0 || id >= kAnimationCount) return nullptr;
     if (gAnimationSlots[id]) return gAnimationSlots[id];
-    AnimationScript* script = LoadFramed(kAnimationNames[id].file);
-    if (!script) script = LoadFramed("stand.bas");
+    const bool stand = std::strcmp(kAnimationNames[id].file, kStandFile) == 0;
+    AnimationScript* script = stand ? nullptr : LoadFramed(kAnimationNames[id].file);
+    if (!script) script = ShareStand();
     if (!script) return nullptr;
     script->loopTime = kAnimationNames[id].loops ? script->startTime : kNoLoop;
     gAnimationSlots[id] = script;
@@ -122,6 +137,8 @@ void FreeAnimations() {
         delete slot;
         slot = nullptr;
     }
+    delete gStandKeys;
+    gStandKeys = nullptr;
 }
 
 void InitAnimationLibrary() {

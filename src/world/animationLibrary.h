@@ -20,7 +20,8 @@ extern const AnimationName (&kAnimationNames)[kAnimationCount];
 extern AnimationScript* gAnimationSlots[kAnimationCount];
 
 // The script of id (loaded at 30 frames per second on first use; a script without frames is
-// replaced by a separate copy of "stand.bas"), or null when neither loads.
+// replaced by a script of its own over the keys of "stand.bas", which are parsed once and
+// shared), or null when neither loads.
 AnimationScript* GetAnimation(int32_t id);
 
 // Loads the animations first..last from the script archive; last below first only closes it.

@@ -235,8 +235,31 @@ AnimationScript::AnimationScript(const uint8_t* data, size_t size, const char* s
     ReadBinary(data, size, upper);
 }
 
+AnimationScript* AnimationScript::SharingKeysOf(const AnimationScript& owner) {
+    AnimationScript* script = new AnimationScript;
+    script->partNumbers = owner.partNumbers;
+    script->partCount = owner.partCount;
+    script->rate = owner.rate;
+    script->startTime = owner.startTime;
+    script->frameCount = owner.frameCount;
+    script->duration = owner.duration;
+    script->inverseDuration = owner.inverseDuration;
+    script->stride = owner.stride;
+    script->velocity = owner.velocity;
+    script->tweenable = owner.tweenable;
+    script->scaleKeys = owner.scaleKeys;
+    script->rotationKeys = owner.rotationKeys;
+    script->translationKeys = owner.translationKeys;
+    script->loopTime = owner.loopTime;
+    script->forcedRate_ = owner.forcedRate_;
+    script->frameTime_ = owner.frameTime_;
+    script->poseTime_ = owner.poseTime_;
+    script->ownsKeys_ = false;
+    return script;
+}
+
 AnimationScript::~AnimationScript() {
-    MakeEmpty();
+    if (ownsKeys_) MakeEmpty();
 }
 
 void AnimationScript::MakeEmpty() {
@@ -494,7 +517,8 @@ bool AnimationScript::SetNumber(int code, float value) {
     if (code == kCodeStride) {
         stride = value;
     } else if (code == kCodeVelocity) {
-        velocity = value;
+        float magnitude = FloatClamp(FloatAbs(value), kMinScriptVelocity, kMaxScriptVelocity);
+        velocity = value > 0.0f ? magnitude : value < 0.0f ? -magnitude : 0.0f;
     } else if (forcedRate_ != 0.0f) {
         rate = forcedRate_; // the forced rate beats the script's
     } else if (value > 0.0f) {

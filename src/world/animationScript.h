@@ -35,6 +35,9 @@ public:
     AnimationScript(std::FILE* text, const char* stem, float forcedRate);
     // Reads a binary script from memory (stem names its labels).
     AnimationScript(const uint8_t* data, size_t size, const char* stem, float forcedRate);
+    // A script of its own over another's parsed parts and keys (which must outlive it and
+    // are not freed with it): the same frames, its own loop time.
+    static AnimationScript* SharingKeysOf(const AnimationScript& owner);
     ~AnimationScript();
     AnimationScript(const AnimationScript&) = delete;
     AnimationScript& operator=(const AnimationScript&) = delete;
@@ -55,6 +58,7 @@ public:
     float loopTime = kNoLoop;
 
 private:
+    AnimationScript() = default;
     void Initialise(float forcedRate);
     void ReadBinary(const uint8_t* data, size_t size, const char* stem);
     void ReadText(std::FILE* file, const char* stem);
@@ -74,6 +78,7 @@ private:
     float frameTime_ = 0.05f;
     float poseTime_ = 0.0f;
     int32_t part_ = -1;
+    bool ownsKeys_ = true;
 };
 
 struct ScriptLabel {
@@ -96,6 +101,12 @@ const ScriptLabel* FindScriptLabel(const char* name);
 
 // The archive the binary reader searches while it is open (the animation library opens it).
 extern std::FILE* gScriptArchive;
+
+// The magnitude a script's VELOCITY is held to (world units per second the animation plays at
+// speed 1): a synchronised step divides by it, so a vanishing one would make the step endless.
+// 0 stays 0 (no synchronisation).
+inline constexpr float kMinScriptVelocity = 1.0e-3f;
+inline constexpr float kMaxScriptVelocity = 1.0e6f;
 
 // Longest binary script or archive entry read (a longer one is refused as hostile).
 inline constexpr size_t kMaxScriptBytes = 1u << 20;

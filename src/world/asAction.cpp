@@ -19,6 +19,9 @@ namespace {
 const float kUnitScale[4] = {1.0f, 1.0f, 1.0f, 0.0f};
 const float kIdentityRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+// The longest time one advance moves an entry, in seconds.
+constexpr float kMaxMixerStep = 3600.0f;
+constexpr float kMaxWholeTurns = 16777216.0f;
 
 void Lerp(float* out, const float* a, const float* b, float f, int n) {
     for (int i = 0; i < n; ++i) out[i] = a[i] + (b[i] - a[i]) * f;
@@ -272,9 +275,15 @@ int AnimationMixer::AdvanceEntry(Entry& entry, float dt) {
     }
     float d = script->duration;
     if (t >= d || t < 0.0f) {
-        // Whole durations off in one step, then the last corrections.
-        float turns = static_cast<float>(static_cast<int64_t>(t / d));
-        t -= turns * d;
+        // Whole durations off in one step, then the last corrections. Past 2^24 turns a float
+        // keeps no fraction of a turn (and the count may not fit an integer): start over.
+        float q = t / d;
+        if (FloatAbs(q) < kMaxWholeTurns) {
+            float turns = static_cast<float>(static_cast<int64_t>(q));
+            t -= turns * d;
+        } else {
+            t = 0.0f;
+        }
         for (int guard = 0; guard < 4 && t >= d; ++guard) t -= d;
         for (int guard = 0; guard < 4 && t < 0.0f; ++guard) t += d;
         if (t >= d || t < 0.0f) t = 0.0f;
@@ -297,6 +306,11 @@ int AnimationMixer::Advance(float dt, float speedValue, int sync) {
         }
         float step = dt;
         if (sync && entry.script->velocity != 0.0f) step = speedValue * dt / entry.script->velocity;
+        // However fast the caller's speed value, one advance moves at most a bounded time.
+        if (!(step == step))
+            step = 0.0f;
+        else
+            step = FloatClamp(step, -kMaxMixerStep, kMaxMixerStep);
         if (AdvanceEntry(entry, step)) {
             ++i;
         } else {

@@ -17,6 +17,9 @@
 #include "world/vecOps.h"
 #include "world/wall.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 const PooledClassRegistration kPopWallPool(kPoolArenaPiece, sizeof(PopWall));
 
@@ -56,6 +59,17 @@ void PlaceStepModel(ModelInstance* shown, const Vec3& angles, const Vec3& at, co
 } // namespace
 
 IntrusiveList<ListNode> gPopWalls;
+
+namespace {
+
+// The tick `ticks` after now: a level file's times are any 32-bit values, so the deadline is
+// held to the 32-bit range instead of wrapping.
+int32_t TickAfter(int64_t ticks) {
+    const int64_t tick = int64_t(gTickCount) + ticks;
+    return int32_t(std::clamp<int64_t>(tick, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
 
 PopWall* PopWall::CreateFromStream(Stream* stream) {
     return CreateFromStreamRecord(stream, &CreateFromRecord);
@@ -123,7 +137,7 @@ void PopWall::Init(float headingDegrees) {
         int32_t offset = startOffset;
         // A negative offset draws one within the first wait (none when that wait is 0).
         if (offset < 0) offset = wait > 0 ? int32_t(DeterministicRandom(0) % uint32_t(wait)) : 0;
-        deadline = gTickCount + wait + offset;
+        deadline = TickAfter(int64_t(wait) + offset);
     }
     triggered = 0;
 
@@ -169,7 +183,7 @@ void PopWall::UnregisterVolumes() {
 }
 
 void PopWall::StartWait(int32_t ticks) {
-    deadline = gTickCount + ticks;
+    deadline = TickAfter(ticks);
 }
 
 int PopWall::Move(float rate) {

@@ -294,6 +294,63 @@ TEST_F(LibraryTest, MissingScriptsFallBackToASeparateStandOrNothing) {
     EXPECT_EQ(GetAnimation(28), dive);
 }
 
+TEST_F(LibraryTest, EveryMissingAnimationSharesOneParsedStand) {
+    Write("data/scripts/stand.bas", Moving(40, 1.0f).bytes);
+    Write("data/scripts/jog.bas", Moving(5, 1.0f).bytes);
+    std::vector<AnimationScript*> scripts;
+    for (int32_t id = 0; id < kAnimationCount; ++id) scripts.push_back(GetAnimation(id));
+    AnimationScript* stand = scripts[0];
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(scripts[8]->frameCount, 5); // jog has a script of its own
+    EXPECT_NE(scripts[8]->translationKeys, stand->translationKeys);
+    for (int32_t id = 0; id < kAnimationCount; ++id) {
+        if (id == 8) continue;
+        AnimationScript* s = scripts[size_t(id)];
+        ASSERT_NE(s, nullptr) << id;
+        // One parsed copy of the keys behind every slot, each slot a script of its own.
+        EXPECT_EQ(s->translationKeys, stand->translationKeys) << id;
+        EXPECT_EQ(s->partNumbers, stand->partNumbers) << id;
+        EXPECT_EQ(s->frameCount, 40) << id;
+        EXPECT_EQ(s->loopTime, kAnimationNames[id].loops ? 0.0f : kNoLoop) << id;
+        EXPECT_TRUE(id == 0 || s != stand) << id;
+    }
+    // Two stand-ins play side by side in one mixer.
+    AnimationMixer mixer(2);
+    EXPECT_EQ(mixer.Add(scripts[1], 1.0f), 1);
+    EXPECT_EQ(mixer.Add(scripts[2], 1.0f), 1);
+    mixer.Advance(1.0f / 30.0f, 0.0f, 0);
+    mixer.Blend();
+    EXPECT_FLOAT_EQ(gPoseParts[0].translation[0], 1.0f);
+    // Freed once (the sanitizers see a second free or a leak).
+    FreeAnimations();
+    EXPECT_EQ(mixer.count, 0);
+    EXPECT_EQ(gAnimationSlots[1], nullptr);
+}
+
+TEST_F(LibraryTest, AnArchivedStandOfTheLongestLengthIsSharedAndALongerOneRefused) {
+    for (size_t extra : {size_t(0), size_t(1)}) {
+        FreeAnimations();
+        const std::vector<uint8_t> frames = Moving(1000, 1.0f).bytes;
+        std::vector<uint8_t> stand(kMaxScriptBytes + extra, 16); // codes 16-254 carry nothing
+        std::copy(frames.begin(), frames.end(), stand.begin());
+        std::vector<uint8_t> bag = {'S', 'T', 'A', 'N', 'D', 0, 0, 0};
+        for (int i = 0; i < 4; ++i) bag.push_back(static_cast<uint8_t>(stand.size() >> (8 * i)));
+        bag.insert(bag.end(), stand.begin(), stand.end());
+        Write("data/scripts/binary/scripts.bag", bag);
+        PreloadAnimations(0, kAnimationCount - 1);
+        for (int32_t id = 0; id < kAnimationCount; ++id) {
+            AnimationScript* s = gAnimationSlots[id];
+            if (extra) {
+                EXPECT_EQ(s, nullptr) << id;
+                continue;
+            }
+            ASSERT_NE(s, nullptr) << id;
+            EXPECT_EQ(s->frameCount, 1000) << id;
+            EXPECT_EQ(s->translationKeys, gAnimationSlots[0]->translationKeys) << id;
+        }
+    }
+}
+
 TEST_F(LibraryTest, PreloadReadsTheArchiveOnly) {
     Write("data/scripts/stand.bas", Moving(3, 1.0f).bytes);
     std::vector<uint8_t> jog = Moving(5, 1.0f).bytes;
@@ -434,6 +491,43 @@ TEST_F(MixerTest, TweenableScriptInterpolatesAndRunsOnPastTheLastKey) {
     mixer.Advance(2.0f / 30.0f, 0.0f, 0); // half way through the last frame
     mixer.Blend();
     EXPECT_NEAR(gPoseParts[0].translation[0], 7.5f, 1e-4f);
+    delete s;
+}
+
+TEST_F(MixerTest, ScriptVelocityIsHeldInRangeSoASynchronisedStepStaysFinite) {
+    struct Case {
+        float velocity;
+        float held;
+    } cases[] = {{1e-30f, kMinScriptVelocity},
+                 {-1e-30f, -kMinScriptVelocity},
+                 {1e30f, kMaxScriptVelocity},
+                 {0.5f, 0.5f},
+                 {0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        Bas b({});
+        b.Pose().Code(4).F(c.velocity).Code(7); // nine bytes: one looping frame
+        ASSERT_EQ(b.bytes.size(), 9u);
+        AnimationScript* s = b.Make();
+        EXPECT_EQ(s->frameCount, 1);
+        EXPECT_EQ(s->velocity, c.held) << c.velocity;
+        delete s;
+    }
+    Bas tiny({});
+    tiny.Pose().Code(4).F(1e-30f).Code(7);
+    AnimationScript* s = tiny.Make();
+    AnimationMixer mixer(1);
+    mixer.Add(s, 1.0f);
+    // 100.5 frames at the held velocity: the entry wraps to half a frame.
+    mixer.Advance(1.0f / 30.0f, 0.1005f, 1);
+    EXPECT_NEAR(mixer.entries[0].time, 0.5f / 30.0f, 1e-4f);
+    // A speed value or an entry speed far past any frame count still lands inside the script.
+    mixer.Advance(1.0f / 30.0f, 1e38f, 1);
+    EXPECT_GE(mixer.entries[0].time, 0.0f);
+    EXPECT_LT(mixer.entries[0].time, s->duration);
+    mixer.SetSpeed(s, 3e38f);
+    mixer.Advance(1.0f, 0.0f, 0);
+    EXPECT_GE(mixer.entries[0].time, 0.0f);
+    EXPECT_LT(mixer.entries[0].time, s->duration);
     delete s;
 }
 

@@ -144,6 +144,14 @@ TEST_F(PopWallTest, TimedWallsWaitTheirFirstWaitPlusTheOffset) {
     record.startOffset = -5;
     record.timeUp = 0;
     EXPECT_EQ(PopWall::CreateFromRecord(record)->deadline, 1000);
+    // A file's waits and offsets of any size give a deadline held to the tick range.
+    record.timeUp = INT32_MAX;
+    record.startOffset = INT32_MAX;
+    EXPECT_EQ(PopWall::CreateFromRecord(record)->deadline, INT32_MAX);
+    record.type = 2;
+    record.timeDown = INT32_MAX - 1000;
+    record.startOffset = 1;
+    EXPECT_EQ(PopWall::CreateFromRecord(record)->deadline, INT32_MAX);
 }
 
 TEST_F(PopWallTest, EachNewStepIsRecordedWithItsModelAndEnds) {
