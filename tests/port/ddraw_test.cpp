@@ -206,6 +206,7 @@ TEST_F(DdrawTest, PalettedPrimaryPresentsThroughItsPalette) {
     back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
     RECT screen{0, 0, 640, 480};
     ASSERT_EQ(primary->Blt(&screen, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    PresentIfChanged();
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
     ASSERT_TRUE(GetLastPresented(&rgb, &w, &h));
@@ -235,6 +236,7 @@ TEST_F(DdrawTest, TheLastPresentedFrameKeepsItsPixelsAndPalette) {
     Fill(back, &left, 6);
     RECT screen{0, 0, 640, 480};
     ASSERT_EQ(primary->Blt(&screen, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    PresentIfChanged();
     const int shown = PresentCount();
     RECT corner{0, 0, 8, 8};
     Fill(primary, &corner, 5);
@@ -269,6 +271,7 @@ TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
     Fill(back, nullptr, 0xF800);
     RECT at{10, 10, 74, 58};
     ASSERT_EQ(primary->Blt(&at, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    PresentIfChanged();
     unsetenv("VESKER_SCREENSHOT_DIR");
     char name[32];
     std::snprintf(name, sizeof name, "/frame%05d.png", PresentCount());
@@ -278,7 +281,7 @@ TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
     EXPECT_EQ(shot.height, 48);
     EXPECT_EQ(shot.rgb[0], 255);
     EXPECT_EQ(shot.rgb[1], 0);
-    // Drawing that is not a whole picture waits for the next pass of the message pump.
+    // Drawing on the primary waits for the next pass of the message pump.
     const int shown = PresentCount();
     Fill(primary, &at, 0x001F);
     EXPECT_EQ(PresentCount(), shown);

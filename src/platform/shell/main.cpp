@@ -441,8 +441,12 @@ int PumpMessagesCounting(int* exitCode, bool countsFrame) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    // Drawing into the front picture reaches the window once per pass.
-    port::ddraw::PresentIfChanged();
+    // The frame drawn since the last pass reaches the window once, finished; a frame pass
+    // keeps to the display's refresh even when it drew nothing.
+    if (countsFrame)
+        port::ddraw::EndFramePass();
+    else
+        port::ddraw::PresentIfChanged();
     // Outside the match and demo loops a pass of the pump is a frame of a headless run.
     if (countsFrame && port::winmm::CountPumpFrame()) ExitProgram(0);
     return 1;

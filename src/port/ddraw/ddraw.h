@@ -315,6 +315,10 @@ struct DriverConfig {
     HRESULT primaryResult = DD_OK;     // creating a primary surface fails with this
     bool integerScale = false;         // VESKER_INTEGER_SCALE=1
     bool linearFilter = false;         // VESKER_SCALE_FILTER=linear
+    // Presentations follow the display's refresh (vertical sync, or a wait for the next
+    // refresh slot); VESKER_FRAME_PACING=0 shows every picture at once (benchmarks). A
+    // stepped or test clock is never paced.
+    bool framePacing = true;
 };
 
 // The live configuration; ResetDriverConfig reloads it from the environment.
@@ -348,7 +352,20 @@ bool GetLastPresented(std::vector<std::uint8_t>* rgb, int* width, int* height);
 void PresentRgbPicture(const std::uint8_t* rgb, int width, int height, win32::HWND window);
 
 // Presents the primary surface when something drew into it since the last presentation.
-// The message pump calls it once per pass.
+// Drawing into the primary is seen only here and at a flip of its chain, so a picture is
+// shown only when the frame that draws it is done.
 void PresentIfChanged();
+// The end of a pass of the frame loop (the message pump calls it once per pass): presents
+// what changed; a pass that presented nothing still waits for its refresh slot.
+void EndFramePass();
+
+// Where the last picture shown in the window lay in its drawable (whose size comes back
+// through the pointers); all zero before the first.
+struct PictureLayout {
+    int x, y, width, height;
+};
+PictureLayout LastWindowLayout(int* drawableWidth, int* drawableHeight);
+// True when the window's renderer waits for the vertical blank itself.
+bool PresentsWithVsync();
 
 } // namespace port::ddraw
