@@ -620,7 +620,9 @@ void OnEnterIdle(HWND, HWND) {
     static POINT last{-1, -1};
     POINT now{};
     GetCursorPos(&now);
-    if (!gDisplay) return;
+    // The accelerated display's own: any other display's SetCursorPos would move the
+    // system cursor under the player's hand.
+    if (!gDisplay || !IsAccelerated()) return;
     if (now.x == last.x && now.y == last.y) {
         // Keeps the dialog visible over the 3D picture.
         if (IsAccelerated()) static_cast<FullScreenDisplay*>(gDisplay)->CopyScreenToBack();

@@ -174,6 +174,23 @@ void FailFlips(int count, HRESULT code) {
 DisplayModeSpec CurrentDisplayMode() {
     return GetDriver().mode;
 }
+
+DisplayModeSpec DesktopMode() {
+    const DriverConfig& c = GetDriver().config;
+    return {c.desktopWidth, c.desktopHeight, c.desktopDepth};
+}
+
+void RereadDesktop() {
+    Driver& d = GetDriver();
+    if (std::getenv("VESKER_DESKTOP_SIZE")) return;
+    const int w = win32::GetSystemMetrics(win32::SM_CXSCREEN);
+    const int h = win32::GetSystemMetrics(win32::SM_CYSCREEN);
+    if (w < 320 || h < 200 || w > 8192 || h > 8192) return;
+    if (w == d.config.desktopWidth && h == d.config.desktopHeight) return;
+    d.config.desktopWidth = w;
+    d.config.desktopHeight = h;
+    if (!d.exclusiveMode) ApplyDriverConfig();
+}
 const std::vector<DisplayModeSpec>& ModeAttempts() {
     return GetDriver().attempts;
 }

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace port::win32 {
+struct DcTarget;
+}
+
 namespace port::ddraw {
 
 using win32::BOOL;
@@ -340,6 +344,11 @@ void ClearModeAttempts();
 
 // Video mode currently in force (the desktop mode unless an exclusive mode was set).
 DisplayModeSpec CurrentDisplayMode();
+// The desktop's mode (what the screen shows outside an exclusive mode).
+DisplayModeSpec DesktopMode();
+// Reads the screen's size again after the system reported a display change (a size given by
+// VESKER_DESKTOP_SIZE stays); the desktop's depth is the stand-in's own (16, or 8 by setting).
+void RereadDesktop();
 // Number of live DirectDraw objects, surfaces, palettes and clippers (leak checks).
 int LiveObjectCount();
 
@@ -355,6 +364,9 @@ void PresentRgbPicture(const std::uint8_t* rgb, int width, int height, win32::HW
 // Drawing into the primary is seen only here and at a flip of its chain, so a picture is
 // shown only when the frame that draws it is done.
 void PresentIfChanged();
+// The part of the primary surface that shows a window's client area, for drawing through the
+// window's device context (the primary then counts as drawn into); false without a primary.
+bool WindowDrawTarget(HWND window, win32::DcTarget* target);
 // The end of a pass of the frame loop (the message pump calls it once per pass): presents
 // what changed; a pass that presented nothing still waits for its refresh slot.
 void EndFramePass();

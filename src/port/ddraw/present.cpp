@@ -448,6 +448,38 @@ void PresentRgbPicture(const std::uint8_t* rgb, int width, int height, win32::HW
     if (!win32::IsHeadless()) ShowInWindow(p, d.config, shown);
 }
 
+bool WindowDrawTarget(HWND window, win32::DcTarget* target) {
+    Driver& d = GetDriver();
+    if (!target || !d.primary || d.primary->state->lost) return false;
+    SurfaceState& s = *d.primary->state;
+    RECT r{0, 0, s.width, s.height};
+    if (!d.exclusiveMode) {
+        RECT client{};
+        win32::POINT origin{0, 0};
+        if (!window || !win32::GetClientRect(window, &client) ||
+            !win32::ClientToScreen(window, &origin))
+            return false;
+        r = {std::max<LONG>(origin.x, 0), std::max<LONG>(origin.y, 0),
+             std::min<LONG>(origin.x + client.right, s.width),
+             std::min<LONG>(origin.y + client.bottom, s.height)};
+        if (r.left >= r.right || r.top >= r.bottom) return false;
+    }
+    const int bytes = s.format.rgbBitCount == 8 ? 1 : 2;
+    *target = win32::DcTarget{};
+    target->pixels =
+        s.pixels.data() + static_cast<std::ptrdiff_t>(r.top) * s.pitch + r.left * bytes;
+    target->width = r.right - r.left;
+    target->height = r.bottom - r.top;
+    target->pitch = s.pitch;
+    target->bitsPerPixel = static_cast<int>(s.format.rgbBitCount);
+    target->redMask = s.format.rBitMask;
+    target->greenMask = s.format.gBitMask;
+    target->blueMask = s.format.bBitMask;
+    target->palette = s.palette ? s.palette->entries : win32::SystemPalette();
+    d.primaryChanged = true;
+    return true;
+}
+
 void EndFramePass() {
     Driver& d = GetDriver();
     Presenter& p = GetPresenter();

@@ -641,4 +641,10 @@ int EnableMenuItem(HMENU, UINT, UINT) {
     return -1;
 }
 
+HMENU GetSystemMenu(HWND window, BOOL) {
+    // One handle a window: the system menu holds no item that EnableMenuItem could change.
+    Window* w = LookUpWindow(window);
+    return w ? reinterpret_cast<HMENU>(&w->altAlone) : nullptr;
+}
+
 } // namespace port::win32

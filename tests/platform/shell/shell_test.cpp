@@ -2,10 +2,13 @@
 #include "platform/core/devFile.h"
 #include "platform/core/settings.h"
 #include "platform/core/stream.h"
+#include "platform/display/ddrwpmap.h"
 #include "platform/display/palettedDisplay.h"
 #include "platform/frontServices.h"
+#include "platform/network/netLobby.h"
 #include "platform/shell/main.h"
 #include "platform/shell/programIcons.h"
+#include "port/ddraw/ddraw.h"
 #include "port/win32/accelerators.h"
 #include "port/win32/eventInjection.h"
 #include "port/win32/faults.h"
@@ -428,6 +431,59 @@ TEST_F(Shell, DisplayChangeInAWindowPausesForTheColourDepth) {
     EXPECT_STREQ(small, "The Color D");
     EXPECT_EQ(FormatColorDepthWarning(640, 480, 16, small, sizeof small), 0);
     gColourDepthPause = 0;
+}
+
+// The desktop's depth changes under the windowed game: the window hears it as WM_DISPLAYCHANGE
+// at the next pass of the pump, pauses, and paints the warning on white behind its lines.
+TEST_F(Shell, ADesktopDepthChangeUnderTheWindowShowsTheWarningOnWhite) {
+    port::ddraw::GetDriverConfig().desktopDepth = 16;
+    port::ddraw::ApplyDriverConfig();
+    gDisplay =
+        new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480, 16, 0, 0);
+    gMainWindow = gDisplay->GetWindow();
+    int code = 0;
+    PumpMessages(&code);
+    // The old picture: mid grey.
+    gDisplay->GetFrontRaster()->FillRect(gDisplay->MakeColor(128, 128, 128), 0, 0, 640, 480);
+    gColourDepthPause = 0;
+    port::ddraw::GetDriverConfig().desktopDepth = 8;
+    port::ddraw::ApplyDriverConfig();
+    PumpMessages(&code);
+    EXPECT_EQ(gColourDepthPause, 1);
+    ASSERT_EQ(ShownBoxCount(), 1);
+    EXPECT_NE(GetShownBox(0).text.find("restore the color depth to 16."), std::string::npos);
+    PumpMessages(&code); // the repaint it asked for
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(port::ddraw::GetLastPresented(&rgb, &w, &h));
+    ASSERT_EQ(w, 640);
+    auto count = [&](int top, int bottom, int right, uint8_t value) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < right; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                n += p[0] == value && p[1] == value && p[2] == value;
+            }
+        return n;
+    };
+    // The first line: black letters on white; the old picture above it and far to its right.
+    EXPECT_GT(count(12, 20, 150, 255), 150 * 8 / 2);
+    EXPECT_GT(count(12, 20, 150, 0), 20);
+    EXPECT_EQ(count(0, 9, 640, 255), 0);
+    EXPECT_EQ(count(12, 20, 640, 255) - count(12, 20, 600, 255), 0);
+    gColourDepthPause = 0;
+    port::ddraw::ResetDriverConfig();
+}
+
+// The network dialogs pass their system commands through the shell's filter: the menu key is
+// swallowed, the close box takes the dialog's default handling.
+TEST_F(Shell, NetworkDialogsFilterTheirSystemCommands) {
+    for (auto proc :
+         {NetConnectDialogProc, NetLobbyDialogProc, NetReadyDialogProc, NetSyncDialogProc}) {
+        EXPECT_EQ(proc(nullptr, WM_SYSCOMMAND, SC_KEYMENU, 0), 1);
+        EXPECT_EQ(proc(nullptr, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+        EXPECT_EQ(proc(nullptr, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0); // no full screen
+    }
 }
 
 TEST_F(Shell, CommandsAndSystemCommands) {
