@@ -2,6 +2,7 @@
 #include "port/image/pngFile.h"
 #include "port/rwl/rwl.h"
 #include "port/win32/gdi.h"
+#include "port/win32/window.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,62 @@ TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
     EXPECT_EQ(PresentCount(), shown + 1);
     PresentIfChanged();
     EXPECT_EQ(PresentCount(), shown + 1);
+}
+
+// The picture is laid out from the drawable's size at every presentation, whatever size the
+// window was asked for (here the window changes behind the stand-in's back, as when a window
+// manager does not honour full screen): scaled to fit at 4:3, centred, whole multiples only
+// where one fits when integer scaling is asked for.
+TEST_F(DdrawTest, ThePictureIsLaidOutFromTheDrawablesRealSize) {
+    using namespace port::win32;
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEX wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+        wc.lpszClassName = "Layout Test";
+        ASSERT_NE(RegisterClassEx(&wc), 0);
+        registered = true;
+    }
+    RECT outer{0, 0, 640, 480};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, 0, 0);
+    HWND window =
+        CreateWindowEx(0, "Layout Test", "", WS_OVERLAPPEDWINDOW, 0, 0, outer.right - outer.left,
+                       outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    IDirectDrawSurface* primary = Primary();
+    ASSERT_NE(primary, nullptr);
+    setenv("VESKER_HEADLESS", "0", 1);
+    struct Case {
+        int width, height;
+        bool integer;
+        PictureLayout want;
+    };
+    const Case cases[] = {
+        {640, 480, false, {0, 0, 640, 480}},  {1280, 1024, false, {0, 32, 1280, 960}},
+        {800, 480, false, {80, 0, 640, 480}}, {1000, 600, true, {180, 60, 640, 480}},
+        {320, 240, true, {0, 0, 320, 240}},   {1920, 1080, false, {240, 0, 1440, 1080}},
+    };
+    for (const Case& c : cases) {
+        GetDriverConfig().integerScale = c.integer;
+        ResizeSystemWindow(window, c.width, c.height);
+        RECT corner{0, 0, 8, 8};
+        Fill(primary, &corner, 0xFFFF);
+        PresentIfChanged();
+        int w = 0, h = 0;
+        const PictureLayout at = LastWindowLayout(&w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_NEAR(at.x, c.want.x, 1) << c.width << "x" << c.height;
+        EXPECT_NEAR(at.y, c.want.y, 1) << c.width << "x" << c.height;
+        EXPECT_NEAR(at.width, c.want.width, 1) << c.width << "x" << c.height;
+        EXPECT_NEAR(at.height, c.want.height, 1) << c.width << "x" << c.height;
+    }
+    setenv("VESKER_HEADLESS", "1", 1);
+    primary->Release();
+    made.erase(std::remove(made.begin(), made.end(), primary), made.end());
+    DestroyWindow(window);
 }
 
 TEST_F(DdrawTest, SurfaceDcDrawsTextInTheSurfaceFormat) {
