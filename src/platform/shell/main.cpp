@@ -649,6 +649,19 @@ void InitMenuState(HMENU menu) {
 
 // --- file dialogs
 
+namespace {
+
+// Places the file dialog 40 pixels right of and 60 below the game window's corner as it opens.
+std::uintptr_t PlaceFileDialog(HDLG dialog, UINT message, WPARAM, LPARAM) {
+    if (message != WM_INITDIALOG) return 0;
+    RECT r{};
+    if (gMainWindow && GetWindowRect(gMainWindow, &r))
+        SetDialogPosition(dialog, r.left + 40, r.top + 60);
+    return 1;
+}
+
+} // namespace
+
 int ShowFileDialog(HWND owner, const char* subdirectory, const char* defaultName, char* name,
                    std::size_t nameSize, int open) {
     if (!name || nameSize == 0) return 0;
@@ -668,6 +681,7 @@ int ShowFileDialog(HWND owner, const char* subdirectory, const char* defaultName
     ofn.lpstrInitialDir = directory.c_str();
     ofn.lpstrDefExt = "TWG";
     ofn.Flags = OFN_NOCHANGEDIR | OFN_SHOWHELP | OFN_ENABLEHOOK | OFN_EXPLORER;
+    ofn.lpfnHook = PlaceFileDialog;
     if (open) {
         ofn.lpstrTitle = "Load Saved Game";
         ofn.Flags |= OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;

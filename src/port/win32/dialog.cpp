@@ -3,6 +3,7 @@
 #include "port/ddraw/ddraw.h"
 #include "port/win32/messageBox.h"
 #include "port/win32/messages.h"
+#include "port/win32/window.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -143,6 +144,9 @@ struct Dialog {
     int dropped = 0;
     int dropHighlight = -1;
     bool altAlone = false; // Alt is down and nothing else came since
+    // Where the dialog's outer top-left corner was put on the screen (SetDialogPosition).
+    bool placed = false;
+    int placeX = 0, placeY = 0;
 
     Control* Find(int id) {
         for (Control& c : controls)
@@ -305,6 +309,17 @@ void Text(Canvas& c, int x, int y, int width, const std::string& text, DWORD col
 }
 
 void Origin(const Dialog* d, int* x, int* y) {
+    if (d->placed) {
+        // The outer corner on the screen, less the owner's client origin, inside the frame
+        // and title bar; kept on the picture.
+        RECT client{0, 0, 0, 0};
+        if (d->owner) GetClientScreenRect(d->owner, &client);
+        *x = std::clamp(d->placeX - client.left + 2, 2,
+                        std::max(2, kScreenWidth - d->source->width - 2));
+        *y = std::clamp(d->placeY - client.top + 20, 20,
+                        std::max(20, kScreenHeight - d->source->height - 2));
+        return;
+    }
     *x = (kScreenWidth - d->source->width) / 2;
     // Room for the title bar above.
     *y = std::max(20, (kScreenHeight - d->source->height + 20) / 2);
@@ -820,6 +835,21 @@ BOOL EndDialog(HDLG d, INT_PTR result) {
     d->ended = true;
     d->result = result;
     return 1;
+}
+
+BOOL SetDialogPosition(HDLG d, int x, int y) {
+    if (!d) return 0;
+    d->placed = true;
+    d->placeX = x;
+    d->placeY = y;
+    return 1;
+}
+
+bool GetDialogPosition(HDLG d, int* x, int* y) {
+    if (!d || !d->placed) return false;
+    if (x) *x = d->placeX;
+    if (y) *y = d->placeY;
+    return true;
 }
 
 LPARAM GetDialogParameter(HDLG d) {

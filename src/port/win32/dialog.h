@@ -113,6 +113,10 @@ BOOL EndDialog(HDLG dialog, INT_PTR result);
 // owner window.
 INT_PTR SendDialogSysCommand(HDLG dialog, WPARAM command, LPARAM lParam);
 LPARAM GetDialogParameter(HDLG dialog);
+// Puts the dialog's outer top-left corner at a screen position (drawn on the owner's picture,
+// kept inside it); where it was put, false while it sits centred.
+BOOL SetDialogPosition(HDLG dialog, int x, int y);
+bool GetDialogPosition(HDLG dialog, int* x, int* y);
 int GetDialogResource(HDLG dialog);
 
 bool HasDlgItem(HDLG dialog, int id);

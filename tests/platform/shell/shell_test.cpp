@@ -10,8 +10,10 @@
 #include "platform/shell/programIcons.h"
 #include "port/ddraw/ddraw.h"
 #include "port/win32/accelerators.h"
+#include "port/win32/dialog.h"
 #include "port/win32/eventInjection.h"
 #include "port/win32/faults.h"
+#include "port/win32/fileDialog.h"
 #include "port/win32/keys.h"
 #include "port/win32/messageBox.h"
 #include "port/win32/process.h"
@@ -548,6 +550,128 @@ TEST_F(Shell, LevelFilesOpenThroughTheDialogOrByName) {
     EXPECT_EQ(std::string(name), root_ + "\\levels\\save0002.TWG");
     char tiny[8];
     EXPECT_EQ(ShowFileDialog(nullptr, "levels", "save0002", tiny, sizeof tiny, 0), 0);
+}
+
+// What the open dialog shows at each pass of its loop.
+struct FileDialogLook {
+    std::string folder, name;
+    std::vector<std::string> files;
+    int x = 0, y = 0;
+    bool placed = false;
+};
+std::vector<FileDialogLook> gFileDialogLooks;
+
+void LookAtFileDialog(HDLG d) {
+    if (GetDialogResource(d) != kFileDialogResource) return;
+    FileDialogLook look;
+    char text[512] = "";
+    GetDlgItemText(d, kFileDialogFolder, text, sizeof text);
+    look.folder = text;
+    GetDlgItemText(d, kFileDialogName, text, sizeof text);
+    look.name = text;
+    const int n = int(SendDlgItemMessage(d, kFileDialogFiles, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        SendDlgItemMessage(d, kFileDialogFiles, LB_GETTEXT, WPARAM(i),
+                           reinterpret_cast<LPARAM>(text));
+        look.files.push_back(text);
+    }
+    look.placed = GetDialogPosition(d, &look.x, &look.y);
+    if (gFileDialogLooks.empty() || gFileDialogLooks.back().folder != look.folder ||
+        gFileDialogLooks.back().name != look.name || gFileDialogLooks.back().files != look.files)
+        gFileDialogLooks.push_back(look);
+}
+
+// The open dialog worked by script: into a folder, a file picked, the type changed, a name
+// typed, cancelled; then into the folder again and a file opened. It sits 40 right of and 60
+// below the game window's corner.
+TEST_F(Shell, TheOpenDialogBrowsesFoldersPicksFilesAndTakesTypedNames) {
+    gRootDirectory = root_;
+    gInstallationType = 0;
+    std::filesystem::create_directories(root_ + "/levels/custom");
+    std::filesystem::create_directories(root_ + "/levels/Backup");
+    std::ofstream(root_ + "/levels/save0001.twg") << "level";
+    std::ofstream(root_ + "/levels/arena.dat") << "arena";
+    std::ofstream(root_ + "/levels/custom/one.dat") << "first";
+    std::ofstream(root_ + "/levels/custom/Two.DAT") << "second";
+    std::ofstream(root_ + "/levels/custom/notes.txt") << "notes";
+    gDisplay =
+        new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480, 16, 0, 0);
+    gMainWindow = gDisplay->GetWindow();
+    RECT window{};
+    ASSERT_TRUE(GetWindowRect(gMainWindow, &window));
+    gFileDialogLooks.clear();
+    SetDialogIdleHook(LookAtFileDialog);
+    // Folders: "..", "Backup", "custom"; files of "Level file (*.DAT)", then of "All files".
+    SetDialogScript("1536:select 1121=2;click 1;select 1120=1;select 1136=1;wait 1120=3;"
+                    "edit 1152=mine.dat;click 2"
+                    "/1536:select 1121=2;click 1;select 1120=0;click 1");
+    EXPECT_EQ(OpenLevelFileWithDialog(), nullptr);
+    FileStream* chosen = OpenLevelFileWithDialog();
+    SetDialogIdleHook(nullptr);
+    SetDialogScript(nullptr);
+    ASSERT_NE(chosen, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(chosen->Read(text, 5), 5);
+    EXPECT_STREQ(text, "first");
+    delete chosen;
+
+    // The folder is shown as the system spells its path.
+    const std::string levels = root_ + "/levels", custom = levels + "/custom";
+    using Files = std::vector<std::string>;
+    struct Want {
+        std::string folder, name;
+        Files files;
+    };
+    const Want wanted[] = {
+        {levels, "save0001.TWG", Files{"arena.dat"}},
+        {levels, "custom\\", Files{"arena.dat"}},
+        {custom, "save0001.TWG", Files{"one.dat", "Two.DAT"}},
+        {custom, "Two.DAT", Files{"one.dat", "Two.DAT"}},
+        {custom, "Two.DAT", Files{"notes.txt", "one.dat", "Two.DAT"}},
+        {custom, "mine.dat", Files{"notes.txt", "one.dat", "Two.DAT"}},
+    };
+    std::size_t at = 0;
+    for (const Want& w : wanted) {
+        while (at < gFileDialogLooks.size() &&
+               (gFileDialogLooks[at].folder != w.folder || gFileDialogLooks[at].name != w.name ||
+                gFileDialogLooks[at].files != w.files))
+            ++at;
+        EXPECT_LT(at, gFileDialogLooks.size()) << "never showed " << w.folder << " " << w.name;
+    }
+    ASSERT_FALSE(gFileDialogLooks.empty());
+    EXPECT_TRUE(gFileDialogLooks[0].placed);
+    EXPECT_EQ(gFileDialogLooks[0].x, window.left + 40);
+    EXPECT_EQ(gFileDialogLooks[0].y, window.top + 60);
+}
+
+// Typed names: ".." and a folder's name enter folders, a pattern filters, a missing file is
+// refused with a box and the dialog stays.
+TEST_F(Shell, TypedFoldersPatternsAndMissingFilesInTheOpenDialog) {
+    gRootDirectory = root_;
+    gInstallationType = 0;
+    std::filesystem::create_directories(root_ + "/levels/custom");
+    std::ofstream(root_ + "/levels/custom/one.dat") << "first";
+    std::ofstream(root_ + "/levels/custom/best.twg") << "best";
+    gFileDialogLooks.clear();
+    SetDialogIdleHook(LookAtFileDialog);
+    SetScriptedAnswers("OK");
+    SetDialogScript("1536:edit 1152=..;click 1;edit 1152=LEVELS;click 1;edit 1152=CUSTOM;click 1;"
+                    "edit 1152=*.twg;click 1;wait 1120=1;edit 1152=gone.dat;click 1;"
+                    "edit 1152=best;click 1");
+    char name[260];
+    ASSERT_EQ(ShowFileDialog(nullptr, "levels", "", name, sizeof name, 1), 1);
+    SetDialogIdleHook(nullptr);
+    SetDialogScript(nullptr);
+    EXPECT_EQ(std::string(name), root_ + "\\levels\\custom\\best.TWG");
+    bool above = false, filtered = false;
+    for (const FileDialogLook& look : gFileDialogLooks) {
+        above = above || look.folder == root_;
+        filtered = filtered || look.files == std::vector<std::string>{"best.twg"};
+    }
+    EXPECT_TRUE(above);
+    EXPECT_TRUE(filtered);
+    ASSERT_EQ(ShownBoxCount(), 1);
+    EXPECT_NE(GetShownBox(0).text.find("gone.dat\nFile not found."), std::string::npos);
 }
 
 TEST(ProgramIcons, TheThreeIconResourcesExistOnce) {
