@@ -295,7 +295,7 @@ TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
 // The picture is laid out from the drawable's size at every presentation, whatever size the
 // window was asked for (here the window changes behind the stand-in's back, as when a window
 // manager does not honour full screen): scaled to fit at 4:3, centred, whole multiples only
-// where one fits when integer scaling is asked for.
+// where one fits when integer scaling is asked for (to the pixel the renderer rounds to).
 TEST_F(DdrawTest, ThePictureIsLaidOutFromTheDrawablesRealSize) {
     using namespace port::win32;
     static bool registered = false;
