@@ -42,8 +42,9 @@ protected:
         if (fullScreen) display->SetFullScreen(1);
         return display.get();
     }
-    // What the window shows now.
+    // What the window shows after the pass of the message pump that ends this frame.
     static port::image::RgbImage Shown() {
+        port::ddraw::PresentIfChanged();
         port::image::RgbImage image;
         port::ddraw::GetLastPresented(&image.rgb, &image.width, &image.height);
         return image;

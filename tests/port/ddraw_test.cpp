@@ -2,6 +2,7 @@
 #include "port/image/pngFile.h"
 #include "port/rwl/rwl.h"
 #include "port/win32/gdi.h"
+#include "port/win32/window.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,7 @@ TEST_F(DdrawTest, PalettedPrimaryPresentsThroughItsPalette) {
     back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
     RECT screen{0, 0, 640, 480};
     ASSERT_EQ(primary->Blt(&screen, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    PresentIfChanged();
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
     ASSERT_TRUE(GetLastPresented(&rgb, &w, &h));
@@ -235,6 +237,7 @@ TEST_F(DdrawTest, TheLastPresentedFrameKeepsItsPixelsAndPalette) {
     Fill(back, &left, 6);
     RECT screen{0, 0, 640, 480};
     ASSERT_EQ(primary->Blt(&screen, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    PresentIfChanged();
     const int shown = PresentCount();
     RECT corner{0, 0, 8, 8};
     Fill(primary, &corner, 5);
@@ -269,6 +272,7 @@ TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
     Fill(back, nullptr, 0xF800);
     RECT at{10, 10, 74, 58};
     ASSERT_EQ(primary->Blt(&at, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    PresentIfChanged();
     unsetenv("VESKER_SCREENSHOT_DIR");
     char name[32];
     std::snprintf(name, sizeof name, "/frame%05d.png", PresentCount());
@@ -278,7 +282,7 @@ TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
     EXPECT_EQ(shot.height, 48);
     EXPECT_EQ(shot.rgb[0], 255);
     EXPECT_EQ(shot.rgb[1], 0);
-    // Drawing that is not a whole picture waits for the next pass of the message pump.
+    // Drawing on the primary waits for the next pass of the message pump.
     const int shown = PresentCount();
     Fill(primary, &at, 0x001F);
     EXPECT_EQ(PresentCount(), shown);
@@ -286,6 +290,62 @@ TEST_F(DdrawTest, PresentedFramesAreSavedWhenAsked) {
     EXPECT_EQ(PresentCount(), shown + 1);
     PresentIfChanged();
     EXPECT_EQ(PresentCount(), shown + 1);
+}
+
+// The picture is laid out from the drawable's size at every presentation, whatever size the
+// window was asked for (here the window changes behind the stand-in's back, as when a window
+// manager does not honour full screen): scaled to fit at 4:3, centred, whole multiples only
+// where one fits when integer scaling is asked for (to the pixel the renderer rounds to).
+TEST_F(DdrawTest, ThePictureIsLaidOutFromTheDrawablesRealSize) {
+    using namespace port::win32;
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEX wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+        wc.lpszClassName = "Layout Test";
+        ASSERT_NE(RegisterClassEx(&wc), 0);
+        registered = true;
+    }
+    RECT outer{0, 0, 640, 480};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, 0, 0);
+    HWND window =
+        CreateWindowEx(0, "Layout Test", "", WS_OVERLAPPEDWINDOW, 0, 0, outer.right - outer.left,
+                       outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    IDirectDrawSurface* primary = Primary();
+    ASSERT_NE(primary, nullptr);
+    setenv("VESKER_HEADLESS", "0", 1);
+    struct Case {
+        int width, height;
+        bool integer;
+        PictureLayout want;
+    };
+    const Case cases[] = {
+        {640, 480, false, {0, 0, 640, 480}},  {1280, 1024, false, {0, 32, 1280, 960}},
+        {800, 480, false, {80, 0, 640, 480}}, {1000, 600, true, {180, 60, 640, 480}},
+        {320, 240, true, {0, 0, 320, 240}},   {1920, 1080, false, {240, 0, 1440, 1080}},
+    };
+    for (const Case& c : cases) {
+        GetDriverConfig().integerScale = c.integer;
+        ResizeSystemWindow(window, c.width, c.height);
+        RECT corner{0, 0, 8, 8};
+        Fill(primary, &corner, 0xFFFF);
+        PresentIfChanged();
+        int w = 0, h = 0;
+        const PictureLayout at = LastWindowLayout(&w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_NEAR(at.x, c.want.x, 1) << c.width << "x" << c.height;
+        EXPECT_NEAR(at.y, c.want.y, 1) << c.width << "x" << c.height;
+        EXPECT_NEAR(at.width, c.want.width, 1) << c.width << "x" << c.height;
+        EXPECT_NEAR(at.height, c.want.height, 1) << c.width << "x" << c.height;
+    }
+    setenv("VESKER_HEADLESS", "1", 1);
+    primary->Release();
+    made.erase(std::remove(made.begin(), made.end(), primary), made.end());
+    DestroyWindow(window);
 }
 
 TEST_F(DdrawTest, SurfaceDcDrawsTextInTheSurfaceFormat) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -104,6 +108,42 @@ TEST(ThreadSync, PrioritiesAreKeptPerThread) {
     HANDLE event = CreateEvent(nullptr, 1, 0, nullptr);
     EXPECT_FALSE(SetThreadPriority(event, 1));
     CloseHandle(event);
+}
+
+// The priority reaches the system's scheduler: a lowered thread runs at a higher nice value
+// (always allowed); a raised one as high as the account may go, never below the process's level.
+TEST(ThreadSync, PrioritiesBecomeTheThreadsNiceValues) {
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    for (const int priority : {THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_TIME_CRITICAL}) {
+        Shared shared;
+        InitializeCriticalSection(&shared.lock);
+        shared.started = CreateEvent(nullptr, 0, 0, nullptr);
+        shared.stop = CreateEvent(nullptr, 1, 0, nullptr);
+        HANDLE other = CreateThread(nullptr, 0, Worker, &shared, 0, nullptr);
+        ASSERT_NE(other, nullptr);
+        // Set while the thread may not have started yet: it takes the priority either way.
+        EXPECT_TRUE(SetThreadPriority(other, priority));
+        EXPECT_EQ(WaitForSingleObject(shared.started, 5000), WAIT_OBJECT_0);
+        const int offset = AppliedThreadNiceOffset(other);
+        if (priority == THREAD_PRIORITY_LOWEST) {
+            EXPECT_EQ(offset, std::min(19, base + 10) - base);
+        } else {
+            EXPECT_LE(offset, 0);
+            // Granted only with the right to raise: then as far as asked for.
+            if (offset < 0) {
+                EXPECT_EQ(offset, std::max(-20, base - 20) - base);
+            }
+        }
+        EXPECT_EQ(GetThreadPriority(other), priority);
+        SetEvent(shared.stop);
+        EXPECT_EQ(WaitForSingleObject(other, 5000), WAIT_OBJECT_0);
+        CloseHandle(other);
+        CloseHandle(shared.started);
+        CloseHandle(shared.stop);
+        DeleteCriticalSection(&shared.lock);
+    }
 }
 
 struct TimedWait {

@@ -1,3 +1,4 @@
+#include "port/ddraw/ddraw.h"
 #include "port/win32/accelerators.h"
 #include "port/win32/eventInjection.h"
 #include "port/win32/inputScript.h"
@@ -268,6 +269,100 @@ TEST_F(GameWindow, CursorShowCountAndPosition) {
     ClientToScreen(window_, &origin);
     EXPECT_EQ(p.x, origin.x + 5);
     EXPECT_EQ(p.y, origin.y + 6);
+}
+
+// A change of the desktop's depth or size reaches the window as WM_DISPLAYCHANGE, once; the
+// system's display events make the screen's size be read again.
+TEST_F(GameWindow, DesktopChangesBecomeDisplayChangeMessages) {
+    using namespace port::ddraw;
+    auto displayChanges = [&] {
+        std::vector<MSG> found;
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            if (m.message == WM_DISPLAYCHANGE) found.push_back(m);
+        return found;
+    };
+    EXPECT_TRUE(displayChanges().empty());
+    GetDriverConfig().desktopDepth = 8;
+    ApplyDriverConfig();
+    std::vector<MSG> seen = displayChanges();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].hwnd, window_);
+    EXPECT_EQ(seen[0].wParam, 8u);
+    EXPECT_EQ(LOWORD(seen[0].lParam), GetDriverConfig().desktopWidth);
+    EXPECT_EQ(HIWORD(seen[0].lParam), GetDriverConfig().desktopHeight);
+    EXPECT_TRUE(displayChanges().empty());
+    // The screen grew; the display event tells.
+    SetSystemMetric(SM_CXSCREEN, 1280);
+    SetSystemMetric(SM_CYSCREEN, 1024);
+    InjectDisplayEvent();
+    seen = displayChanges();
+    SetSystemMetric(SM_CXSCREEN, -1);
+    SetSystemMetric(SM_CYSCREEN, -1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].wParam, 8u);
+    EXPECT_EQ(LOWORD(seen[0].lParam), 1280);
+    EXPECT_EQ(HIWORD(seen[0].lParam), 1024);
+    EXPECT_EQ(CurrentDisplayMode().width, 1280);
+    ResetDriverConfig();
+}
+
+// The default handling of the menu keys: Alt alone and F10 give SC_KEYMENU, Alt+Space gives it
+// with ' ' and opens the system menu (WM_INITMENU), Alt+F4 closes.
+TEST(SystemMenu, MenuKeysBecomeSystemCommandsAndAltSpaceOpensTheMenu) {
+    static std::vector<MSG> seen;
+    struct Proc {
+        static LRESULT Call(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+            MSG m{};
+            m.message = message;
+            m.wParam = wParam;
+            m.lParam = lParam;
+            seen.push_back(m);
+            return DefWindowProc(w, message, wParam, lParam);
+        }
+    };
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Proc::Call;
+    wc.lpszClassName = "System Menu Test";
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    ResetMessageQueue();
+    HWND w = CreateWindowEx(0, "System Menu Test", "", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr,
+                            nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto run = [&](std::initializer_list<std::pair<const char*, bool>> keys, unsigned mods) {
+        seen.clear();
+        for (const auto& [key, down] : keys) {
+            const unsigned m = std::string(key) == "Left Alt" ? 0 : mods;
+            EXPECT_TRUE(InjectKey(key, down, false, m)) << key;
+        }
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+        std::vector<std::pair<UINT, WPARAM>> got;
+        for (const MSG& s : seen)
+            if (s.message == WM_SYSCOMMAND || s.message == WM_INITMENU || s.message == WM_CLOSE)
+                got.push_back({s.message, s.message == WM_SYSCOMMAND
+                                              ? (s.wParam & 0xFFF0) | WPARAM(s.lParam == ' ')
+                                              : s.wParam});
+        return got;
+    };
+    const WPARAM menu = reinterpret_cast<WPARAM>(GetSystemMenu(w, 0));
+    ASSERT_NE(menu, 0u);
+    using Seen = std::vector<std::pair<UINT, WPARAM>>;
+    EXPECT_EQ(run({{"Left Alt", true}, {"Left Alt", false}}, 0),
+              (Seen{{WM_SYSCOMMAND, SC_KEYMENU}}));
+    EXPECT_EQ(run({{"F10", true}, {"F10", false}}, 0), (Seen{{WM_SYSCOMMAND, SC_KEYMENU}}));
+    // Alt held over another key is no menu key.
+    EXPECT_EQ(run({{"Left Alt", true}, {"X", true}, {"X", false}, {"Left Alt", false}}, kInjectAlt),
+              Seen{});
+    EXPECT_EQ(run({{"Left Alt", true}, {"Space", true}, {"Space", false}, {"Left Alt", false}},
+                  kInjectAlt),
+              (Seen{{WM_SYSCOMMAND, SC_KEYMENU | 1}, {WM_INITMENU, menu}}));
+    seen.clear();
+    EXPECT_EQ(run({{"Left Alt", true}, {"F4", true}}, kInjectAlt),
+              (Seen{{WM_SYSCOMMAND, SC_CLOSE}, {WM_CLOSE, 0}}));
+    EXPECT_FALSE(IsWindow(w));
+    ResetMessageQueue();
 }
 
 TEST(WindowIcons, PixelsOfASaneSizeMakeAnIconThatAClassCanCarry) {

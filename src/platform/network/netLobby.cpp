@@ -690,7 +690,23 @@ void DrawChatLine(HDLG, DRAWITEMSTRUCT* item) {
     DrawDialogItemText(item, item->itemText, DWORD(item->itemData));
 }
 
-INT_PTR NetConnectDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM) {
+namespace {
+
+// System commands of the network dialogs: screen saver and monitor power are swallowed in full
+// screen, the menu key always; others take the dialog's default handling (0).
+INT_PTR DialogSysCommand(WPARAM command, LPARAM at) {
+    return FilterSysCommand(nullptr, command, static_cast<int16_t>(LOWORD(at)),
+                            static_cast<int16_t>(HIWORD(at)));
+}
+
+} // namespace
+
+INT_PTR NetConnectDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND) return DialogSysCommand(wParam, lParam);
+    if (message == WM_ENTERIDLE) {
+        OnEnterIdle(gMainWindow, nullptr);
+        return 1;
+    }
     if (message == WM_INITDIALOG) {
         SetDlgItemText(d, kIdPlayerName, gLocalPlayerName);
         Send(d, kIdPlayerName, EM_LIMITTEXT, 12);
@@ -741,6 +757,8 @@ INT_PTR NetConnectDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM) {
 
 INT_PTR NetLobbyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_SYSCOMMAND:
+        return DialogSysCommand(wParam, lParam);
     case WM_INITDIALOG:
         LobbyInit(d);
         return 1;
@@ -806,8 +824,10 @@ INT_PTR NetLobbyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-INT_PTR NetReadyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR NetReadyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_SYSCOMMAND:
+        return DialogSysCommand(wParam, lParam);
     case WM_INITDIALOG: {
         Lock hold(gNetLock);
         NetSendMessage(0, kNetReady, nullptr);
@@ -834,8 +854,10 @@ INT_PTR NetReadyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM) {
     }
 }
 
-INT_PTR NetSyncDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR NetSyncDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_SYSCOMMAND:
+        return DialogSysCommand(wParam, lParam);
     case WM_INITDIALOG:
         SetDialogTimer(d, kSyncTimer, 1000);
         return 1;

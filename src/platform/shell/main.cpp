@@ -441,8 +441,12 @@ int PumpMessagesCounting(int* exitCode, bool countsFrame) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    // Drawing into the front picture reaches the window once per pass.
-    port::ddraw::PresentIfChanged();
+    // The frame drawn since the last pass reaches the window once, finished; a frame pass
+    // keeps to the display's refresh even when it drew nothing.
+    if (countsFrame)
+        port::ddraw::EndFramePass();
+    else
+        port::ddraw::PresentIfChanged();
     // Outside the match and demo loops a pass of the pump is a frame of a headless run.
     if (countsFrame && port::winmm::CountPumpFrame()) ExitProgram(0);
     return 1;
@@ -616,7 +620,9 @@ void OnEnterIdle(HWND, HWND) {
     static POINT last{-1, -1};
     POINT now{};
     GetCursorPos(&now);
-    if (!gDisplay) return;
+    // The accelerated display's own: any other display's SetCursorPos would move the
+    // system cursor under the player's hand.
+    if (!gDisplay || !IsAccelerated()) return;
     if (now.x == last.x && now.y == last.y) {
         // Keeps the dialog visible over the 3D picture.
         if (IsAccelerated()) static_cast<FullScreenDisplay*>(gDisplay)->CopyScreenToBack();
@@ -643,6 +649,19 @@ void InitMenuState(HMENU menu) {
 
 // --- file dialogs
 
+namespace {
+
+// Places the file dialog 40 pixels right of and 60 below the game window's corner as it opens.
+std::uintptr_t PlaceFileDialog(HDLG dialog, UINT message, WPARAM, LPARAM) {
+    if (message != WM_INITDIALOG) return 0;
+    RECT r{};
+    if (gMainWindow && GetWindowRect(gMainWindow, &r))
+        SetDialogPosition(dialog, r.left + 40, r.top + 60);
+    return 1;
+}
+
+} // namespace
+
 int ShowFileDialog(HWND owner, const char* subdirectory, const char* defaultName, char* name,
                    std::size_t nameSize, int open) {
     if (!name || nameSize == 0) return 0;
@@ -662,6 +681,7 @@ int ShowFileDialog(HWND owner, const char* subdirectory, const char* defaultName
     ofn.lpstrInitialDir = directory.c_str();
     ofn.lpstrDefExt = "TWG";
     ofn.Flags = OFN_NOCHANGEDIR | OFN_SHOWHELP | OFN_ENABLEHOOK | OFN_EXPLORER;
+    ofn.lpfnHook = PlaceFileDialog;
     if (open) {
         ofn.lpstrTitle = "Load Saved Game";
         ofn.Flags |= OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;

@@ -57,6 +57,8 @@ DriverConfig ConfigFromEnvironment() {
     if (const char* i = std::getenv("VESKER_INTEGER_SCALE")) c.integerScale = std::atoi(i) != 0;
     if (const char* f = std::getenv("VESKER_SCALE_FILTER"))
         c.linearFilter = std::strcmp(f, "linear") == 0;
+    if (const char* f = std::getenv("VESKER_FRAME_PACING"))
+        c.framePacing = !(std::strcmp(f, "0") == 0 || std::strcmp(f, "off") == 0);
     return c;
 }
 
@@ -171,6 +173,23 @@ void FailFlips(int count, HRESULT code) {
 
 DisplayModeSpec CurrentDisplayMode() {
     return GetDriver().mode;
+}
+
+DisplayModeSpec DesktopMode() {
+    const DriverConfig& c = GetDriver().config;
+    return {c.desktopWidth, c.desktopHeight, c.desktopDepth};
+}
+
+void RereadDesktop() {
+    Driver& d = GetDriver();
+    if (std::getenv("VESKER_DESKTOP_SIZE")) return;
+    const int w = win32::GetSystemMetrics(win32::SM_CXSCREEN);
+    const int h = win32::GetSystemMetrics(win32::SM_CYSCREEN);
+    if (w < 320 || h < 200 || w > 8192 || h > 8192) return;
+    if (w == d.config.desktopWidth && h == d.config.desktopHeight) return;
+    d.config.desktopWidth = w;
+    d.config.desktopHeight = h;
+    if (!d.exclusiveMode) ApplyDriverConfig();
 }
 const std::vector<DisplayModeSpec>& ModeAttempts() {
     return GetDriver().attempts;
@@ -321,13 +340,10 @@ HRESULT IDirectDrawSurface::Blt(RECT* destRect, IDirectDrawSurface* source, RECT
     }
     Driver& d = GetDriver();
     if (this == d.primary) {
+        // Shown at the end of the frame's pass, with whatever else the frame draws on it.
         d.primaryChanged = true;
-        // Copying a whole back buffer onto the screen is a finished picture.
-        if (fromW == src.width && fromH == src.height && fullW == src.width &&
-            fullH == src.height) {
+        if (fromW == src.width && fromH == src.height && fullW == src.width && fullH == src.height)
             d.lastCopyRect = full;
-            PresentPrimary();
-        }
     }
     return DD_OK;
 }

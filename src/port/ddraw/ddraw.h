@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace port::win32 {
+struct DcTarget;
+}
+
 namespace port::ddraw {
 
 using win32::BOOL;
@@ -315,6 +319,10 @@ struct DriverConfig {
     HRESULT primaryResult = DD_OK;     // creating a primary surface fails with this
     bool integerScale = false;         // VESKER_INTEGER_SCALE=1
     bool linearFilter = false;         // VESKER_SCALE_FILTER=linear
+    // Presentations follow the display's refresh (vertical sync, or a wait for the next
+    // refresh slot); VESKER_FRAME_PACING=0 shows every picture at once (benchmarks). A
+    // stepped or test clock is never paced.
+    bool framePacing = true;
 };
 
 // The live configuration; ResetDriverConfig reloads it from the environment.
@@ -336,6 +344,11 @@ void ClearModeAttempts();
 
 // Video mode currently in force (the desktop mode unless an exclusive mode was set).
 DisplayModeSpec CurrentDisplayMode();
+// The desktop's mode (what the screen shows outside an exclusive mode).
+DisplayModeSpec DesktopMode();
+// Reads the screen's size again after the system reported a display change (a size given by
+// VESKER_DESKTOP_SIZE stays); the desktop's depth is the stand-in's own (16, or 8 by setting).
+void RereadDesktop();
 // Number of live DirectDraw objects, surfaces, palettes and clippers (leak checks).
 int LiveObjectCount();
 
@@ -348,7 +361,23 @@ bool GetLastPresented(std::vector<std::uint8_t>* rgb, int* width, int* height);
 void PresentRgbPicture(const std::uint8_t* rgb, int width, int height, win32::HWND window);
 
 // Presents the primary surface when something drew into it since the last presentation.
-// The message pump calls it once per pass.
+// Drawing into the primary is seen only here and at a flip of its chain, so a picture is
+// shown only when the frame that draws it is done.
 void PresentIfChanged();
+// The part of the primary surface that shows a window's client area, for drawing through the
+// window's device context (the primary then counts as drawn into); false without a primary.
+bool WindowDrawTarget(HWND window, win32::DcTarget* target);
+// The end of a pass of the frame loop (the message pump calls it once per pass): presents
+// what changed; a pass that presented nothing still waits for its refresh slot.
+void EndFramePass();
+
+// Where the last picture shown in the window lay in its drawable (whose size comes back
+// through the pointers); all zero before the first.
+struct PictureLayout {
+    int x, y, width, height;
+};
+PictureLayout LastWindowLayout(int* drawableWidth, int* drawableHeight);
+// True when the window's renderer waits for the vertical blank itself.
+bool PresentsWithVsync();
 
 } // namespace port::ddraw

@@ -1,14 +1,17 @@
 // Presentation of the primary surface: the visible part of the primary (the whole screen in
 // an exclusive mode, the window's client area otherwise) is converted to RGB, streamed into
 // an SDL texture scaled to the window at 4:3, and saved as PNG when VESKER_SCREENSHOT_DIR is
-// set.
+// set. Presentations are paced to the display's refresh: by vertical sync where the renderer
+// offers it, otherwise (and headless) by waiting for the next refresh slot.
 #include "port/ddraw/ddrawInternal.h"
+#include "port/ddraw/framePacer.h"
 #include "port/image/pngFile.h"
 #include "port/rwl/rwl.h"
 #include "port/win32/gdiInternal.h"
 #include "port/win32/messageBox.h"
 #include "port/win32/sdlWindow.h"
 #include "port/win32/window.h"
+#include "port/winmm/time.h"
 
 #include <SDL.h>
 
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace port::ddraw {
 namespace {
@@ -31,6 +35,13 @@ struct Presenter {
     std::vector<std::uint8_t> lastRgb;
     int lastWidth = 0;
     int lastHeight = 0;
+    bool vsync = false; // the renderer waits for the vertical blank itself
+    FramePacer pacer;
+    int pacedRate = 0; // the refresh rate the pacer was set for
+    bool presentedInPass = false;
+    PictureLayout layout{}; // where the last picture lay in the window
+    int outputWidth = 0;    // the drawable size it was laid out for
+    int outputHeight = 0;
     // Headless, with no screenshots to save, a presented frame is seen only when a caller
     // asks for it: its pixels are kept as they were and made RGB then.
     struct Kept {
@@ -201,9 +212,16 @@ void ShowInWindow(Presenter& p, const DriverConfig& config, SDL_Window* window) 
     if (!window) return;
     if (!p.renderer) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, config.linearFilter ? "linear" : "nearest");
-        p.renderer = SDL_CreateRenderer(window, -1, 0);
+        const Uint32 sync = config.framePacing ? SDL_RENDERER_PRESENTVSYNC : 0;
+        p.renderer = SDL_CreateRenderer(window, -1, sync);
+        if (!p.renderer) p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | sync);
         if (!p.renderer) p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (!p.renderer) return;
+        SDL_RendererInfo info{};
+        p.vsync = SDL_GetRendererInfo(p.renderer, &info) == 0 &&
+                  (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        p.pacedRate = 0;
+        p.outputWidth = p.outputHeight = 0;
     }
     if (!p.texture || p.textureWidth != p.lastWidth || p.textureHeight != p.lastHeight) {
         DropTexture(p);
@@ -212,10 +230,30 @@ void ShowInWindow(Presenter& p, const DriverConfig& config, SDL_Window* window) 
         if (!p.texture) return;
         p.textureWidth = p.lastWidth;
         p.textureHeight = p.lastHeight;
-        // The picture keeps 4:3 whatever the window's shape.
-        int logicalHeight = p.lastWidth * 3 / 4;
-        SDL_RenderSetLogicalSize(p.renderer, p.lastWidth, logicalHeight > 0 ? logicalHeight : 1);
-        SDL_RenderSetIntegerScale(p.renderer, config.integerScale ? SDL_TRUE : SDL_FALSE);
+        p.outputWidth = p.outputHeight = 0;
+    }
+    // Laid out again from the drawable's real size at every presentation, whatever size the
+    // window was asked for (a window manager may not have honoured a full-screen request).
+    // The logical size keeps the picture 4:3 and maps the mouse back to picture pixels.
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(p.renderer, &outW, &outH) != 0 || outW <= 0 || outH <= 0)
+        SDL_GetWindowSize(window, &outW, &outH);
+    if (outW != p.outputWidth || outH != p.outputHeight) {
+        const int logicalHeight = std::max(1, p.lastWidth * 3 / 4);
+        // Whole multiples only where one fits; a smaller drawable scales the picture down.
+        const bool whole = config.integerScale && outW >= p.lastWidth && outH >= logicalHeight;
+        SDL_RenderSetLogicalSize(p.renderer, 0, 0);
+        SDL_RenderSetIntegerScale(p.renderer, whole ? SDL_TRUE : SDL_FALSE);
+        SDL_RenderSetLogicalSize(p.renderer, p.lastWidth, logicalHeight);
+        SDL_Rect view{};
+        SDL_RenderGetViewport(p.renderer, &view);
+        float scaleX = 1, scaleY = 1;
+        SDL_RenderGetScale(p.renderer, &scaleX, &scaleY);
+        p.layout = {
+            static_cast<int>(view.x * scaleX + 0.5f), static_cast<int>(view.y * scaleY + 0.5f),
+            static_cast<int>(view.w * scaleX + 0.5f), static_cast<int>(view.h * scaleY + 0.5f)};
+        p.outputWidth = outW;
+        p.outputHeight = outH;
     }
     SDL_UpdateTexture(p.texture, nullptr, p.lastRgb.data(), p.lastWidth * 3);
     SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
@@ -327,6 +365,37 @@ void ShowCameraImage(void* deviceContext, const void* pixels, int pitch, int dep
     if (!target) PresentPrimary();
 }
 
+bool PacingOn(const DriverConfig& config) {
+    // A stepped or test clock runs as fast as it can: tests keep their speed.
+    return config.framePacing && winmm::SteppedFrameMs() == 0 && !winmm::UsingTestClock();
+}
+
+int DisplayRefreshRate(SDL_Window* window) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 60;
+    const int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
+}
+
+// Waits for the next refresh slot. With vertical sync the renderer waits itself; the slots
+// then only catch a renderer that claims it and does not wait.
+void WaitForSlot(Presenter& p, const DriverConfig& config, SDL_Window* window) {
+    p.presentedInPass = true;
+    if (!PacingOn(config)) {
+        p.pacer.Reset();
+        return;
+    }
+    const bool vsync = p.vsync && p.renderer && !win32::IsHeadless();
+    const int rate = DisplayRefreshRate(window) * (vsync ? 8 : 7) / 7;
+    if (rate != p.pacedRate) {
+        p.pacer.SetRefreshRate(rate);
+        p.pacedRate = rate;
+    }
+    std::this_thread::sleep_until(p.pacer.Schedule(FramePacer::Clock::now()));
+}
+
 } // namespace
 
 void PresentPrimary() {
@@ -335,6 +404,7 @@ void PresentPrimary() {
     const SurfaceState& s = *d.primary->state;
     d.primaryChanged = false;
     Presenter& p = GetPresenter();
+    WaitForSlot(p, d.config, win32::GetSdlWindow(d.window));
     const RECT r = VisibleRect(d, s);
     p.lastWidth = r.right - r.left;
     p.lastHeight = r.bottom - r.top;
@@ -367,14 +437,70 @@ void PresentRgbPicture(const std::uint8_t* rgb, int width, int height, win32::HW
     if (!rgb || width <= 0 || height <= 0) return;
     Driver& d = GetDriver();
     Presenter& p = GetPresenter();
+    SDL_Window* shown = win32::GetSdlWindow(window ? window : d.window);
+    WaitForSlot(p, d.config, shown);
     p.kept.pending = false;
     p.lastRgb.assign(rgb, rgb + static_cast<std::size_t>(width) * height * 3);
     p.lastWidth = width;
     p.lastHeight = height;
     ++p.presented;
     SaveScreenshot(p);
-    if (!win32::IsHeadless())
-        ShowInWindow(p, d.config, win32::GetSdlWindow(window ? window : d.window));
+    if (!win32::IsHeadless()) ShowInWindow(p, d.config, shown);
+}
+
+bool WindowDrawTarget(HWND window, win32::DcTarget* target) {
+    Driver& d = GetDriver();
+    if (!target || !d.primary || d.primary->state->lost) return false;
+    SurfaceState& s = *d.primary->state;
+    RECT r{0, 0, s.width, s.height};
+    if (!d.exclusiveMode) {
+        RECT client{};
+        win32::POINT origin{0, 0};
+        if (!window || !win32::GetClientRect(window, &client) ||
+            !win32::ClientToScreen(window, &origin))
+            return false;
+        r = {std::max<LONG>(origin.x, 0), std::max<LONG>(origin.y, 0),
+             std::min<LONG>(origin.x + client.right, s.width),
+             std::min<LONG>(origin.y + client.bottom, s.height)};
+        if (r.left >= r.right || r.top >= r.bottom) return false;
+    }
+    const int bytes = s.format.rgbBitCount == 8 ? 1 : 2;
+    *target = win32::DcTarget{};
+    target->pixels =
+        s.pixels.data() + static_cast<std::ptrdiff_t>(r.top) * s.pitch + r.left * bytes;
+    target->width = r.right - r.left;
+    target->height = r.bottom - r.top;
+    target->pitch = s.pitch;
+    target->bitsPerPixel = static_cast<int>(s.format.rgbBitCount);
+    target->redMask = s.format.rBitMask;
+    target->greenMask = s.format.gBitMask;
+    target->blueMask = s.format.bBitMask;
+    target->palette = s.palette ? s.palette->entries : win32::SystemPalette();
+    d.primaryChanged = true;
+    return true;
+}
+
+void EndFramePass() {
+    Driver& d = GetDriver();
+    Presenter& p = GetPresenter();
+    if (d.primary && d.primaryChanged)
+        PresentPrimary();
+    else if (!p.presentedInPass)
+        // Nothing new to show: the pass still takes its refresh slot, so that a loop that
+        // waits for input does not spin.
+        WaitForSlot(p, d.config, win32::GetSdlWindow(d.window));
+    p.presentedInPass = false;
+}
+
+PictureLayout LastWindowLayout(int* drawableWidth, int* drawableHeight) {
+    const Presenter& p = GetPresenter();
+    if (drawableWidth) *drawableWidth = p.outputWidth;
+    if (drawableHeight) *drawableHeight = p.outputHeight;
+    return p.layout;
+}
+
+bool PresentsWithVsync() {
+    return GetPresenter().vsync;
 }
 
 void InstallCameraImageHook() {

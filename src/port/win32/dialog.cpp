@@ -2,6 +2,8 @@
 
 #include "port/ddraw/ddraw.h"
 #include "port/win32/messageBox.h"
+#include "port/win32/messages.h"
+#include "port/win32/window.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -141,6 +143,10 @@ struct Dialog {
     // The combo box whose list is dropped down (0: none) and its highlighted entry.
     int dropped = 0;
     int dropHighlight = -1;
+    bool altAlone = false; // Alt is down and nothing else came since
+    // Where the dialog's outer top-left corner was put on the screen (SetDialogPosition).
+    bool placed = false;
+    int placeX = 0, placeY = 0;
 
     Control* Find(int id) {
         for (Control& c : controls)
@@ -303,6 +309,17 @@ void Text(Canvas& c, int x, int y, int width, const std::string& text, DWORD col
 }
 
 void Origin(const Dialog* d, int* x, int* y) {
+    if (d->placed) {
+        // The outer corner on the screen, less the owner's client origin, inside the frame
+        // and title bar; kept on the picture.
+        RECT client{0, 0, 0, 0};
+        if (d->owner) GetClientScreenRect(d->owner, &client);
+        *x = std::clamp(d->placeX - client.left + 2, 2,
+                        std::max(2, kScreenWidth - d->source->width - 2));
+        *y = std::clamp(d->placeY - client.top + 20, 20,
+                        std::max(20, kScreenHeight - d->source->height - 2));
+        return;
+    }
     *x = (kScreenWidth - d->source->width) / 2;
     // Room for the title bar above.
     *y = std::max(20, (kScreenHeight - d->source->height + 20) / 2);
@@ -618,19 +635,48 @@ void ApplyInput(Dialog* d, const DialogInput& in) {
     }
 }
 
+void NotifyIdle(Dialog* d) {
+    const LPARAM self = reinterpret_cast<LPARAM>(d);
+    if (!d->procedure(d, WM_ENTERIDLE, MSGF_DIALOGBOX, self) && d->owner)
+        SendMessage(d->owner, WM_ENTERIDLE, MSGF_DIALOGBOX, self);
+}
+
 // Mouse and keys of the drawn dialog, handed to ApplyInput. A quit asked for while a dialog
 // runs cancels it and is handed on to the game afterwards.
 bool gQuitSeen = false;
 
-void HandleInput(Dialog* d) {
+// Returns true when anything came in.
+bool HandleInput(Dialog* d) {
     SDL_Event e;
+    bool any = false;
     while (!d->ended && SDL_PollEvent(&e)) {
+        any = true;
         DialogInput in;
-        if (e.type == SDL_QUIT ||
-            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            gQuitSeen = gQuitSeen || e.type == SDL_QUIT;
+        if (e.type == SDL_QUIT) {
+            gQuitSeen = true;
             d->dropped = 0;
             Press(d, IDCANCEL);
+            continue;
+        }
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            d->dropped = 0;
+            SendDialogSysCommand(d, SC_CLOSE, 0);
+            continue;
+        }
+        // The menu key: Alt pressed and released alone, F10, Alt+Space.
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            const SDL_Keycode key = e.key.keysym.sym;
+            d->altAlone = key == SDLK_LALT || key == SDLK_RALT;
+            if (key == SDLK_SPACE && (e.key.keysym.mod & KMOD_ALT)) {
+                SendDialogSysCommand(d, SC_KEYMENU, ' ');
+                continue;
+            }
+        } else if (e.type == SDL_KEYUP) {
+            const SDL_Keycode key = e.key.keysym.sym;
+            const bool menuKey =
+                ((key == SDLK_LALT || key == SDLK_RALT) && d->altAlone) || key == SDLK_F10;
+            d->altAlone = false;
+            if (menuKey) SendDialogSysCommand(d, SC_KEYMENU, 0);
             continue;
         }
         if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
@@ -675,6 +721,7 @@ void HandleInput(Dialog* d) {
         }
         ApplyInput(d, in);
     }
+    return any;
 }
 
 } // namespace
@@ -715,12 +762,14 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate* source, HWND owner, DLGPROC
     const bool textWasOn = !headless && SDL_IsTextInputActive();
     if (!headless && !textWasOn) SDL_StartTextInput();
     Clock::time_point drawn{};
+    bool wasBusy = true;
     while (!d->ended) {
         std::deque<Posted> posted;
         {
             std::lock_guard<std::mutex> hold(d->postLock);
             posted.swap(d->posted);
         }
+        bool busy = !posted.empty();
         for (const Posted& p : posted) {
             if (d->ended) break;
             procedure(d, p.message, p.wParam, p.lParam);
@@ -730,13 +779,20 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate* source, HWND owner, DLGPROC
             if (now < d->timers[i].due) continue;
             d->timers[i].due = now + std::chrono::milliseconds(d->timers[i].period);
             procedure(d, WM_TIMER_DIALOG, d->timers[i].id, 0);
+            busy = true;
         }
         if (d->ended) break;
         if (gIdleHook) gIdleHook(d);
         if (d->ended) break;
+        const std::size_t stepBefore = d->nextStep;
         RunResponder(d);
+        busy = busy || d->nextStep != stepBefore;
+        if (!headless && !d->ended) busy = HandleInput(d) || busy;
+        // The loop has nothing more to do: the dialog (and, when it leaves it, the owner) hears
+        // that it is idle, once each time it becomes so.
+        if (!busy && wasBusy && !d->ended) NotifyIdle(d);
+        wasBusy = busy;
         if (!headless && !d->ended) {
-            HandleInput(d);
             if (!d->ended && Clock::now() - drawn > std::chrono::milliseconds(50)) {
                 DrawDialog(d);
                 drawn = Clock::now();
@@ -766,11 +822,34 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate* source, HWND owner, DLGPROC
     return result;
 }
 
+INT_PTR SendDialogSysCommand(HDLG d, WPARAM command, LPARAM lParam) {
+    if (!d || d->ended) return 0;
+    const INT_PTR handled = d->procedure(d, WM_SYSCOMMAND, command, lParam);
+    // The default handling: the close box cancels; the menu keys open nothing.
+    if (!handled && (command & 0xFFF0) == SC_CLOSE) Press(d, IDCANCEL);
+    return handled;
+}
+
 BOOL EndDialog(HDLG d, INT_PTR result) {
     if (!d) return 0;
     d->ended = true;
     d->result = result;
     return 1;
+}
+
+BOOL SetDialogPosition(HDLG d, int x, int y) {
+    if (!d) return 0;
+    d->placed = true;
+    d->placeX = x;
+    d->placeY = y;
+    return 1;
+}
+
+bool GetDialogPosition(HDLG d, int* x, int* y) {
+    if (!d || !d->placed) return false;
+    if (x) *x = d->placeX;
+    if (y) *y = d->placeY;
+    return true;
 }
 
 LPARAM GetDialogParameter(HDLG d) {

@@ -106,7 +106,17 @@ void DrawDialogItemText(DRAWITEMSTRUCT* item, const char* text, DWORD colour);
 INT_PTR DialogBoxIndirectParam(const DialogTemplate* dialogTemplate, HWND owner, DLGPROC procedure,
                                LPARAM parameter);
 BOOL EndDialog(HDLG dialog, INT_PTR result);
+// A system command (WM_SYSCOMMAND) for the dialog, as its close box and menu keys give them:
+// the procedure sees it first; when it does not handle it (answers 0), SC_CLOSE cancels the
+// dialog. Returns the procedure's answer. Each time the modal loop runs out of work it sends
+// WM_ENTERIDLE (MSGF_DIALOGBOX, the dialog) to the procedure and, when that answers 0, to the
+// owner window.
+INT_PTR SendDialogSysCommand(HDLG dialog, WPARAM command, LPARAM lParam);
 LPARAM GetDialogParameter(HDLG dialog);
+// Puts the dialog's outer top-left corner at a screen position (drawn on the owner's picture,
+// kept inside it); where it was put, false while it sits centred.
+BOOL SetDialogPosition(HDLG dialog, int x, int y);
+bool GetDialogPosition(HDLG dialog, int* x, int* y);
 int GetDialogResource(HDLG dialog);
 
 bool HasDlgItem(HDLG dialog, int id);

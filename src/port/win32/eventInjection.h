@@ -29,5 +29,7 @@ void InjectMouseMotion(int x, int y);
 void InjectMouseButton(int button, bool down, int x, int y);
 void InjectWindowEvent(InjectedWindowEvent kind, int x = 0, int y = 0);
 void InjectQuit();
+// The system reports a display change (a display connected, gone or turned).
+void InjectDisplayEvent();
 
 } // namespace port::win32

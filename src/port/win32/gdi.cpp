@@ -329,7 +329,16 @@ BOOL GetTextExtentPointA(HDC dc, const char* text, int length, SIZE* size) {
 
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
     if (!dc || (!text && length > 0) || length < 0) return 0;
-    if (dc->kind != DcKind::kMemory || length == 0) return 1;
+    if (length == 0) return 1;
+    // A window's context draws into its part of the screen.
+    DcTarget windowTarget;
+    const DcTarget* target = &dc->target;
+    if (dc->kind == DcKind::kWindow) {
+        if (!ddraw::WindowDrawTarget(dc->window, &windowTarget)) return 1;
+        target = &windowTarget;
+    } else if (dc->kind != DcKind::kMemory) {
+        return 1;
+    }
     Face face;
     if (!ResolveFace(FontOf(dc), &face)) return 0;
     SIZE extent{};
@@ -342,7 +351,7 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
         y -= face.ascent;
     else if (dc->align & TA_BOTTOM)
         y -= extent.cy;
-    const DcTarget& t = dc->target;
+    const DcTarget& t = *target;
     if (dc->backMode == OPAQUE) {
         DWORD back = PixelOf(t, dc->backColor);
         for (int yy = 0; yy < extent.cy; ++yy)

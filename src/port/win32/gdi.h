@@ -130,6 +130,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 
 BOOL GetTextMetricsA(HDC dc, TEXTMETRIC* metrics);
 BOOL GetTextExtentPointA(HDC dc, const char* text, int length, SIZE* size);
+// Draws into a memory context, or through a window's context into its part of the screen.
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int length);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);

@@ -25,6 +25,8 @@ struct KernelObject {
     std::atomic<int> references{1};
     // Threads only.
     std::atomic<int> priority{0};
+    long systemId = 0;     // the running thread's system id (under mutex); 0 before and after
+    int appliedOffset = 0; // the nice offset the system gave it (under mutex)
     DWORD exitCode = 0;
 };
 

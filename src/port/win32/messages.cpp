@@ -1,5 +1,6 @@
 #include "port/win32/messages.h"
 
+#include "port/ddraw/ddraw.h"
 #include "port/win32/eventInjection.h"
 #include "port/win32/inputScript.h"
 #include "port/win32/keys.h"
@@ -28,6 +29,8 @@ struct Queue {
     WPARAM mouseButtons = 0;
     // The last key-down of the current batch of events, for the text it produces.
     bool lastWasKeyDown = false;
+    // The desktop mode last looked at (width 0: not yet).
+    port::ddraw::DisplayModeSpec desktop{0, 0, 0};
 };
 
 // Never destroyed: the exit routine still pumps messages.
@@ -193,12 +196,20 @@ void ConvertEvent(Queue& q, const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE:
             PushLocked(q, w, WM_CLOSE, 0, 0);
             break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            ddraw::RereadDesktop();
+            break;
         default:
             break;
         }
         q.lastWasKeyDown = false;
         break;
     }
+    case SDL_DISPLAYEVENT:
+        // A display came, went or turned: the desktop is read again (and compared below).
+        ddraw::RereadDesktop();
+        q.lastWasKeyDown = false;
+        break;
     case SDL_QUIT: {
         // The desktop asks the program to end (the close box is also a window event).
         bool closing = false;
@@ -243,6 +254,19 @@ void Feed(Queue& q) {
         while (guard++ < 4096 && SDL_PollEvent(&e)) ConvertEvent(q, e);
     }
     q.lastWasKeyDown = false;
+    // The desktop's mode as the display stand-in keeps it: a change is a display change.
+    const ddraw::DisplayModeSpec desktop = ddraw::DesktopMode();
+    ddraw::DisplayModeSpec& seen = q.desktop;
+    if (seen.width == 0) {
+        seen = desktop;
+    } else if (desktop.width != seen.width || desktop.height != seen.height ||
+               desktop.bitsPerPixel != seen.bitsPerPixel) {
+        seen = desktop;
+        if (Window* w = DefaultWindow())
+            PushLocked(q, w, WM_DISPLAYCHANGE, static_cast<WPARAM>(desktop.bitsPerPixel),
+                       static_cast<LPARAM>(MAKELONG(static_cast<WORD>(desktop.width),
+                                                    static_cast<WORD>(desktop.height))));
+    }
 }
 
 bool Matches(const MSG& m, HWND window, UINT min, UINT max) {
@@ -394,18 +418,49 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return w->proc(w, message, wParam, lParam);
 }
 
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = LookUpWindow(window);
     if (!w) return 0;
+    constexpr LPARAM kAltContext = LPARAM(1) << 29;
+    constexpr LPARAM kRepeat = LPARAM(1) << 30;
     switch (message) {
     case WM_CLOSE:
         DestroyWindow(w);
         return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == WPARAM(VK_MENU)) {
+            if (!(lParam & kRepeat)) w->altAlone = true;
+            return 0;
+        }
+        w->altAlone = false;
+        if (wParam == WPARAM(VK_SPACE) && (lParam & kAltContext))
+            SendMessage(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        else if (wParam == WPARAM(VK_F4) && (lParam & kAltContext))
+            SendMessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSKEYUP: {
+        const bool menuKey = (wParam == WPARAM(VK_MENU) && w->altAlone) || wParam == WPARAM(VK_F10);
+        w->altAlone = false;
+        if (menuKey) SendMessage(w, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
+    }
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
             SendMessage(w, WM_CLOSE, 0, 0);
-        else if ((wParam & 0xFFF0) == SC_MINIMIZE)
+            break;
+        case SC_MINIMIZE:
             ShowWindow(w, SW_MINIMIZE);
+            break;
+        case SC_KEYMENU:
+            if (lParam != ' ') break;
+            [[fallthrough]];
+        case SC_MOUSEMENU:
+            SendMessage(w, WM_INITMENU, reinterpret_cast<WPARAM>(GetSystemMenu(w, 0)), 0);
+            break;
+        default:
+            break;
+        }
         return 0;
     case WM_PAINT:
         ValidateRect(w, nullptr);
@@ -428,6 +483,7 @@ void ResetMessageQueue() {
         q.quitPending = false;
         q.quitCode = 0;
         q.mouseButtons = 0;
+        q.desktop = {0, 0, 0};
     }
     ResetKeyStates();
     for (Window* w : AllWindows()) w->invalid = false;
@@ -513,6 +569,13 @@ void InjectWindowEvent(InjectedWindowEvent kind, int x, int y) {
 void InjectQuit() {
     SDL_Event e{};
     e.type = SDL_QUIT;
+    Inject(e);
+}
+
+void InjectDisplayEvent() {
+    SDL_Event e{};
+    e.type = SDL_DISPLAYEVENT;
+    e.display.event = SDL_DISPLAYEVENT_CONNECTED;
     Inject(e);
 }
 

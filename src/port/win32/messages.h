@@ -47,6 +47,7 @@ inline constexpr WORD WA_CLICKACTIVE = 2;
 // WM_SYSCOMMAND commands.
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
+inline constexpr WPARAM SC_MOUSEMENU = 0xF090;
 inline constexpr WPARAM SC_KEYMENU = 0xF100;
 inline constexpr WPARAM SC_SCREENSAVE = 0xF140;
 inline constexpr WPARAM SC_MONITORPOWER = 0xF170;
@@ -57,6 +58,9 @@ inline constexpr WPARAM MK_RBUTTON = 0x0002;
 inline constexpr WPARAM MK_SHIFT = 0x0004;
 inline constexpr WPARAM MK_CONTROL = 0x0008;
 inline constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// WM_ENTERIDLE: the first parameter says what kind of modal loop is idle.
+inline constexpr WPARAM MSGF_DIALOGBOX = 0;
 
 // PeekMessage options.
 inline constexpr UINT PM_NOREMOVE = 0x0000;
@@ -88,7 +92,17 @@ BOOL GetMessage(MSG* msg, HWND window, UINT min, UINT max);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The default handling: Alt pressed and released alone, F10, and Alt+Space are the menu key
+// (WM_SYSCOMMAND with SC_KEYMENU, with ' ' for Alt+Space); Alt+F4 is SC_CLOSE. SC_KEYMENU with
+// ' ' and SC_MOUSEMENU open the system menu, which sends WM_INITMENU with the system menu's
+// handle (the menu holds no commands of the game and closes again at once).
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The window's system menu (null without a window).
+HMENU GetSystemMenu(HWND window, BOOL revert);
+
+// WM_DISPLAYCHANGE is posted to the oldest window whenever the desktop's size or depth has
+// changed since the queue last looked (first parameter the bits per pixel, second the width
+// and height); SDL's display events make the desktop be read again.
 
 // Test hook: forgets every pending message, the quit request and the key states.
 void ResetMessageQueue();

@@ -1,5 +1,8 @@
-// Threads with Win32-style handles and priorities. Priorities are kept as hints: they are
-// reported back but do not change scheduling.
+// Threads with Win32-style handles and priorities. A priority becomes the thread's own
+// scheduling priority (its nice value, relative to the process's) as far as the system allows:
+// lowering is always allowed; raising above the process's level needs the right to (a
+// privileged account, or a nice limit that grants it), and without it the thread stays at the
+// process's level. GetThreadPriority reports what was asked for either way.
 #pragma once
 
 #include "port/win32/sync.h"
@@ -27,6 +30,8 @@ HANDLE GetCurrentThread();
 
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
+// The nice value offset the system gave the thread for its priority (tests).
+int AppliedThreadNiceOffset(HANDLE thread);
 
 // The exit code of an ended thread; STILL_ACTIVE while it runs.
 inline constexpr DWORD STILL_ACTIVE = 0x103;

@@ -641,4 +641,15 @@ int EnableMenuItem(HMENU, UINT, UINT) {
     return -1;
 }
 
+void ResizeSystemWindow(HWND window, int width, int height) {
+    Window* w = LookUpWindow(window);
+    if (w && w->sdl && width > 0 && height > 0) SDL_SetWindowSize(w->sdl, width, height);
+}
+
+HMENU GetSystemMenu(HWND window, BOOL) {
+    // One handle a window: the system menu holds no item that EnableMenuItem could change.
+    Window* w = LookUpWindow(window);
+    return w ? reinterpret_cast<HMENU>(&w->altAlone) : nullptr;
+}
+
 } // namespace port::win32

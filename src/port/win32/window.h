@@ -187,5 +187,8 @@ bool IsWindowFullScreen(HWND window);
 bool IsWindowVisible(HWND window);
 int GetCursorShowCount();
 int WindowCount();
+// The system window takes this drawable size as a window manager might, behind the
+// stand-in's back (its own idea of the window's size stays).
+void ResizeSystemWindow(HWND window, int width, int height);
 
 } // namespace port::win32

@@ -33,6 +33,7 @@ struct Window {
     bool fullScreen = false;
     bool invalid = false;
     bool erase = false;
+    bool altAlone = false; // Alt went down and nothing else since: its release opens the menu
 };
 
 // Windows that exist, oldest first.

@@ -152,11 +152,13 @@ TEST_F(DisplayTest, PicturesReachTheWindowOutsideHeadlessRuns) {
     setenv("VESKER_HEADLESS", "0", 1);
     const int shown = PresentCount();
     EXPECT_EQ(d->Present(), 1);
+    PresentIfChanged();
     GetDriverConfig().linearFilter = true;
     GetDriverConfig().integerScale = true;
     EXPECT_EQ(d->SetFullScreen(1), 1);
     d->GetDrawRaster()->FillRect(0x001F, 0, 0, 0, 0);
     EXPECT_EQ(d->Present(), 1);
+    PresentIfChanged();
     setenv("VESKER_HEADLESS", "1", 1);
     EXPECT_EQ(PresentCount(), shown + 2);
 }

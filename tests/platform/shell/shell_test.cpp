@@ -2,13 +2,18 @@
 #include "platform/core/devFile.h"
 #include "platform/core/settings.h"
 #include "platform/core/stream.h"
+#include "platform/display/ddrwpmap.h"
 #include "platform/display/palettedDisplay.h"
 #include "platform/frontServices.h"
+#include "platform/network/netLobby.h"
 #include "platform/shell/main.h"
 #include "platform/shell/programIcons.h"
+#include "port/ddraw/ddraw.h"
 #include "port/win32/accelerators.h"
+#include "port/win32/dialog.h"
 #include "port/win32/eventInjection.h"
 #include "port/win32/faults.h"
+#include "port/win32/fileDialog.h"
 #include "port/win32/keys.h"
 #include "port/win32/messageBox.h"
 #include "port/win32/process.h"
@@ -430,6 +435,59 @@ TEST_F(Shell, DisplayChangeInAWindowPausesForTheColourDepth) {
     gColourDepthPause = 0;
 }
 
+// The desktop's depth changes under the windowed game: the window hears it as WM_DISPLAYCHANGE
+// at the next pass of the pump, pauses, and paints the warning on white behind its lines.
+TEST_F(Shell, ADesktopDepthChangeUnderTheWindowShowsTheWarningOnWhite) {
+    port::ddraw::GetDriverConfig().desktopDepth = 16;
+    port::ddraw::ApplyDriverConfig();
+    gDisplay =
+        new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480, 16, 0, 0);
+    gMainWindow = gDisplay->GetWindow();
+    int code = 0;
+    PumpMessages(&code);
+    // The old picture: mid grey.
+    gDisplay->GetFrontRaster()->FillRect(gDisplay->MakeColor(128, 128, 128), 0, 0, 640, 480);
+    gColourDepthPause = 0;
+    port::ddraw::GetDriverConfig().desktopDepth = 8;
+    port::ddraw::ApplyDriverConfig();
+    PumpMessages(&code);
+    EXPECT_EQ(gColourDepthPause, 1);
+    ASSERT_EQ(ShownBoxCount(), 1);
+    EXPECT_NE(GetShownBox(0).text.find("restore the color depth to 16."), std::string::npos);
+    PumpMessages(&code); // the repaint it asked for
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(port::ddraw::GetLastPresented(&rgb, &w, &h));
+    ASSERT_EQ(w, 640);
+    auto count = [&](int top, int bottom, int right, uint8_t value) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < right; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                n += p[0] == value && p[1] == value && p[2] == value;
+            }
+        return n;
+    };
+    // The first line: black letters on white; the old picture above it and far to its right.
+    EXPECT_GT(count(12, 20, 150, 255), 150 * 8 / 2);
+    EXPECT_GT(count(12, 20, 150, 0), 20);
+    EXPECT_EQ(count(0, 9, 640, 255), 0);
+    EXPECT_EQ(count(12, 20, 640, 255) - count(12, 20, 600, 255), 0);
+    gColourDepthPause = 0;
+    port::ddraw::ResetDriverConfig();
+}
+
+// The network dialogs pass their system commands through the shell's filter: the menu key is
+// swallowed, the close box takes the dialog's default handling.
+TEST_F(Shell, NetworkDialogsFilterTheirSystemCommands) {
+    for (auto proc :
+         {NetConnectDialogProc, NetLobbyDialogProc, NetReadyDialogProc, NetSyncDialogProc}) {
+        EXPECT_EQ(proc(nullptr, WM_SYSCOMMAND, SC_KEYMENU, 0), 1);
+        EXPECT_EQ(proc(nullptr, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+        EXPECT_EQ(proc(nullptr, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0); // no full screen
+    }
+}
+
 TEST_F(Shell, CommandsAndSystemCommands) {
     HandleShellCommand(nullptr, 303, nullptr, 0);
     HandleShellCommand(nullptr, 304, nullptr, 0);
@@ -492,6 +550,128 @@ TEST_F(Shell, LevelFilesOpenThroughTheDialogOrByName) {
     EXPECT_EQ(std::string(name), root_ + "\\levels\\save0002.TWG");
     char tiny[8];
     EXPECT_EQ(ShowFileDialog(nullptr, "levels", "save0002", tiny, sizeof tiny, 0), 0);
+}
+
+// What the open dialog shows at each pass of its loop.
+struct FileDialogLook {
+    std::string folder, name;
+    std::vector<std::string> files;
+    int x = 0, y = 0;
+    bool placed = false;
+};
+std::vector<FileDialogLook> gFileDialogLooks;
+
+void LookAtFileDialog(HDLG d) {
+    if (GetDialogResource(d) != kFileDialogResource) return;
+    FileDialogLook look;
+    char text[512] = "";
+    GetDlgItemText(d, kFileDialogFolder, text, sizeof text);
+    look.folder = text;
+    GetDlgItemText(d, kFileDialogName, text, sizeof text);
+    look.name = text;
+    const int n = int(SendDlgItemMessage(d, kFileDialogFiles, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        SendDlgItemMessage(d, kFileDialogFiles, LB_GETTEXT, WPARAM(i),
+                           reinterpret_cast<LPARAM>(text));
+        look.files.push_back(text);
+    }
+    look.placed = GetDialogPosition(d, &look.x, &look.y);
+    if (gFileDialogLooks.empty() || gFileDialogLooks.back().folder != look.folder ||
+        gFileDialogLooks.back().name != look.name || gFileDialogLooks.back().files != look.files)
+        gFileDialogLooks.push_back(look);
+}
+
+// The open dialog worked by script: into a folder, a file picked, the type changed, a name
+// typed, cancelled; then into the folder again and a file opened. It sits 40 right of and 60
+// below the game window's corner.
+TEST_F(Shell, TheOpenDialogBrowsesFoldersPicksFilesAndTakesTypedNames) {
+    gRootDirectory = root_;
+    gInstallationType = 0;
+    std::filesystem::create_directories(root_ + "/levels/custom");
+    std::filesystem::create_directories(root_ + "/levels/Backup");
+    std::ofstream(root_ + "/levels/save0001.twg") << "level";
+    std::ofstream(root_ + "/levels/arena.dat") << "arena";
+    std::ofstream(root_ + "/levels/custom/one.dat") << "first";
+    std::ofstream(root_ + "/levels/custom/Two.DAT") << "second";
+    std::ofstream(root_ + "/levels/custom/notes.txt") << "notes";
+    gDisplay =
+        new PalettedDisplay(nullptr, MainWindowProc, "Tarnwick", nullptr, 640, 480, 16, 0, 0);
+    gMainWindow = gDisplay->GetWindow();
+    RECT window{};
+    ASSERT_TRUE(GetWindowRect(gMainWindow, &window));
+    gFileDialogLooks.clear();
+    SetDialogIdleHook(LookAtFileDialog);
+    // Folders: "..", "Backup", "custom"; files of "Level file (*.DAT)", then of "All files".
+    SetDialogScript("1536:select 1121=2;click 1;select 1120=1;select 1136=1;wait 1120=3;"
+                    "edit 1152=mine.dat;click 2"
+                    "/1536:select 1121=2;click 1;select 1120=0;click 1");
+    EXPECT_EQ(OpenLevelFileWithDialog(), nullptr);
+    FileStream* chosen = OpenLevelFileWithDialog();
+    SetDialogIdleHook(nullptr);
+    SetDialogScript(nullptr);
+    ASSERT_NE(chosen, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(chosen->Read(text, 5), 5);
+    EXPECT_STREQ(text, "first");
+    delete chosen;
+
+    // The folder is shown as the system spells its path.
+    const std::string levels = root_ + "/levels", custom = levels + "/custom";
+    using Files = std::vector<std::string>;
+    struct Want {
+        std::string folder, name;
+        Files files;
+    };
+    const Want wanted[] = {
+        {levels, "save0001.TWG", Files{"arena.dat"}},
+        {levels, "custom\\", Files{"arena.dat"}},
+        {custom, "save0001.TWG", Files{"one.dat", "Two.DAT"}},
+        {custom, "Two.DAT", Files{"one.dat", "Two.DAT"}},
+        {custom, "Two.DAT", Files{"notes.txt", "one.dat", "Two.DAT"}},
+        {custom, "mine.dat", Files{"notes.txt", "one.dat", "Two.DAT"}},
+    };
+    std::size_t at = 0;
+    for (const Want& w : wanted) {
+        while (at < gFileDialogLooks.size() &&
+               (gFileDialogLooks[at].folder != w.folder || gFileDialogLooks[at].name != w.name ||
+                gFileDialogLooks[at].files != w.files))
+            ++at;
+        EXPECT_LT(at, gFileDialogLooks.size()) << "never showed " << w.folder << " " << w.name;
+    }
+    ASSERT_FALSE(gFileDialogLooks.empty());
+    EXPECT_TRUE(gFileDialogLooks[0].placed);
+    EXPECT_EQ(gFileDialogLooks[0].x, window.left + 40);
+    EXPECT_EQ(gFileDialogLooks[0].y, window.top + 60);
+}
+
+// Typed names: ".." and a folder's name enter folders, a pattern filters, a missing file is
+// refused with a box and the dialog stays.
+TEST_F(Shell, TypedFoldersPatternsAndMissingFilesInTheOpenDialog) {
+    gRootDirectory = root_;
+    gInstallationType = 0;
+    std::filesystem::create_directories(root_ + "/levels/custom");
+    std::ofstream(root_ + "/levels/custom/one.dat") << "first";
+    std::ofstream(root_ + "/levels/custom/best.twg") << "best";
+    gFileDialogLooks.clear();
+    SetDialogIdleHook(LookAtFileDialog);
+    SetScriptedAnswers("OK");
+    SetDialogScript("1536:edit 1152=..;click 1;edit 1152=LEVELS;click 1;edit 1152=CUSTOM;click 1;"
+                    "edit 1152=*.twg;click 1;wait 1120=1;edit 1152=gone.dat;click 1;"
+                    "edit 1152=best;click 1");
+    char name[260];
+    ASSERT_EQ(ShowFileDialog(nullptr, "levels", "", name, sizeof name, 1), 1);
+    SetDialogIdleHook(nullptr);
+    SetDialogScript(nullptr);
+    EXPECT_EQ(std::string(name), root_ + "\\levels\\custom\\best.TWG");
+    bool above = false, filtered = false;
+    for (const FileDialogLook& look : gFileDialogLooks) {
+        above = above || look.folder == root_;
+        filtered = filtered || look.files == std::vector<std::string>{"best.twg"};
+    }
+    EXPECT_TRUE(above);
+    EXPECT_TRUE(filtered);
+    ASSERT_EQ(ShownBoxCount(), 1);
+    EXPECT_NE(GetShownBox(0).text.find("gone.dat\nFile not found."), std::string::npos);
 }
 
 TEST(ProgramIcons, TheThreeIconResourcesExistOnce) {
