@@ -4,7 +4,9 @@
 #include "match/gameBall.h"
 #include "match/raceFinish.h"
 #include "platform/core/clock.h"
+#include "platform/network/netLockstep.h"
 #include "platform/network/netSession.h"
+#include "platform/worldServices.h"
 #include "port/winmm/time.h"
 #include "world/base.h"
 #include "world/bomb.h"
@@ -13,6 +15,15 @@
 #include "world/replayRecorder.h"
 
 void MatchFixture::SetUp() {
+    for (int32_t* global :
+         {&gNetworkPlay,      &gTeamPlay,    &gGameMode,     &gTimeLimit,    &gWarPointsToWin,
+          &gPointsToWin,      &gPointSpread, &gBallVariant,  &gLaps,         &gGatesPerLap,
+          &gQualifyingTime,   &gTickCount,   &gMatchClock,   &gNetClockBase, &gNetClockStopTick,
+          &gClockRunning,     &gPlayStarted, &gMatchDecided, &gLevelWon,     &gMatchOverState,
+          &gPanelMsRemainder, &gBallResult,  &gNetMatchOver, &gNetInMatch})
+        saved.Add(*global);
+    saved.Add(gRefereeLastMs);
+    saved.Add(gMatchResult);
     port::winmm::UseTestClock(true);
     port::winmm::SetTestClock(50000);
     StartClock();
@@ -47,8 +58,7 @@ void MatchFixture::TearDown() {
     gLocalRider = nullptr;
     ResetAnnouncer();
     ResetReplayRecording();
-    gClockRunning = 0;
-    gPlayStarted = 0;
+    saved.Restore();
     port::winmm::UseTestClock(false);
 }
 
