@@ -56,8 +56,10 @@ TEST(NetpatchProgram, ClearsProtectionBelowTheInstallationAndStartsThePatchWithI
         fs::create_directories(d);
     fs::copy_file(fs::path(VESKER_BINARY_DIR) / "netpatch", bin / "netpatch");
     fs::path argsOut = root / "args.txt";
-    WriteScript(bin / "twpatch",
-                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argsOut.string() + "'\n");
+    // The arguments appear at once and whole: written aside, then renamed into place.
+    WriteScript(bin / "twpatch", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                     argsOut.string() + ".part' && /bin/mv '" + argsOut.string() +
+                                     ".part' '" + argsOut.string() + "'\n");
     // Programs that must never run: one on the search path, one in the working directory.
     fs::path plantedMark = root / "planted-ran";
     for (const fs::path& p : {planted / "twpatch", planted / "attrib", cwd / "TWPatch.exe"})
@@ -78,9 +80,8 @@ TEST(NetpatchProgram, ClearsProtectionBelowTheInstallationAndStartsThePatchWithI
     LaunchResult run = RunLauncher(bin.string(), cwd.string(), registry,
                                    {"HKEY_LOCAL_MACHINE|" + key}, planted.string());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    // The patch program was not waited for: give it a moment to write.
-    for (int i = 0; i < 200 && !fs::exists(argsOut); ++i) usleep(10000);
-    usleep(50000);
+    // The patch program was not waited for: wait for its file, however slow the machine.
+    for (int i = 0; i < 6000 && !fs::exists(argsOut); ++i) usleep(10000);
     std::ifstream in(argsOut);
     std::string a1, a2;
     std::getline(in, a1);

@@ -6,6 +6,7 @@
 #include "platform/core/clock.h"
 #include "platform/network/netLockstep.h"
 #include "platform/network/netSession.h"
+#include "platform/worldServices.h"
 #include "port/winmm/time.h"
 #include "world/base.h"
 #include "world/bomb.h"
@@ -14,6 +15,15 @@
 #include "world/replayRecorder.h"
 
 void MatchFixture::SetUp() {
+    for (int32_t* global :
+         {&gNetworkPlay,      &gTeamPlay,    &gGameMode,     &gTimeLimit,    &gWarPointsToWin,
+          &gPointsToWin,      &gPointSpread, &gBallVariant,  &gLaps,         &gGatesPerLap,
+          &gQualifyingTime,   &gTickCount,   &gMatchClock,   &gNetClockBase, &gNetClockStopTick,
+          &gClockRunning,     &gPlayStarted, &gMatchDecided, &gLevelWon,     &gMatchOverState,
+          &gPanelMsRemainder, &gBallResult,  &gNetMatchOver, &gNetInMatch})
+        saved.Add(*global);
+    saved.Add(gRefereeLastMs);
+    saved.Add(gMatchResult);
     port::winmm::UseTestClock(true);
     port::winmm::SetTestClock(50000);
     StartClock();
@@ -49,8 +59,7 @@ void MatchFixture::TearDown() {
     gLocalRider = nullptr;
     ResetAnnouncer();
     ResetReplayRecording();
-    gClockRunning = 0;
-    gPlayStarted = 0;
+    saved.Restore();
     port::winmm::UseTestClock(false);
 }
 

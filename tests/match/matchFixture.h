@@ -7,6 +7,7 @@
 #include "match/referee.h"
 #include "match/rider.h"
 #include "match/team.h"
+#include "support/savedGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +28,7 @@ protected:
     void RunUntilPlayStarts(int ticks = 15);
 
     std::vector<Rider*> riders;
+    // The match settings, the tick count and the referee's clock and results, put back after
+    // each test.
+    testsupport::SavedGlobals saved;
 };

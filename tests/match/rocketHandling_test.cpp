@@ -6,6 +6,7 @@
 #include "port/rwl/rwl.h"
 #include "port/win32/messageBox.h"
 #include "support/golden.h"
+#include "support/savedGlobals.h"
 #include "support/viewTree.h"
 #include "world/frameLoop.h"
 #include "world/level.h"
@@ -383,6 +384,7 @@ TEST_F(HandlingTest, AnimatedTexturesStepFastAndPillarMarkersEverySixth) {
     ASSERT_GT(markerFrames, 1);
     const int flameStart = RwlGetTextureFrame(flame);
     const int markerStart = RwlGetTextureFrame(marker);
+    testsupport::SavedGlobals savedCalls(gAnimatedTextureCalls); // the markers' call count
     gAnimatedTextureCalls = 0;
     for (int call = 1; call <= 7; ++call) {
         StepAnimatedTextures();

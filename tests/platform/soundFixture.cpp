@@ -7,6 +7,7 @@
 #include "port/winmm/time.h"
 #include "port/winmm/waveFile.h"
 #include "support/golden.h"
+#include "support/savedSettings.h"
 
 #include <cmath>
 #include <filesystem>
@@ -16,6 +17,8 @@ void SoundFixture::SetUp() {
     std::filesystem::create_directories(root + "/data/sounds");
     savedRoot = gRootDirectory;
     gRootDirectory = root;
+    testsupport::SaveSettingsGlobals(&saved);
+    saved.Add(gInstallationType);
     gInstallationType = 0;
     gSoundVolume = 1.0f;
     gSoundRealism = 0;
@@ -35,6 +38,7 @@ void SoundFixture::TearDown() {
     ShutdownSoundSystem();
     CloseDirectSound();
     port::winmm::UseTestClock(false);
+    saved.Restore();
     gRootDirectory = savedRoot;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/sound/devAudio.h"
 #include "platform/sound/soundChannel.h"
+#include "support/savedGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ protected:
     std::string root;
     std::string savedRoot; // gRootDirectory before the test
     std::vector<SoundSample*> samples;
+    testsupport::SavedGlobals saved; // the settings and root the tests change
     SoundSample* MakeSample(uint32_t number, uint8_t flags = kSoundVolumeControl, uint8_t limit = 4,
                             uint8_t priority = 127);
 };

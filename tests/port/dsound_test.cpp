@@ -1,5 +1,6 @@
 #include "port/dsound/dsound.h"
 #include "port/winmm/time.h"
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
@@ -297,8 +298,14 @@ void PlayToneAndClose(int16_t value, DWORD ms) {
 } // namespace
 
 TEST(DirectSoundDevice, SoundCaptureSettingRecordsEveryOpeningOfTheDevice) {
-    const std::string path = testing::TempDir() + "vesker-sound-capture.wav";
-    std::remove(path.c_str());
+    // A directory of the test's own: test programs running at the same time never share it.
+    const std::string path = testsupport::MakeTempDir("sound-capture") + "/capture.wav";
+    struct Restore {
+        ~Restore() {
+            unsetenv("VESKER_SOUND_CAPTURE");
+            winmm::UseTestClock(false);
+        }
+    } restore; // also when an assertion ends the test early
     winmm::UseTestClock(true);
     winmm::SetTestClock(5000);
     setenv("VESKER_SOUND_CAPTURE", path.c_str(), 1);
@@ -317,7 +324,4 @@ TEST(DirectSoundDevice, SoundCaptureSettingRecordsEveryOpeningOfTheDevice) {
     EXPECT_NEAR(static_cast<double>(both.size()) / 2, 22050 * 0.3, 60);
     ASSERT_GT(both.size(), first.size());
     EXPECT_LT(both.back(), -3900);
-    unsetenv("VESKER_SOUND_CAPTURE");
-    winmm::UseTestClock(false);
-    std::remove(path.c_str());
 }

@@ -2,6 +2,7 @@
 #include "port/rwl/objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace port::rwl {
@@ -17,6 +18,8 @@ Mat4 WorldMatrix(const RwlClump* clump) {
 }
 
 namespace {
+
+std::atomic<int> gLiveClumps{0};
 
 void Detach(RwlClump* clump) {
     RwlClump* parent = clump->parent;
@@ -64,6 +67,18 @@ bool ValidVertex(const RwlClump* clump, int vertex) {
 }
 
 } // namespace
+
+RwlClump::RwlClump() {
+    gLiveClumps.fetch_add(1, std::memory_order_relaxed);
+}
+
+RwlClump::~RwlClump() {
+    gLiveClumps.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int RwlGetLiveClumpCount() {
+    return gLiveClumps.load(std::memory_order_relaxed);
+}
 
 void RwlDestroyClump(RwlClump* clump) {
     if (!clump) return;

@@ -107,6 +107,12 @@ struct RwlPolygon {
 };
 
 struct RwlClump {
+    // Every clump made counts itself until it is deleted (RwlGetLiveClumpCount).
+    RwlClump();
+    ~RwlClump();
+    RwlClump(const RwlClump&) = delete;
+    RwlClump& operator=(const RwlClump&) = delete;
+
     std::int32_t tag = 0;
     int flags = 0;
     void* data = nullptr;

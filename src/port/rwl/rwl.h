@@ -238,6 +238,8 @@ using RwlPolygonCallback = RwlPolygon* (*)(RwlPolygon* polygon, void* data);
 
 RwlClump* RwlReadClumpFile(const char* name);
 void RwlDestroyClump(RwlClump* clump);
+// Clumps made and not yet destroyed, parts and copies included: what a caller holds or leaked.
+int RwlGetLiveClumpCount();
 RwlClump* RwlDuplicateClump(const RwlClump* clump);
 RwlClump* RwlAddChildClump(RwlClump* parent, RwlClump* child);
 RwlClump* RwlRemoveChildClump(RwlClump* child);

@@ -6,6 +6,7 @@
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
 #include "port/rwl/rwl.h"
+#include "support/savedGlobals.h"
 #include "world/arena.h"
 
 #include <cmath>
@@ -91,6 +92,7 @@ TEST_F(ModelTest, WallsBillboardsFencesAndLines) {
 
 TEST_F(ModelTest, TheFloorCoversTheArenaGrid) {
     for (const char* name : {"grass", "cement", "dirt"}) WriteTexture(name);
+    testsupport::SavedGlobals saved(gArenaGridWidth, gArenaGridHeight, gArenaGrid);
     gArenaGridWidth = 4;
     gArenaGridHeight = 4;
     for (int i = 0; i < 16; ++i) gArenaGrid[i] = i % 3;
@@ -102,13 +104,18 @@ TEST_F(ModelTest, TheFloorCoversTheArenaGrid) {
     EXPECT_FLOAT_EQ(b.x - a.x, 250.0f);
     EXPECT_FLOAT_EQ(b.y - a.y, 250.0f);
     RwlDestroyClump(floor);
+    // A second arena's floor replaces the plain floor: the earlier one is destroyed, not
+    // leaked, so only the new textured floor adds to the live clumps.
     gArenaGridWidth = gArenaGridHeight = 1;
-    RwlClump* first = gPlainFloorClump;
+    ASSERT_NE(gPlainFloorClump, nullptr);
+    const int live = RwlGetLiveClumpCount();
     floor = BuildFloorModel(gModelScene);
     EXPECT_EQ(RwlGetClumpPolygonCount(floor), 1);
-    EXPECT_NE(gPlainFloorClump, nullptr); // the earlier plain floor was destroyed, not leaked
-    EXPECT_NE(gPlainFloorClump, first);
+    ASSERT_NE(gPlainFloorClump, nullptr);
+    EXPECT_EQ(RwlGetClumpPolygonCount(gPlainFloorClump), 1);
+    EXPECT_EQ(RwlGetLiveClumpCount(), live + 1);
     RwlDestroyClump(floor);
+    EXPECT_EQ(RwlGetLiveClumpCount(), live);
     // The floor kind makes its instance in the floor list.
     ModelInstance* instance = CreateModelInstance(gModelScene, 19, 0);
     ASSERT_NE(instance, nullptr);

@@ -22,6 +22,10 @@ void ModelTest::SetUp() {
     savedRoot = gRootDirectory;
     savedCdRom = gCdRomDirectory;
     gRootDirectory = gCdRomDirectory = root;
+    saved.Add(gInstallationType);
+    saved.Add(gModelDetail);
+    saved.Add(gDisplayRealism);
+    saved.Add(gUseBinaryModels);
     gInstallationType = 0;
     SetDeviceFormat(16, 6);
     RwlOpenLibrary("MSWindows", 0);
@@ -46,6 +50,7 @@ void ModelTest::TearDown() {
     RwlCloseLibrary();
     gRootDirectory = savedRoot;
     gCdRomDirectory = savedCdRom;
+    saved.Restore();
     port::win32::ResetShownBoxes();
 }
 

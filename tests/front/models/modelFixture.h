@@ -7,6 +7,7 @@
 #include "front/models/modelFiles.h"
 #include "front/models/modelInstance.h"
 #include "port/rwl/modelFormat.h"
+#include "support/savedGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -28,5 +29,6 @@ protected:
 
     std::string root;
     std::string savedRoot, savedCdRom;
+    testsupport::SavedGlobals saved; // the settings the tests change
     Scene3D* scene = nullptr;
 };

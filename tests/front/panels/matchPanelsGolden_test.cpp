@@ -69,6 +69,9 @@ protected:
         PanelTest::SetUp();
         savedCdRom = gCdRomDirectory;
         saved = {gGameMode, gRiderType, int32_t(gRandomSeed)};
+        // The level makes a chase camera of this test's own to follow the rider.
+        savedCamera = gChaseCamera;
+        gChaseCamera = nullptr;
         // The models and textures of the generated tree; the HUD pictures of this test's own.
         ASSERT_TRUE(testsupport::LinkViewData(root));
         std::error_code ec;
@@ -114,6 +117,8 @@ protected:
         gHud->rider = nullptr;
         gHud->Unload();
         if (gLevelLoaded) UnloadLevel(0);
+        delete gChaseCamera; // it follows the rider
+        gChaseCamera = savedCamera;
         delete rider;
         gLocalRider = nullptr;
         gPlayerOneRecord = nullptr;
@@ -201,6 +206,7 @@ protected:
 
     std::string savedCdRom, displayName;
     std::vector<int32_t> saved;
+    ChaseCamera* savedCamera = nullptr;
     int circuit = 1, levelNumber = 1;
     PlayerRecord record;
     Rider* rider = nullptr;

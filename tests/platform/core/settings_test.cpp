@@ -2,6 +2,7 @@
 #include "port/win32/atomicFile.h"
 #include "port/win32/registry.h"
 #include "support/golden.h"
+#include "support/savedSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,15 @@ protected:
         saved_ = std::getenv("VESKER_REGISTRY") ? std::getenv("VESKER_REGISTRY") : "";
         std::string path = testsupport::MakeTempDir("settings") + "/registry.reg";
         setenv("VESKER_REGISTRY", path.c_str(), 1);
+        testsupport::SaveSettingsGlobals(&settings_);
         ResetSettingsLoaded();
         gPerformanceRating = 0;
     }
-    void TearDown() override { setenv("VESKER_REGISTRY", saved_.c_str(), 1); }
+    void TearDown() override {
+        settings_.Restore();
+        ResetSettingsLoaded();
+        setenv("VESKER_REGISTRY", saved_.c_str(), 1);
+    }
 
     static void PutVolume(const char* name, float value) {
         ASSERT_TRUE(WriteRegistryBinary(kGameSettingsKey, name, &value, 4));
@@ -41,6 +47,7 @@ protected:
     }
 
     std::string saved_;
+    testsupport::SavedGlobals settings_;
 };
 
 } // namespace
