@@ -351,7 +351,10 @@ GateRecord MakeGate(int number, int type, Vec3 at, float heading, Vec2f across) 
 int GateType(const LevelPlan& p, int i) {
     if (i < int(p.gateTypes.size()) && p.gateTypes[size_t(i)] >= 0) return p.gateTypes[size_t(i)];
     if (i == 0) return p.variant >= 2 ? 9 : 0;
-    if (i == 2 && p.variant >= 1) return 2;
+    // Cables strung across a gate at 1.25 and 3.33 close it to a racing cycle, which hovers
+    // near 2.8 and cannot hop to clear the low one: only the network levels, raced by players,
+    // have such gates.
+    if (i == 2 && p.variant >= 1 && p.network) return 2;
     if (i == 3 && p.variant >= 2) return 3 + (p.variant + p.levelNumber) % 3;
     if (i == 4 && p.variant % 2 == 1) return 10;
     if (i == 5 && p.variant >= 3) return 6;
