@@ -12,6 +12,7 @@
 //                    [--verbose: the matches' own logs on stderr]
 #include "aiSweep.h"
 
+#include "animationData.h"
 #include "match/ai/aiMatchRun.h"
 #include "platform/core/settings.h"
 #include "world/frontServices.h"
@@ -68,6 +69,9 @@ std::string PlayOne(const mkdata::SampleLevel& sample, uint32_t seed) {
     if (!mkdtemp(dir)) return "";
     const std::string root = dir;
     std::filesystem::create_directories(root + "/levels");
+    // The riders' animations: jostles, falls and getting up last as long as in the game.
+    std::string error;
+    if (!mkdata::WriteAnimations(root, &error)) return "";
     gRootDirectory = root;
     gCdRomDirectory = root;
     gInstallationType = 0;
