@@ -13,6 +13,10 @@
 #include "aiSweep.h"
 
 #include "animationData.h"
+#include "front/models/modelCache.h"
+#include "platform/display/scene3D.h"
+#include "port/rwl/rwl.h"
+#include "viewData.h"
 #include "match/ai/aiMatchRun.h"
 #include "platform/core/settings.h"
 #include "world/frontServices.h"
@@ -63,8 +67,31 @@ bool Decode(const std::string& line, aimatch::MatchResult* m) {
     return static_cast<bool>(in);
 }
 
+// The generated models and textures, written once for all matches: objects get their real
+// models, as in the game.
+std::string gModelTree;
+
+bool WriteModelTree() {
+    char dir[] = "/tmp/vesker-sweep-models-XXXXXX";
+    if (!mkdtemp(dir)) return false;
+    gModelTree = dir;
+    std::string error;
+    if (!mkdata::WriteModels(gModelTree, &error) || !mkdata::WriteTextures(gModelTree, &error)) {
+        std::fprintf(stderr, "bench_ai: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 // One match in this (child) process: a private data tree, the player idle.
 std::string PlayOne(const mkdata::SampleLevel& sample, uint32_t seed) {
+    port::rwl::RwlAddSearchPath((gModelTree + "/data/models").c_str(),
+                                port::rwl::kRwlSearchReplace);
+    port::rwl::RwlAddSearchPath((gModelTree + "/data/textures").c_str(),
+                                port::rwl::kRwlSearchAppend);
+    auto* scene = new Scene3D;
+    InitModelManager();
+    gModelScene = scene;
     char dir[] = "/tmp/vesker-sweep-XXXXXX";
     if (!mkdtemp(dir)) return "";
     const std::string root = dir;
@@ -226,6 +253,13 @@ int Main(int argc, char** argv) {
     setenv("VESKER_HEADLESS", "1", 0);
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // A registry of the sweep's own: the player's settings play no part.
+    char registry[] = "/tmp/vesker-sweep-registry-XXXXXX";
+    const int registryFd = mkstemp(registry);
+    if (registryFd < 0) return 1;
+    close(registryFd);
+    setenv("VESKER_REGISTRY", registry, 1);
+    if (!WriteModelTree()) return 1;
     std::vector<Job> queue;
     for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
         if (sample.plan.network) continue;
@@ -299,6 +333,8 @@ int Main(int argc, char** argv) {
         for (const auto& m : runs) PrintMatch(m);
         failures += !PrintVerdict(runs);
     }
+    std::filesystem::remove_all(gModelTree);
+    std::remove(registry);
     std::printf("levels failing: %d\n", failures);
     return failures ? 1 : 0;
 }
