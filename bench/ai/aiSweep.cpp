@@ -6,7 +6,8 @@
 //         none is knocked out by its own falls;
 //   ball: the computer side scores 2 goals per 5 minutes on average;
 //   war:  the idle player is taken down in every run;
-//   all:  no computer rider is mounted below speed 1 for more than 10 s at a time.
+//   all:  no computer rider is mounted below speed 1 for more than 10 s at a time, and none is
+//         left lying for good (knocked down while its controller hands it no word).
 //
 //   bench_ai --sweep [--seeds N] [--jobs J] [--mode ball|race|war] [--level rb0101 ...]
 //                    [--verbose: the matches' own logs on stderr]
@@ -14,11 +15,11 @@
 
 #include "animationData.h"
 #include "front/models/modelCache.h"
+#include "match/ai/aiMatchRun.h"
+#include "platform/core/settings.h"
 #include "platform/display/scene3D.h"
 #include "port/rwl/rwl.h"
 #include "viewData.h"
-#include "match/ai/aiMatchRun.h"
-#include "platform/core/settings.h"
 #include "world/frontServices.h"
 
 #include <sys/wait.h>
@@ -47,7 +48,7 @@ std::string Encode(const aimatch::MatchResult& m) {
     for (const aimatch::RiderResult& r : m.riders) {
         o << ' ' << r.riderType << ' ' << r.personality << ' ' << r.laps << ' ' << r.finishTicks
           << ' ' << r.out << ' ' << r.damage[0] << ' ' << r.damage[1] << ' ' << r.damage[2] << ' '
-          << r.longestStuckTicks << ' ' << r.stuckFromTick << ' ' << r.falls;
+          << r.longestStuckTicks << ' ' << r.stuckFromTick << ' ' << r.falls << ' ' << r.idleDown;
     }
     return o.str();
 }
@@ -62,7 +63,8 @@ bool Decode(const std::string& line, aimatch::MatchResult* m) {
     m->riders.resize(n);
     for (aimatch::RiderResult& r : m->riders) {
         in >> r.riderType >> r.personality >> r.laps >> r.finishTicks >> r.out >> r.damage[0] >>
-            r.damage[1] >> r.damage[2] >> r.longestStuckTicks >> r.stuckFromTick >> r.falls;
+            r.damage[1] >> r.damage[2] >> r.longestStuckTicks >> r.stuckFromTick >> r.falls >>
+            r.idleDown;
     }
     return static_cast<bool>(in);
 }
@@ -156,6 +158,7 @@ void PrintMatch(const aimatch::MatchResult& m) {
         }
         std::printf(" falls %d", r.falls);
         if (r.out) std::printf(" OUT");
+        if (r.idleDown) std::printf(" LYING-IDLE");
         std::printf(" damage mounted %.2f falling %.2f on foot %.2f", r.damage[0], r.damage[1],
                     r.damage[2]);
         if (r.longestStuckTicks > 60)
@@ -172,8 +175,11 @@ int PrintVerdict(const std::vector<aimatch::MatchResult>& runs) {
     int32_t worstStuck = 0;
     for (const auto& m : runs)
         for (const auto& r : m.riders) worstStuck = std::max(worstStuck, r.longestStuckTicks);
+    int32_t idleDown = 0;
+    for (const auto& m : runs)
+        for (const auto& r : m.riders) idleDown += r.idleDown;
     const bool stuckOk = worstStuck <= kStuckLimitTicks;
-    ok &= stuckOk;
+    ok &= stuckOk && idleDown == 0;
     std::printf("  => ");
     if (mode == kModeRace) {
         size_t good = 0;
@@ -212,7 +218,8 @@ int PrintVerdict(const std::vector<aimatch::MatchResult>& runs) {
         ok &= warOk;
         std::printf("war: the player taken down in %zu of %zu runs", downs, runs.size());
     }
-    std::printf("; longest stuck %.1fs  %s\n", Seconds(worstStuck), ok ? "OK" : "FAIL");
+    std::printf("; longest stuck %.1fs; left lying %d  %s\n", Seconds(worstStuck), idleDown,
+                ok ? "OK" : "FAIL");
     return ok;
 }
 

@@ -56,6 +56,7 @@ struct RiderResult {
     int32_t longestStuckTicks = 0;
     int32_t stuckFromTick = -1;
     int32_t falls = 0;
+    int32_t idleDown = 0; // lying or tumbling at the end, not out, handed no word any more
 };
 
 struct MatchResult {
@@ -186,6 +187,13 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
             out.result = gMatchResult ? gMatchResult : "";
         }
         if (gMatchDecided || (racersDone && !out.riders.empty())) break;
+    }
+    for (Track& t : tracks) {
+        if (t.index < 0) continue;
+        Rider* r = t.rider;
+        out.riders[size_t(t.index)].idleDown =
+            (r->state == kRiderLying || r->state == kRiderTumbling) && !r->down && r->controller &&
+            !r->controller->enabled;
     }
     out.ticks = started >= 0 ? gTickCount - started : 0;
     out.homeGoals = gHomeTeam ? gHomeTeam->goals : 0;
