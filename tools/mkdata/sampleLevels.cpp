@@ -12,6 +12,7 @@ const int kSampleSceneryModelCount = 3;
 namespace {
 
 constexpr float kMargin = 20.0f;
+constexpr float kCornerCut = 40.0f;
 constexpr float kPi = 3.14159265f;
 constexpr int kCycleTypes[8] = {0, 1, 2, 3, 5, 6, 8, 9};
 
@@ -681,7 +682,12 @@ std::vector<SampleLevel> BuildAll() {
         {"Pylon Chase", M::kRace, 3, 660, 600, 3},
     };
     std::vector<SampleLevel> levels;
-    for (const LevelPlan& p : plans) levels.push_back(Build(p));
+    // Every single-player arena has its corners cut: a computer rider driven into a square
+    // corner, nose first, pinned there by its own thrust, could not turn out of it.
+    for (LevelPlan p : plans) {
+        if (p.cornerCut <= 0.0f) p.cornerCut = kCornerCut;
+        levels.push_back(Build(p));
+    }
     for (const NetPlan& n : netPlans) {
         LevelPlan p = Plan(n.name, n.mode, 3, n.level, n.width, n.height, n.variant, 0);
         p.network = true;
