@@ -37,6 +37,9 @@ namespace aisweep {
 namespace {
 
 constexpr uint32_t kFirstSeed = 777777; // the game's own
+// Seeds a few ticks apart draw nearly the same random values (the draw adds the seed to the
+// tick counter), so the seeds of a sweep lie far apart.
+constexpr uint32_t kSeedSpacing = 7919;
 constexpr int32_t kStuckLimitTicks = 10 * 60;
 
 std::string Encode(const aimatch::MatchResult& m) {
@@ -279,7 +282,7 @@ int Main(int argc, char** argv) {
         for (int s = 0; s < seeds; ++s) {
             Job job;
             job.sample = &sample;
-            job.seed = kFirstSeed + uint32_t(s);
+            job.seed = kFirstSeed + kSeedSpacing * uint32_t(s);
             queue.push_back(job);
         }
     }
