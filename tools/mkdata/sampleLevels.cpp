@@ -300,7 +300,9 @@ void BuildBall(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     GoalRecord home;
     home.position = Vec3{fr.Cx(), fr.y0 + 30.0f, 0.0f};
     home.heading = 0.0f;
-    home.size = p.variant % 3;
+    // The computer riders let go of a ball from far out, and the narrower goals let too few
+    // of their throws in: single-player arenas have the widest goals.
+    home.size = p.network ? p.variant % 3 : 2;
     home.team = 1;
     GoalRecord away = home;
     away.position = Vec3{fr.Cx(), fr.y1 - 30.0f, 0.0f};
