@@ -9,7 +9,8 @@
 //   all:  no computer rider is mounted below speed 1 for more than 10 s at a time, and none is
 //         left lying for good (knocked down while its controller hands it no word).
 //
-//   bench_ai --sweep [--seeds N] [--jobs J] [--mode ball|race|war] [--level rb0101 ...]
+//   bench_ai --sweep [--seeds N] [--seed FIRST] [--jobs J] [--mode ball|race|war]
+//                    [--level rb0101 ...]
 //                    [--verbose: the matches' own logs on stderr]
 #include "aiSweep.h"
 
@@ -51,7 +52,8 @@ std::string Encode(const aimatch::MatchResult& m) {
     for (const aimatch::RiderResult& r : m.riders) {
         o << ' ' << r.riderType << ' ' << r.personality << ' ' << r.laps << ' ' << r.finishTicks
           << ' ' << r.out << ' ' << r.damage[0] << ' ' << r.damage[1] << ' ' << r.damage[2] << ' '
-          << r.longestStuckTicks << ' ' << r.stuckFromTick << ' ' << r.falls << ' ' << r.idleDown;
+          << r.longestStuckTicks << ' ' << r.stuckFromTick << ' ' << r.falls << ' ' << r.idleDown
+          << ' ' << r.ownGoals;
     }
     return o.str();
 }
@@ -67,7 +69,7 @@ bool Decode(const std::string& line, aimatch::MatchResult* m) {
     for (aimatch::RiderResult& r : m->riders) {
         in >> r.riderType >> r.personality >> r.laps >> r.finishTicks >> r.out >> r.damage[0] >>
             r.damage[1] >> r.damage[2] >> r.longestStuckTicks >> r.stuckFromTick >> r.falls >>
-            r.idleDown;
+            r.idleDown >> r.ownGoals;
     }
     return static_cast<bool>(in);
 }
@@ -162,6 +164,7 @@ void PrintMatch(const aimatch::MatchResult& m) {
         std::printf(" falls %d", r.falls);
         if (r.out) std::printf(" OUT");
         if (r.idleDown) std::printf(" LYING-IDLE");
+        if (r.ownGoals) std::printf(" own goals %d", -r.ownGoals);
         std::printf(" damage mounted %.2f falling %.2f on foot %.2f", r.damage[0], r.damage[1],
                     r.damage[2]);
         if (r.longestStuckTicks > 60)
@@ -230,6 +233,7 @@ int PrintVerdict(const std::vector<aimatch::MatchResult>& runs) {
 
 int Main(int argc, char** argv) {
     int seeds = 10;
+    uint32_t firstSeed = kFirstSeed;
     int jobs = 8;
     int mode = -1;
     bool verbose = false;
@@ -239,6 +243,8 @@ int Main(int argc, char** argv) {
         if (a == "--sweep") continue;
         if (a == "--seeds" && i + 1 < argc) {
             seeds = std::atoi(argv[++i]);
+        } else if (a == "--seed" && i + 1 < argc) {
+            firstSeed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (a == "--jobs" && i + 1 < argc) {
             jobs = std::atoi(argv[++i]);
         } else if (a == "--mode" && i + 1 < argc) {
@@ -249,7 +255,7 @@ int Main(int argc, char** argv) {
         } else if (a == "--level" && i + 1 < argc) {
             levels.push_back(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: bench_ai --sweep [--seeds N] [--jobs J] "
+            std::fprintf(stderr, "usage: bench_ai --sweep [--seeds N] [--seed FIRST] [--jobs J] "
                                  "[--mode ball|race|war] [--level NAME ...] [--verbose]\n");
             return 2;
         }
@@ -282,7 +288,7 @@ int Main(int argc, char** argv) {
         for (int s = 0; s < seeds; ++s) {
             Job job;
             job.sample = &sample;
-            job.seed = kFirstSeed + kSeedSpacing * uint32_t(s);
+            job.seed = firstSeed + kSeedSpacing * uint32_t(s);
             queue.push_back(job);
         }
     }

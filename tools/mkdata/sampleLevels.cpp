@@ -654,16 +654,14 @@ std::vector<SampleLevel> BuildAll() {
         Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4),
         Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5),
         // War.
-        // The one rider, overshooting the player's start by the south wall, wedged itself in the
-        // corner for good.
-        WithCornerCut(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1), 10.0f),
-        Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1),
+        // The training levels' one rider is a half-time chaser that may hook the target's cycle:
+        // the always-chasers never fire at the target's cycle and circled the idle player.
+        WithRiders(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1), {2}),
+        WithRiders(Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1), {2}),
         // A chaser that may hook the target's cycle in place of the patroller that never goes
         // after anyone.
         WithRiders(Plan("Skirmish", M::kWar, 1, 1, 420, 400, 0, 2), {3, 2}),
-        // A rider going for the target by the start row ran on into a corner and wedged itself
-        // there for good.
-        WithCornerCut(Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3), 40.0f),
+        Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3),
         Plan("Minefield", M::kWar, 1, 3, 520, 500, 2, 3),
         Plan("Fortress", M::kWar, 2, 1, 560, 540, 3, 4),
         Plan("Flail Yard", M::kWar, 2, 2, 600, 500, 2, 4),

@@ -50,13 +50,15 @@ struct RiderResult {
     int32_t riderType = 0;
     int32_t personality = -1; // -1: the player
     int32_t laps = 0;
-    int32_t finishTicks = -1; // race time at the last lap, -1 when not finished
-    int32_t out = 0;          // health gone (down) at the end
+    int32_t finishTicks = -1;   // race time at the last lap, -1 when not finished
+    int32_t firstLapTicks = -1; // race time at the first lap, -1 when none
+    int32_t out = 0;            // health gone (down) at the end
     float damage[kDamageWhileCount] = {};
     int32_t longestStuckTicks = 0;
     int32_t stuckFromTick = -1;
     int32_t falls = 0;
     int32_t idleDown = 0; // lying or tumbling at the end, not out, handed no word any more
+    int32_t ownGoals = 0; // goals put in its own team's goal (counted down from 0)
 };
 
 struct MatchResult {
@@ -74,15 +76,21 @@ struct MatchResult {
     int32_t playerDowns = 0;         // the player knocked off with a computer rider scoring
     int32_t takedowns = 0;           // any rider knocked off with another scoring
     std::vector<RiderResult> riders; // computer riders, in list order
+    uint32_t crc = 0;                // the match state at the end: equal runs, equal digests
 };
 
 inline bool IsMounted(const Rider* r) {
     return r->rocket && (r->state == kRiderRiding || r->state == kRiderJostling);
 }
 
+// How far a match is played: to its end, or until the computer riders first meet the goal of
+// the mode (a goal by their side, the player taken down, a lap done by every racer).
+enum class PlayTo { kEnd, kFirstGoal };
+
 // Plays one match. The caller has set up the data tree (gRootDirectory with a "levels"
 // directory), the phase lists, and the player's rider with an IdleController as gLocalRider.
-inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, int32_t maxTicks) {
+inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, int32_t maxTicks,
+                             PlayTo playTo = PlayTo::kEnd) {
     MatchResult out;
     out.fileName = sample.fileName;
     out.seed = seed;
@@ -158,6 +166,8 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                     rr->damage[w] += t.health - r->health;
                 }
                 rr->laps = r->lapsDone;
+                if (mode == kModeRace && rr->firstLapTicks < 0 && r->lapsDone >= 1)
+                    rr->firstLapTicks = GetElapsedMatchTime();
                 if (mode == kModeRace && rr->finishTicks < 0 && gLaps > 0 && r->lapsDone >= gLaps)
                     rr->finishTicks = GetElapsedMatchTime();
                 rr->out = r->down || r->state == kRiderOut;
@@ -187,10 +197,23 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
             out.result = gMatchResult ? gMatchResult : "";
         }
         if (gMatchDecided || (racersDone && !out.riders.empty())) break;
+        if (playTo == PlayTo::kFirstGoal && !out.riders.empty()) {
+            bool met = false;
+            if (mode == kModeBall) {
+                met = gAwayTeam && gAwayTeam->goals > 0;
+            } else if (mode == kModeWar) {
+                met = out.playerDowns > 0;
+            } else {
+                met = true;
+                for (const RiderResult& r : out.riders) met = met && r.firstLapTicks >= 0;
+            }
+            if (met) break;
+        }
     }
     for (Track& t : tracks) {
         if (t.index < 0) continue;
         Rider* r = t.rider;
+        out.riders[size_t(t.index)].ownGoals = r->ownGoals;
         out.riders[size_t(t.index)].idleDown =
             (r->state == kRiderLying || r->state == kRiderTumbling) && !r->down && r->controller &&
             !r->controller->enabled;
@@ -198,6 +221,7 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
     out.ticks = started >= 0 ? gTickCount - started : 0;
     out.homeGoals = gHomeTeam ? gHomeTeam->goals : 0;
     out.awayGoals = gAwayTeam ? gAwayTeam->goals : 0;
+    out.crc = MatchStateCrc();
     gPlayStarted = 0;
     ClearMatchPanels();
     UnloadLevel(0);
