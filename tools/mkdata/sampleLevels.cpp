@@ -644,15 +644,17 @@ std::vector<SampleLevel> BuildAll() {
         Plan("Gate Run", M::kRace, 0, 1, 360, 360, 0, 0),
         Plan("First Laps", M::kRace, 0, 2, 420, 380, 1, 0),
         Plan("Oval One", M::kRace, 1, 1, 480, 400, 0, 2),
-        Plan("Figure Loop", M::kRace, 1, 2, 520, 460, 1, 3),
-        Plan("Outer Ring", M::kRace, 1, 3, 560, 480, 2, 3),
+        // Racers that only race: a racer that chases the idle player half the time (personality
+        // 6) loses minutes a lap at the start line. Pop-up Alley keeps the one it has.
+        WithRiders(Plan("Figure Loop", M::kRace, 1, 2, 520, 460, 1, 3), {5, 4, 5}),
+        WithRiders(Plan("Outer Ring", M::kRace, 1, 3, 560, 480, 2, 3), {4, 5, 4}),
         // Two half-time chasers of the idle player and a barbed cable gate where the track
         // turns kept the riders from lapping: one chaser, and a plain third gate.
         WithGateTypes(
             WithRiders(Plan("Pop-up Alley", M::kRace, 2, 1, 600, 520, 2, 4), {6, 4, 5, 4}),
             {-1, -1, 0}),
-        Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4),
-        Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5),
+        WithRiders(Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4), {4, 5, 4, 5}),
+        WithRiders(Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5), {4, 5, 4, 5, 4}),
         // War.
         // The training levels' one rider is a half-time chaser that may hook the target's cycle:
         // the always-chasers never fire at the target's cycle and circled the idle player.
