@@ -84,7 +84,8 @@ inline bool IsMounted(const Rider* r) {
 }
 
 // How far a match is played: to its end, or until the computer riders first meet the goal of
-// the mode (a goal by their side, the player taken down, a lap done by every racer).
+// the mode (a goal by their side, the player taken down; a race always runs until every racer
+// has finished or is out).
 enum class PlayTo { kEnd, kFirstGoal };
 
 // Plays one match. The caller has set up the data tree (gRootDirectory with a "levels"
@@ -203,10 +204,9 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                 met = gAwayTeam && gAwayTeam->goals > 0;
             } else if (mode == kModeWar) {
                 met = out.playerDowns > 0;
-            } else {
-                met = true;
-                for (const RiderResult& r : out.riders) met = met && r.firstLapTicks >= 0;
             }
+            // A race is played until every racer is through (or out): the racers' goal is to
+            // finish.
             if (met) break;
         }
     }

@@ -1,7 +1,8 @@
 // Computer riders play whole matches of generated levels as a player meets them (the rules box
 // and the countdown first, the riders' animations in place), the player's rider standing idle:
-// in war they take the player down, in the ball game they score a goal, in a race every one of
-// them completes a lap within three minutes, within the match's time, and twice alike.
+// in war they take the player down, in the ball game they score a goal within the time limit,
+// in a race every one of them finishes all its laps at two minutes a lap or less, none knocked
+// out; and twice alike.
 #include "animationData.h"
 #include "match/ai/aiMatchRun.h"
 #include "match/sampleLevelFixture.h"
@@ -40,10 +41,11 @@ protected:
             return m.playerDowns >= 1;
         }
         for (size_t i = 0; i < m.riders.size(); ++i) {
-            const int32_t lap = m.riders[i].firstLapTicks;
-            if (lap < 0 || lap > 3 * 3600) {
-                *why = "racer " + std::to_string(i) + " took " + std::to_string(lap) +
-                       " ticks over its first lap";
+            const aimatch::RiderResult& r = m.riders[i];
+            if (r.finishTicks < 0 || r.finishTicks > m.laps * 2 * 3600 || r.out) {
+                *why = "racer " + std::to_string(i) + ": " + std::to_string(r.laps) + " of " +
+                       std::to_string(m.laps) + " laps, finished at tick " +
+                       std::to_string(r.finishTicks) + (r.out ? ", knocked out" : "");
                 return false;
             }
         }
@@ -83,8 +85,8 @@ TEST_F(AiMatch, InTheBallGameComputerRidersScoreAGoal) {
     ExpectGoalTwice(mkdata::LevelMode::kBall, 2, 2);
 }
 
-// A race of two computer riders: each completes a lap within three minutes.
-TEST_F(AiMatch, InARaceEveryComputerRiderCompletesALap) {
+// A race of two computer riders: each finishes, at two minutes a lap or less.
+TEST_F(AiMatch, InARaceEveryComputerRiderFinishes) {
     ExpectGoalTwice(mkdata::LevelMode::kRace, 1, 1);
 }
 
