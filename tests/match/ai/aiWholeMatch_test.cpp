@@ -79,14 +79,15 @@ TEST_P(AiRaceNoKnockOut, NoComputerRacerEndsKnockedOut) {
 INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceNoKnockOut,
                          ::testing::Values(Case{"rr0202", 777778}, Case{"rr0202", 777783}), Name);
 
-// War against the idle player: it is taken down at least once.
+// War on the training levels, whose one rider once circled the idle player without ever
+// taking it down: it is taken down at least once.
 TEST_P(AiWarTakedown, TheIdlePlayerIsTakenDown) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     EXPECT_GE(m.playerDowns, 1);
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, AiWarTakedown,
-                         ::testing::Values(Case{"rw0102", 777777}, Case{"rw0102", 777778},
-                                           Case{"rw0203", 777777}, Case{"rw0203", 777778}),
+                         ::testing::Values(Case{"rw0001", 777777}, Case{"rw0001", 785696},
+                                           Case{"rw0002", 777777}, Case{"rw0002", 785696}),
                          Name);
 
 // A gate's pop-up wall belongs to the gate: a racer meeting its own gate's wall takes the detour
