@@ -623,11 +623,6 @@ LevelPlan WithGateTypes(LevelPlan p, std::vector<int> gateTypes) {
     return p;
 }
 
-LevelPlan WithCornerCut(LevelPlan p, float cut) {
-    p.cornerCut = cut;
-    return p;
-}
-
 std::vector<SampleLevel> BuildAll() {
     using M = LevelMode;
     const LevelPlan plans[] = {
