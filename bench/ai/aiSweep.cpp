@@ -1,17 +1,17 @@
 // The computer riders' sweep: every single-player sample level of every mode (or those asked
 // for), the player idle, the countdown played, for several seeds; each match runs in a process
-// of its own, several at a time, and reports one line back through a pipe. Prints a line per
-// match and a verdict per level against what the computer riders must manage:
+// of its own (this program again, with --sweep-one), several at a time, and leaves one line in
+// a file. Prints a line per match and a verdict per level against what the computer riders
+// must manage:
 //   race: every racer completes all laps, at 2 minutes a lap or less on average, in 9 of 10 runs;
 //         none is knocked out by its own falls;
 //   ball: the computer side scores 2 goals per 5 minutes on average;
 //   war:  the idle player is taken down in every run;
 //   all:  no computer rider is mounted below speed 1 for more than 10 s at a time, and none is
 //         left lying for good (knocked down while its controller hands it no word).
-//
+// Run it from an optimised build:
 //   bench_ai --sweep [--seeds N] [--seed FIRST] [--jobs J] [--mode ball|race|war]
-//                    [--level rb0101 ...]
-//                    [--verbose: the matches' own logs on stderr]
+//                    [--level rb0101 ...] [--verbose: the matches' own logs on stderr]
 #include "aiSweep.h"
 
 #include "animationData.h"
@@ -23,12 +23,14 @@
 #include "viewData.h"
 #include "world/frontServices.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "port/win32/spawn.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -78,10 +80,8 @@ bool Decode(const std::string& line, aimatch::MatchResult* m) {
 // models, as in the game.
 std::string gModelTree;
 
-bool WriteModelTree() {
-    char dir[] = "/tmp/vesker-sweep-models-XXXXXX";
-    if (!mkdtemp(dir)) return false;
-    gModelTree = dir;
+bool WriteModelTree(const std::string& work) {
+    gModelTree = work + "/models";
     std::string error;
     if (!mkdata::WriteModels(gModelTree, &error) || !mkdata::WriteTextures(gModelTree, &error)) {
         std::fprintf(stderr, "bench_ai: %s\n", error.c_str());
@@ -90,7 +90,7 @@ bool WriteModelTree() {
     return true;
 }
 
-// One match in this (child) process: a private data tree, the player idle.
+// One match in this process: a private data tree, the player idle.
 std::string PlayOne(const mkdata::SampleLevel& sample, uint32_t seed) {
     port::rwl::RwlAddSearchPath((gModelTree + "/data/models").c_str(),
                                 port::rwl::kRwlSearchReplace);
@@ -131,10 +131,29 @@ std::string PlayOne(const mkdata::SampleLevel& sample, uint32_t seed) {
 struct Job {
     const mkdata::SampleLevel* sample = nullptr;
     uint32_t seed = 0;
-    pid_t pid = -1;
-    int fd = -1;
+    std::intptr_t process = -1;
+    std::string outputPath;
     std::string output;
 };
+
+// The match of one job in this process (bench_ai --sweep-one LEVEL SEED MODELS OUT [--verbose]):
+// its line goes to OUT.
+int PlayJob(int argc, char** argv) {
+    if (argc < 6) return 2;
+    const std::string fileName = argv[2];
+    const uint32_t seed = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    gModelTree = argv[4];
+    // The matches' logs (boxes answered, model notes) would drown the table.
+    const bool verbose = argc > 6 && std::strcmp(argv[6], "--verbose") == 0;
+    if (!verbose && !std::freopen("/dev/null", "w", stderr)) return 1;
+    for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
+        if (sample.fileName != fileName || sample.plan.network) continue;
+        std::ofstream out(argv[5]);
+        out << PlayOne(sample, seed) << "\n";
+        return out ? 0 : 1;
+    }
+    return 2;
+}
 
 double Seconds(int32_t ticks) {
     return double(ticks) / 60.0;
@@ -231,6 +250,10 @@ int PrintVerdict(const std::vector<aimatch::MatchResult>& runs) {
 
 } // namespace
 
+int PlayOneMatch(int argc, char** argv) {
+    return PlayJob(argc, argv);
+}
+
 int Main(int argc, char** argv) {
     int seeds = 10;
     uint32_t firstSeed = kFirstSeed;
@@ -269,13 +292,14 @@ int Main(int argc, char** argv) {
     setenv("VESKER_HEADLESS", "1", 0);
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // A registry of the sweep's own: the player's settings play no part.
-    char registry[] = "/tmp/vesker-sweep-registry-XXXXXX";
-    const int registryFd = mkstemp(registry);
-    if (registryFd < 0) return 1;
-    close(registryFd);
-    setenv("VESKER_REGISTRY", registry, 1);
-    if (!WriteModelTree()) return 1;
+    // A work directory of the sweep's own: the models, a registry (the player's settings play
+    // no part) and the matches' result lines.
+    char workName[] = "/tmp/vesker-sweep-XXXXXX";
+    if (!mkdtemp(workName)) return 1;
+    const std::string work = workName;
+    setenv("VESKER_REGISTRY", (work + "/registry.reg").c_str(), 1);
+    if (!WriteModelTree(work)) return 1;
+    const std::string self = port::win32::ProgramDirectory() + "/bench_ai";
     std::vector<Job> queue;
     for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
         if (sample.plan.network) continue;
@@ -293,39 +317,30 @@ int Main(int argc, char** argv) {
         }
     }
     std::fflush(stdout);
-    size_t next = 0, running = 0;
-    std::vector<Job*> live;
-    while (next < queue.size() || running > 0) {
-        while (running < size_t(jobs) && next < queue.size()) {
-            Job& job = queue[next++];
-            int fds[2];
-            if (pipe(fds) != 0) return 1;
-            const pid_t pid = fork();
-            if (pid == 0) {
-                close(fds[0]);
-                // The matches' logs (boxes answered, model notes) would drown the table.
-                if (!verbose && !std::freopen("/dev/null", "w", stderr)) _exit(1);
-                const std::string line = PlayOne(*job.sample, job.seed) + "\n";
-                ssize_t written = write(fds[1], line.data(), line.size());
-                _exit(written == ssize_t(line.size()) ? 0 : 1);
-            }
-            close(fds[1]);
-            job.pid = pid;
-            job.fd = fds[0];
-            live.push_back(&job);
-            ++running;
+    // One process per match, several at a time; each writes its line to a file of its own.
+    size_t next = 0;
+    size_t done = 0;
+    while (done < queue.size()) {
+        while (next < queue.size() && next - done < size_t(jobs)) {
+            Job& job = queue[next];
+            job.outputPath = work + "/match-" + std::to_string(next) + ".txt";
+            const std::string seed = std::to_string(job.seed);
+            std::vector<const char*> args = {
+                self.c_str(), "--sweep-one",      job.sample->fileName.c_str(),
+                seed.c_str(), gModelTree.c_str(), job.outputPath.c_str()};
+            if (verbose) args.push_back("--verbose");
+            args.push_back(nullptr);
+            int error = 0;
+            job.process = port::win32::SpawnProgram(self.c_str(), args.data(), &error);
+            if (job.process < 0) std::fprintf(stderr, "bench_ai: cannot start %s\n", self.c_str());
+            ++next;
         }
-        // Wait for the oldest running job: reading its pipe to the end.
-        Job* job = live.front();
-        live.erase(live.begin());
-        char buffer[4096];
-        ssize_t got;
-        while ((got = read(job->fd, buffer, sizeof buffer)) > 0)
-            job->output.append(buffer, size_t(got));
-        close(job->fd);
-        int status = 0;
-        waitpid(job->pid, &status, 0);
-        --running;
+        // The oldest running match is waited for first.
+        Job& job = queue[done++];
+        if (job.process < 0) continue;
+        port::win32::WaitForProgram(job.process);
+        std::ifstream in(job.outputPath);
+        job.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::map<std::string, std::vector<aimatch::MatchResult>> byLevel;
     std::vector<std::string> order;
@@ -349,8 +364,7 @@ int Main(int argc, char** argv) {
         for (const auto& m : runs) PrintMatch(m);
         failures += !PrintVerdict(runs);
     }
-    std::filesystem::remove_all(gModelTree);
-    std::remove(registry);
+    std::filesystem::remove_all(work);
     std::printf("levels failing: %d\n", failures);
     return failures ? 1 : 0;
 }

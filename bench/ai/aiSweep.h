@@ -4,5 +4,7 @@
 namespace aisweep {
 
 int Main(int argc, char** argv);
+// One match of a sweep, in a process of its own (--sweep-one).
+int PlayOneMatch(int argc, char** argv);
 
 } // namespace aisweep

@@ -8,6 +8,9 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--sweep-one") == 0) {
+        return aisweep::PlayOneMatch(argc, argv);
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sweep") == 0) return aisweep::Main(argc, argv);
     }
