@@ -49,5 +49,3 @@ void BM_FiveComputerRidersThink(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FiveComputerRidersThink);
-
-BENCHMARK_MAIN();

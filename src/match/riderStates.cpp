@@ -2,6 +2,7 @@
 // the control word (posture and lean, bailing, standing, turning, running, jumping, diving,
 // getting up), falling off, jostles on the rocket and revival.
 #include "match/rider.h"
+#include "world/controller.h"
 
 #include "match/cable.h"
 #include "match/combatScore.h"
@@ -297,6 +298,15 @@ void Rider::FallOff(int32_t reason, GameObject* other) {
             tether = made;
             tetherExpiry = gTickCount + kTetherTicks;
         }
+    }
+
+    // A computer rider waiting on its cycle (its controller held back until the heavy rider is
+    // down) that is knocked off can wait no longer: it joins in, or it would lie where it fell
+    // for the rest of the match, its controller handing it no word to get up with. A rider
+    // whose health ran out stays held back.
+    if (wasMounted && playerKind == 0 && controller && !controller->enabled && health > 0.0f &&
+        !down && gGameMode != kModeRace) {
+        controller->enabled = 1;
     }
 }
 

@@ -128,7 +128,10 @@ void BuildRecord(const LevelRecord& record) {
         // A gate of types 3-5 holds a pop-up wall between its pillars.
         if (r->HasPopWall()) {
             PopWall* wall = PopWall::CreateFromRecord(r->popWall);
-            if (gate) gate->popWall = wall;
+            if (gate && wall) {
+                gate->popWall = wall;
+                wall->owner = gate;
+            }
         }
     } else if (auto* r = std::get_if<PopWallRecord>(&record)) {
         PopWall::CreateFromRecord(*r);

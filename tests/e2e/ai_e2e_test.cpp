@@ -71,15 +71,16 @@ TEST_F(AiProgram, InWarAComputerRiderScoresATakedown) {
     EXPECT_TRUE(knockedDown);
 }
 
-// "Long Field": the computer riders score a goal well within the level's five minutes.
+// "Pillar Maze": the computer riders score a goal within the level's five minutes (the rules
+// box and the countdown come first).
 TEST_F(AiProgram, InTheBallGameComputerRidersScoreAGoal) {
-    const std::string line = RunTwice("ball 3 2", 450);
+    const std::string line = RunTwice("ball 3 3", 1300);
     SCOPED_TRACE(line);
     EXPECT_EQ(SummaryField(line, "mode"), "ball");
-    EXPECT_LE(std::atoi(SummaryField(line, "ticks").c_str()), 5 * 3600);
-    EXPECT_GT(std::atoi(SummaryField(line, "home").c_str()) +
-                  std::atoi(SummaryField(line, "away").c_str()),
-              0);
+    // Five minutes of play after at most 20 seconds of rules box and countdown.
+    EXPECT_LE(std::atoi(SummaryField(line, "ticks").c_str()), 5 * 3600 + 20 * 60);
+    EXPECT_EQ(std::atoi(SummaryField(line, "home").c_str()), 0) << "the idle player's side scored";
+    EXPECT_GT(std::atoi(SummaryField(line, "away").c_str()), 0);
 }
 
 // "Oval One": within three minutes every computer rider completes a lap.

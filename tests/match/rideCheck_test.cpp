@@ -103,14 +103,21 @@ protected:
         WriteLevelWithPosts();
     }
 
-    // The sample's first war level with a row of posts to the right of start 1.
+    // The sample's first war level, without its computer riders, with a row of posts to the
+    // right of start 1.
     void WriteLevelWithPosts() {
         const mkdata::SampleLevel* sample = FindSampleLevel(mkdata::LevelMode::kWar);
         ASSERT_NE(sample, nullptr);
         LevelFile file = sample->file;
-        for (const LevelRecord& record : file.records) {
-            if (const auto* marker = std::get_if<MarkerRecord>(&record)) {
+        for (LevelRecord& record : file.records) {
+            if (auto* marker = std::get_if<MarkerRecord>(&record)) {
                 if (marker->kind == 0 && marker->startSlot == 1) startPoint = marker->position;
+                // The player rides alone: a computer rider's cables would be counted with the
+                // player's, and its hits would change the ride.
+                if (marker->kind == 0 && marker->riderType >= 0) {
+                    marker->riderType = -1;
+                    marker->flags = 2;
+                }
             }
         }
         // A row of posts right of the start. A hook in flight bounces off wall faces before

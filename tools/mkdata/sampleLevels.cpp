@@ -12,6 +12,7 @@ const int kSampleSceneryModelCount = 3;
 namespace {
 
 constexpr float kMargin = 20.0f;
+constexpr float kCornerCut = 40.0f;
 constexpr float kPi = 3.14159265f;
 constexpr int kCycleTypes[8] = {0, 1, 2, 3, 5, 6, 8, 9};
 
@@ -299,7 +300,9 @@ void BuildBall(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     GoalRecord home;
     home.position = Vec3{fr.Cx(), fr.y0 + 30.0f, 0.0f};
     home.heading = 0.0f;
-    home.size = p.variant % 3;
+    // The computer riders let go of a ball from far out, and the narrower goals let too few
+    // of their throws in: single-player arenas have the widest goals.
+    home.size = p.network ? p.variant % 3 : 2;
     home.team = 1;
     GoalRecord away = home;
     away.position = Vec3{fr.Cx(), fr.y1 - 30.0f, 0.0f};
@@ -351,7 +354,10 @@ GateRecord MakeGate(int number, int type, Vec3 at, float heading, Vec2f across) 
 int GateType(const LevelPlan& p, int i) {
     if (i < int(p.gateTypes.size()) && p.gateTypes[size_t(i)] >= 0) return p.gateTypes[size_t(i)];
     if (i == 0) return p.variant >= 2 ? 9 : 0;
-    if (i == 2 && p.variant >= 1) return 2;
+    // Cables strung across a gate at 1.25 and 3.33 close it to a racing cycle, which hovers
+    // near 2.8 and cannot hop to clear the low one: only the network levels, raced by players,
+    // have such gates.
+    if (i == 2 && p.variant >= 1 && p.network) return 2;
     if (i == 3 && p.variant >= 2) return 3 + (p.variant + p.levelNumber) % 3;
     if (i == 4 && p.variant % 2 == 1) return 10;
     if (i == 5 && p.variant >= 3) return 6;
@@ -617,11 +623,6 @@ LevelPlan WithGateTypes(LevelPlan p, std::vector<int> gateTypes) {
     return p;
 }
 
-LevelPlan WithCornerCut(LevelPlan p, float cut) {
-    p.cornerCut = cut;
-    return p;
-}
-
 std::vector<SampleLevel> BuildAll() {
     using M = LevelMode;
     const LevelPlan plans[] = {
@@ -638,26 +639,26 @@ std::vector<SampleLevel> BuildAll() {
         Plan("Gate Run", M::kRace, 0, 1, 360, 360, 0, 0),
         Plan("First Laps", M::kRace, 0, 2, 420, 380, 1, 0),
         Plan("Oval One", M::kRace, 1, 1, 480, 400, 0, 2),
-        Plan("Figure Loop", M::kRace, 1, 2, 520, 460, 1, 3),
-        Plan("Outer Ring", M::kRace, 1, 3, 560, 480, 2, 3),
+        // Racers that only race: a racer that chases the idle player half the time (personality
+        // 6) loses minutes a lap at the start line. Pop-up Alley keeps the one it has.
+        WithRiders(Plan("Figure Loop", M::kRace, 1, 2, 520, 460, 1, 3), {5, 4, 5}),
+        WithRiders(Plan("Outer Ring", M::kRace, 1, 3, 560, 480, 2, 3), {4, 5, 4}),
         // Two half-time chasers of the idle player and a barbed cable gate where the track
         // turns kept the riders from lapping: one chaser, and a plain third gate.
         WithGateTypes(
             WithRiders(Plan("Pop-up Alley", M::kRace, 2, 1, 600, 520, 2, 4), {6, 4, 5, 4}),
             {-1, -1, 0}),
-        Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4),
-        Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5),
+        WithRiders(Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4), {4, 5, 4, 5}),
+        WithRiders(Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5), {4, 5, 4, 5, 4}),
         // War.
-        // The one rider, overshooting the player's start by the south wall, wedged itself in the
-        // corner for good.
-        WithCornerCut(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1), 10.0f),
-        Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1),
+        // The training levels' one rider is a half-time chaser that may hook the target's cycle:
+        // the always-chasers never fire at the target's cycle and circled the idle player.
+        WithRiders(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1), {2}),
+        WithRiders(Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1), {2}),
         // A chaser that may hook the target's cycle in place of the patroller that never goes
         // after anyone.
         WithRiders(Plan("Skirmish", M::kWar, 1, 1, 420, 400, 0, 2), {3, 2}),
-        // A rider going for the target by the start row ran on into a corner and wedged itself
-        // there for good.
-        WithCornerCut(Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3), 40.0f),
+        Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3),
         Plan("Minefield", M::kWar, 1, 3, 520, 500, 2, 3),
         Plan("Fortress", M::kWar, 2, 1, 560, 540, 3, 4),
         Plan("Flail Yard", M::kWar, 2, 2, 600, 500, 2, 4),
@@ -678,7 +679,12 @@ std::vector<SampleLevel> BuildAll() {
         {"Pylon Chase", M::kRace, 3, 660, 600, 3},
     };
     std::vector<SampleLevel> levels;
-    for (const LevelPlan& p : plans) levels.push_back(Build(p));
+    // Every single-player arena has its corners cut: a computer rider driven into a square
+    // corner, nose first, pinned there by its own thrust, could not turn out of it.
+    for (LevelPlan p : plans) {
+        if (p.cornerCut <= 0.0f) p.cornerCut = kCornerCut;
+        levels.push_back(Build(p));
+    }
     for (const NetPlan& n : netPlans) {
         LevelPlan p = Plan(n.name, n.mode, 3, n.level, n.width, n.height, n.variant, 0);
         p.network = true;

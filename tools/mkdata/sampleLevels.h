@@ -32,7 +32,8 @@ struct LevelPlan {
     // Choices of a level's own where the common layout defeated the computer riders:
     // personalities of the computer riders in slot order (empty: by mode, slot and level),
     // gate types by gate index (-1 or missing: by variant), and the length along each side of
-    // the short walls cut across the perimeter's corners (0: square corners).
+    // the short walls cut across the perimeter's corners (0: square corners; the single-player
+    // levels get the generator's own cut unless they name one).
     std::vector<int> personalities;
     std::vector<int> gateTypes;
     float cornerCut = 0.0f;

@@ -57,9 +57,12 @@ int32_t AnchorRelease(Rocket* rocket) {
 // A cable fastened to the step's object (its launcher or the object it holds) ends where the
 // rider is going: it never stands between the rider and that object (a cycle thrown from, say,
 // with its cable still out).
+// A gate's own cables are strung between its pillars, not launched from it: they stand across
+// the gate and are exactly what a racer going through it must hop or duck.
 bool IsFastenedTo(const Cable* cable, const GameObject* object) {
-    return object && (cable->launcher == object || cable->endA.object == object ||
-                      cable->endB.object == object);
+    if (!object) return false;
+    const bool launched = cable->launcher == object && object->tag != FourCharTag("gate");
+    return launched || cable->endA.object == object || cable->endB.object == object;
 }
 
 // An end of a line obstacle (relative to own) in the step's direction is in the way when it

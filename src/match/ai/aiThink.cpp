@@ -442,10 +442,17 @@ uint32_t AiController::ExecuteFree(AiCommand* step) {
         word |= (onRight && near) || (!onRight && !near) ? 0x10u : 0x20u;
     }
     if (step->kind == kFreeBoth) return word | kWordRelease;
-    if (shotCooldownTick < gTickCount && (step->kind == kFreeLeft || step->kind == kFreeRight)) {
+    // Anything but a pillar is let go at once. The shot cooldown holds back only the letting go
+    // of a pillar: the planner that chose to let go of a ball (cooldown 600) or of another
+    // cycle (cooldown 240) set it to keep the rider from firing again, and held back by it the
+    // rider dragged what it meant to throw away for seconds.
+    if (step->kind == kFreeLeft || step->kind == kFreeRight) {
         const int side = step->kind == kFreeLeft ? 0 : 1;
         GameObject* held = HeldObject(rocket, side);
-        if (held && (held->tag != FourCharTag("pill") || cone)) rocket->cables[side]->Kill();
+        const bool pillar = held && held->tag == FourCharTag("pill");
+        if (held && (!pillar || (shotCooldownTick < gTickCount && cone))) {
+            rocket->cables[side]->Kill();
+        }
     }
     return word;
 }

@@ -1,166 +1,93 @@
-// Computer riders play whole matches of generated levels through the frame loop, the player's
-// rider standing idle: in war they take a rider down, in the ball game they score a goal, in a
-// race every one of them finishes a lap, within a bounded number of ticks, and twice alike.
-#include "match/matchHud.h"
-#include "match/playState.h"
-#include "match/referee.h"
-#include "match/rider.h"
-#include "match/rocket.h"
+// Computer riders play whole matches of generated levels as a player meets them (the rules box
+// and the countdown first, the riders' animations in place), the player's rider standing idle:
+// in war they take the player down, in the ball game they score a goal within the time limit,
+// in a race every one of them finishes all its laps at two minutes a lap or less, none knocked
+// out; and twice alike.
+#include "animationData.h"
+#include "match/ai/aiMatchRun.h"
 #include "match/sampleLevelFixture.h"
-#include "match/team.h"
-#include "platform/core/deterministicRandom.h"
-#include "platform/core/devFile.h"
-#include "platform/core/settings.h"
-#include "platform/network/netSession.h"
-#include "port/win32/messageBox.h"
-#include "world/controller.h"
-#include "world/frameLoop.h"
-#include "world/level.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
-// The player gives no input.
-class IdleController : public Controller {
-public:
-    void SetControlWord(uint32_t) override {
-        controlWord = 0;
-        if (enabled && rider) rider->SetControlWord(0);
-    }
-};
-
-// What a match showed: when the goal of the mode was first met (-1 never) and the end state.
-struct MatchOutcome {
-    int32_t goalTick = -1;
-    uint32_t crc = 0;
-};
-
-// A rider's state and score before a tick.
-struct RiderMark {
-    const Rider* rider;
-    int32_t state;
-    int32_t score;
-};
+constexpr uint32_t kSeed = 12345;
 
 class AiMatch : public SampleLevelFixture {
 protected:
-    // The mode's goal after a tick, given the riders before it: in war a takedown (a computer
-    // rider scores in the tick that knocks another rider off; a smash alone knocks no one off),
-    // in the ball game a goal, in a race a lap done by every computer rider.
-    bool GoalMet(int32_t mode, const std::vector<RiderMark>& before) const {
-        if (mode == kModeBall) {
-            return (gHomeTeam ? gHomeTeam->goals : 0) + (gAwayTeam ? gAwayTeam->goals : 0) > 0;
-        }
-        if (mode == kModeRace) {
-            int32_t computers = 0;
-            for (ListNode* node = gRiders.head; node; node = node->next) {
-                auto* other = static_cast<Rider*>(node);
-                if (other == rider) continue;
-                ++computers;
-                if (other->lapsDone < 1) return false;
-            }
-            return computers > 0;
-        }
-        auto mark = [&](const Rider* r) -> const RiderMark* {
-            for (const RiderMark& m : before)
-                if (m.rider == r) return &m;
-            return nullptr;
-        };
-        for (ListNode* node = gRiders.head; node; node = node->next) {
-            auto* scorer = static_cast<Rider*>(node);
-            const RiderMark* was = mark(scorer);
-            if (scorer == rider || !was || scorer->score <= was->score) continue;
-            for (ListNode* other = gRiders.head; other; other = other->next) {
-                auto* victim = static_cast<Rider*>(other);
-                const RiderMark* victimWas = mark(victim);
-                if (victim != scorer && victim->state == kRiderTumbling && victimWas &&
-                    victimWas->state != kRiderTumbling) {
-                    return true;
-                }
-            }
-        }
-        return false;
+    void SetUp() override {
+        SampleLevelFixture::SetUp();
+        std::string error;
+        ASSERT_TRUE(mkdata::WriteAnimations(root, &error)) << error;
+        UsePlayerRider(kPlayerKindLocal, 0, 2, new aimatch::IdleController);
     }
 
-    // Plays the level for at most maxTicks, stopping once the mode's goal is met.
-    MatchOutcome Play(const mkdata::SampleLevel* sample, int32_t maxTicks) {
-        MatchOutcome outcome;
-        WriteLevel(*sample);
-        const int32_t mode = static_cast<int32_t>(sample->plan.mode);
-        UsePlayerRider(kPlayerKindLocal, 0, 2, new IdleController);
-        gGameMode = mode;
-        gRandomSeed = 12345;
-        // As the play state does: the clock first, then the level (whose objects may draw).
-        ResetSimulationClock();
-        LoadLevel(0, mode, sample->plan.circuitIndex + 1, sample->plan.levelNumber, 0, 0);
-        SetUpMatchHud();
-        gPlayStarted = 1;
-        std::vector<RiderMark> before;
-        for (int32_t tick = 0; tick < maxTicks && outcome.goalTick < 0; ++tick) {
-            before.clear();
-            for (ListNode* node = gRiders.head; node; node = node->next) {
-                auto* r = static_cast<Rider*>(node);
-                before.push_back({r, r->state, r->score});
+    // Whether the match met the goal of its mode; what it missed goes to the failure text.
+    static bool GoalMet(const aimatch::MatchResult& m, std::string* why) {
+        if (m.riders.empty()) {
+            *why = "no computer riders";
+            return false;
+        }
+        if (m.mode == kModeBall) {
+            *why = "no goal by the computer riders";
+            return m.awayGoals >= 1;
+        }
+        if (m.mode == kModeWar) {
+            *why = "the player never taken down";
+            return m.playerDowns >= 1;
+        }
+        for (size_t i = 0; i < m.riders.size(); ++i) {
+            const aimatch::RiderResult& r = m.riders[i];
+            if (r.finishTicks < 0 || r.finishTicks > m.laps * 2 * 3600 || r.out) {
+                *why = "racer " + std::to_string(i) + ": " + std::to_string(r.laps) + " of " +
+                       std::to_string(m.laps) + " laps, finished at tick " +
+                       std::to_string(r.finishTicks) + (r.out ? ", knocked out" : "");
+                return false;
             }
-            StepWorld(1);
-            if (GoalMet(mode, before)) outcome.goalTick = gTickCount;
         }
-        outcome.crc = MatchStateCrc();
-        gPlayStarted = 0;
-        ClearMatchPanels();
-        UnloadLevel(0);
-        return outcome;
+        return true;
     }
 
-    // How long a match may take to meet its goal: a takedown within two minutes, a lap within
-    // three, a goal within the level's time limit.
-    static int32_t TickLimit(const mkdata::SampleLevel& sample) {
-        switch (sample.plan.mode) {
-        case mkdata::LevelMode::kWar:
-            return 2 * 3600;
-        case mkdata::LevelMode::kRace:
-            return 3 * 3600;
-        case mkdata::LevelMode::kBall:
-            break;
-        }
-        return sample.file.header.timeLimit;
+    // Plays the level twice: the mode's goal is met, alike both times.
+    void ExpectGoalTwice(const mkdata::SampleLevel& sample) {
+        const aimatch::MatchResult first = aimatch::PlayMatch(
+            sample, kSeed, aimatch::TickLimit(sample), aimatch::PlayTo::kFirstGoal);
+        const aimatch::MatchResult second = aimatch::PlayMatch(
+            sample, kSeed, aimatch::TickLimit(sample), aimatch::PlayTo::kFirstGoal);
+        std::string why;
+        EXPECT_TRUE(GoalMet(first, &why)) << sample.fileName << ": " << why;
+        EXPECT_EQ(second.ticks, first.ticks) << sample.fileName;
+        EXPECT_EQ(second.awayGoals, first.awayGoals) << sample.fileName;
+        EXPECT_EQ(second.takedowns, first.takedowns) << sample.fileName;
+        EXPECT_EQ(second.crc, first.crc) << sample.fileName;
     }
 
-    // Plays the level twice: the mode's goal is met within the limit, alike both times.
-    void ExpectGoalTwice(mkdata::LevelMode mode, int circuit, int level, int32_t limit) {
+    void ExpectGoalTwice(mkdata::LevelMode mode, int circuit, int level) {
         const mkdata::SampleLevel* sample = FindSampleLevel(mode, circuit, level);
         ASSERT_NE(sample, nullptr);
-        const MatchOutcome first = Play(sample, limit);
-        const MatchOutcome second = Play(sample, limit);
-        EXPECT_GE(first.goalTick, 0) << sample->fileName << ": not within " << limit << " ticks";
-        EXPECT_EQ(second.goalTick, first.goalTick) << sample->fileName;
-        EXPECT_EQ(second.crc, first.crc) << sample->fileName;
+        ExpectGoalTwice(*sample);
     }
 };
 
 } // namespace
 
-// Two minutes of a war level with one computer rider: it takes the idle player down.
+// A war level with one computer rider: it takes the idle player down.
 TEST_F(AiMatch, InWarAComputerRiderTakesTheIdlePlayerDown) {
-    ExpectGoalTwice(mkdata::LevelMode::kWar, 0, 2, 2 * 3600);
+    ExpectGoalTwice(mkdata::LevelMode::kWar, 0, 2);
 }
 
 // A ball game of four computer riders: a goal within the level's time limit.
 TEST_F(AiMatch, InTheBallGameComputerRidersScoreAGoal) {
-    ExpectGoalTwice(mkdata::LevelMode::kBall, 2, 2, 5 * 3600);
+    ExpectGoalTwice(mkdata::LevelMode::kBall, 2, 2);
 }
 
-// A race of two computer riders: each completes a lap within three minutes.
-TEST_F(AiMatch, InARaceEveryComputerRiderCompletesALap) {
-    ExpectGoalTwice(mkdata::LevelMode::kRace, 1, 1, 3 * 3600);
+// A race of two computer riders: each finishes, at two minutes a lap or less.
+TEST_F(AiMatch, InARaceEveryComputerRiderFinishes) {
+    ExpectGoalTwice(mkdata::LevelMode::kRace, 1, 1);
 }
 
 // Every generated single-player level with computer riders (the ball and race training levels
@@ -190,13 +117,7 @@ TEST_P(AiEveryLevel, ComputerRidersMeetTheModesGoalAgainstAnIdlePlayer) {
     for (const mkdata::SampleLevel& level : mkdata::SampleLevels())
         if (level.fileName == fileName) sample = &level;
     ASSERT_NE(sample, nullptr) << fileName;
-    const int32_t limit = TickLimit(*sample);
-    const MatchOutcome first = Play(sample, limit);
-    EXPECT_GE(first.goalTick, 0) << fileName << ": not within " << limit << " ticks";
-    RecordProperty("goalTick", first.goalTick);
-    const MatchOutcome second = Play(sample, limit);
-    EXPECT_EQ(second.goalTick, first.goalTick);
-    EXPECT_EQ(second.crc, first.crc);
+    ExpectGoalTwice(*sample);
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedLevels, AiEveryLevel,

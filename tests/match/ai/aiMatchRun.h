@@ -1,0 +1,240 @@
+// Plays one generated sample level as a player would meet it, with the player's rider idle:
+// the rules box and the countdown run through the referee before play starts, then the match
+// runs on a stepped clock until the referee decides it, its time is up, or (in a race) every
+// computer racer has finished or is out. What it gathers: goals by each side, each racer's laps
+// and finish time, riders knocked out and what their health went to, falls of the player with a
+// computer rider scoring, and the longest time a computer rider spent mounted below speed 1.
+// Header-only: the tests of the computer riders and the sweep of bench_ai share it.
+#pragma once
+
+#include "match/ai/aiController.h"
+#include "match/matchHud.h"
+#include "match/playState.h"
+#include "match/referee.h"
+#include "match/rider.h"
+#include "match/rocket.h"
+#include "match/team.h"
+#include "platform/core/deterministicRandom.h"
+#include "platform/core/devFile.h"
+#include "platform/core/settings.h"
+#include "platform/network/netSession.h"
+#include "sampleLevels.h"
+#include "world/controller.h"
+#include "world/frameLoop.h"
+#include "world/level.h"
+#include "world/matchServices.h"
+#include "world/vecOps.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace aimatch {
+
+// The player gives no input.
+class IdleController : public Controller {
+public:
+    void SetControlWord(uint32_t) override {
+        controlWord = 0;
+        if (enabled && rider) rider->SetControlWord(0);
+    }
+};
+
+// Where a rider's lost health went, by the state it was in when it lost it.
+enum DamageWhile { kWhileMounted = 0, kWhileFalling = 1, kWhileOnFoot = 2, kDamageWhileCount };
+
+struct RiderResult {
+    int32_t riderType = 0;
+    int32_t personality = -1; // -1: the player
+    int32_t laps = 0;
+    int32_t finishTicks = -1;   // race time at the last lap, -1 when not finished
+    int32_t firstLapTicks = -1; // race time at the first lap, -1 when none
+    int32_t out = 0;            // health gone (down) at the end
+    float damage[kDamageWhileCount] = {};
+    int32_t longestStuckTicks = 0;
+    int32_t stuckFromTick = -1;
+    int32_t falls = 0;
+    int32_t idleDown = 0; // lying or tumbling at the end, not out, handed no word any more
+    int32_t ownGoals = 0; // goals put in its own team's goal (counted down from 0)
+};
+
+struct MatchResult {
+    std::string fileName;
+    int32_t mode = 0;
+    uint32_t seed = 0;
+    int32_t ticks = 0;     // ticks played after the start
+    int32_t homeGoals = 0; // the player's side
+    int32_t awayGoals = 0; // the computer riders' side
+    int32_t pointsToWin = 0;
+    int32_t timeLimit = 0;
+    int32_t laps = 0;
+    std::string result; // the referee's result, "" while undecided
+    int32_t decidedTick = -1;
+    int32_t playerDowns = 0;         // the player knocked off with a computer rider scoring
+    int32_t takedowns = 0;           // any rider knocked off with another scoring
+    std::vector<RiderResult> riders; // computer riders, in list order
+    uint32_t crc = 0;                // the match state at the end: equal runs, equal digests
+};
+
+inline bool IsMounted(const Rider* r) {
+    return r->rocket && (r->state == kRiderRiding || r->state == kRiderJostling);
+}
+
+// How far a match is played: to its end, or until the computer riders first meet the goal of
+// the mode (a goal by their side, the player taken down; a race always runs until every racer
+// has finished or is out).
+enum class PlayTo { kEnd, kFirstGoal };
+
+// Plays one match. The caller has set up the data tree (gRootDirectory with a "levels"
+// directory), the phase lists, and the player's rider with an IdleController as gLocalRider.
+inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, int32_t maxTicks,
+                             PlayTo playTo = PlayTo::kEnd) {
+    MatchResult out;
+    out.fileName = sample.fileName;
+    out.seed = seed;
+    const int32_t mode = static_cast<int32_t>(sample.plan.mode);
+    out.mode = mode;
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        sample.file.Encode(&bytes, &error);
+        std::ofstream(std::string(gRootDirectory) + "/levels/" + sample.fileName, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    gGameMode = mode;
+    gRandomSeed = seed;
+    ResetSimulationClock();
+    LoadLevel(0, mode, sample.plan.circuitIndex + 1, sample.plan.levelNumber, 0, 0);
+    SetUpMatchHud();
+    SetMatchClockStart();
+    out.pointsToWin = gPointsToWin;
+    out.timeLimit = gTimeLimit;
+    out.laps = gLaps;
+
+    struct Track {
+        Rider* rider;
+        int32_t index; // into out.riders, -1 for the player
+        int32_t state;
+        int32_t score;
+        float health;
+        int32_t stuck;
+    };
+    std::vector<Track> tracks;
+    for (ListNode* node = gRiders.head; node; node = node->next) {
+        auto* r = static_cast<Rider*>(node);
+        Track t{r, -1, r->state, r->score, r->health, 0};
+        if (r != gLocalRider) {
+            t.index = static_cast<int32_t>(out.riders.size());
+            RiderResult rr;
+            rr.riderType = r->riderType;
+            if (r->controller)
+                rr.personality = static_cast<AiController*>(r->controller)->personality;
+            out.riders.push_back(rr);
+        }
+        tracks.push_back(t);
+    }
+
+    int32_t started = -1;
+    for (int32_t tick = 0; tick < maxTicks; ++tick) {
+        StepWorld(1);
+        if (RefereeStep(1) == 1) break;
+        if (gPlayStarted && started < 0) started = gTickCount;
+        bool scored = false;
+        for (Track& t : tracks)
+            scored = scored || (t.rider != gLocalRider && t.rider->score > t.score);
+        bool racersDone = mode == kModeRace && started >= 0;
+        for (Track& t : tracks) {
+            Rider* r = t.rider;
+            RiderResult* rr = t.index >= 0 ? &out.riders[size_t(t.index)] : nullptr;
+            const bool fell = r->state == kRiderTumbling && t.state != kRiderTumbling;
+            if (fell) {
+                if (rr) ++rr->falls;
+                if (scored && r->score <= t.score) {
+                    ++out.takedowns;
+                    if (r == gLocalRider) ++out.playerDowns;
+                }
+            }
+            if (rr) {
+                if (r->health < t.health) {
+                    const int32_t s = t.state;
+                    const int w = (s == kRiderRiding || s == kRiderJostling)  ? kWhileMounted
+                                  : (s == kRiderOnFoot || s == kRiderJumping) ? kWhileOnFoot
+                                                                              : kWhileFalling;
+                    rr->damage[w] += t.health - r->health;
+                }
+                rr->laps = r->lapsDone;
+                if (mode == kModeRace && rr->firstLapTicks < 0 && r->lapsDone >= 1)
+                    rr->firstLapTicks = GetElapsedMatchTime();
+                if (mode == kModeRace && rr->finishTicks < 0 && gLaps > 0 && r->lapsDone >= gLaps)
+                    rr->finishTicks = GetElapsedMatchTime();
+                rr->out = r->down || r->state == kRiderOut;
+                // Stuck: in play, mounted, enabled, racing on, below speed 1.
+                const bool finished = rr->finishTicks >= 0;
+                const bool inPlay = started >= 0 && r->controller && r->controller->enabled &&
+                                    !finished && !rr->out;
+                if (inPlay && IsMounted(r) &&
+                    Dot(r->rocket->velocity, r->rocket->velocity) < 1.0f) {
+                    if (t.stuck == 0 && rr->longestStuckTicks == 0) rr->stuckFromTick = gTickCount;
+                    ++t.stuck;
+                    if (t.stuck > rr->longestStuckTicks) {
+                        rr->longestStuckTicks = t.stuck;
+                        rr->stuckFromTick = gTickCount - t.stuck;
+                    }
+                } else {
+                    t.stuck = 0;
+                }
+                if (mode == kModeRace && !finished && !rr->out) racersDone = false;
+            }
+            t.state = r->state;
+            t.score = r->score;
+            t.health = r->health;
+        }
+        if (gMatchDecided && out.decidedTick < 0) {
+            out.decidedTick = started >= 0 ? gTickCount - started : 0;
+            out.result = gMatchResult ? gMatchResult : "";
+        }
+        if (gMatchDecided || (racersDone && !out.riders.empty())) break;
+        if (playTo == PlayTo::kFirstGoal && !out.riders.empty()) {
+            bool met = false;
+            if (mode == kModeBall) {
+                met = gAwayTeam && gAwayTeam->goals > 0;
+            } else if (mode == kModeWar) {
+                met = out.playerDowns > 0;
+            }
+            // A race is played until every racer is through (or out): the racers' goal is to
+            // finish.
+            if (met) break;
+        }
+    }
+    for (Track& t : tracks) {
+        if (t.index < 0) continue;
+        Rider* r = t.rider;
+        out.riders[size_t(t.index)].ownGoals = r->ownGoals;
+        out.riders[size_t(t.index)].idleDown =
+            (r->state == kRiderLying || r->state == kRiderTumbling) && !r->down && r->controller &&
+            !r->controller->enabled;
+    }
+    out.ticks = started >= 0 ? gTickCount - started : 0;
+    out.homeGoals = gHomeTeam ? gHomeTeam->goals : 0;
+    out.awayGoals = gAwayTeam ? gAwayTeam->goals : 0;
+    out.crc = MatchStateCrc();
+    gPlayStarted = 0;
+    ClearMatchPanels();
+    UnloadLevel(0);
+    return out;
+}
+
+// How long a sweep lets a match run: a ball or war match to its time limit (and a little), a
+// race to three minutes a lap.
+inline int32_t TickLimit(const mkdata::SampleLevel& sample) {
+    const int32_t countdown = 20 * 60;
+    if (sample.plan.mode == mkdata::LevelMode::kRace)
+        return sample.file.header.laps * 3 * 3600 + countdown;
+    return sample.file.header.timeLimit + countdown;
+}
+
+} // namespace aimatch

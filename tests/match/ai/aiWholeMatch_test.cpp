@@ -1,0 +1,115 @@
+// Whole matches of generated levels as a player meets them: the rules box and the countdown
+// first, the player idle, the riders' animations in place (a jostle or a fall lasts as long as
+// in the game), several seeds. Each case is one level and seed, so that the cases run apart.
+#include "animationData.h"
+#include "match/ai/aiMatchRun.h"
+#include "match/sampleLevelFixture.h"
+#include "world/gate.h"
+#include "world/popwall.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+    const char* level;
+    uint32_t seed;
+};
+
+std::string Name(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.level) + "_" + std::to_string(info.param.seed);
+}
+
+class AiWholeMatch : public SampleLevelFixture {
+protected:
+    void SetUp() override {
+        SampleLevelFixture::SetUp();
+        std::string error;
+        ASSERT_TRUE(mkdata::WriteAnimations(root, &error)) << error;
+        UsePlayerRider(kPlayerKindLocal, 0, 2, new aimatch::IdleController);
+    }
+
+    aimatch::MatchResult Play(const char* level, uint32_t seed) {
+        const std::string fileName = std::string(level) + ".dat";
+        for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
+            if (sample.fileName == fileName)
+                return aimatch::PlayMatch(sample, seed, aimatch::TickLimit(sample));
+        }
+        ADD_FAILURE() << "no sample level " << fileName;
+        return {};
+    }
+};
+
+class AiRaceFinish : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
+class AiRaceNoKnockOut : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
+class AiWarTakedown : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
+
+} // namespace
+
+// On courses whose third gate was strung with cables, every computer racer completes every
+// lap and none is knocked out.
+TEST_P(AiRaceFinish, EveryComputerRacerCompletesEveryLap) {
+    const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
+    ASSERT_FALSE(m.riders.empty());
+    for (size_t i = 0; i < m.riders.size(); ++i) {
+        EXPECT_EQ(m.riders[i].laps, m.laps) << "racer " << i;
+        EXPECT_GE(m.riders[i].finishTicks, 0) << "racer " << i;
+        EXPECT_FALSE(m.riders[i].out) << "racer " << i;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceFinish,
+                         ::testing::Values(Case{"rr0102", 777778}, Case{"rr0103", 777777},
+                                           Case{"rr0103", 777778}),
+                         Name);
+
+// Four racers over four laps, where gate cables once threw them off until their health ran out:
+// none ends the race knocked out.
+TEST_P(AiRaceNoKnockOut, NoComputerRacerEndsKnockedOut) {
+    const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
+    ASSERT_EQ(m.riders.size(), 4u);
+    for (size_t i = 0; i < m.riders.size(); ++i) {
+        EXPECT_FALSE(m.riders[i].out)
+            << "racer " << i << " lost " << m.riders[i].damage[aimatch::kWhileFalling]
+            << " of its health falling";
+        EXPECT_GE(m.riders[i].laps, 2) << "racer " << i;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceNoKnockOut,
+                         ::testing::Values(Case{"rr0202", 777778}, Case{"rr0202", 777783}), Name);
+
+// War on the training levels, whose one rider once circled the idle player without ever
+// taking it down: it is taken down at least once.
+TEST_P(AiWarTakedown, TheIdlePlayerIsTakenDown) {
+    const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
+    EXPECT_GE(m.playerDowns, 1);
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, AiWarTakedown,
+                         ::testing::Values(Case{"rw0001", 777777}, Case{"rw0001", 785696},
+                                           Case{"rw0002", 777777}, Case{"rw0002", 785696}),
+                         Name);
+
+// A gate's pop-up wall belongs to the gate: a racer meeting its own gate's wall takes the detour
+// instead of dropping its plan.
+TEST_F(AiWholeMatch, AGatesPopUpWallBelongsToTheGate) {
+    const mkdata::SampleLevel* sample = nullptr;
+    for (const mkdata::SampleLevel& level : mkdata::SampleLevels()) {
+        for (const LevelRecord& record : level.file.records) {
+            const auto* gate = std::get_if<GateRecord>(&record);
+            if (!sample && gate && gate->HasPopWall() && !level.plan.network) sample = &level;
+        }
+    }
+    ASSERT_NE(sample, nullptr);
+    WriteLevel(*sample);
+    gGameMode = kModeRace;
+    LoadLevel(0, kModeRace, sample->plan.circuitIndex + 1, sample->plan.levelNumber, 0, 0);
+    int32_t walls = 0;
+    for (ListNode* node = gGates.head; node; node = node->next) {
+        auto* gate = static_cast<Gate*>(node);
+        if (!gate->popWall) continue;
+        ++walls;
+        EXPECT_EQ(gate->popWall->owner, gate) << "gate " << gate->number;
+    }
+    EXPECT_GT(walls, 0);
+}
