@@ -328,6 +328,8 @@ const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLe
     constexpr int kFog = RwlTexture::kFogLevels + 1;
     if (texture->lutStamp != s.paletteStamp || texture->lut.empty()) {
         texture->lut.assign(std::size_t((RwlTexture::kShadeLevels + 1) * kFog), {});
+        texture->shaded.assign(texture->lut.size(), {});
+        texture->shadedMade = 0;
         texture->lutStamp = s.paletteStamp;
     }
     level = std::clamp(level, 0, RwlTexture::kShadeLevels);
@@ -345,6 +347,37 @@ const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLe
         }
     }
     return table.data();
+}
+
+const std::uint16_t* TextureShadedTexels(RwlTexture* texture, int level, int fogLevel) {
+    // Up to 128 x 128 texels (32 KB a table) and 64 tables a texture. A frame of an animated
+    // texture is made on its second request, so that an animation turning every frame makes
+    // none.
+    constexpr std::size_t kMostTexels = 128 * 128;
+    constexpr int kMostTables = 64;
+    const std::uint16_t* shade = TextureShadeTable(texture, level, fogLevel);
+    const std::size_t texels = std::size_t(texture->width) * std::size_t(texture->height);
+    if (texels > kMostTexels) return nullptr;
+    constexpr int kFog = RwlTexture::kFogLevels + 1;
+    level = std::clamp(level, 0, RwlTexture::kShadeLevels);
+    fogLevel = std::clamp(fogLevel, 0, RwlTexture::kFogLevels);
+    RwlTexture::Shaded& entry = texture->shaded[std::size_t(level * kFog + fogLevel)];
+    if (entry.frame != texture->frame) {
+        entry.frame = texture->frame;
+        entry.requests = 0;
+        entry.made = false;
+    }
+    if (entry.made) return entry.pixels.data();
+    if (++entry.requests < (texture->frameCount > 1 ? 2 : 1)) return nullptr;
+    if (entry.pixels.empty()) {
+        if (texture->shadedMade >= kMostTables) return nullptr;
+        ++texture->shadedMade;
+        entry.pixels.resize(texels);
+    }
+    const std::uint8_t* from = texture->FrameTexels();
+    for (std::size_t i = 0; i < texels; ++i) entry.pixels[i] = shade[from[i]];
+    entry.made = true;
+    return entry.pixels.data();
 }
 
 int FogLevel(float z) {
