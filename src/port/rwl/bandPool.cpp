@@ -183,9 +183,10 @@ private:
     static constexpr double kLeastWork = 40000;
     static constexpr double kWorkPerThread = 40000;
     // A worker spins this long after its last task before it sleeps: long enough for the
-    // gaps between a frame's tasks and draws, short enough to give its core back when the
-    // game thread does something else for a while within a camera update.
-    static constexpr std::chrono::microseconds kSpinLimit{200};
+    // short gaps between a frame's tasks and draws, short enough to give its core back soon.
+    // On a busy machine a worker that spins long has used up its share of the processor when
+    // its next task comes, and the system is then the more likely to run it late.
+    static constexpr std::chrono::microseconds kSpinLimit{30};
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
