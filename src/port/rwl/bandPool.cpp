@@ -177,15 +177,16 @@ public:
 
 private:
     static constexpr int kMaxThreads = 8;
-    static constexpr int kBandsPerThread = 3;
+    static constexpr int kBandsPerThread = 4;
     // Below this much estimated work (a unit is about a pixel, under a nanosecond) a draw
     // stays on one thread; above it each thread gets at least kWorkPerThread.
     static constexpr double kLeastWork = 40000;
     static constexpr double kWorkPerThread = 40000;
     // A worker spins this long after its last task before it sleeps: long enough for the
-    // gaps between a frame's tasks and draws, short enough to give its core back when the
-    // game thread does something else for a while within a camera update.
-    static constexpr std::chrono::microseconds kSpinLimit{200};
+    // short gaps between a frame's tasks and draws, short enough to give its core back soon.
+    // On a busy machine a worker that spins long has used up its share of the processor when
+    // its next task comes, and the system is then the more likely to run it late.
+    static constexpr std::chrono::microseconds kSpinLimit{30};
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
@@ -230,13 +231,22 @@ private:
             work_[std::size_t(r)] = running + 1.0f; // every row costs a little
             total += double(work_[std::size_t(r)]);
         }
+        // Bands are taken in order: the first get the most work (twice the mean), the last
+        // the least (half of it), so that whichever thread is free at the end takes a small
+        // one, and a worker the system runs late holds up less.
+        share_.assign(std::size_t(n) + 1, 0.0);
+        for (int b = 0; b < n; ++b) {
+            const double weight = n > 1 ? 2.0 - 1.5 * double(b) / double(n - 1) : 1.0;
+            share_[std::size_t(b) + 1] = share_[std::size_t(b)] + weight;
+        }
+        const double shares = share_[std::size_t(n)];
         bounds_.assign(std::size_t(n) + 1, t.clipY1);
         bounds_[0] = t.clipY0;
         double sum = 0;
         int band = 1;
         for (int r = 0; r < rows && band < n; ++r) {
             sum += double(work_[std::size_t(r)]);
-            while (band < n && sum >= total * double(band) / double(n))
+            while (band < n && sum >= total * share_[std::size_t(band)] / shares)
                 bounds_[std::size_t(band++)] = t.clipY0 + r + 1;
         }
     }
@@ -368,6 +378,7 @@ private:
     const std::vector<Prepared>* triangles_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
     std::vector<float> work_;
+    std::vector<double> share_;
     std::vector<int> bounds_;
     std::vector<std::vector<std::uint32_t>> bins_;
     // Shared with the workers, each on a line of its own.

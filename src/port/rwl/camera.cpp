@@ -735,6 +735,7 @@ bool MakePaint(const Frame& f, const RwlMaterial* m, float light, int fog, std::
         paint.widthMask = texture->width - 1;
         paint.heightMask = texture->height - 1;
         paint.shade = TextureShadeTable(texture, level, fog);
+        if (f.target.depth == 16) paint.shaded = TextureShadedTexels(texture, level, fog);
     } else {
         int r = int(m->colour[0] * light * 255.0f + 0.5f),
             g = int(m->colour[1] * light * 255.0f + 0.5f),

@@ -42,30 +42,19 @@ inline int CeilClamped(float v, int lo, int hi) {
 }
 
 // n / d rounded toward zero, as the C++ division gives it, for 1 <= d <= kSegment and
-// |n| < 2^31, by a multiplication: m = ceil(2^(31 + l) / d) with l = ceil(log2 d) is exact for
-// every n below 2^31.
-struct Divisor {
-    std::uint64_t multiplier;
-    int shift;
-};
-constexpr std::array<Divisor, kSegment + 1> MakeDivisors() {
-    std::array<Divisor, kSegment + 1> table{};
-    for (int d = 1; d <= kSegment; ++d) {
-        int l = 0;
-        while ((1 << l) < d) ++l;
-        const int shift = 31 + l;
-        table[std::size_t(d)] = {
-            ((std::uint64_t{1} << shift) + std::uint64_t(d) - 1) / std::uint64_t(d), shift};
-    }
+// |n| < 2^31, by a multiplication in double precision with 1/d raised by a factor 1 + 2^-40:
+// the product lies above n/d by less than 2^-9 (and above it at all when n/d is a whole
+// number), while a quotient that is not whole lies at least 1/d below the next whole number.
+constexpr std::array<double, kSegment + 1> MakeReciprocals() {
+    std::array<double, kSegment + 1> table{};
+    for (int d = 1; d <= kSegment; ++d)
+        table[std::size_t(d)] = 1.0 / double(d) * (1.0 + 1.0 / double(1LL << 40));
     return table;
 }
-constexpr std::array<Divisor, kSegment + 1> kDivisors = MakeDivisors();
+constexpr std::array<double, kSegment + 1> kReciprocals = MakeReciprocals();
 
 inline std::int32_t DivideBySegment(std::int32_t n, int d) {
-    const Divisor& k = kDivisors[std::size_t(d)];
-    const std::uint64_t magnitude = n < 0 ? std::uint64_t(-std::int64_t(n)) : std::uint64_t(n);
-    const auto q = std::int32_t((magnitude * k.multiplier) >> k.shift);
-    return n < 0 ? -q : q;
+    return std::int32_t(double(n) * kReciprocals[std::size_t(d)]);
 }
 
 template <bool k555> inline std::uint32_t Spread(std::uint16_t p) {
@@ -97,6 +86,7 @@ struct Texels {
     const std::uint8_t* texels;
     const std::uint8_t* mask;
     const std::uint16_t* shade;
+    const std::uint16_t* shaded;
     int uUp, vUp;     // left shifts of u and v
     int uDown, vDown; // right shifts to the column, and to the row times the width
     std::uint32_t columnMask, rowMask;
@@ -108,6 +98,7 @@ inline Texels TexelsOf(const Paint& paint) {
     return {paint.texels,
             paint.mask,
             paint.shade,
+            paint.shaded,
             32 - kFractionBits - widthBits,
             32 - kFractionBits - heightBits,
             32 - widthBits,
@@ -122,21 +113,23 @@ inline std::size_t TexelIndex(std::uint32_t u, std::uint32_t v, const Texels& t)
                        (std::uint32_t(std::uint64_t(v) >> t.vDown) & t.rowMask));
 }
 
-template <typename P, bool kMasked, bool kBlend, bool k555>
+template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
 [[gnu::always_inline]] inline void Texel(P* at, std::size_t index, const Texels& t,
                                          const Paint& paint) {
     if constexpr (kMasked) {
-        if (t.mask[index]) Put<P, kBlend, k555>(at, t.shade[t.texels[index]], paint);
-    } else {
-        Put<P, kBlend, k555>(at, t.shade[t.texels[index]], paint);
+        if (!t.mask[index]) return;
     }
+    if constexpr (kShaded)
+        Put<P, kBlend, k555>(at, t.shaded[index], paint);
+    else
+        Put<P, kBlend, k555>(at, t.shade[t.texels[index]], paint);
 }
 
 // The texel at fixed-point (u, v).
-template <typename P, bool kMasked, bool kBlend, bool k555>
+template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
 [[gnu::always_inline]] inline void TexelAt(P* at, std::int32_t u, std::int32_t v, const Texels& t,
                                            const Paint& paint) {
-    Texel<P, kMasked, kBlend, k555>(
+    Texel<P, kMasked, kBlend, k555, kShaded>(
         at, TexelIndex(std::uint32_t(u) << t.uUp, std::uint32_t(v) << t.vUp, t), t, paint);
 }
 
@@ -180,7 +173,7 @@ inline int FirstSegment(int n) {
 
 // Pixels [0, s) of a segment from (u, v) to (u2, v2), s <= kSegment: u + i * du for pixel i,
 // du = (u2 - u) / s rounded toward zero, v likewise.
-template <typename P, bool kMasked, bool kBlend, bool k555>
+template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
 [[gnu::always_inline]] inline void Segment(P* dst, int s, std::int32_t u, std::int32_t v,
                                            std::int32_t u2, std::int32_t v2, const Texels& t,
                                            const Paint& paint) {
@@ -198,7 +191,7 @@ template <typename P, bool kMasked, bool kBlend, bool k555>
     if (s < 4) {
         // Too few to set up the vector registers for.
         for (int i = 0; i < s; ++i) {
-            Texel<P, kMasked, kBlend, k555>(dst + i, TexelIndex(su, sv, t), t, paint);
+            Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, TexelIndex(su, sv, t), t, paint);
             su += sdu;
             sv += sdv;
         }
@@ -221,13 +214,14 @@ template <typename P, bool kMasked, bool kBlend, bool k555>
     }
     if (s == kSegment) {
         for (int i = 0; i < kSegment; ++i)
-            Texel<P, kMasked, kBlend, k555>(dst + i, index[i], t, paint);
+            Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, index[i], t, paint);
     } else {
-        for (int i = 0; i < s; ++i) Texel<P, kMasked, kBlend, k555>(dst + i, index[i], t, paint);
+        for (int i = 0; i < s; ++i)
+            Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, index[i], t, paint);
     }
 #else
     for (int i = 0; i < s; ++i) {
-        Texel<P, kMasked, kBlend, k555>(dst + i, TexelIndex(su, sv, t), t, paint);
+        Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, TexelIndex(su, sv, t), t, paint);
         su += sdu;
         sv += sdv;
     }
@@ -237,12 +231,12 @@ template <typename P, bool kMasked, bool kBlend, bool k555>
 // A textured span: the first segment as set up, then one segment after another, the
 // perspective-correct coordinates at every kSegment-th pixel and at the span's end, linear
 // in between.
-template <typename P, bool kMasked, bool kBlend, bool k555>
+template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
 [[gnu::always_inline]] inline void TexturedSpan(P* dst, const RowSpans& r, int i, const Steps& d,
                                                 const Texels& t, const Paint& paint) {
     int n = r.n[i];
     if (n == 1) {
-        TexelAt<P, kMasked, kBlend, k555>(dst, r.u[i], r.v[i], t, paint);
+        TexelAt<P, kMasked, kBlend, k555, kShaded>(dst, r.u[i], r.v[i], t, paint);
         return;
     }
     int s = FirstSegment(n);
@@ -263,7 +257,7 @@ template <typename P, bool kMasked, bool kBlend, bool k555>
             u2 = ToFixed(uw * z);
             v2 = ToFixed(vw * z);
         }
-        Segment<P, kMasked, kBlend, k555>(dst, s, u, v, u1, v1, t, paint);
+        Segment<P, kMasked, kBlend, k555, kShaded>(dst, s, u, v, u1, v1, t, paint);
         if (left <= 0) return;
         dst += s;
         n = left;
@@ -396,7 +390,7 @@ template <bool kTextured> inline void SetUpRows(const Edges& e, int y, int count
 
 #endif
 
-template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555>
+template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555, bool kShaded>
 void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
               const ScreenVertex* v1, const ScreenVertex* v2) {
     if (v1->y < v0->y) std::swap(v0, v1);
@@ -452,7 +446,8 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
             if (n <= 0) continue;
             P* dst = reinterpret_cast<P*>(line) + spans.xs[i];
             if constexpr (kTextured) {
-                TexturedSpan<P, kMasked, kBlend, k555>(dst, spans, i, steps, texels, paint);
+                TexturedSpan<P, kMasked, kBlend, k555, kShaded>(dst, spans, i, steps, texels,
+                                                                paint);
             } else if constexpr (!kBlend && sizeof(P) == 1) {
                 std::memset(dst, paint.flat & 0xFF, std::size_t(n));
             } else {
@@ -470,19 +465,28 @@ void Dispatch(const Target& t, const Paint& p, const ScreenVertex* a, const Scre
     const bool blend = sizeof(P) == 1 ? p.blend8 != nullptr : p.alpha < 32;
     if (!textured) {
         if (blend)
-            Triangle<P, false, false, true, k555>(t, p, a, b, c);
+            Triangle<P, false, false, true, k555, false>(t, p, a, b, c);
         else
-            Triangle<P, false, false, false, k555>(t, p, a, b, c);
+            Triangle<P, false, false, false, k555, false>(t, p, a, b, c);
+    } else if (sizeof(P) == 2 && p.shaded) {
+        if (masked && blend)
+            Triangle<P, true, true, true, k555, true>(t, p, a, b, c);
+        else if (masked)
+            Triangle<P, true, true, false, k555, true>(t, p, a, b, c);
+        else if (blend)
+            Triangle<P, true, false, true, k555, true>(t, p, a, b, c);
+        else
+            Triangle<P, true, false, false, k555, true>(t, p, a, b, c);
     } else if (masked) {
         if (blend)
-            Triangle<P, true, true, true, k555>(t, p, a, b, c);
+            Triangle<P, true, true, true, k555, false>(t, p, a, b, c);
         else
-            Triangle<P, true, true, false, k555>(t, p, a, b, c);
+            Triangle<P, true, true, false, k555, false>(t, p, a, b, c);
     } else {
         if (blend)
-            Triangle<P, true, false, true, k555>(t, p, a, b, c);
+            Triangle<P, true, false, true, k555, false>(t, p, a, b, c);
         else
-            Triangle<P, true, false, false, k555>(t, p, a, b, c);
+            Triangle<P, true, false, false, k555, false>(t, p, a, b, c);
     }
 }
 

@@ -26,6 +26,9 @@ struct Paint {
     int widthMask = 0;
     int heightMask = 0;
     const std::uint16_t* shade = nullptr; // texel index -> device pixel
+    // Optional (16-bit targets): texel position -> device pixel, shade[texels[position]] made
+    // once, so that a pixel takes one look-up instead of two.
+    const std::uint16_t* shaded = nullptr;
     std::uint16_t flat = 0;
     int alpha = 32;                       // 16-bit: 1..32 (32 opaque)
     const std::uint8_t* blend8 = nullptr; // 8-bit: [source * 256 + destination], null opaque

@@ -62,6 +62,15 @@ struct RwlTexture : RefCounted {
     std::uint32_t lutStamp = 0;
     static constexpr int kFogLevels = 16;
     std::vector<std::vector<std::uint16_t>> lut; // [shade * (kFogLevels + 1) + fog]
+    // The current frame's texels through a shading table, indexed as lut (16-bit targets).
+    struct Shaded {
+        std::vector<std::uint16_t> pixels;
+        int frame = -1;    // the frame pixels hold, or were last asked for
+        int requests = 0;  // for that frame
+        bool made = false; // pixels hold it
+    };
+    std::vector<Shaded> shaded;
+    int shadedMade = 0;
 
     const std::uint8_t* FrameTexels() const {
         return texels.data() + std::size_t(frame) * std::size_t(width) * std::size_t(height);
@@ -76,6 +85,9 @@ void ReleaseTexture(RwlTexture* texture);
 // Texel index -> device pixel at a shade level, mixed with the depth-cue colour by fogLevel
 // sixteenths.
 const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLevel);
+// The texture's current frame through TextureShadeTable(texture, level, fogLevel), texel by
+// texel, or null where that is not kept (small textures, a frame asked for more than once).
+const std::uint16_t* TextureShadedTexels(RwlTexture* texture, int level, int fogLevel);
 // Sixteenths of depth-cue colour at camera depth z (0 when the depth cue is off).
 int FogLevel(float z);
 // A colour (0..255 channels) mixed with the depth-cue colour by fogLevel sixteenths.

@@ -2,6 +2,7 @@
 #include "port/rwl/objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -194,8 +195,22 @@ int RwlReleaseRasterPixels(RwlRaster* raster) {
 
 // --- textures
 
+namespace {
+// Bytes held in shaded texels by all textures, kept within kMostShadedBytes.
+std::atomic<std::size_t> gShadedBytes{0};
+constexpr std::size_t kMostShadedBytes = std::size_t(16) << 20;
+
+void DropShaded(RwlTexture* texture) {
+    for (const RwlTexture::Shaded& entry : texture->shaded)
+        gShadedBytes -= entry.pixels.size() * sizeof(std::uint16_t);
+    texture->shaded.clear();
+    texture->shadedMade = 0;
+}
+} // namespace
+
 void ReleaseTexture(RwlTexture* texture) {
     if (!texture || --texture->references > 0) return;
+    DropShaded(texture);
     if (texture->registered) {
         auto& list = TheSession().namedTextures;
         list.erase(std::remove(list.begin(), list.end(), texture), list.end());
@@ -328,6 +343,8 @@ const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLe
     constexpr int kFog = RwlTexture::kFogLevels + 1;
     if (texture->lutStamp != s.paletteStamp || texture->lut.empty()) {
         texture->lut.assign(std::size_t((RwlTexture::kShadeLevels + 1) * kFog), {});
+        DropShaded(texture);
+        texture->shaded.assign(texture->lut.size(), {});
         texture->lutStamp = s.paletteStamp;
     }
     level = std::clamp(level, 0, RwlTexture::kShadeLevels);
@@ -345,6 +362,41 @@ const std::uint16_t* TextureShadeTable(RwlTexture* texture, int level, int fogLe
         }
     }
     return table.data();
+}
+
+const std::uint16_t* TextureShadedTexels(RwlTexture* texture, int level, int fogLevel) {
+    // Up to 128 x 128 texels (32 KB a table), 64 tables a texture and kMostShadedBytes in
+    // all; past that, paints take the two look-ups a pixel again. A frame of an animated
+    // texture is made on its second request, so that an animation turning every frame makes
+    // none.
+    constexpr std::size_t kMostTexels = 128 * 128;
+    constexpr int kMostTables = 64;
+    const std::uint16_t* shade = TextureShadeTable(texture, level, fogLevel);
+    const std::size_t texels = std::size_t(texture->width) * std::size_t(texture->height);
+    if (texels > kMostTexels) return nullptr;
+    constexpr int kFog = RwlTexture::kFogLevels + 1;
+    level = std::clamp(level, 0, RwlTexture::kShadeLevels);
+    fogLevel = std::clamp(fogLevel, 0, RwlTexture::kFogLevels);
+    RwlTexture::Shaded& entry = texture->shaded[std::size_t(level * kFog + fogLevel)];
+    if (entry.frame != texture->frame) {
+        entry.frame = texture->frame;
+        entry.requests = 0;
+        entry.made = false;
+    }
+    if (entry.made) return entry.pixels.data();
+    if (++entry.requests < (texture->frameCount > 1 ? 2 : 1)) return nullptr;
+    if (entry.pixels.empty()) {
+        const std::size_t bytes = texels * sizeof(std::uint16_t);
+        if (texture->shadedMade >= kMostTables || gShadedBytes + bytes > kMostShadedBytes)
+            return nullptr;
+        ++texture->shadedMade;
+        gShadedBytes += bytes;
+        entry.pixels.resize(texels);
+    }
+    const std::uint8_t* from = texture->FrameTexels();
+    for (std::size_t i = 0; i < texels; ++i) entry.pixels[i] = shade[from[i]];
+    entry.made = true;
+    return entry.pixels.data();
 }
 
 int FogLevel(float z) {
