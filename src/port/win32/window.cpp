@@ -103,11 +103,11 @@ void ApplyFullScreen(Window& w, bool on) {
 // server does at once when no window manager runs.
 void MakeBorderlessFullScreen(Window& w, const SDL_Rect& display) {
     w.borderlessFullScreen = true;
+    w.borderlessOver = {display.x, display.y, display.x + display.w, display.y + display.h};
     SDL_SetWindowFullscreen(w.sdl, 0);
     SDL_SetWindowBordered(w.sdl, SDL_FALSE);
     SDL_SetWindowPosition(w.sdl, display.x, display.y);
     SDL_SetWindowSize(w.sdl, display.w, display.h);
-    if (w.visible) SDL_RaiseWindow(w.sdl);
 }
 
 int DesktopMetric(bool height) {
@@ -188,12 +188,21 @@ SDL_Window* GetSdlWindow(HWND window) {
 
 void HoldFullScreen(SDL_Window* window) {
     Window* w = window ? FindWindowOfSdlId(SDL_GetWindowID(window)) : nullptr;
-    if (!w || !w->fullScreen || w->borderlessFullScreen) return;
-    SystemGeometry real;
-    if (!ReadSystemGeometry(window, &real)) return;
+    if (!w || !w->fullScreen) return;
     const int index = SDL_GetWindowDisplayIndex(window);
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) return;
+    if (w->borderlessFullScreen) {
+        // Placed once; again only when the display itself changed (its mode, or another
+        // display took its place), not to fight a window manager that moves it.
+        const RECT& over = w->borderlessOver;
+        if (over.left != bounds.x || over.top != bounds.y || over.right != bounds.x + bounds.w ||
+            over.bottom != bounds.y + bounds.h)
+            MakeBorderlessFullScreen(*w, bounds);
+        return;
+    }
+    SystemGeometry real;
+    if (!ReadSystemGeometry(window, &real)) return;
     const SystemGeometry display{bounds.x, bounds.y, bounds.w, bounds.h};
     const std::uint64_t now = SDL_GetTicks64();
     const bool fits = JudgeFullScreen(display, real, true, 0) == FullScreenFit::Holds;

@@ -33,6 +33,7 @@ struct Window {
     bool fullScreen = false;
     // Full screen as a borderless window over the display: the request was not carried out.
     bool borderlessFullScreen = false;
+    RECT borderlessOver{};         // the display it was placed over
     std::uint64_t misfitSince = 0; // SDL ticks when the drawable was first seen not to fit
     bool invalid = false;
     bool erase = false;
