@@ -11,7 +11,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev
     # platform stand-ins
-    libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libsndfile1-dev libenet-dev libpng-dev
+    libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libsndfile1-dev libenet-dev libpng-dev libx11-dev
     # fuzz targets (the fuzz preset: clang with libFuzzer and the sanitizer runtimes)
     clang libclang-rt-dev
     # sample data generation

@@ -4,6 +4,7 @@
 #include "port/win32/inputScript.h"
 #include "port/win32/keys.h"
 #include "port/win32/messages.h"
+#include "port/win32/systemWindow.h"
 #include "port/win32/window.h"
 #include "support/golden.h"
 
@@ -110,6 +111,38 @@ TEST_F(GameWindow, PopupStyleIsDesktopFullScreenAndCaptionStyleReturns) {
         WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     SetWindowLong(window_, GWL_STYLE, static_cast<LONG>(windowed));
     EXPECT_FALSE(IsWindowFullScreen(window_));
+}
+
+TEST(FullScreenFit, ANotCarriedOutRequestBecomesABorderlessWindowOverTheDisplay) {
+    const SystemGeometry display{0, 0, 1280, 1024};
+    const SystemGeometry second{1280, 0, 1920, 1080};
+    struct Case {
+        SystemGeometry displayAt, real;
+        bool windowManager;
+        long long mismatchMs;
+        FullScreenFit want;
+    };
+    const Case cases[] = {
+        // Carried out: the drawable is the display, with or without a manager.
+        {display, {0, 0, 1280, 1024}, true, 0, FullScreenFit::Holds},
+        {display, {0, 0, 1280, 1024}, false, 5000, FullScreenFit::Holds},
+        {second, {1280, 0, 1920, 1080}, true, 0, FullScreenFit::Holds},
+        // No window manager: the window stays as it was made, at once replaced.
+        {display, {320, 272, 640, 480}, false, 0, FullScreenFit::MakeBorderless},
+        // The right size in the wrong place, or the other display's place.
+        {display, {8, 20, 1280, 1024}, false, 0, FullScreenFit::MakeBorderless},
+        {second, {0, 0, 1920, 1080}, false, 0, FullScreenFit::MakeBorderless},
+        // A window manager gets its moment, and no more.
+        {display, {320, 272, 640, 480}, true, 0, FullScreenFit::Wait},
+        {display, {320, 272, 640, 480}, true, kFullScreenGraceMs - 1, FullScreenFit::Wait},
+        {display, {320, 272, 640, 480}, true, kFullScreenGraceMs, FullScreenFit::MakeBorderless},
+        {display, {0, 0, 1280, 1000}, true, 60000, FullScreenFit::MakeBorderless},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JudgeFullScreen(c.displayAt, c.real, c.windowManager, c.mismatchMs), c.want)
+            << c.real.x << "," << c.real.y << " " << c.real.width << "x" << c.real.height
+            << " manager " << c.windowManager << " after " << c.mismatchMs << " ms";
+    }
 }
 
 TEST_F(GameWindow, KeyParametersCarryScanCodeExtendedPreviousAndTransitionBits) {

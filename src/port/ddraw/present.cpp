@@ -232,6 +232,7 @@ void ShowInWindow(Presenter& p, const DriverConfig& config, SDL_Window* window) 
         p.textureHeight = p.lastHeight;
         p.outputWidth = p.outputHeight = 0;
     }
+    win32::HoldFullScreen(window);
     // Laid out again from the drawable's real size at every presentation, whatever size the
     // window was asked for (a window manager may not have honoured a full-screen request).
     // The logical size keeps the picture 4:3 and maps the mouse back to picture pixels.

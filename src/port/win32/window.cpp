@@ -2,6 +2,7 @@
 
 #include "port/win32/messageBox.h"
 #include "port/win32/sdlWindow.h"
+#include "port/win32/systemWindow.h"
 #include "port/win32/windowInternal.h"
 
 #include <algorithm>
@@ -87,9 +88,26 @@ void ApplyGeometry(Window& w) {
 void ApplyFullScreen(Window& w, bool on) {
     if (w.fullScreen == on) return;
     w.fullScreen = on;
+    w.misfitSince = 0;
     if (!w.sdl) return;
+    if (w.borderlessFullScreen) {
+        w.borderlessFullScreen = false;
+        SDL_SetWindowBordered(w.sdl, SDL_TRUE);
+    }
     SDL_SetWindowFullscreen(w.sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!on) ApplyGeometry(w);
+}
+
+// Full screen that no window manager carries out: SDL is told the truth (a windowed,
+// borderless window), and the window is placed over the whole display, which the display
+// server does at once when no window manager runs.
+void MakeBorderlessFullScreen(Window& w, const SDL_Rect& display) {
+    w.borderlessFullScreen = true;
+    w.borderlessOver = {display.x, display.y, display.x + display.w, display.y + display.h};
+    SDL_SetWindowFullscreen(w.sdl, 0);
+    SDL_SetWindowBordered(w.sdl, SDL_FALSE);
+    SDL_SetWindowPosition(w.sdl, display.x, display.y);
+    SDL_SetWindowSize(w.sdl, display.w, display.h);
 }
 
 int DesktopMetric(bool height) {
@@ -166,6 +184,37 @@ bool EnsureSdlVideo() {
 SDL_Window* GetSdlWindow(HWND window) {
     Window* w = LookUpWindow(window);
     return w ? w->sdl : nullptr;
+}
+
+void HoldFullScreen(SDL_Window* window) {
+    Window* w = window ? FindWindowOfSdlId(SDL_GetWindowID(window)) : nullptr;
+    if (!w || !w->fullScreen) return;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) return;
+    if (w->borderlessFullScreen) {
+        // Placed once; again only when the display itself changed (its mode, or another
+        // display took its place), not to fight a window manager that moves it.
+        const RECT& over = w->borderlessOver;
+        if (over.left != bounds.x || over.top != bounds.y || over.right != bounds.x + bounds.w ||
+            over.bottom != bounds.y + bounds.h)
+            MakeBorderlessFullScreen(*w, bounds);
+        return;
+    }
+    SystemGeometry real;
+    if (!ReadSystemGeometry(window, &real)) return;
+    const SystemGeometry display{bounds.x, bounds.y, bounds.w, bounds.h};
+    const std::uint64_t now = SDL_GetTicks64();
+    const bool fits = JudgeFullScreen(display, real, true, 0) == FullScreenFit::Holds;
+    if (fits) {
+        w->misfitSince = 0;
+        return;
+    }
+    if (!w->misfitSince) w->misfitSince = now;
+    const auto since = static_cast<long long>(now - w->misfitSince);
+    if (JudgeFullScreen(display, real, SystemWindowManagerRuns(window), since) ==
+        FullScreenFit::MakeBorderless)
+        MakeBorderlessFullScreen(*w, bounds);
 }
 
 HWND FindWindowOfSdlId(std::uint32_t windowId) {

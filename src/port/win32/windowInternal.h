@@ -31,6 +31,10 @@ struct Window {
     LONG userData = 0;
     bool visible = false;
     bool fullScreen = false;
+    // Full screen as a borderless window over the display: the request was not carried out.
+    bool borderlessFullScreen = false;
+    RECT borderlessOver{};         // the display it was placed over
+    std::uint64_t misfitSince = 0; // SDL ticks when the drawable was first seen not to fit
     bool invalid = false;
     bool erase = false;
     bool altAlone = false; // Alt went down and nothing else since: its release opens the menu
