@@ -292,7 +292,9 @@ void AddTurrets(LevelFile& f, const LevelPlan& p, const Frame& fr) {
 void BuildBall(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     LevelHeader& h = f.header;
     h.timeLimit = p.minutes * 3600;
-    h.pointsToWin = 3 + p.variant % 3;
+    // Single-player matches ask for three goals: the computer side scores about three in five
+    // minutes, and the later levels' four or five were out of reach before the time ran out.
+    h.pointsToWin = p.network ? 3 + p.variant % 3 : 3;
     h.pointSpread = 2;
     h.ballsPerSpawn = 1;
     h.maxBalls = 2 + p.variant % 2;
@@ -629,12 +631,15 @@ std::vector<SampleLevel> BuildAll() {
         // Ball: training, circuit 1, circuit 2.
         Plan("Ball Basics", M::kBall, 0, 1, 300, 300, 0, 0),
         Plan("Goal Practice", M::kBall, 0, 2, 340, 300, 1, 0),
-        Plan("Grass Bowl", M::kBall, 1, 1, 400, 360, 0, 1),
-        Plan("Cement Court", M::kBall, 1, 2, 460, 400, 1, 2),
-        Plan("Twin Posts", M::kBall, 1, 3, 500, 420, 2, 3),
-        Plan("Dirt Pit", M::kBall, 2, 1, 520, 480, 3, 3),
-        Plan("Long Field", M::kBall, 2, 2, 640, 360, 2, 4),
-        Plan("Pillar Maze", M::kBall, 2, 3, 600, 600, 1, 5),
+        // Mostly riders that toss every ball they catch at a goal (personality 7): the ones that
+        // let go of half their catches beside them or swing them around anchors (8-13) scored
+        // a goal or two a match. Those ride on the second circuit.
+        WithRiders(Plan("Grass Bowl", M::kBall, 1, 1, 400, 360, 0, 1), {7}),
+        WithRiders(Plan("Cement Court", M::kBall, 1, 2, 460, 400, 1, 2), {7, 7}),
+        WithRiders(Plan("Twin Posts", M::kBall, 1, 3, 500, 420, 2, 3), {7, 7, 7}),
+        WithRiders(Plan("Dirt Pit", M::kBall, 2, 1, 520, 480, 3, 3), {7, 7, 11}),
+        WithRiders(Plan("Long Field", M::kBall, 2, 2, 640, 360, 2, 4), {7, 7, 7, 13}),
+        WithRiders(Plan("Pillar Maze", M::kBall, 2, 3, 600, 600, 1, 5), {7, 8, 9, 10, 12}),
         // Race.
         Plan("Gate Run", M::kRace, 0, 1, 360, 360, 0, 0),
         Plan("First Laps", M::kRace, 0, 2, 420, 380, 1, 0),

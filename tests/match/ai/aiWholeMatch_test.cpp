@@ -45,6 +45,7 @@ protected:
 class AiRaceFinish : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiRaceNoKnockOut : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiWarTakedown : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
+class AiBallWin : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 
 } // namespace
 
@@ -113,3 +114,14 @@ TEST_F(AiWholeMatch, AGatesPopUpWallBelongsToTheGate) {
     }
     EXPECT_GT(walls, 0);
 }
+
+// A whole first-circuit ball match: the computer side reaches the points to win before the
+// time runs out (riders that let go of half their catches beside them scored two at most).
+TEST_P(AiBallWin, TheComputerSideReachesThePointsToWin) {
+    const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
+    ASSERT_FALSE(m.riders.empty());
+    ASSERT_GT(m.pointsToWin, 0);
+    EXPECT_GE(m.awayGoals, m.pointsToWin) << "at tick " << m.ticks;
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, AiBallWin,
+                         ::testing::Values(Case{"rb0101", 777777}, Case{"rb0101", 801534}), Name);
