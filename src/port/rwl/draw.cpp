@@ -150,7 +150,8 @@ template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
 // Steps along a span: the perspective-correct coordinates at every kSegment-th pixel and at
 // the span's end, linear in between.
 struct Steps {
-    float dw, duw, dvw; // per pixel
+    float dw, duw, dvw;                      // per pixel
+    float dwSegment, duwSegment, dvwSegment; // times kSegment, as float(kSegment) gives it
 };
 
 // The spans of a batch of rows, found before any of them is drawn, so that the set-up of
@@ -276,10 +277,17 @@ template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
         int s2 = 0;
         std::int32_t u2 = 0, v2 = 0;
         if (left > 0) {
-            s2 = FirstSegment(left);
-            w += d.dw * float(s2);
-            uw += d.duw * float(s2);
-            vw += d.dvw * float(s2);
+            if (left >= kSegment) {
+                s2 = kSegment;
+                w += d.dwSegment;
+                uw += d.duwSegment;
+                vw += d.dvwSegment;
+            } else {
+                s2 = left;
+                w += d.dw * float(left);
+                uw += d.duw * float(left);
+                vw += d.dvw * float(left);
+            }
             const float z = 1.0f / (w > 1e-20f ? w : 1e-20f);
             u2 = ToFixed(uw * z);
             v2 = ToFixed(vw * z);
@@ -442,7 +450,8 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         gradients(v0->uw, v1->uw, v2->uw, &dudx, &dudy);
         gradients(v0->vw, v1->vw, v2->vw, &dvdx, &dvdy);
     }
-    const Steps steps{dwdx, dudx, dvdx};
+    const Steps steps{
+        dwdx, dudx, dvdx, dwdx * float(kSegment), dudx * float(kSegment), dvdx * float(kSegment)};
     const Texels texels = kTextured ? TexelsOf(paint) : Texels{};
     const Edges edges{x0,
                       y0,
