@@ -90,21 +90,35 @@ struct Texels {
     int uUp, vUp;     // left shifts of u and v
     int uDown, vDown; // right shifts to the column, and to the row times the width
     std::uint32_t columnMask, rowMask;
+#if defined(__SSE2__)
+    __m128i upU, upV, downU, downV; // the shifts as the vector shifts take them
+    __m128i columns, rows;          // the masks in every lane
+#endif
 };
 
 inline Texels TexelsOf(const Paint& paint) {
     const int widthBits = int(std::bit_width(std::uint32_t(paint.widthMask)));
     const int heightBits = int(std::bit_width(std::uint32_t(paint.heightMask)));
-    return {paint.texels,
-            paint.mask,
-            paint.shade,
-            paint.shaded,
-            32 - kFractionBits - widthBits,
-            32 - kFractionBits - heightBits,
-            32 - widthBits,
-            32 - heightBits - paint.log2Width,
-            std::uint32_t(paint.widthMask),
-            std::uint32_t(paint.heightMask) << paint.log2Width};
+    Texels t{};
+    t.texels = paint.texels;
+    t.mask = paint.mask;
+    t.shade = paint.shade;
+    t.shaded = paint.shaded;
+    t.uUp = 32 - kFractionBits - widthBits;
+    t.vUp = 32 - kFractionBits - heightBits;
+    t.uDown = 32 - widthBits;
+    t.vDown = 32 - heightBits - paint.log2Width;
+    t.columnMask = std::uint32_t(paint.widthMask);
+    t.rowMask = std::uint32_t(paint.heightMask) << paint.log2Width;
+#if defined(__SSE2__)
+    t.upU = _mm_cvtsi32_si128(t.uUp);
+    t.upV = _mm_cvtsi32_si128(t.vUp);
+    t.downU = _mm_cvtsi32_si128(t.uDown);
+    t.downV = _mm_cvtsi32_si128(t.vDown);
+    t.columns = _mm_set1_epi32(int(t.columnMask));
+    t.rows = _mm_set1_epi32(int(t.rowMask));
+#endif
+    return t;
 }
 
 // The texel index of shifted coordinates (64-bit shifts: a texture one texel wide shifts by 32).
@@ -136,7 +150,8 @@ template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
 // Steps along a span: the perspective-correct coordinates at every kSegment-th pixel and at
 // the span's end, linear in between.
 struct Steps {
-    float dw, duw, dvw; // per pixel
+    float dw, duw, dvw;                      // per pixel
+    float dwSegment, duwSegment, dvwSegment; // times kSegment, as float(kSegment) gives it
 };
 
 // The spans of a batch of rows, found before any of them is drawn, so that the set-up of
@@ -185,11 +200,11 @@ template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
         du = DivideBySegment(u2 - u, s);
         dv = DivideBySegment(v2 - v, s);
     }
-    std::uint32_t su = std::uint32_t(u) << t.uUp, sv = std::uint32_t(v) << t.vUp;
-    const std::uint32_t sdu = std::uint32_t(du) << t.uUp, sdv = std::uint32_t(dv) << t.vUp;
 #if defined(__SSE2__)
     if (s < 4) {
         // Too few to set up the vector registers for.
+        std::uint32_t su = std::uint32_t(u) << t.uUp, sv = std::uint32_t(v) << t.vUp;
+        const std::uint32_t sdu = std::uint32_t(du) << t.uUp, sdv = std::uint32_t(dv) << t.vUp;
         for (int i = 0; i < s; ++i) {
             Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, TexelIndex(su, sv, t), t, paint);
             su += sdu;
@@ -197,29 +212,42 @@ template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
         }
         return;
     }
-    // The segment's texel indexes four at a time, then its pixels.
+    // The segment's texel indexes four at a time, then its pixels. A left shift is a
+    // multiplication modulo 2^32, so the lanes are stepped unshifted and shifted once.
     alignas(16) std::uint32_t index[kSegment];
-    __m128i lu = _mm_setr_epi32(int(su), int(su + sdu), int(su + 2 * sdu), int(su + 3 * sdu));
-    __m128i lv = _mm_setr_epi32(int(sv), int(sv + sdv), int(sv + 2 * sdv), int(sv + 3 * sdv));
-    const __m128i stepU = _mm_set1_epi32(int(4 * sdu)), stepV = _mm_set1_epi32(int(4 * sdv));
-    const __m128i downU = _mm_cvtsi32_si128(t.uDown), downV = _mm_cvtsi32_si128(t.vDown);
-    const __m128i columns = _mm_set1_epi32(int(t.columnMask));
-    const __m128i rows = _mm_set1_epi32(int(t.rowMask));
-    for (int i = 0; i < s; i += 4) {
+    const std::uint32_t du2 = std::uint32_t(du) * 2u, dv2 = std::uint32_t(dv) * 2u;
+    const std::uint32_t uu = std::uint32_t(u), vv = std::uint32_t(v);
+    const std::uint32_t udu = uu + std::uint32_t(du), vdv = vv + std::uint32_t(dv);
+    __m128i lu =
+        _mm_sll_epi32(_mm_setr_epi32(int(uu), int(udu), int(uu + du2), int(udu + du2)), t.upU);
+    __m128i lv =
+        _mm_sll_epi32(_mm_setr_epi32(int(vv), int(vdv), int(vv + dv2), int(vdv + dv2)), t.upV);
+    const __m128i stepU = _mm_sll_epi32(_mm_set1_epi32(int(du2 * 2u)), t.upU);
+    const __m128i stepV = _mm_sll_epi32(_mm_set1_epi32(int(dv2 * 2u)), t.upV);
+    const __m128i downU = t.downU, downV = t.downV;
+    const __m128i columns = t.columns, rows = t.rows;
+    auto four = [&](int i) {
         _mm_store_si128(reinterpret_cast<__m128i*>(index + i),
                         _mm_or_si128(_mm_and_si128(_mm_srl_epi32(lu, downU), columns),
                                      _mm_and_si128(_mm_srl_epi32(lv, downV), rows)));
         lu = _mm_add_epi32(lu, stepU);
         lv = _mm_add_epi32(lv, stepV);
-    }
+    };
     if (s == kSegment) {
+        four(0);
+        four(4);
+        four(8);
+        four(12);
         for (int i = 0; i < kSegment; ++i)
             Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, index[i], t, paint);
     } else {
+        for (int i = 0; i < s; i += 4) four(i);
         for (int i = 0; i < s; ++i)
             Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, index[i], t, paint);
     }
 #else
+    std::uint32_t su = std::uint32_t(u) << t.uUp, sv = std::uint32_t(v) << t.vUp;
+    const std::uint32_t sdu = std::uint32_t(du) << t.uUp, sdv = std::uint32_t(dv) << t.vUp;
     for (int i = 0; i < s; ++i) {
         Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, TexelIndex(su, sv, t), t, paint);
         su += sdu;
@@ -249,10 +277,17 @@ template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
         int s2 = 0;
         std::int32_t u2 = 0, v2 = 0;
         if (left > 0) {
-            s2 = FirstSegment(left);
-            w += d.dw * float(s2);
-            uw += d.duw * float(s2);
-            vw += d.dvw * float(s2);
+            if (left >= kSegment) {
+                s2 = kSegment;
+                w += d.dwSegment;
+                uw += d.duwSegment;
+                vw += d.dvwSegment;
+            } else {
+                s2 = left;
+                w += d.dw * float(left);
+                uw += d.duw * float(left);
+                vw += d.dvw * float(left);
+            }
             const float z = 1.0f / (w > 1e-20f ? w : 1e-20f);
             u2 = ToFixed(uw * z);
             v2 = ToFixed(vw * z);
@@ -415,7 +450,8 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
         gradients(v0->uw, v1->uw, v2->uw, &dudx, &dudy);
         gradients(v0->vw, v1->vw, v2->vw, &dvdx, &dvdy);
     }
-    const Steps steps{dwdx, dudx, dvdx};
+    const Steps steps{
+        dwdx, dudx, dvdx, dwdx * float(kSegment), dudx * float(kSegment), dvdx * float(kSegment)};
     const Texels texels = kTextured ? TexelsOf(paint) : Texels{};
     const Edges edges{x0,
                       y0,
