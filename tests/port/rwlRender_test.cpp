@@ -247,6 +247,25 @@ TEST_P(RwlRender, DuplicateWithOneMovedVertexLeavesTheOriginal) {
     RwlDestroyTexture(texture);
 }
 
+// Adds to the clump being built a sphere of 9 rings and 14 segments standing on the ground at
+// (cx, cy), its faces shaded in a pattern moved on by shadeShift.
+void BuildSphere(float cx, float cy, float r, int shadeShift) {
+    const int rings = 9, segments = 14;
+    auto at = [&](int i, int j) {
+        const float th = float(i) / float(rings) * 3.14159265f;
+        const float ph = float(j) / float(segments) * 6.2831853f;
+        return RwlAddBuildVertexUv(cx + r * std::sin(th) * std::cos(ph),
+                                   cy + r * std::sin(th) * std::sin(ph), r + r * std::cos(th),
+                                   float(j) / float(segments) * 2, float(i) / float(rings), 0);
+    };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            RwlSetBuildFaceValue(0.4f + 0.6f * float((i * 3 + j + shadeShift) % 7) / 6.0f);
+            RwlAddBuildTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            RwlAddBuildTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+}
+
 // A 64x32 sky of four colours in square tiles of the given side, on the checker's palette.
 Image Sky(int tile) {
     Image sky = Checker();
@@ -363,20 +382,7 @@ TEST_P(RwlRender, ManySmallAndLargeTrianglesKeepTheirPicture) {
             RwlSetBuildColour(0.3f, 0.8f, 0.4f);
         }
         const float cx = k == 0 ? -0.7f : 0.9f, cy = k == 0 ? -1.3f : 0.3f, r = 0.6f;
-        const int rings = 9, segments = 14;
-        auto at = [&](int i, int j) {
-            const float th = float(i) / float(rings) * 3.14159265f;
-            const float ph = float(j) / float(segments) * 6.2831853f;
-            return RwlAddBuildVertexUv(cx + r * std::sin(th) * std::cos(ph),
-                                       cy + r * std::sin(th) * std::sin(ph), r + r * std::cos(th),
-                                       float(j) / float(segments) * 2, float(i) / float(rings), 0);
-        };
-        for (int i = 0; i < rings; ++i)
-            for (int j = 0; j < segments; ++j) {
-                RwlSetBuildFaceValue(0.4f + 0.6f * float((i * 3 + j) % 7) / 6.0f);
-                RwlAddBuildTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-                RwlAddBuildTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-            }
+        BuildSphere(cx, cy, r, 0);
         clumps.push_back(RwlEndClump());
     }
     RwlEndModelling();
@@ -423,20 +429,7 @@ TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
         if (k % 3 == 2) RwlSetBuildColour(0.3f, 0.8f, 0.4f);
         if (k % 4 == 1) RwlSetBuildOpacity(0.5f);
         const float cx = float(k % 4) * 1.3f - 2.0f, cy = float(k / 4) * 1.6f, r = 0.6f;
-        const int rings = 9, segments = 14;
-        auto at = [&](int i, int j) {
-            const float th = float(i) / float(rings) * 3.14159265f;
-            const float ph = float(j) / float(segments) * 6.2831853f;
-            return RwlAddBuildVertexUv(cx + r * std::sin(th) * std::cos(ph),
-                                       cy + r * std::sin(th) * std::sin(ph), r + r * std::cos(th),
-                                       float(j) / float(segments) * 2, float(i) / float(rings), 0);
-        };
-        for (int i = 0; i < rings; ++i)
-            for (int j = 0; j < segments; ++j) {
-                RwlSetBuildFaceValue(0.4f + 0.6f * float((i * 3 + j + k) % 7) / 6.0f);
-                RwlAddBuildTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-                RwlAddBuildTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-            }
+        BuildSphere(cx, cy, r, k);
         clumps.push_back(RwlEndClump());
     }
     RwlEndModelling();
