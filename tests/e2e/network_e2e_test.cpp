@@ -107,6 +107,10 @@ protected:
     }
 
     // Waits (at most seconds in all) for every program to end, killing what still runs then.
+    // Below ctest's 300 s limit, so that a hung match ends here with every machine's log
+    // in the failure instead of as a bare time-out.
+    static constexpr int kBackstopSeconds = 240;
+
     static void FinishAll(std::vector<Player>& players, int seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (Player& p : players) testsupport::FinishProgram(&p.run, until);
@@ -123,7 +127,7 @@ protected:
 TEST_F(NetworkProgram, ThreePlayersAndAComputerRiderPlayAWarToItsTimeUp) {
     // A one-minute war: 3600 ticks once the start countdown is over.
     std::vector<Player> players = StartThree({"VESKER_NET_VALUE=1"});
-    FinishAll(players, 1200);
+    FinishAll(players, kBackstopSeconds);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
         EXPECT_NE(p.run.errors.find("dialog 129: ended with 1"), std::string::npos) << p.name;
@@ -152,7 +156,7 @@ TEST_F(NetworkProgram, LostPlainMessagesAreAskedForAgainAndThePlayersStayInStep)
     // A fifth of the datagrams are lost on the way; the host ends the match at frame 80 as its
     // End Game command does.
     std::vector<Player> players = StartThree({"VESKER_DPLAY_DROP=0.2", "VESKER_NET_QUIT_FRAME=80"});
-    FinishAll(players, 900);
+    FinishAll(players, kBackstopSeconds);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
         EXPECT_EQ(p.run.errors.find("Multiplayer Error!"), std::string::npos) << p.name << "\n"
@@ -172,7 +176,7 @@ TEST_F(NetworkProgram, APeerOutOfStepIsCaughtAndEveryPeerStopsAtOneFrame) {
     // frame 40 and name it in their frame 41, which stops every machine, the last joiner too.
     std::vector<Player> players =
         StartThree({"VESKER_NET_QUIT_FRAME=400"}, {"VESKER_NET_PERTURB=40"});
-    FinishAll(players, 900);
+    FinishAll(players, kBackstopSeconds);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
         EXPECT_NE(p.run.errors.find("Multiplayer Error!"), std::string::npos) << p.name << "\n"
@@ -199,7 +203,7 @@ TEST_F(NetworkProgram, APeerThatVanishesIsReportedAndTheOthersPlayOn) {
     ASSERT_TRUE(WaitFor(players[2], "dialog 129: ended with 1", 120)) << ErrorsSoFar(players[2]);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     testsupport::KillProgram(players[2].run);
-    FinishAll(players, 600);
+    FinishAll(players, kBackstopSeconds);
     for (int i = 0; i < 2; ++i) {
         const Player& p = players[std::size_t(i)];
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
@@ -223,7 +227,7 @@ TEST_F(NetworkProgram, EndGameEndsATiedBallMatchAndNamesCarryNoControlCharacters
     players.push_back(Start("host", "Ann", ball));
     ASSERT_TRUE(WaitFor(players[0], "network: hosting", 60)) << ErrorsSoFar(players[0]);
     players.push_back(Start("join", "\x1b[31mBo\x07", ball));
-    FinishAll(players, 600);
+    FinishAll(players, kBackstopSeconds);
     for (const Player& p : players) {
         EXPECT_EQ(p.run.exitCode, 0) << p.run.errors;
         EXPECT_EQ(p.EndFrame("network: the match ends at frame "), "150") << p.run.errors;
@@ -254,7 +258,7 @@ TEST_F(NetworkProgram, WhenTheHostVanishesTheJoinersEndTheMatchSayingSo) {
     ASSERT_TRUE(WaitFor(players[0], "dialog 129: ended with 1", 120)) << ErrorsSoFar(players[0]);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     testsupport::KillProgram(players[0].run);
-    FinishAll(players, 600);
+    FinishAll(players, kBackstopSeconds);
     for (int i = 1; i < 3; ++i) {
         const Player& p = players[std::size_t(i)];
         EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
