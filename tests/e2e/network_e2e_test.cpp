@@ -6,6 +6,7 @@
 // vanishes is reported as gone.
 #include "support/childProcess.h"
 #include "support/golden.h"
+#include "support/portBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,8 @@ protected:
     }
     void SetUp() override {
         ASSERT_FALSE(tree->empty()) << "mkdata --install failed";
-        // A port block of this test's own (outside the stand-in test's range), so parallel
-        // runs never find each other's sessions.
-        port = 61000 + int(getpid() % 180) * 24;
+        port = testsupport::ReservePortBlock();
+        ASSERT_NE(port, 0) << "no free block of test ports";
     }
 
     // Starts one program; settings are added to the common ones or replace them.
@@ -195,6 +195,31 @@ TEST_F(NetworkProgram, APeerOutOfStepIsCaughtAndEveryPeerStopsAtOneFrame) {
     // Everybody stopped with the same world.
     EXPECT_EQ(players[1].Summary(), players[0].Summary());
     EXPECT_EQ(players[2].Summary(), players[0].Summary());
+}
+
+TEST_F(NetworkProgram, AJoinerWhoseHostLeavesTheLobbyIsToldAndDoesNotPlayAlone) {
+    // The host waits for a third player that never comes; the one joiner says it is ready,
+    // then the host's program ends. The joiner must not start a match nobody else is in.
+    Player host = Start("host", "Ann", {});
+    ASSERT_TRUE(WaitFor(host, "network: hosting", 60)) << ErrorsSoFar(host);
+    std::vector<Player> players;
+    players.push_back(
+        Start("join", "Bob",
+              {"VESKER_DIALOGS=7000:edit 7001=Bob;select 7002=0;wait 7003=1,7006;select 7003=0;"
+               "click 7005/7100:wait 7109=2;click 7108/7000:click 2",
+               "VESKER_MAX_FRAMES=20"}));
+    ASSERT_TRUE(WaitFor(players[0], "dialog 7100: step click 7108", 60)) << ErrorsSoFar(players[0]);
+    testsupport::KillProgram(host.run);
+    FinishAll(players, kBackstopSeconds);
+    const Player& bob = players[0];
+    EXPECT_EQ(bob.run.exitCode, 0) << bob.run.errors;
+    EXPECT_NE(bob.run.errors.find("The Host has left...the game cannot be played."),
+              std::string::npos)
+        << bob.run.errors;
+    EXPECT_NE(bob.run.errors.find("network: no network game"), std::string::npos) << bob.run.errors;
+    EXPECT_EQ(bob.run.errors.find("dialog 7100: ended with 1"), std::string::npos)
+        << bob.run.errors;
+    EXPECT_EQ(bob.run.errors.find("DirectPlay Send error"), std::string::npos) << bob.run.errors;
 }
 
 TEST_F(NetworkProgram, APeerThatVanishesIsReportedAndTheOthersPlayOn) {

@@ -3,6 +3,7 @@
 // oversized, unknown and spoofed packets, a second player on one connection, a join naming
 // another session). Every wait is bounded.
 #include "port/dplay/dplay.h"
+#include "support/portBlock.h"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -128,7 +129,8 @@ BOOL TakeProvider(GUID* guid, const char*, DWORD, DWORD, void* context) {
 class HostileMachine : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = 44000 + int(getpid() % 500) * 20;
+        port = testsupport::ReservePortBlock();
+        ASSERT_NE(port, 0) << "no free block of test ports";
         setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
         setenv("VESKER_DPLAY_ENUM_MS", "400", 1);
         EnumerateDirectPlayProviders(TakeProvider, &provider);

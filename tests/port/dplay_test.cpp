@@ -1,6 +1,7 @@
 // The network-play stand-in on loopback: sessions found, hosted and joined, messages to
 // one player and to all, system messages when players go, and the drop setting.
 #include "port/dplay/dplay.h"
+#include "support/portBlock.h"
 
 #include "port/win32/dialog.h"
 
@@ -49,8 +50,8 @@ BOOL AddSession(DPSESSIONDESC* session, void* context, DWORD*, DWORD flags) {
 class DirectPlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A port range of this test process's own, so parallel runs do not meet.
-        port = 20000 + static_cast<int>(getpid() % 2000) * 20;
+        port = testsupport::ReservePortBlock();
+        ASSERT_NE(port, 0) << "no free block of test ports";
         setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
         setenv("VESKER_DPLAY_ENUM_MS", "400", 1);
         ProviderList providers;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 using namespace port::win32;
 
@@ -118,7 +119,10 @@ struct LobbyWork {
     bool refresh = false;
     bool settings = false;
     bool close = false;
+    bool cancel = false;
 };
+// Set when the host has gone while no lobby was open; the ready wait ends on it.
+bool gHostGone = false;
 LobbyWork gWork;
 
 // Provider ids copied out of the enumeration callback.
@@ -547,6 +551,15 @@ void NetQueueLobbyClose() {
         gStartEvent.Set();
 }
 
+void NetQueueHostGone() {
+    Lock hold(gNetLock);
+    NetQueueBox("Network", "The Host has left...the game cannot be played.");
+    if (gLobbyDialog)
+        gWork.cancel = true;
+    else
+        gHostGone = true;
+}
+
 void NetRunLobbyWork(HDLG d) {
     Lock hold(gNetLock);
     if (!d || d != gLobbyDialog) return;
@@ -562,7 +575,11 @@ void NetRunLobbyWork(HDLG d) {
         NetShowTeamControls(d, gTeamPlay);
     }
     if (work.refresh || work.settings) NetRefreshPlayerLists();
-    if (work.close) EndLobby(d, 1);
+    // A cancel's box is shown by the timer once the lock is left.
+    if (work.cancel)
+        EndLobby(d, 0);
+    else if (work.close)
+        EndLobby(d, 1);
 }
 
 const char* NetLevelListName(int32_t lobbyMode) {
@@ -830,19 +847,32 @@ INT_PTR NetReadyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
         return DialogSysCommand(wParam, lParam);
     case WM_INITDIALOG: {
         Lock hold(gNetLock);
-        NetSendMessage(0, kNetReady, nullptr);
+        gHostGone = gLocalPlayerIndex != 0 && !gNetSlots[0].present;
+        if (!gHostGone) NetSendMessage(0, kNetReady, nullptr);
         if (gLocalPlayerIndex >= 0) gNetSlots[gLocalPlayerIndex].ready = 1;
         SetDialogTimer(d, kReadyTimer, 2000);
         return 1;
     }
-    case WM_TIMER_DIALOG:
+    case WM_TIMER_DIALOG: {
         NetShowPendingBoxes();
         NetApplyAllReady();
+        bool hostGone;
+        {
+            Lock hold(gNetLock);
+            hostGone = std::exchange(gHostGone, false);
+        }
+        if (hostGone) {
+            NetShowPendingBoxes();
+            KillDialogTimer(d, kReadyTimer);
+            EndDialog(d, 0);
+            return 1;
+        }
         if (gStartEvent.Take()) {
             KillDialogTimer(d, kReadyTimer);
             EndDialog(d, 1);
         }
         return 1;
+    }
     case WM_COMMAND_DIALOG:
         if (LOWORD(wParam) == kIdCancel) {
             KillDialogTimer(d, kReadyTimer);

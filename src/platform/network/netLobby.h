@@ -62,6 +62,9 @@ void NetQueueRefreshLists();
 void NetQueueSettingsArrived();
 // The lobby closes as with OK (or gStartEvent is set when no lobby is open).
 void NetQueueLobbyClose();
+// The host has left a joiner's session before the match: the lobby, or the wait for the
+// others to be ready, ends as cancelled and a box says why.
+void NetQueueHostGone();
 // Carries out the queued work on the lobby (game thread).
 void NetRunLobbyWork(port::win32::HDLG lobby);
 

@@ -72,10 +72,14 @@ uint32_t QuitFrame() {
 std::mutex gBoxLock;
 std::vector<std::pair<std::string, std::string>> gPendingBoxes;
 
-void QueueBox(const char* caption, const std::string& text) {
+} // namespace
+
+void NetQueueBox(const char* caption, const std::string& text) {
     std::lock_guard<std::mutex> hold(gBoxLock);
     gPendingBoxes.emplace_back(caption, text);
 }
+
+namespace {
 
 void Drop(uint32_t sender, const uint8_t* data, uint32_t size, const char* why) {
     std::fprintf(stderr, "network: dropped a message (kind %d, %u bytes) from player %u: %s\n",
@@ -179,7 +183,7 @@ int SendFrame(uint32_t to, uint32_t f) {
 
 void SendFailed() {
     RedLine(Format("%s: Error Sending Message!", "Host"));
-    QueueBox("Network", "DirectPlay Send error");
+    NetQueueBox("Network", "DirectPlay Send error");
 }
 
 // The frame the host has marked slot s as gone in (s takes no part from it on).
@@ -412,7 +416,7 @@ void NetApplyAllReady() {
         NetSendMessage(0, kNetStart, nullptr);
         NetQueueLobbyClose();
     } else if (!gNetSlots[0].present) {
-        NetQueueLobbyClose();
+        NetQueueHostGone();
     }
 }
 
@@ -432,8 +436,14 @@ void NetPlayerDeleted(uint32_t playerId) {
     slot.present = 0;
     --gNetPlayerCount;
     RedLine(Format("%s: %s has left the game...", "Host", slot.name));
-    if (s == 0) RedLine("The Host has left...the game cannot be played.");
     NetQueueRefreshLists();
+    if (s == 0 && !LocalIsHost()) {
+        // Joiners reach one another only through the host: without it nobody can start and
+        // nothing sent arrives, so the lobby (or the wait for the others) ends here.
+        RedLine("The Host has left...the game cannot be played.");
+        NetQueueHostGone();
+        return;
+    }
     NetApplyAllReady();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/network/netMessages.h"
 
 #include <cstdint>
+#include <string>
 
 class Controller;
 class Rider;
@@ -94,6 +95,8 @@ void NetPlayerDeleted(uint32_t playerId);
 
 // Shows the boxes the receive thread could not show itself (send errors); game thread.
 void NetShowPendingBoxes();
+// Queues a box for the game thread to show at its next NetShowPendingBoxes.
+void NetQueueBox(const char* caption, const std::string& text);
 // Test hooks: the count of words waiting in the input ring and the read of one word (null:
 // the input manager's).
 void NetSetInputHooks(int (*waiting)(), uint32_t (*read)());

@@ -221,22 +221,29 @@ TEST_F(NetDispatch, PingsAreEchoedAndTimed) {
     EXPECT_EQ(dp->sent.size(), 1u);
 }
 
-TEST_F(NetDispatch, PlayerLeavingTheLobbyFreesItsSlotAndTheRestMayStart) {
+TEST_F(NetDispatch, PlayerLeavingTheLobbyFreesItsSlotButWithoutTheHostNobodyStarts) {
     SetUpSession(3, 1);
     gNetSlots[1].ready = 1;
     gNetSlots[2].ready = 1;
     gNetSlots[0].ready = 0;
     gStartEvent.Reset();
+    port::win32::ResetShownBoxes();
     NetPlayerDeleted(102);
     EXPECT_EQ(gNetSlots[2].present, 0);
     EXPECT_EQ(gNetPlayerCount, 2);
     EXPECT_FALSE(gStartEvent.Take()); // the host is not ready yet
-    // The host leaves: everybody left is ready and no host can start, so the game goes on
-    // without it.
+    NetShowPendingBoxes();
+    EXPECT_EQ(port::win32::ShownBoxCount(), 0);
+    // The host leaves: everybody left is ready, but joiners reach one another only through
+    // the host, so nothing starts and the player is told why.
     NetPlayerDeleted(100);
     EXPECT_EQ(gNetSlots[0].present, 0);
-    EXPECT_TRUE(gStartEvent.Take());
-    EXPECT_EQ(gNetSlots[1].ready, 0);
+    EXPECT_FALSE(gStartEvent.Take());
+    NetApplyAllReady(); // as the wait for the others does on its timer
+    EXPECT_FALSE(gStartEvent.Take());
+    NetShowPendingBoxes();
+    ASSERT_GE(port::win32::ShownBoxCount(), 1);
+    EXPECT_EQ(port::win32::GetShownBox(0).text, "The Host has left...the game cannot be played.");
     NetPlayerDeleted(555); // nobody of the session: nothing
     EXPECT_EQ(gNetPlayerCount, 1);
 }

@@ -6,11 +6,11 @@
 #include "platform/core/settings.h"
 #include "port/win32/messageBox.h"
 #include "support/golden.h"
+#include "support/portBlock.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 using namespace port::win32;
@@ -286,7 +286,8 @@ TEST_F(NetLobby, TheDrawnLobbyShowsPlayersSettingsAndColouredChat) {
 }
 
 TEST_F(NetLobby, ConnectionDialogAsksForANameThenHostsOnLoopback) {
-    const int port = 10000 + int(std::random_device{}() % 480) * 20;
+    const int port = testsupport::ReservePortBlock();
+    ASSERT_NE(port, 0) << "no free block of test ports";
     setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
     setenv("VESKER_DPLAY_ENUM_MS", "100", 1);
     NetInit();
