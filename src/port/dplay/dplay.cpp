@@ -225,10 +225,27 @@ bool AskSearchAddress(std::string* address) {
 
 // The drop setting stands for a lossy line: that share of the datagrams arriving at either end
 // is lost (the transport's acknowledgements too). It starts once the machine has its player,
-// so that finding and joining a session is not left to chance.
+// and touches only connections that completed their join (marked in the peer's data), so that
+// finding and joining a session is not left to chance.
 std::atomic<double> gDropRate{0.0};
+char gJoinedMark;
 
-int DropArrivingDatagram(ENetHost*, ENetEvent*) {
+void MarkJoined(ENetPeer* peer, bool joined) {
+    if (peer) peer->data = joined ? &gJoinedMark : nullptr;
+}
+
+int DropArrivingDatagram(ENetHost* host, ENetEvent*) {
+    const ENetAddress& from = host->receivedAddress;
+    bool joined = false;
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+        const ENetPeer& p = host->peers[i];
+        if (p.state != ENET_PEER_STATE_DISCONNECTED && p.address.host == from.host &&
+            p.address.port == from.port) {
+            joined = p.data == &gJoinedMark;
+            break;
+        }
+    }
+    if (!joined) return 0;
     thread_local std::mt19937 random{std::random_device{}()};
     return std::uniform_real_distribution<double>(0.0, 1.0)(random) < gDropRate.load() ? 1 : 0;
 }
@@ -402,6 +419,7 @@ void DirectPlay::QueueSystem(DWORD type, DPID player) {
 }
 
 void DirectPlay::PeerGone(ENetPeer* peer) {
+    MarkJoined(peer, false); // ENet hands the peer out again to a later connection
     std::vector<DPID> gone;
     for (const Player& p : players_)
         if (p.peer == peer) gone.push_back(p.id);
@@ -450,6 +468,7 @@ void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std:
             Broadcast(added, peer, true);
             QueueSystem(DPSYS_ADDPLAYER, id);
             players_.push_back({id, peer, nullptr});
+            MarkJoined(peer, true);
         } else {
             std::fprintf(stderr, "dplay: refused a player for a connection: %s\n",
                          JoinRefusalText(reason));
@@ -946,6 +965,7 @@ HRESULT DirectPlay::CreatePlayer(DPID* player, const char* shortName, const char
     }
     HANDLE event = win32::CreateEvent(nullptr, 1, 0, nullptr);
     players_.push_back({id, nullptr, event});
+    if (!isHost_) MarkJoined(hostPeer_, true);
     WatchForLoss(host_);
     *player = id;
     if (receiveEvent) *receiveEvent = event;
