@@ -493,6 +493,8 @@ uint32_t AiController::ExecuteToss(AiCommand* step) {
         }
         if (release) {
             rocket->cables[side]->Kill();
+            tossedBall = held->handle;
+            tossedUntilTick = gTickCount + kTossFollowTicks;
             break;
         }
     }
