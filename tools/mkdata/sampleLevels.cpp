@@ -148,6 +148,17 @@ void AddStarts(LevelFile& f, const LevelPlan& p, const Vec3 (&at)[6], float head
             m.optionWords[1] = (slot + 2 * p.variant) % 6;
             m.optionWords[2] = slot % 6;
             m.optionWords[3] = (slot + p.variant + 3) % 6;
+            if (p.mode == LevelMode::kBall) {
+                // Ball players hold a ball until they toss it: no suction hook (it lets go
+                // after two seconds), lawn anchor (it pins the cycle to the floor on a miss)
+                // or probe (its blast on letting go knocks the tossed ball off its line), and
+                // no shrinking or stretching line.
+                static const int kBallHooks[3] = {0, 2, 3};
+                m.optionWords[0] = kBallHooks[(slot + p.variant) % 3];
+                m.optionWords[1] = kBallHooks[(slot + 2 * p.variant) % 3];
+                m.optionWords[2] = slot % 4;
+                m.optionWords[3] = (slot + p.variant + 3) % 4;
+            }
         }
         f.records.push_back(m);
     }
