@@ -72,6 +72,8 @@ inline constexpr float kAiWideCone = 0.49f;
 inline constexpr float kAiFarDistanceSquared = 2.5e7f;
 // How long a ball tossed at a goal is left to roll there (ticks).
 inline constexpr int32_t kTossFollowTicks = 180;
+// How long a cycle may rest before it turns out of where it is held, and how long it turns.
+inline constexpr int32_t kAiWedgedTicks = 60;
 
 // One object the rider perceives this think; distance is a squared ground distance.
 struct NearbyEntry {
@@ -131,6 +133,8 @@ public:
 
     // ---- think and commands
     uint32_t Think();
+    // The word that turns a cycle wedged at rest out of where it is held, or 0.
+    uint32_t Unwedge(Rocket* rocket);
     uint32_t Execute(AiCommand* step);
     void SetCommand(AiCommand* step, GameObject* object, int32_t kind);
     void RefreshCommand(AiCommand* step);
@@ -206,6 +210,10 @@ public:
     // neither goes for it nor fires at it meanwhile.
     ObjectHandle tossedBall = kNullObjectHandle;
     int32_t tossedUntilTick = 0;
+    // A cycle at rest: since when (-1 moving), and the turn out while it lasts.
+    int32_t slowSinceTick = -1;
+    int32_t escapeUntilTick = 0;
+    uint32_t escapeWord = 0;
     // The tossed ball, while it is left alone; else null.
     GameObject* RollingTossedBall() const;
 };

@@ -41,6 +41,15 @@ int IsListed(const IntrusiveList<ListNode>& list, const GameObject* object) {
     return 0;
 }
 
+// The point of segment a-b nearest to p.
+Vec2 NearestOnSegment(const Vec2& a, const Vec2& b, const Vec2& p) {
+    const Vec2 ab{b.x - a.x, b.y - a.y};
+    const float length = Dot2(ab, ab);
+    float t = length > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return Vec2{a.x + ab.x * t, a.y + ab.y * t};
+}
+
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -274,6 +283,7 @@ uint32_t AiController::Think() {
     ownPosition = rocket ? rocket->position : rider->position;
     ownGround = Ground(ownPosition);
     Perceive();
+    if (const uint32_t word = Unwedge(rocket)) return word;
 
     AiCommand* step = head;
     for (;;) {
@@ -349,6 +359,47 @@ uint32_t AiController::Think() {
         return Execute(rocket && fence ? PlanHeightAvoid(L) : PlanLineAvoid(L));
     }
     return Execute(PlanPointAvoid(L));
+}
+
+// A cycle held at rest against something (a corner, a post, the end of a wall) by its own idle
+// thrust, jostling at every touch, drops its plan at every think and leans to whichever side its
+// new target lies: it rocks in place. After a second at rest it turns away from the nearest
+// thing at full thrust for a second, the other way on the next try.
+uint32_t AiController::Unwedge(Rocket* rocket) {
+    const bool mounted = rider->state == kRiderRiding || rider->state == kRiderJostling;
+    if (!rocket || !mounted || rocket->engineState == kEngineOff) {
+        slowSinceTick = -1;
+        escapeUntilTick = 0;
+        escapeWord = 0;
+        return 0;
+    }
+    if (gTickCount < escapeUntilTick) return escapeWord;
+    const Vec2 v = Ground(rocket->velocity);
+    if (!(Dot2(v, v) < 1.0f)) {
+        slowSinceTick = -1;
+        escapeWord = 0;
+        return 0;
+    }
+    if (slowSinceTick < 0) slowSinceTick = gTickCount;
+    if (gTickCount - slowSinceTick < kAiWedgedTicks) return 0;
+    uint32_t side = 0x10;
+    if (escapeWord) {
+        side = (escapeWord & 0x30u) ^ 0x30u;
+    } else if (nearbyCount > 0) {
+        GameObject* object = nearby[0].object;
+        Vec2 at = Ground(object->position);
+        Vec2 a{};
+        Vec2 b{};
+        if (LineObstacleSegment(object, ownGround, &a, &b)) at = NearestOnSegment(a, b, ownGround);
+        Vec3 forward;
+        rocket->GetForwardAxis(&forward);
+        const Vec2 toward{at.x - ownGround.x, at.y - ownGround.y};
+        side = Vec2PerpDot(Ground(forward), toward) < 0.0f ? 0x20u : 0x10u;
+    }
+    escapeWord = side | 0x200u;
+    escapeUntilTick = gTickCount + kAiWedgedTicks;
+    slowSinceTick = -1;
+    return escapeWord;
 }
 
 uint32_t AiController::Execute(AiCommand* step) {
@@ -493,8 +544,10 @@ uint32_t AiController::ExecuteToss(AiCommand* step) {
         }
         if (release) {
             rocket->cables[side]->Kill();
-            tossedBall = held->handle;
-            tossedUntilTick = gTickCount + kTossFollowTicks;
+            if (step->tag == FourCharTag("goal")) {
+                tossedBall = held->handle;
+                tossedUntilTick = gTickCount + kTossFollowTicks;
+            }
             break;
         }
     }
