@@ -50,6 +50,30 @@ Vec2 NearestOnSegment(const Vec2& a, const Vec2& b, const Vec2& p) {
     return Vec2{a.x + ab.x * t, a.y + ab.y * t};
 }
 
+// A ball let go now flies, on its ground line, in through the goal's mouth between the posts.
+// An aim within about 11 degrees of the goal's centre alone lets a ball let go 80 units out miss
+// even the widest goal by several units.
+bool IsOnLineIntoGoal(GameObject* ball, Goal* goal) {
+    const int32_t size = goal->size >= 0 && goal->size < kGoalSizeCount ? goal->size : 1;
+    const GoalDimensions& dimensions = kGoalDimensions[size];
+    Vec3 forward;
+    Vec3 right;
+    goal->GetForwardAxis(&forward);
+    goal->GetRightAxis(&right);
+    const Vec2 mouth{goal->position.x + forward.x * dimensions.halfDepth,
+                     goal->position.y + forward.y * dimensions.halfDepth};
+    const Vec2 across = Ground(right);
+    const Vec2 u = Ground(ball->velocity);
+    const float crossing = Vec2PerpDot(u, across);
+    if (crossing == 0.0f) return false;
+    const Vec2 fromMouth{ball->position.x - mouth.x, ball->position.y - mouth.y};
+    // Where along the mouth (from its middle) the line meets it.
+    const float along = Vec2PerpDot(u, fromMouth) / crossing;
+    const float radius = ball->tag == FourCharTag("bomb") ? static_cast<Bomb*>(ball)->radius : 0.0f;
+    const float reach = dimensions.halfWidth - kGoalPostRadius - radius;
+    return along < reach && along > -reach && Dot2(u, Vec2{-fromMouth.x, -fromMouth.y}) > 0.0f;
+}
+
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -537,7 +561,7 @@ uint32_t AiController::ExecuteToss(AiCommand* step) {
                 const Vec2 g = Ground(toGoal);
                 release = Vec3LengthSquared(toGoal) < 6.25f * speedSquared &&
                           IsInWideCone(Ground(Scale(forward, -1.0f)), g) &&
-                          IsInNarrowCone(g, heldVelocity);
+                          IsInNarrowCone(g, heldVelocity) && IsOnLineIntoGoal(held, goal);
             }
         } else {
             release = Dot2(heldVelocity, heldVelocity) > 4.0f && IsInNarrowCone(d, heldVelocity);
