@@ -5,7 +5,8 @@
 // must manage:
 //   race: every racer completes all laps, at 2 minutes a lap or less on average, in 9 of 10 runs;
 //         none is knocked out by its own falls;
-//   ball: the computer side scores 2 goals per 5 minutes on average;
+//   ball: the computer side scores 2 goals per 5 minutes on average, and on the training and
+//         first circuits reaches the points to win before the time runs out in 6 of 10 runs;
 //   war:  the idle player is taken down in every run;
 //   all:  no computer rider is mounted below speed 1 for more than 10 s at a time, and none is
 //         left lying for good (knocked down while its controller hands it no word).
@@ -155,6 +156,13 @@ int PlayJob(int argc, char** argv) {
     return 2;
 }
 
+// The circuit index of a sample level (0 training), -1 for none.
+int32_t CircuitOf(const std::string& fileName) {
+    for (const mkdata::SampleLevel& sample : mkdata::SampleLevels())
+        if (sample.fileName == fileName) return sample.plan.circuitIndex;
+    return -1;
+}
+
 double Seconds(int32_t ticks) {
     return double(ticks) / 60.0;
 }
@@ -232,7 +240,10 @@ int PrintVerdict(const std::vector<aimatch::MatchResult>& runs) {
             wins += m.pointsToWin > 0 && m.awayGoals >= m.pointsToWin;
         }
         const double per5 = minutes > 0.0 ? goals * 5.0 / minutes : 0.0;
-        const bool ballOk = runs[0].riders.empty() || per5 >= 2.0;
+        const int32_t circuit = CircuitOf(runs[0].fileName);
+        const bool early = circuit >= 0 && circuit <= 1;
+        const bool ballOk = runs[0].riders.empty() ||
+                            (per5 >= 2.0 && (!early || size_t(wins) * 10 >= runs.size() * 6));
         ok &= ballOk;
         std::printf("ball: computers %.2f goals per 5 min; reach the points to win in %d of %zu",
                     per5, wins, runs.size());

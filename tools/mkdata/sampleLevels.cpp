@@ -148,6 +148,17 @@ void AddStarts(LevelFile& f, const LevelPlan& p, const Vec3 (&at)[6], float head
             m.optionWords[1] = (slot + 2 * p.variant) % 6;
             m.optionWords[2] = slot % 6;
             m.optionWords[3] = (slot + p.variant + 3) % 6;
+            if (p.mode == LevelMode::kBall) {
+                // Ball players hold a ball until they toss it: no suction hook (it lets go
+                // after two seconds), lawn anchor (it pins the cycle to the floor on a miss)
+                // or probe (its blast on letting go knocks the tossed ball off its line), and
+                // no shrinking or stretching line.
+                static const int kBallHooks[3] = {0, 2, 3};
+                m.optionWords[0] = kBallHooks[(slot + p.variant) % 3];
+                m.optionWords[1] = kBallHooks[(slot + 2 * p.variant) % 3];
+                m.optionWords[2] = slot % 4;
+                m.optionWords[3] = (slot + p.variant + 3) % 4;
+            }
         }
         f.records.push_back(m);
     }
@@ -292,9 +303,7 @@ void AddTurrets(LevelFile& f, const LevelPlan& p, const Frame& fr) {
 void BuildBall(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     LevelHeader& h = f.header;
     h.timeLimit = p.minutes * 3600;
-    // Single-player matches ask for three goals: the computer side scores about three in five
-    // minutes, and the later levels' four or five were out of reach before the time ran out.
-    h.pointsToWin = p.network ? 3 + p.variant % 3 : 3;
+    h.pointsToWin = 3 + p.variant % 3;
     h.pointSpread = 2;
     h.ballsPerSpawn = 1;
     h.maxBalls = 2 + p.variant % 2;
@@ -628,9 +637,10 @@ LevelPlan WithGateTypes(LevelPlan p, std::vector<int> gateTypes) {
 std::vector<SampleLevel> BuildAll() {
     using M = LevelMode;
     const LevelPlan plans[] = {
-        // Ball: training, circuit 1, circuit 2.
+        // Ball: training, circuit 1, circuit 2. The first training level is the player's alone
+        // (a ball game without opponents); on the second one computer rider plays.
         Plan("Ball Basics", M::kBall, 0, 1, 300, 300, 0, 0),
-        Plan("Goal Practice", M::kBall, 0, 2, 340, 300, 1, 0),
+        WithRiders(Plan("Goal Practice", M::kBall, 0, 2, 340, 300, 1, 1), {7}),
         // Mostly riders that toss every ball they catch at a goal (personality 7): the ones that
         // let go of half their catches beside them or swing them around anchors (8-13) scored
         // a goal or two a match. Those ride on the second circuit.

@@ -63,6 +63,10 @@ Rider* AiController::GetTargetRider() {
     return object ? RiderOfObject(object) : nullptr;
 }
 
+GameObject* AiController::RollingTossedBall() const {
+    return gTickCount < tossedUntilTick ? ResolveObjectHandle(tossedBall) : nullptr;
+}
+
 Rocket* AiController::OwnRocket() const {
     return rider ? rider->rocket : nullptr;
 }

@@ -70,6 +70,10 @@ inline constexpr int32_t kAiNearbyCapacity = 8;
 inline constexpr float kAiNarrowCone = 0.9604f;
 inline constexpr float kAiWideCone = 0.49f;
 inline constexpr float kAiFarDistanceSquared = 2.5e7f;
+// How long a ball tossed at a goal is left to roll there (ticks).
+inline constexpr int32_t kTossFollowTicks = 180;
+// How long a cycle may rest before it turns out of where it is held, and how long it turns.
+inline constexpr int32_t kAiWedgedTicks = 60;
 
 // One object the rider perceives this think; distance is a squared ground distance.
 struct NearbyEntry {
@@ -129,6 +133,8 @@ public:
 
     // ---- think and commands
     uint32_t Think();
+    // The word that turns a cycle wedged at rest out of where it is held, or 0.
+    uint32_t Unwedge(Rocket* rocket);
     uint32_t Execute(AiCommand* step);
     void SetCommand(AiCommand* step, GameObject* object, int32_t kind);
     void RefreshCommand(AiCommand* step);
@@ -200,6 +206,16 @@ public:
     ObjectHandle targetRider = kNullObjectHandle;
     // The "no target" warning is shown once per controller.
     int32_t targetWarningShown = 0;
+    // The ball last tossed at a goal, left to roll there until the tick given: the rider
+    // neither goes for it nor fires at it meanwhile.
+    ObjectHandle tossedBall = kNullObjectHandle;
+    int32_t tossedUntilTick = 0;
+    // A cycle at rest: since when (-1 moving), and the turn out while it lasts.
+    int32_t slowSinceTick = -1;
+    int32_t escapeUntilTick = 0;
+    uint32_t escapeWord = 0;
+    // The tossed ball, while it is left alone; else null.
+    GameObject* RollingTossedBall() const;
 };
 
 // ---- small tests shared by the planner
@@ -221,7 +237,8 @@ int AttachConflicts(const AiCommand* step, Rocket* rocket);
 GameObject* FindBestGoal(GameObject* object);
 GameObject* FindBestDispenser(GameObject* object);
 GameObject* FindBestExplosiveBomb(GameObject* object);
-GameObject* FindBestBall(GameObject* object);
+// skip: a ball not to choose (null for none).
+GameObject* FindBestBall(GameObject* object, const GameObject* skip = nullptr);
 Marker* PickPatrolMarker(Marker* last);
 uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v);
 uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step);

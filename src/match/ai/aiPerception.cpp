@@ -123,7 +123,7 @@ GameObject* FindBestExplosiveBomb(GameObject* object) {
     return FindBestByHeading(object, gBombs, true);
 }
 
-GameObject* FindBestBall(GameObject* object) {
+GameObject* FindBestBall(GameObject* object, const GameObject* skip) {
     if (!object) return nullptr;
     Vec3 forward;
     object->GetForwardAxis(&forward);
@@ -131,7 +131,7 @@ GameObject* FindBestBall(GameObject* object) {
     float bestScore = -1.0f;
     for (ListNode* node = gBombs.head; node; node = node->next) {
         Bomb* ball = static_cast<Bomb*>(node);
-        if (ball->kind >= 7) continue;
+        if (ball->kind >= 7 || ball == skip) continue;
         float score;
         const float d = GroundDistanceSquared(object->position, ball->position);
         if (ball->owner && ball->owner->tag == FourCharTag("flai")) {

@@ -101,12 +101,13 @@ uint32_t AiController::FireOpportunistic(AiCommand* step, Rocket* rocket, const 
     GameObject* stepObject = step->Object();
     const bool attachAtIt = IsAttachKind(step->kind);
     const float reachSquared = Vec3LengthSquared(rocket->velocity);
+    const GameObject* tossed = RollingTossedBall();
     for (int32_t i = 0; i < nearbyCount; ++i) {
         const NearbyEntry& entry = nearby[i];
         if (entry.distance > 400.0f) return 0;
         if (!(shotCooldownTick < gTickCount)) return 0;
         GameObject* object = entry.object;
-        if (IsHeldByCables(object, rocket)) continue;
+        if (IsHeldByCables(object, rocket) || object == tossed) continue;
         if (!(Vec3LengthSquared(Sub(object->position, ownPosition)) < reachSquared)) continue;
         bool eligible = false;
         if (object->tag == FourCharTag("rock")) {

@@ -106,7 +106,7 @@ uint32_t AiController::PlanBall(AiCommand* step) {
     if (TryChaseTarget(step)) return Execute(step);
     if (!IsNoHomeScoreBallGame() && Roam(step, r)) return Execute(step);
     Rocket* rocket = OwnRocket();
-    if (GameObject* ball = FindBestBall(rocket)) {
+    if (GameObject* ball = FindBestBall(rocket, RollingTossedBall())) {
         SetCommand(step, ball, kGet);
     } else if (GameObject* dispenser = FindBestDispenser(rocket)) {
         SetCommand(step, dispenser, kMove);

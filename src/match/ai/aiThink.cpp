@@ -41,6 +41,39 @@ int IsListed(const IntrusiveList<ListNode>& list, const GameObject* object) {
     return 0;
 }
 
+// The point of segment a-b nearest to p.
+Vec2 NearestOnSegment(const Vec2& a, const Vec2& b, const Vec2& p) {
+    const Vec2 ab{b.x - a.x, b.y - a.y};
+    const float length = Dot2(ab, ab);
+    float t = length > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return Vec2{a.x + ab.x * t, a.y + ab.y * t};
+}
+
+// A ball let go now flies, on its ground line, in through the goal's mouth between the posts.
+// An aim within about 11 degrees of the goal's centre alone lets a ball let go 80 units out miss
+// even the widest goal by several units.
+bool IsOnLineIntoGoal(GameObject* ball, Goal* goal) {
+    const int32_t size = goal->size >= 0 && goal->size < kGoalSizeCount ? goal->size : 1;
+    const GoalDimensions& dimensions = kGoalDimensions[size];
+    Vec3 forward;
+    Vec3 right;
+    goal->GetForwardAxis(&forward);
+    goal->GetRightAxis(&right);
+    const Vec2 mouth{goal->position.x + forward.x * dimensions.halfDepth,
+                     goal->position.y + forward.y * dimensions.halfDepth};
+    const Vec2 across = Ground(right);
+    const Vec2 u = Ground(ball->velocity);
+    const float crossing = Vec2PerpDot(u, across);
+    if (crossing == 0.0f) return false;
+    const Vec2 fromMouth{ball->position.x - mouth.x, ball->position.y - mouth.y};
+    // Where along the mouth (from its middle) the line meets it.
+    const float along = Vec2PerpDot(u, fromMouth) / crossing;
+    const float radius = ball->tag == FourCharTag("bomb") ? static_cast<Bomb*>(ball)->radius : 0.0f;
+    const float reach = dimensions.halfWidth - kGoalPostRadius - radius;
+    return along < reach && along > -reach && Dot2(u, Vec2{-fromMouth.x, -fromMouth.y}) > 0.0f;
+}
+
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -274,6 +307,7 @@ uint32_t AiController::Think() {
     ownPosition = rocket ? rocket->position : rider->position;
     ownGround = Ground(ownPosition);
     Perceive();
+    if (const uint32_t word = Unwedge(rocket)) return word;
 
     AiCommand* step = head;
     for (;;) {
@@ -349,6 +383,47 @@ uint32_t AiController::Think() {
         return Execute(rocket && fence ? PlanHeightAvoid(L) : PlanLineAvoid(L));
     }
     return Execute(PlanPointAvoid(L));
+}
+
+// A cycle held at rest against something (a corner, a post, the end of a wall) by its own idle
+// thrust, jostling at every touch, drops its plan at every think and leans to whichever side its
+// new target lies: it rocks in place. After a second at rest it turns away from the nearest
+// thing at full thrust for a second, the other way on the next try.
+uint32_t AiController::Unwedge(Rocket* rocket) {
+    const bool mounted = rider->state == kRiderRiding || rider->state == kRiderJostling;
+    if (!rocket || !mounted || rocket->engineState == kEngineOff) {
+        slowSinceTick = -1;
+        escapeUntilTick = 0;
+        escapeWord = 0;
+        return 0;
+    }
+    if (gTickCount < escapeUntilTick) return escapeWord;
+    const Vec2 v = Ground(rocket->velocity);
+    if (!(Dot2(v, v) < 1.0f)) {
+        slowSinceTick = -1;
+        escapeWord = 0;
+        return 0;
+    }
+    if (slowSinceTick < 0) slowSinceTick = gTickCount;
+    if (gTickCount - slowSinceTick < kAiWedgedTicks) return 0;
+    uint32_t side = 0x10;
+    if (escapeWord) {
+        side = (escapeWord & 0x30u) ^ 0x30u;
+    } else if (nearbyCount > 0) {
+        GameObject* object = nearby[0].object;
+        Vec2 at = Ground(object->position);
+        Vec2 a{};
+        Vec2 b{};
+        if (LineObstacleSegment(object, ownGround, &a, &b)) at = NearestOnSegment(a, b, ownGround);
+        Vec3 forward;
+        rocket->GetForwardAxis(&forward);
+        const Vec2 toward{at.x - ownGround.x, at.y - ownGround.y};
+        side = Vec2PerpDot(Ground(forward), toward) < 0.0f ? 0x20u : 0x10u;
+    }
+    escapeWord = side | 0x200u;
+    escapeUntilTick = gTickCount + kAiWedgedTicks;
+    slowSinceTick = -1;
+    return escapeWord;
 }
 
 uint32_t AiController::Execute(AiCommand* step) {
@@ -486,13 +561,17 @@ uint32_t AiController::ExecuteToss(AiCommand* step) {
                 const Vec2 g = Ground(toGoal);
                 release = Vec3LengthSquared(toGoal) < 6.25f * speedSquared &&
                           IsInWideCone(Ground(Scale(forward, -1.0f)), g) &&
-                          IsInNarrowCone(g, heldVelocity);
+                          IsInNarrowCone(g, heldVelocity) && IsOnLineIntoGoal(held, goal);
             }
         } else {
             release = Dot2(heldVelocity, heldVelocity) > 4.0f && IsInNarrowCone(d, heldVelocity);
         }
         if (release) {
             rocket->cables[side]->Kill();
+            if (step->tag == FourCharTag("goal")) {
+                tossedBall = held->handle;
+                tossedUntilTick = gTickCount + kTossFollowTicks;
+            }
             break;
         }
     }

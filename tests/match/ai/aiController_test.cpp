@@ -15,6 +15,7 @@
 #include "world/marker.h"
 #include "world/pillar.h"
 #include "world/popwall.h"
+#include "world/wall.h"
 
 #include <cmath>
 
@@ -559,4 +560,43 @@ TEST_F(AiRiderTest, RacingAtAGateWithBothPillarsToOneSideMakesTheNearerOneTheObs
     gGameMode = kModeRace;
     c.OwnRocket()->velocity = Vec3{13.0f, 8.0f, 0.0f};
     EXPECT_EQ(c.CheckGatePillars(&step), 0);
+}
+
+// A cycle held at rest (a wall just to its left) rocks in place by its plan alone: after a
+// second at rest it turns away from the wall at full thrust for a second, and when it is still
+// at rest a second later it tries the other way. Moving again starts the count afresh.
+TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
+    gGameMode = kModeBall;
+    gLocalRider = MakeMountedRider(Vec3{400.0f, 400.0f, 0.0f});
+    Wall* wall = Wall::Create(0, 0, Vec2{97.0f, 90.0f}, Vec2{97.0f, 110.0f});
+    ASSERT_NE(wall, nullptr);
+    AiController c(7);
+    Rider* rider = Mounted(&c, 0.0f);
+    // The thinks up to the tick: whether one of them accelerated, and the last word.
+    auto thinkUntil = [&](int32_t end, bool* accelerated) {
+        uint32_t word = 0;
+        *accelerated = false;
+        for (; gTickCount < end; gTickCount += 4) {
+            word = c.Think();
+            *accelerated |= (word & 0x200u) != 0;
+        }
+        return word;
+    };
+    bool accelerated = false;
+    gTickCount = 1000;
+    thinkUntil(1060, &accelerated);
+    EXPECT_FALSE(accelerated);
+    EXPECT_EQ(thinkUntil(1064, &accelerated), 0x220u); // lean right, accelerate
+    EXPECT_EQ(thinkUntil(1120, &accelerated), 0x220u);
+    thinkUntil(1180, &accelerated);
+    EXPECT_FALSE(accelerated);
+    EXPECT_EQ(thinkUntil(1184, &accelerated), 0x210u); // the other way
+    EXPECT_EQ(thinkUntil(1240, &accelerated), 0x210u);
+    rider->rocket->velocity = Vec3{0.0f, 10.0f, 0.0f};
+    thinkUntil(1244, &accelerated);
+    rider->rocket->velocity = Vec3{};
+    thinkUntil(1304, &accelerated);
+    EXPECT_FALSE(accelerated);
+    EXPECT_EQ(thinkUntil(1308, &accelerated), 0x220u);
+    delete wall;
 }

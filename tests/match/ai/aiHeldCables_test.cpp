@@ -3,8 +3,10 @@
 #include "match/ai/aiController.h"
 
 #include "match/cableFixture.h"
+#include "platform/core/floatMath.h"
 #include "platform/worldServices.h"
 #include "world/bomb.h"
+#include "world/goal.h"
 #include "world/pillar.h"
 
 class AiCableTest : public CableTest {
@@ -17,6 +19,7 @@ protected:
         DeleteAllListed(gCables);
         DeleteAllListed(gBombs);
         DeleteAllListed(gPillars);
+        DeleteAllListed(gGoals);
         CableTest::TearDown();
     }
     // A computer rider on a cycle at (100, 100) heading +y at speed 20.
@@ -294,4 +297,52 @@ TEST_F(AiCableTest, OpportunisticShotsNeedTheCableOfTheirSideAndSpareHiddenCycle
     }
     other->cycleType = 0;
     EXPECT_EQ(shoot(leftSide), 0x1u);
+}
+
+// A rider tossing a ball at a goal 90 units ahead lets go only once the ball's line runs in
+// through the mouth between the posts (8 degrees off the centre passes beside the widest goal),
+// and then leaves the ball to roll: it neither goes for it nor fires at it for 180 ticks.
+TEST_F(AiCableTest, ATossedBallIsLetGoOnItsLineIntoTheMouthAndLeftToRoll) {
+    gGameMode = kModeBall;
+    gLocalRider = MakeMountedRider(Vec3{400.0f, 100.0f, 0.0f});
+    GoalRecord record;
+    record.position = Vec3{100.0f, 300.0f, 0.0f};
+    record.heading = 180.0f; // the mouth faces the rider
+    record.size = 2;
+    Goal* goal = Goal::CreateFromRecord(record);
+    ASSERT_NE(goal, nullptr);
+    AiController c(7);
+    Rider* rider = Mounted(&c);
+    Bomb* ball = Bomb::Create(0, Vec3{100.0f, 210.0f, 0.5f});
+    Cable* cable = Hold(rider->rocket, 0, ball);
+    gTickCount = 1000;
+    c.Perceive();
+    AimCommand(c.last, goal, c.ownGround.x, c.ownGround.y);
+    c.last->kind = kToss;
+    for (float degrees : {8.0f, -8.0f}) {
+        float sine;
+        float cosine;
+        SinCosDegrees(degrees, sine, cosine);
+        ball->velocity = Vec3{40.0f * sine, 40.0f * cosine, 0.0f};
+        c.ExecuteToss(c.last);
+        EXPECT_FALSE(cable->killed) << degrees;
+    }
+    ball->velocity = Vec3{1.0f, 40.0f, 0.0f};
+    c.ExecuteToss(c.last);
+    EXPECT_TRUE(cable->killed);
+    rider->rocket->cables[0] = nullptr;
+
+    // Left to roll: another ball off to the side is the one to get, and the tossed one right
+    // ahead draws no shot.
+    ball->position = Vec3{100.0f, 110.0f, 0.5f};
+    Bomb* other = Bomb::Create(0, Vec3{160.0f, 150.0f, 0.5f});
+    gTickCount = 1100;
+    c.Perceive();
+    EXPECT_EQ(c.PlanBall(c.last) & 0x3u, 0u);
+    EXPECT_EQ(c.last->Object(), other);
+    // Once it has had its time it is a ball like any other: gone for and fired at.
+    gTickCount = 1180;
+    c.Perceive();
+    EXPECT_NE(c.PlanBall(c.last) & 0x3u, 0u);
+    EXPECT_EQ(c.last->Object(), ball);
 }

@@ -85,8 +85,8 @@ inline bool IsMounted(const Rider* r) {
 
 // How far a match is played: to its end, or until the computer riders first meet the goal of
 // the mode (a goal by their side, the player taken down; a race always runs until every racer
-// has finished or is out).
-enum class PlayTo { kEnd, kFirstGoal };
+// has finished or is out), or in the ball game until their side has the points to win.
+enum class PlayTo { kEnd, kFirstGoal, kPointsToWin };
 
 // Plays one match. The caller has set up the data tree (gRootDirectory with a "levels"
 // directory), the phase lists, and the player's rider with an IdleController as gLocalRider.
@@ -198,6 +198,10 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
             out.result = gMatchResult ? gMatchResult : "";
         }
         if (gMatchDecided || (racersDone && !out.riders.empty())) break;
+        if (playTo == PlayTo::kPointsToWin && mode == kModeBall && gAwayTeam && gPointsToWin > 0 &&
+            gAwayTeam->goals >= gPointsToWin) {
+            break;
+        }
         if (playTo == PlayTo::kFirstGoal && !out.riders.empty()) {
             bool met = false;
             if (mode == kModeBall) {

@@ -90,13 +90,13 @@ TEST_F(AiMatch, InARaceEveryComputerRiderFinishes) {
     ExpectGoalTwice(mkdata::LevelMode::kRace, 1, 1);
 }
 
-// Every generated single-player level with computer riders (the ball and race training levels
-// have none). Listed here rather than taken from the generator so that each level is a test of
-// its own, run apart from the others.
+// Every generated single-player level with computer riders (the first ball training level and
+// the race training levels have none). Listed here rather than taken from the generator so that
+// each level is a test of its own, run apart from the others.
 const char* const kLevelsWithComputerRiders[] = {
-    "rb0101", "rb0102", "rb0103", "rb0201", "rb0202", "rb0203", "rr0101",
-    "rr0102", "rr0103", "rr0201", "rr0202", "rr0203", "rw0001", "rw0002",
-    "rw0101", "rw0102", "rw0103", "rw0201", "rw0202", "rw0203",
+    "rb0002", "rb0101", "rb0102", "rb0103", "rb0201", "rb0202", "rb0203",
+    "rr0101", "rr0102", "rr0103", "rr0201", "rr0202", "rr0203", "rw0001",
+    "rw0002", "rw0101", "rw0102", "rw0103", "rw0201", "rw0202", "rw0203",
 };
 
 bool HasComputerRiders(const mkdata::SampleLevel& sample) {
@@ -170,4 +170,27 @@ TEST(AiLevels, EveryPersonalityRidesAndTheLastLevelsHoldFiveComputerRiders) {
         EXPECT_GT(parkedSlot, highestRiderSlot) << sample.fileName;
     }
     for (int id = 0; id < 19; ++id) EXPECT_TRUE(seen[id]) << "personality " << id;
+}
+
+// A computer ball player holds a ball until it tosses it: none carries a suction hook (it lets
+// go after two seconds), a lawn anchor or a probe (its blast throws the tossed ball off its
+// line), nor a shrinking line or a bungee cord.
+TEST(AiLevels, BallPlayersCarryHooksAndLinesThatHoldABall) {
+    int32_t players = 0;
+    for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
+        if (sample.plan.mode != mkdata::LevelMode::kBall) continue;
+        for (const LevelRecord& record : sample.file.records) {
+            const auto* marker = std::get_if<MarkerRecord>(&record);
+            if (!marker || marker->kind != 0 || marker->riderType < 0 || !marker->options) continue;
+            ++players;
+            for (int side = 0; side < 2; ++side) {
+                const int32_t hook = marker->optionWords[side];
+                const int32_t line = marker->optionWords[2 + side];
+                EXPECT_TRUE(hook == 0 || hook == 2 || hook == 3)
+                    << sample.fileName << " slot " << marker->startSlot << " hook " << hook;
+                EXPECT_LT(line, 4) << sample.fileName << " slot " << marker->startSlot;
+            }
+        }
+    }
+    EXPECT_GT(players, 0);
 }

@@ -31,11 +31,12 @@ protected:
         UsePlayerRider(kPlayerKindLocal, 0, 2, new aimatch::IdleController);
     }
 
-    aimatch::MatchResult Play(const char* level, uint32_t seed) {
+    aimatch::MatchResult Play(const char* level, uint32_t seed,
+                              aimatch::PlayTo playTo = aimatch::PlayTo::kEnd) {
         const std::string fileName = std::string(level) + ".dat";
         for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
             if (sample.fileName == fileName)
-                return aimatch::PlayMatch(sample, seed, aimatch::TickLimit(sample));
+                return aimatch::PlayMatch(sample, seed, aimatch::TickLimit(sample), playTo);
         }
         ADD_FAILURE() << "no sample level " << fileName;
         return {};
@@ -46,6 +47,7 @@ class AiRaceFinish : public AiWholeMatch, public ::testing::WithParamInterface<C
 class AiRaceNoKnockOut : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiWarTakedown : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiBallWin : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
+class AiBallUnstuck : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 
 } // namespace
 
@@ -115,13 +117,33 @@ TEST_F(AiWholeMatch, AGatesPopUpWallBelongsToTheGate) {
     EXPECT_GT(walls, 0);
 }
 
-// A whole first-circuit ball match: the computer side reaches the points to win before the
-// time runs out (riders that let go of half their catches beside them scored two at most).
+// Ball matches of the training and first circuits: the computer side reaches the points to win
+// before the time runs out. Riders that let go of half their catches beside them, riders whose
+// suction hooks let go of the ball within two seconds, riders that chased and hooked again the
+// ball they had just tossed, and tosses let go as much as 11 degrees off the goal's centre
+// scored two at most.
 TEST_P(AiBallWin, TheComputerSideReachesThePointsToWin) {
-    const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
+    const aimatch::MatchResult m =
+        Play(GetParam().level, GetParam().seed, aimatch::PlayTo::kPointsToWin);
     ASSERT_FALSE(m.riders.empty());
     ASSERT_GT(m.pointsToWin, 0);
     EXPECT_GE(m.awayGoals, m.pointsToWin) << "at tick " << m.ticks;
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, AiBallWin,
-                         ::testing::Values(Case{"rb0101", 777777}, Case{"rb0101", 801534}), Name);
+                         ::testing::Values(Case{"rb0002", 777777}, Case{"rb0002", 793615},
+                                           Case{"rb0101", 777777}, Case{"rb0101", 801534},
+                                           Case{"rb0102", 793615}, Case{"rb0102", 849048},
+                                           Case{"rb0103", 809453}, Case{"rb0103", 825291}),
+                         Name);
+
+// Five riders on the largest ball field, where one once stayed wedged at rest for 18 s against
+// a goal: in the whole match no computer rider stays mounted below speed 1 for more than 10 s.
+TEST_P(AiBallUnstuck, NoComputerRiderStaysAtRestForLong) {
+    const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
+    ASSERT_FALSE(m.riders.empty());
+    for (size_t i = 0; i < m.riders.size(); ++i) {
+        EXPECT_LE(m.riders[i].longestStuckTicks, 600)
+            << "rider " << i << " from tick " << m.riders[i].stuckFromTick;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, AiBallUnstuck, ::testing::Values(Case{"rb0203", 849048}), Name);
