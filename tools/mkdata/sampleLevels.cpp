@@ -361,7 +361,11 @@ int GateType(const LevelPlan& p, int i) {
     // have such gates.
     if (i == 2 && p.variant >= 1 && p.network) return 2;
     if (i == 3 && p.variant >= 2) return 3 + (p.variant + p.levelNumber) % 3;
-    if (i == 4 && p.variant % 2 == 1) return 10;
+    // A gate of one pillar is passed by hooking the pillar, which a computer racer manages only
+    // when it comes straight at it: arriving with the pillar beside it, it circles the pillar
+    // at its slowest, the pillar abeam, out of the line its cables fly, for minutes. Only the
+    // network levels have such gates.
+    if (i == 4 && p.variant % 2 == 1 && p.network) return 10;
     if (i == 5 && p.variant >= 3) return 6;
     return 0;
 }
@@ -405,12 +409,19 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
                          firstGate.y - firstTangent.y * back + across.y * side, 0.0f};
     }
     AddStarts(f, p, starts, firstHeading);
-    // In odd variants the last two computer riders run the course backward from gate 1.
+    // In odd variants the last computer rider runs the course backward from gate 1. Only one:
+    // every racer coming the other way meets the others head on at the gates, and with three of
+    // five doing so (Grand Circuit) the rams knocked racers out.
     if (p.variant % 2 == 1) {
+        MarkerRecord* lastRacer = nullptr;
         for (LevelRecord& record : f.records) {
             auto* m = std::get_if<MarkerRecord>(&record);
-            if (m && m->kind == 0 && m->startSlot >= 5 && m->riderType >= 0) m->direction = 0;
+            if (m && m->kind == 0 && m->riderType >= 0 &&
+                (!lastRacer || m->startSlot > lastRacer->startSlot)) {
+                lastRacer = m;
+            }
         }
+        if (lastRacer) lastRacer->direction = 0;
     }
 
     SpoolRecord spool;
