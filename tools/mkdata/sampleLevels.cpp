@@ -559,6 +559,13 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     Vec3 starts[6];
     for (int i = 0; i < 6; ++i) starts[i] = fr.At(0.2f + 0.12f * float(i), 0.12f);
     AddStarts(f, p, starts, 0.0f);
+    // The fighters carry the Claw on their left: a hook of theirs on a cycle pulls its rider
+    // off. With the other hooks a fighter that hooked the idle player's cycle only let go of
+    // it again, and in some matches never took the player down.
+    for (LevelRecord& record : f.records) {
+        auto* m = std::get_if<MarkerRecord>(&record);
+        if (m && m->kind == 0 && m->riderType >= 0 && m->options) m->optionWords[0] = 2;
+    }
     if (p.variant >= 2) AddHeavyRiderAndWaitingRiders(f, fr, p.variant, p.levelNumber);
 }
 
