@@ -409,20 +409,9 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
                          firstGate.y - firstTangent.y * back + across.y * side, 0.0f};
     }
     AddStarts(f, p, starts, firstHeading);
-    // In odd variants the last computer rider runs the course backward from gate 1. Only one:
-    // every racer coming the other way meets the others head on at the gates, and with three of
-    // five doing so (Grand Circuit) the rams knocked racers out.
-    if (p.variant % 2 == 1) {
-        MarkerRecord* lastRacer = nullptr;
-        for (LevelRecord& record : f.records) {
-            auto* m = std::get_if<MarkerRecord>(&record);
-            if (m && m->kind == 0 && m->riderType >= 0 &&
-                (!lastRacer || m->startSlot > lastRacer->startSlot)) {
-                lastRacer = m;
-            }
-        }
-        if (lastRacer) lastRacer->direction = 0;
-    }
+    // Every computer racer runs the course forward. One coming the other way meets the others
+    // head on at every gate: two cycles closing at 80 units a second knocked it out (a third
+    // of its health a ram) in most races of the levels that had one.
 
     SpoolRecord spool;
     spool.position = fr.At(0.5f, 0.5f, 0.5f);
