@@ -99,7 +99,7 @@ TEST_P(AiRaceInTime, EveryComputerRacerFinishesAtTwoMinutesALapOrLess) {
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceInTime,
                          ::testing::Values(Case{"rr0102", 801534}, Case{"rr0102", 809453},
-                                           Case{"rr0201", 809453}, Case{"rr0201", 841129},
+                                           Case{"rr0201", 809453}, Case{"rr0201", 849048},
                                            Case{"rr0202", 809453}, Case{"rr0203", 833210}),
                          Name);
 
