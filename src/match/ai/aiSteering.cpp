@@ -132,7 +132,8 @@ uint32_t AiController::FireOpportunistic(AiCommand* step, Rocket* rocket, const 
         } else if (object->tag == FourCharTag("bomb") && gGameMode == kModeBall) {
             eligible = true;
         } else {
-            eligible = attachAtIt && (stepObject == object || (aimedPillar && aimedPillar == object));
+            eligible =
+                attachAtIt && (stepObject == object || (aimedPillar && aimedPillar == object));
         }
         if (!eligible) continue;
         const Vec2 direction = Ground(Sub(object->position, ownPosition));
