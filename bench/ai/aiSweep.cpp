@@ -4,7 +4,8 @@
 // a file. Prints a line per match and a verdict per level against what the computer riders
 // must manage:
 //   race: every racer completes all laps, at 2 minutes a lap or less on average, in 9 of 10 runs;
-//         none is knocked out by its own falls;
+//         none is knocked out by its own falls before it finishes (one knocked out after
+//         its finish, milling about while the others race on, is counted apart);
 //   ball: the computer side scores 2 goals per 5 minutes on average, and on the training and
 //         first circuits reaches the points to win before the time runs out in 6 of 10 runs;
 //   war:  the idle player is taken down in every run;
@@ -56,7 +57,7 @@ std::string Encode(const aimatch::MatchResult& m) {
         o << ' ' << r.riderType << ' ' << r.personality << ' ' << r.laps << ' ' << r.finishTicks
           << ' ' << r.out << ' ' << r.damage[0] << ' ' << r.damage[1] << ' ' << r.damage[2] << ' '
           << r.longestStuckTicks << ' ' << r.stuckFromTick << ' ' << r.falls << ' ' << r.idleDown
-          << ' ' << r.ownGoals;
+          << ' ' << r.ownGoals << ' ' << r.outAfterFinish;
     }
     return o.str();
 }
@@ -72,7 +73,7 @@ bool Decode(const std::string& line, aimatch::MatchResult* m) {
     for (aimatch::RiderResult& r : m->riders) {
         in >> r.riderType >> r.personality >> r.laps >> r.finishTicks >> r.out >> r.damage[0] >>
             r.damage[1] >> r.damage[2] >> r.longestStuckTicks >> r.stuckFromTick >> r.falls >>
-            r.idleDown >> r.ownGoals;
+            r.idleDown >> r.ownGoals >> r.outAfterFinish;
     }
     return static_cast<bool>(in);
 }
@@ -190,6 +191,7 @@ void PrintMatch(const aimatch::MatchResult& m) {
         }
         std::printf(" falls %d", r.falls);
         if (r.out) std::printf(" OUT");
+        if (r.outAfterFinish) std::printf(" out after finishing");
         if (r.idleDown) std::printf(" LYING-IDLE");
         if (r.ownGoals) std::printf(" own goals %d", -r.ownGoals);
         std::printf(" damage mounted %.2f falling %.2f on foot %.2f", r.damage[0], r.damage[1],
@@ -217,20 +219,22 @@ int PrintVerdict(const std::vector<aimatch::MatchResult>& runs) {
     if (mode == kModeRace) {
         size_t good = 0;
         int32_t ownFallOuts = 0;
+        int32_t outsAfterFinish = 0;
         size_t racers = runs[0].riders.size();
         for (const auto& m : runs) {
             bool all = true;
             for (const auto& r : m.riders) {
                 if (r.finishTicks < 0 || r.finishTicks > m.laps * 2 * 3600) all = false;
                 if (r.out && r.damage[aimatch::kWhileFalling] > 0.0f) ++ownFallOuts;
+                outsAfterFinish += r.outAfterFinish;
             }
             good += all;
         }
         const bool raceOk = racers == 0 || (good * 10 >= runs.size() * 9 && ownFallOuts == 0);
         ok &= raceOk;
         std::printf("race: %zu racers, all finish at <= 2 min a lap in %zu of %zu runs; "
-                    "out by falls %d",
-                    racers, good, runs.size(), ownFallOuts);
+                    "out by falls %d (after finishing %d)",
+                    racers, good, runs.size(), ownFallOuts, outsAfterFinish);
     } else if (mode == kModeBall) {
         double goals = 0.0, minutes = 0.0;
         int wins = 0;

@@ -234,6 +234,8 @@ void Cable::ReattachEnd(CableEnd* end, const CableEnd& record) {
     }
     LeaveObject(*end);
     TakeRecord(*end, record);
+    // The sweep starts from where the end now is, not from a point the new record never had.
+    end->previousWorldPoint = end->worldPoint;
     JoinObject(*end, this);
 }
 
@@ -252,6 +254,11 @@ void Cable::Attach(const CableEnd& hit) {
     TakeRecord(endB, hit);
     endB.mark = hookKind;
     JoinObject(endB, this);
+    // No sweep ran during the flight: the line sweeps from where it is caught, not from the
+    // launch point of end A and a point end B's new record never had, which made the first
+    // sweep strike whatever lay in that triangle at full swing.
+    endA.previousWorldPoint = endA.worldPoint;
+    endB.previousWorldPoint = endB.worldPoint;
 
     inFlight = 0;
     attached = 1;

@@ -550,3 +550,31 @@ TEST_F(CableContactTest, BarbedAndBungeeLinesRepeatTheirTextureAlongTheLength) {
         EXPECT_EQ(farVertices, rewritten);
     }
 }
+
+// No sweep runs while the hook flies: at the catch the line sweeps on from where it is caught,
+// so a rider standing in the triangle between where the line was launched, where its launcher
+// is now and what it caught is not struck by a line that never passed there. Once the line does
+// sweep across the rider, it is struck.
+TEST_F(CableContactTest, ACaughtLineSweepsFromWhereItIsCaught) {
+    gTickCount = 1000;
+    Rider* rider = MakeRider(Vec3{110.0f, 105.0f, 0.0f});
+    rider->state = kRiderOnFoot;
+    rider->UpdateBounds();
+    RigidBody* launcher = MakeBody(Vec3{100.0f, 100.0f, 1.0f}, 10.0f);
+    GameObject* post = MakeAnchor(Vec3{120.0f, 105.0f, 1.0f});
+    Cable* cable = Fire(launcher, launcher->position, Vec3{101.0f, 101.0f, 1.0f});
+    // The launcher moves on while the hook flies.
+    launcher->position = Vec3{100.0f, 110.0f, 1.0f};
+    launcher->UpdateCableEnds();
+    cable->Attach(EndAt(post, post->position));
+    cable->SweepAgainstWorld();
+    EXPECT_EQ(rider->health, 1.0f);
+    EXPECT_EQ(rider->state, kRiderOnFoot);
+
+    launcher->position = Vec3{100.0f, 100.0f, 1.0f};
+    launcher->UpdateCableEnds();
+    cable->SweepAgainstWorld();
+    EXPECT_LT(rider->health, 1.0f);
+    cable->Remove();
+    PurgeKilledObjects();
+}

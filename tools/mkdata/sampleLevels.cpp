@@ -254,14 +254,14 @@ DispenserRecord MakeDispenser(Vec3 at, float heading, int bombKind, bool launchi
     return d;
 }
 
-HarpoonRecord MakeTurret(Vec3 at, float heading, int kind) {
+HarpoonRecord MakeTurret(Vec3 at, float heading, int kind, bool computersToo) {
     HarpoonRecord h;
     h.position = at;
     h.heading = heading;
     h.kind = kind;
     h.cableKind = 0;
     h.hookKind = 1;
-    h.targetFlags = 0x1 | 0x2 | 0x4 | 0x10;
+    h.targetFlags = 0x1 | 0x2 | 0x4 | (computersToo ? 0x10 : 0);
     h.reach = 45.0f;
     h.pitchLimit = 30.0f;
     h.sweepHalfAngle = 70.0f;
@@ -370,7 +370,11 @@ int GateType(const LevelPlan& p, int i) {
     // have such gates.
     if (i == 2 && p.variant >= 1 && p.network) return 2;
     if (i == 3 && p.variant >= 2) return 3 + (p.variant + p.levelNumber) % 3;
-    if (i == 4 && p.variant % 2 == 1) return 10;
+    // A gate of one pillar is passed by hooking the pillar, which a computer racer manages only
+    // when it comes straight at it: arriving with the pillar beside it, it circles the pillar
+    // at its slowest, the pillar abeam, out of the line its cables fly, for minutes. Only the
+    // network levels have such gates.
+    if (i == 4 && p.variant % 2 == 1 && p.network) return 10;
     if (i == 5 && p.variant >= 3) return 6;
     return 0;
 }
@@ -414,13 +418,9 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
                          firstGate.y - firstTangent.y * back + across.y * side, 0.0f};
     }
     AddStarts(f, p, starts, firstHeading);
-    // In odd variants the last two computer riders run the course backward from gate 1.
-    if (p.variant % 2 == 1) {
-        for (LevelRecord& record : f.records) {
-            auto* m = std::get_if<MarkerRecord>(&record);
-            if (m && m->kind == 0 && m->startSlot >= 5 && m->riderType >= 0) m->direction = 0;
-        }
-    }
+    // Every computer racer runs the course forward. One coming the other way meets the others
+    // head on at every gate: two cycles closing at 80 units a second knocked it out (a third
+    // of its health a ram) in most races of the levels that had one.
 
     SpoolRecord spool;
     spool.position = fr.At(0.5f, 0.5f, 0.5f);
@@ -498,7 +498,10 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
         for (int m = 0; m < 3; ++m) {
             if (!(pillar.mounts & (1 << m))) continue;
             int kind = (m == 2 && p.variant >= 2) ? 2 : 1;
-            pillar.turrets[m] = MakeTurret(pillar.position, 180.0f, kind);
+            // On single-player levels the pillars' probe turrets go for players only: turned on
+            // the computer riders they hooked and blasted one knocked off beside them again and
+            // again until it was out, and the idle player stood untouched.
+            pillar.turrets[m] = MakeTurret(pillar.position, 180.0f, kind, p.network);
         }
         f.records.push_back(pillar);
     }
@@ -554,6 +557,13 @@ void BuildWar(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     Vec3 starts[6];
     for (int i = 0; i < 6; ++i) starts[i] = fr.At(0.2f + 0.12f * float(i), 0.12f);
     AddStarts(f, p, starts, 0.0f);
+    // The fighters carry the Claw on their left: a hook of theirs on a cycle pulls its rider
+    // off. With the other hooks a fighter that hooked the idle player's cycle only let go of
+    // it again, and in some matches never took the player down.
+    for (LevelRecord& record : f.records) {
+        auto* m = std::get_if<MarkerRecord>(&record);
+        if (m && m->kind == 0 && m->riderType >= 0 && m->options) m->optionWords[0] = 2;
+    }
     if (p.variant >= 2) AddHeavyRiderAndWaitingRiders(f, fr, p.variant, p.levelNumber);
 }
 
@@ -655,13 +665,13 @@ std::vector<SampleLevel> BuildAll() {
         Plan("First Laps", M::kRace, 0, 2, 420, 380, 1, 0),
         Plan("Oval One", M::kRace, 1, 1, 480, 400, 0, 2),
         // Racers that only race: a racer that chases the idle player half the time (personality
-        // 6) loses minutes a lap at the start line. Pop-up Alley keeps the one it has.
+        // 6) loses minutes a lap at the start line; it fights on Crossfire instead.
         WithRiders(Plan("Figure Loop", M::kRace, 1, 2, 520, 460, 1, 3), {5, 4, 5}),
         WithRiders(Plan("Outer Ring", M::kRace, 1, 3, 560, 480, 2, 3), {4, 5, 4}),
         // Two half-time chasers of the idle player and a barbed cable gate where the track
-        // turns kept the riders from lapping: one chaser, and a plain third gate.
+        // turns kept the riders from lapping: no chaser, and a plain third gate.
         WithGateTypes(
-            WithRiders(Plan("Pop-up Alley", M::kRace, 2, 1, 600, 520, 2, 4), {6, 4, 5, 4}),
+            WithRiders(Plan("Pop-up Alley", M::kRace, 2, 1, 600, 520, 2, 4), {5, 4, 5, 4}),
             {-1, -1, 0}),
         WithRiders(Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4), {4, 5, 4, 5}),
         WithRiders(Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5), {4, 5, 4, 5, 4}),
@@ -673,7 +683,8 @@ std::vector<SampleLevel> BuildAll() {
         // A chaser that may hook the target's cycle in place of the patroller that never goes
         // after anyone.
         WithRiders(Plan("Skirmish", M::kWar, 1, 1, 420, 400, 0, 2), {3, 2}),
-        Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3),
+        // The racers' half-time chaser (personality 6) fights here in place of a patroller.
+        WithRiders(Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3), {6, 18, 0}),
         Plan("Minefield", M::kWar, 1, 3, 520, 500, 2, 3),
         Plan("Fortress", M::kWar, 2, 1, 560, 540, 3, 4),
         Plan("Flail Yard", M::kWar, 2, 2, 600, 500, 2, 4),

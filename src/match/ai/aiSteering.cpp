@@ -100,6 +100,13 @@ uint32_t AiController::FireOpportunistic(AiCommand* step, Rocket* rocket, const 
     Rider* target = GetTargetRider();
     GameObject* stepObject = step->Object();
     const bool attachAtIt = IsAttachKind(step->kind);
+    // A gate of one pillar is passed by hooking that pillar, and the gate itself is never among
+    // the objects perceived: a step that goes to hook the gate aims at its pillar.
+    GameObject* aimedPillar = nullptr;
+    if (stepObject && stepObject->tag == FourCharTag("gate")) {
+        Gate* gate = static_cast<Gate*>(stepObject);
+        if (gate->type == 10) aimedPillar = gate->pillarA;
+    }
     const float reachSquared = Vec3LengthSquared(rocket->velocity);
     const GameObject* tossed = RollingTossedBall();
     for (int32_t i = 0; i < nearbyCount; ++i) {
@@ -126,7 +133,8 @@ uint32_t AiController::FireOpportunistic(AiCommand* step, Rocket* rocket, const 
         } else if (object->tag == FourCharTag("bomb") && gGameMode == kModeBall) {
             eligible = true;
         } else {
-            eligible = attachAtIt && stepObject == object;
+            eligible =
+                attachAtIt && (stepObject == object || (aimedPillar && aimedPillar == object));
         }
         if (!eligible) continue;
         const Vec2 direction = Ground(Sub(object->position, ownPosition));

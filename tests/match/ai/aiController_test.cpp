@@ -600,3 +600,38 @@ TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
     EXPECT_EQ(thinkUntil(1308, &accelerated), 0x220u);
     delete wall;
 }
+
+// A gate of one pillar is passed by hooking the pillar, and the gate is never among the objects
+// perceived: a racer going to hook the gate fires at its pillar ahead, and at no other pillar.
+TEST_F(AiRiderTest, ARacerHookingAGateOfOnePillarFiresAtThatPillar) {
+    gGameMode = kModeRace;
+    AiController c(5);
+    Rider* rider = Mounted(&c, 30.0f);
+    GateRecord record;
+    record.type = 10;
+    record.position = Vec3{105.0f, 110.0f, 0.0f};
+    record.pillarA.position = record.position;
+    Gate* gate = Gate::CreateFromRecord(record);
+    ASSERT_NE(gate, nullptr);
+    GateRecord other = record;
+    other.position = Vec3{95.0f, 110.0f, 0.0f};
+    other.pillarA.position = other.position;
+    Gate* otherGate = Gate::CreateFromRecord(other);
+    ASSERT_NE(otherGate, nullptr);
+    c.Perceive();
+    AiCommand step;
+    c.SetCommand(&step, gate, kGet);
+    step.kind = kAttachEither;
+    gTickCount = 100;
+    const Vec2 v{0.0f, 30.0f};
+    EXPECT_EQ(c.FireOpportunistic(&step, rider->rocket, v), 0x2u); // its pillar, on the right
+    // Aimed at the other gate, the shot goes left at that one's pillar.
+    c.shotCooldownTick = -1;
+    c.SetCommand(&step, otherGate, kGet);
+    step.kind = kAttachEither;
+    EXPECT_EQ(c.FireOpportunistic(&step, rider->rocket, v), 0x1u);
+    // Only a step that goes to hook the gate fires at its pillar.
+    c.shotCooldownTick = -1;
+    step.kind = kMove;
+    EXPECT_EQ(c.FireOpportunistic(&step, rider->rocket, v), 0u);
+}

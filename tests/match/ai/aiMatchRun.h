@@ -52,7 +52,8 @@ struct RiderResult {
     int32_t laps = 0;
     int32_t finishTicks = -1;   // race time at the last lap, -1 when not finished
     int32_t firstLapTicks = -1; // race time at the first lap, -1 when none
-    int32_t out = 0;            // health gone (down) at the end
+    int32_t out = 0;            // health gone (down) at the end (a racer: at its finish)
+    int32_t outAfterFinish = 0; // a racer knocked out after it finished
     float damage[kDamageWhileCount] = {};
     int32_t longestStuckTicks = 0;
     int32_t stuckFromTick = -1;
@@ -171,7 +172,14 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                     rr->firstLapTicks = GetElapsedMatchTime();
                 if (mode == kModeRace && rr->finishTicks < 0 && gLaps > 0 && r->lapsDone >= gLaps)
                     rr->finishTicks = GetElapsedMatchTime();
-                rr->out = r->down || r->state == kRiderOut;
+                // A racer's race ends at its finish: a knock-out in the milling about after it
+                // is told apart from one that ended its race.
+                const bool outNow = r->down || r->state == kRiderOut;
+                if (mode == kModeRace && rr->finishTicks >= 0) {
+                    rr->outAfterFinish = outNow && !rr->out;
+                } else {
+                    rr->out = outNow;
+                }
                 // Stuck: in play, mounted, enabled, racing on, below speed 1.
                 const bool finished = rr->finishTicks >= 0;
                 const bool inPlay = started >= 0 && r->controller && r->controller->enabled &&

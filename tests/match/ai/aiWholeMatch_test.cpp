@@ -45,6 +45,7 @@ protected:
 
 class AiRaceFinish : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiRaceNoKnockOut : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
+class AiRaceInTime : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiWarTakedown : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiBallWin : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiBallUnstuck : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
@@ -82,15 +83,40 @@ TEST_P(AiRaceNoKnockOut, NoComputerRacerEndsKnockedOut) {
 INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceNoKnockOut,
                          ::testing::Values(Case{"rr0202", 777778}, Case{"rr0202", 777783}), Name);
 
-// War on the training levels, whose one rider once circled the idle player without ever
-// taking it down: it is taken down at least once.
+// Races of the first and second circuits in which a racer once lost its health to a cable's
+// first sweep after a catch, circled a gate of one pillar its shots never went for, chased the
+// idle player at the start line, or was rammed head on by racers running the course backward:
+// every computer racer completes every lap, at two minutes a lap or less, and ends its race
+// (its finish) not knocked out.
+TEST_P(AiRaceInTime, EveryComputerRacerFinishesAtTwoMinutesALapOrLess) {
+    const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
+    ASSERT_FALSE(m.riders.empty());
+    ASSERT_GT(m.laps, 0);
+    for (size_t i = 0; i < m.riders.size(); ++i) {
+        EXPECT_EQ(m.riders[i].laps, m.laps) << "racer " << i;
+        EXPECT_GE(m.riders[i].finishTicks, 0) << "racer " << i;
+        EXPECT_LE(m.riders[i].finishTicks, m.laps * 2 * 3600) << "racer " << i;
+        EXPECT_FALSE(m.riders[i].out) << "racer " << i;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceInTime,
+                         ::testing::Values(Case{"rr0102", 801534}, Case{"rr0102", 809453},
+                                           Case{"rr0201", 809453}, Case{"rr0201", 849048},
+                                           Case{"rr0202", 809453}, Case{"rr0203", 833210}),
+                         Name);
+
+// War on the training levels and the first of the first circuit, whose riders once circled the
+// idle player without ever taking it down, or only hooked its cycle and let go, or were hooked
+// and blasted by the probe turrets until out: it is taken down at least once.
 TEST_P(AiWarTakedown, TheIdlePlayerIsTakenDown) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     EXPECT_GE(m.playerDowns, 1);
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, AiWarTakedown,
                          ::testing::Values(Case{"rw0001", 777777}, Case{"rw0001", 785696},
-                                           Case{"rw0002", 777777}, Case{"rw0002", 785696}),
+                                           Case{"rw0001", 793615}, Case{"rw0001", 841129},
+                                           Case{"rw0002", 785696}, Case{"rw0002", 793615},
+                                           Case{"rw0101", 801534}),
                          Name);
 
 // A gate's pop-up wall belongs to the gate: a racer meeting its own gate's wall takes the detour
