@@ -27,7 +27,8 @@ struct Paint {
     int heightMask = 0;
     const std::uint16_t* shade = nullptr; // texel index -> device pixel
     // Optional (16-bit targets): texel position -> device pixel, shade[texels[position]] made
-    // once, so that a pixel takes one look-up instead of two.
+    // once, so that a pixel takes one look-up instead of two. One element past the last texel
+    // must be readable (the wide rasterizer reads 32 bits a texel).
     const std::uint16_t* shaded = nullptr;
     std::uint16_t flat = 0;
     int alpha = 32;                       // 16-bit: 1..32 (32 opaque)
@@ -36,5 +37,12 @@ struct Paint {
 
 void DrawTriangle(const Target& target, const Paint& paint, const ScreenVertex& a,
                   const ScreenVertex& b, const ScreenVertex& c);
+
+// The same drawing with 256-bit integer vectors (drawWide.cpp), which DrawTriangle takes where
+// WideRasterAvailable() and VESKER_RWL_WIDE is not 0. The target must have pixels and a
+// non-empty clip rectangle.
+void DrawTriangleWide(const Target& target, const Paint& paint, const ScreenVertex& a,
+                      const ScreenVertex& b, const ScreenVertex& c);
+bool WideRasterAvailable();
 
 } // namespace port::rwl
