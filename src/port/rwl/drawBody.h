@@ -174,68 +174,66 @@ inline __m256i TexelIndex8(__m256i u, __m256i v, const Texels& t) {
                            _mm256_and_si256(_mm256_srl_epi32(v, t.downV), t.rows8));
 }
 
+// Eight 16-bit pixels blended as Blend16 blends each: in 32-bit lanes, as it does.
+template <bool k555> inline __m128i Blend8(__m128i source, __m128i destination, int alpha) {
+    const __m256i mask = _mm256_set1_epi32(int(k555 ? 0x03E07C1Fu : 0x07E0F81Fu));
+    auto spread = [&](__m128i p) {
+        const __m256i wide = _mm256_cvtepu16_epi32(p);
+        return _mm256_and_si256(_mm256_or_si256(wide, _mm256_slli_epi32(wide, 16)), mask);
+    };
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_mullo_epi32(spread(source), _mm256_set1_epi32(alpha)),
+                         _mm256_mullo_epi32(spread(destination), _mm256_set1_epi32(32 - alpha)));
+    __m256i r = _mm256_and_si256(_mm256_srli_epi32(sum, 5), mask);
+    r = _mm256_and_si256(_mm256_or_si256(r, _mm256_srli_epi32(r, 16)), _mm256_set1_epi32(0xFFFF));
+    return _mm_packus_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+}
+
 // Pixels [0, s) of a segment, 4 <= s <= kSegment, as Segment draws them: the lanes of u and v
-// are u + i * du (modulo 2^32, as the additions give them), eight at a time. An opaque pixel
-// of pre-shaded texels is fetched eight at a time from the table (which has one element past
-// its last texel, as the fetch reads 32 bits a texel) and stored eight or sixteen at a time.
+// are u + i * du (modulo 2^32, as the additions give them), eight at a time. Blended 16-bit
+// pixels of eight or more are blended eight at a time.
 template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
 [[gnu::always_inline]] inline void WideSegment(P* dst, int s, std::int32_t u, std::int32_t v,
                                                std::int32_t du, std::int32_t dv, const Texels& t,
                                                const Paint& paint) {
     const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i lu = _mm256_sll_epi32(
+    __m256i lu = _mm256_sll_epi32(
         _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(_mm256_set1_epi32(du), ramp)),
         t.upU);
-    const __m256i lv = _mm256_sll_epi32(
+    __m256i lv = _mm256_sll_epi32(
         _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(_mm256_set1_epi32(dv), ramp)),
         t.upV);
-    const __m256i first = TexelIndex8(lu, lv, t);
-    auto second = [&] {
-        const __m256i stepU =
-            _mm256_sll_epi32(_mm256_set1_epi32(int(std::uint32_t(du) * 8u)), t.upU);
-        const __m256i stepV =
-            _mm256_sll_epi32(_mm256_set1_epi32(int(std::uint32_t(dv) * 8u)), t.upV);
-        return TexelIndex8(_mm256_add_epi32(lu, stepU), _mm256_add_epi32(lv, stepV), t);
-    };
-    if constexpr (sizeof(P) == 2 && kShaded && !kMasked && !kBlend) {
-        const int* table = reinterpret_cast<const int*>(t.shaded);
-        const __m256i low = _mm256_set1_epi32(0xFFFF);
-        const __m256i p0 = _mm256_and_si256(_mm256_i32gather_epi32(table, first, 2), low);
-        if (s > 8) {
-            const __m256i p1 = _mm256_and_si256(_mm256_i32gather_epi32(table, second(), 2), low);
-            const __m256i pixels =
-                _mm256_permute4x64_epi64(_mm256_packus_epi32(p0, p1), 0xD8); // in order
-            if (s == kSegment) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), pixels);
-            } else {
-                // The first eight and the last eight, overlapping.
-                alignas(32) std::uint16_t out[kSegment];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(out), pixels);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(pixels));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + s - 8),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + s - 8)));
-            }
-        } else {
-            const __m128i pixels =
-                _mm_packus_epi32(_mm256_castsi256_si128(p0), _mm256_extracti128_si256(p0, 1));
-            if (s == 8) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), pixels);
-            } else {
-                // The first four and the last four, overlapping.
-                alignas(16) std::uint16_t out[8];
-                _mm_store_si128(reinterpret_cast<__m128i*>(out), pixels);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), pixels);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + s - 4),
-                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + s - 4)));
-            }
-        }
-    } else {
-        alignas(32) std::uint32_t index[kSegment];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index), first);
-        if (s > 8) _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), second());
-        for (int i = 0; i < s; ++i)
-            Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, index[i], t, paint);
+    alignas(32) std::uint32_t index[kSegment];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), TexelIndex8(lu, lv, t));
+    if (s > 8) {
+        lu = _mm256_add_epi32(
+            lu, _mm256_sll_epi32(_mm256_set1_epi32(int(std::uint32_t(du) * 8u)), t.upU));
+        lv = _mm256_add_epi32(
+            lv, _mm256_sll_epi32(_mm256_set1_epi32(int(std::uint32_t(dv) * 8u)), t.upV));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), TexelIndex8(lu, lv, t));
     }
+    if constexpr (sizeof(P) == 2 && kBlend && !kMasked) {
+        if (s >= 8) {
+            // The first eight and the last eight (overlapping where s < 16), both blended
+            // over the pixels as they were before either is stored.
+            alignas(32) std::uint16_t source[kSegment];
+            for (int i = 0; i < s; ++i)
+                source[i] = kShaded ? t.shaded[index[i]] : t.shade[t.texels[index[i]]];
+            auto* first = reinterpret_cast<__m128i*>(dst);
+            auto* last = reinterpret_cast<__m128i*>(dst + s - 8);
+            const __m128i head = Blend8<k555>(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(source)), _mm_loadu_si128(first),
+                paint.alpha);
+            const __m128i tail = Blend8<k555>(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + s - 8)),
+                _mm_loadu_si128(last), paint.alpha);
+            _mm_storeu_si128(first, head);
+            _mm_storeu_si128(last, tail);
+            return;
+        }
+    }
+    for (int i = 0; i < s; ++i)
+        Texel<P, kMasked, kBlend, k555, kShaded>(dst + i, index[i], t, paint);
 }
 #endif
 

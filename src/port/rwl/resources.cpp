@@ -386,13 +386,12 @@ const std::uint16_t* TextureShadedTexels(RwlTexture* texture, int level, int fog
     if (entry.made) return entry.pixels.data();
     if (++entry.requests < (texture->frameCount > 1 ? 2 : 1)) return nullptr;
     if (entry.pixels.empty()) {
-        // One element more than the texels: the wide rasterizer reads 32 bits a texel.
-        const std::size_t bytes = (texels + 1) * sizeof(std::uint16_t);
+        const std::size_t bytes = texels * sizeof(std::uint16_t);
         if (texture->shadedMade >= kMostTables || gShadedBytes + bytes > kMostShadedBytes)
             return nullptr;
         ++texture->shadedMade;
         gShadedBytes += bytes;
-        entry.pixels.resize(texels + 1);
+        entry.pixels.resize(texels);
     }
     const std::uint8_t* from = texture->FrameTexels();
     for (std::size_t i = 0; i < texels; ++i) entry.pixels[i] = shade[from[i]];
