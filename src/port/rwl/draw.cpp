@@ -7,8 +7,8 @@ namespace port::rwl {
 
 namespace {
 
-using DrawFunction = void (*)(const Target&, const Paint&, const ScreenVertex&,
-                              const ScreenVertex&, const ScreenVertex&);
+using DrawFunction = void (*)(const Target&, const Paint&, const ScreenVertex&, const ScreenVertex&,
+                              const ScreenVertex&);
 
 // The wide rasterizer where the processor has it, unless VESKER_RWL_WIDE=0 asks for the base
 // one (both draw the same pixels; the setting lets either be checked on any machine).

@@ -221,12 +221,12 @@ template <typename P, bool kMasked, bool kBlend, bool k555, bool kShaded>
                 source[i] = kShaded ? t.shaded[index[i]] : t.shade[t.texels[index[i]]];
             auto* first = reinterpret_cast<__m128i*>(dst);
             auto* last = reinterpret_cast<__m128i*>(dst + s - 8);
-            const __m128i head = Blend8<k555>(
-                _mm_load_si128(reinterpret_cast<const __m128i*>(source)), _mm_loadu_si128(first),
-                paint.alpha);
-            const __m128i tail = Blend8<k555>(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + s - 8)),
-                _mm_loadu_si128(last), paint.alpha);
+            const __m128i head =
+                Blend8<k555>(_mm_load_si128(reinterpret_cast<const __m128i*>(source)),
+                             _mm_loadu_si128(first), paint.alpha);
+            const __m128i tail =
+                Blend8<k555>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + s - 8)),
+                             _mm_loadu_si128(last), paint.alpha);
             _mm_storeu_si128(first, head);
             _mm_storeu_si128(last, tail);
             return;
@@ -250,15 +250,15 @@ struct Steps {
 constexpr int kBatchRows = 16;
 
 struct RowSpans {
-    alignas(16) std::int32_t xs[kBatchRows];
-    alignas(16) std::int32_t n[kBatchRows]; // 0: nothing on this row
-    alignas(16) std::int32_t u[kBatchRows]; // fixed-point coordinates at the first pixel
-    alignas(16) std::int32_t v[kBatchRows];
-    alignas(16) std::int32_t u1[kBatchRows]; // and at the end of the first segment
-    alignas(16) std::int32_t v1[kBatchRows];
-    alignas(16) float w[kBatchRows]; // perspective attributes at the end of the first segment
-    alignas(16) float uw[kBatchRows];
-    alignas(16) float vw[kBatchRows];
+    alignas(32) std::int32_t xs[kBatchRows];
+    alignas(32) std::int32_t n[kBatchRows]; // 0: nothing on this row
+    alignas(32) std::int32_t u[kBatchRows]; // fixed-point coordinates at the first pixel
+    alignas(32) std::int32_t v[kBatchRows];
+    alignas(32) std::int32_t u1[kBatchRows]; // and at the end of the first segment
+    alignas(32) std::int32_t v1[kBatchRows];
+    alignas(32) float w[kBatchRows]; // perspective attributes at the end of the first segment
+    alignas(32) float uw[kBatchRows];
+    alignas(32) float vw[kBatchRows];
 };
 
 // What the set-up of a triangle's rows needs.
@@ -462,6 +462,93 @@ inline __m128i CeilClamped4(__m128 v, int lo, int hi) {
 // Rows [y, y + count) four at a time, each lane as SetUpRowsOneByOne finds it (the same
 // operations in the same order, all correctly rounded). Lanes past count are set up too and
 // left unused.
+#if defined(VESKER_RWL_WIDE)
+
+// The eight-lane forms of ToFixed4, Select and CeilClamped4: the same operations lane by lane
+// (the ordered, quiet comparisons give what the four-lane ones give, also for NaN).
+inline __m256i ToFixed8(__m256 f) {
+    f = _mm256_max_ps(f, _mm256_set1_ps(-float(1 << 17)));
+    f = _mm256_min_ps(f, _mm256_set1_ps(float(1 << 17)));
+    return _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(float(1 << kFractionBits))));
+}
+
+inline __m256i Select8(__m256i mask, __m256i a, __m256i b) {
+    return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
+}
+
+inline __m256i CeilClamped8(__m256 v, int lo, int hi) {
+    const __m256i above =
+        _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_set1_ps(float(lo)), _CMP_GT_OQ));
+    const __m256i below =
+        _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_set1_ps(float(hi)), _CMP_LT_OQ));
+    const __m256i i = _mm256_cvttps_epi32(v);
+    const __m256i up = _mm256_sub_epi32(
+        i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), v, _CMP_LT_OQ)));
+    return Select8(above, Select8(below, up, _mm256_set1_epi32(hi)), _mm256_set1_epi32(lo));
+}
+
+// Rows [y, y + count) eight at a time, each lane as SetUpRowsOneByOne finds it.
+template <bool kTextured> inline void SetUpRows(const Edges& e, int y, int count, RowSpans* r) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 x0 = _mm256_set1_ps(e.x0), y0 = _mm256_set1_ps(e.y0);
+    const __m256 x1 = _mm256_set1_ps(e.x1), y1 = _mm256_set1_ps(e.y1);
+    for (int i = 0; i < count; i += 8) {
+        const __m256i rowIndex =
+            _mm256_add_epi32(_mm256_set1_epi32(y + i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256 yc = _mm256_add_ps(_mm256_cvtepi32_ps(rowIndex), half);
+        const __m256 fromTop = _mm256_sub_ps(yc, y0);
+        const __m256 xLong = _mm256_add_ps(x0, _mm256_mul_ps(fromTop, _mm256_set1_ps(e.slopeLong)));
+        const __m256 upper = _mm256_add_ps(x0, _mm256_mul_ps(fromTop, _mm256_set1_ps(e.slopeTop)));
+        const __m256 lower =
+            _mm256_add_ps(x1, _mm256_mul_ps(_mm256_sub_ps(yc, y1), _mm256_set1_ps(e.slopeBottom)));
+        const __m256 isUpper = _mm256_cmp_ps(yc, y1, _CMP_LT_OQ);
+        const __m256 xShort =
+            _mm256_or_ps(_mm256_and_ps(isUpper, upper), _mm256_andnot_ps(isUpper, lower));
+        const __m256 xl = e.midRight ? xLong : xShort;
+        const __m256 xr = e.midRight ? xShort : xLong;
+        const __m256i xs = CeilClamped8(_mm256_sub_ps(xl, half), e.clipX0, e.clipX1);
+        const __m256i xe = CeilClamped8(_mm256_sub_ps(xr, half), e.clipX0, e.clipX1);
+        const __m256i numbers = _mm256_castps_si256(_mm256_cmp_ps(xl, xr, _CMP_ORD_Q));
+        const __m256i n = _mm256_and_si256(_mm256_and_si256(numbers, _mm256_cmpgt_epi32(xe, xs)),
+                                           _mm256_sub_epi32(xe, xs));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(r->xs + i), xs);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(r->n + i), n);
+        if constexpr (kTextured) {
+            const __m256 px = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(xs), half), x0);
+            auto at = [&](float a0, float dx, float dy) {
+                return _mm256_add_ps(
+                    _mm256_add_ps(_mm256_set1_ps(a0), _mm256_mul_ps(px, _mm256_set1_ps(dx))),
+                    _mm256_mul_ps(fromTop, _mm256_set1_ps(dy)));
+            };
+            __m256 w = at(e.w0, e.dwdx, e.dwdy);
+            __m256 uw = at(e.uw0, e.dudx, e.dudy);
+            __m256 vw = at(e.vw0, e.dvdx, e.dvdy);
+            const __m256 z = _mm256_div_ps(_mm256_set1_ps(1.0f), w);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(r->u + i),
+                               ToFixed8(_mm256_mul_ps(uw, z)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(r->v + i),
+                               ToFixed8(_mm256_mul_ps(vw, z)));
+            const __m256i segment = _mm256_set1_epi32(kSegment);
+            const __m256i longer = _mm256_cmpgt_epi32(n, segment);
+            const __m256 s = _mm256_cvtepi32_ps(Select8(longer, segment, n));
+            w = _mm256_add_ps(w, _mm256_mul_ps(_mm256_set1_ps(e.dwdx), s));
+            uw = _mm256_add_ps(uw, _mm256_mul_ps(_mm256_set1_ps(e.dudx), s));
+            vw = _mm256_add_ps(vw, _mm256_mul_ps(_mm256_set1_ps(e.dvdx), s));
+            const __m256 z1 =
+                _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(w, _mm256_set1_ps(1e-20f)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(r->u1 + i),
+                               ToFixed8(_mm256_mul_ps(uw, z1)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(r->v1 + i),
+                               ToFixed8(_mm256_mul_ps(vw, z1)));
+            _mm256_store_ps(r->w + i, w);
+            _mm256_store_ps(r->uw + i, uw);
+            _mm256_store_ps(r->vw + i, vw);
+        }
+    }
+}
+
+#else
+
 template <bool kTextured> inline void SetUpRows(const Edges& e, int y, int count, RowSpans* r) {
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 x0 = _mm_set1_ps(e.x0), y0 = _mm_set1_ps(e.y0);
@@ -512,6 +599,8 @@ template <bool kTextured> inline void SetUpRows(const Edges& e, int y, int count
         }
     }
 }
+
+#endif
 
 #else
 
