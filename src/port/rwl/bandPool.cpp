@@ -130,6 +130,10 @@ public:
         context_ = nullptr;
     }
 
+    void ExpectTasks(int threads) {
+        if (inFrame_ && threads > 1) Rouse(threads - 1);
+    }
+
     void EndFrame() {
         if (!inFrame_) return;
         inFrame_ = false;
@@ -279,6 +283,7 @@ private:
                  const std::vector<Paint>& paints, int threads) {
         const int rows = target.clipY1 - target.clipY0;
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
+        Rouse(threads - 1); // any that slept wake while the bands are cut
         SplitRows(target, triangles, bands);
         BinTriangles(target, triangles, bands);
         target_ = target;
@@ -413,6 +418,10 @@ double TakeCameraUpdateNanoseconds() {
 
 int SetUpThreads() {
     return BandPool::Get().SetUpThreads();
+}
+
+void ExpectTasks(int threads) {
+    BandPool::Get().ExpectTasks(threads);
 }
 
 void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {

@@ -890,6 +890,12 @@ void DrawGathered(const Frame& f, int threads) {
     for (const std::vector<Item>& items : gTaskItems)
         for (const Item& item : items) gRefs.push_back(&item);
     if (!gRefs.empty()) SortBackToFront();
+    const int tasks = int((gOrder.size() + kItemsPerTask - 1) / kItemsPerTask);
+    const bool shared =
+        threads > 1 && tasks > 1 && gOrder.size() >= std::size_t(kLeastPolygonsToShare);
+    // Finding the paints takes longer than the workers spin: they are woken now, to be
+    // awake for the preparing tasks.
+    if (shared) ExpectTasks(threads);
     PaintCache cache;
     gLooks.resize(gOrder.size());
     for (std::size_t k = 0; k < gOrder.size(); ++k) {
@@ -900,8 +906,7 @@ void DrawGathered(const Frame& f, int threads) {
         look.uScale = cache.uScale;
         look.vScale = cache.vScale;
     }
-    const int tasks = int((gOrder.size() + kItemsPerTask - 1) / kItemsPerTask);
-    if (threads > 1 && tasks > 1 && gOrder.size() >= std::size_t(kLeastPolygonsToShare)) {
+    if (shared) {
         if (gTaskPrepared.size() < std::size_t(tasks)) gTaskPrepared.resize(std::size_t(tasks));
         PrepareJob job{&f};
         RunTasks(tasks, threads, PrepareTask, &job);
