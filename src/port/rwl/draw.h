@@ -27,8 +27,7 @@ struct Paint {
     int heightMask = 0;
     const std::uint16_t* shade = nullptr; // texel index -> device pixel
     // Optional (16-bit targets): texel position -> device pixel, shade[texels[position]] made
-    // once, so that a pixel takes one look-up instead of two. One element past the last texel
-    // must be readable (the wide rasterizer reads 32 bits a texel).
+    // once, so that a pixel takes one look-up instead of two.
     const std::uint16_t* shaded = nullptr;
     std::uint16_t flat = 0;
     int alpha = 32;                       // 16-bit: 1..32 (32 opaque)

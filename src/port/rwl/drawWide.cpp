@@ -1,7 +1,8 @@
-// The rasterizer for processors with 256-bit integer vectors: drawBody.h compiled for them.
-// Only the integer work of the texel look-ups differs (eight lanes at a time, the pre-shaded
-// texels fetched eight at a time); every floating-point operation is as in the base build
-// (fused multiply-adds are not enabled), so both draw the same pixels.
+// The rasterizer for processors with 256-bit vectors: drawBody.h compiled for them. Rows are
+// set up eight at a time instead of four, a segment's texel indexes found eight at a time and
+// blended 16-bit pixels blended eight at a time; every floating-point operation is the same
+// as in the base build, lane by lane (fused multiply-adds are not enabled), so both draw the
+// same pixels.
 #include "port/rwl/draw.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
