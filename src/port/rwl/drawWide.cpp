@@ -54,6 +54,7 @@ bool WideRasterAvailable() {
 
 namespace port::rwl {
 
+// No wide build here: DrawTriangle never takes this, and it draws as the base build does.
 void DrawTriangleWide(const Target& target, const Paint& paint, const ScreenVertex& a,
                       const ScreenVertex& b, const ScreenVertex& c) {
     DrawTriangle(target, paint, a, b, c);
