@@ -130,6 +130,10 @@ public:
         context_ = nullptr;
     }
 
+    void ExpectTasks(int threads) {
+        if (inFrame_ && threads > 1) Rouse(threads - 1);
+    }
+
     void EndFrame() {
         if (!inFrame_) return;
         inFrame_ = false;
@@ -183,10 +187,12 @@ private:
     static constexpr double kLeastWork = 40000;
     static constexpr double kWorkPerThread = 40000;
     // A worker spins this long after its last task before it sleeps: long enough for the
-    // short gaps between a frame's tasks and draws, short enough to give its core back soon.
-    // On a busy machine a worker that spins long has used up its share of the processor when
-    // its next task comes, and the system is then the more likely to run it late.
-    static constexpr std::chrono::microseconds kSpinLimit{30};
+    // gaps between a frame's tasks and draws (sorting and finding the paints of a 640 x 480
+    // arena take 30-60 us, and a worker woken from sleep is often late by as much again),
+    // short enough to give its core back soon. On a busy machine a worker that spins long has
+    // used up its share of the processor when its next task comes, and the system is then the
+    // more likely to run it late: 200 us was too long there.
+    static constexpr std::chrono::microseconds kSpinLimit{100};
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
@@ -279,6 +285,7 @@ private:
                  const std::vector<Paint>& paints, int threads) {
         const int rows = target.clipY1 - target.clipY0;
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
+        Rouse(threads - 1); // any that slept wake while the bands are cut
         SplitRows(target, triangles, bands);
         BinTriangles(target, triangles, bands);
         target_ = target;
@@ -413,6 +420,10 @@ double TakeCameraUpdateNanoseconds() {
 
 int SetUpThreads() {
     return BandPool::Get().SetUpThreads();
+}
+
+void ExpectTasks(int threads) {
+    BandPool::Get().ExpectTasks(threads);
 }
 
 void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {

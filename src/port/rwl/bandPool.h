@@ -33,6 +33,11 @@ double TakeCameraUpdateNanoseconds();
 // it stays on the calling thread.
 int SetUpThreads();
 
+// Tasks for up to `threads` threads follow soon (after a stretch of work on the calling
+// thread that may outlast the workers' spinning): workers that went to sleep are woken now,
+// so that they are ready when the tasks come.
+void ExpectTasks(int threads);
+
 // Runs task(context, 0..count-1) across the calling thread and up to threads - 1 workers, in
 // any order and at once; returns when all are done. Tasks must not call it themselves.
 void RunTasks(int count, int threads, void (*task)(void*, int), void* context);

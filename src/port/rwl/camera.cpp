@@ -471,9 +471,13 @@ struct Frame {
     Target target;
 };
 
+// A list that one task fills: each on cache lines of its own, so that tasks on different
+// threads appending to neighbouring lists do not take the same line from each other.
+template <typename T> struct alignas(64) TaskList : std::vector<T> {};
+
 // The gathered polygons: one list per clump gathered on its own (a task), or all in the
 // first; gRefs lists them all in gathering order.
-std::vector<std::vector<Item>> gTaskItems(1);
+std::vector<TaskList<Item>> gTaskItems(1);
 std::vector<const Item*> gRefs;
 // The vertices of the clump being gathered, in camera space, and whether each is finite:
 // each thread gathers into its own.
@@ -490,7 +494,7 @@ struct Look {
     float uScale, vScale;
 };
 std::vector<Look> gLooks;
-std::vector<std::vector<Prepared>> gTaskPrepared;
+std::vector<TaskList<Prepared>> gTaskPrepared;
 // The paints of the frame's triangles: consecutive polygons of one material, light and fog
 // share one.
 std::vector<Paint> gPaints;
@@ -886,6 +890,12 @@ void DrawGathered(const Frame& f, int threads) {
     for (const std::vector<Item>& items : gTaskItems)
         for (const Item& item : items) gRefs.push_back(&item);
     if (!gRefs.empty()) SortBackToFront();
+    const int tasks = int((gOrder.size() + kItemsPerTask - 1) / kItemsPerTask);
+    const bool shared =
+        threads > 1 && tasks > 1 && gOrder.size() >= std::size_t(kLeastPolygonsToShare);
+    // Finding the paints takes longer than the workers spin: they are woken now, to be
+    // awake for the preparing tasks.
+    if (shared) ExpectTasks(threads);
     PaintCache cache;
     gLooks.resize(gOrder.size());
     for (std::size_t k = 0; k < gOrder.size(); ++k) {
@@ -896,8 +906,7 @@ void DrawGathered(const Frame& f, int threads) {
         look.uScale = cache.uScale;
         look.vScale = cache.vScale;
     }
-    const int tasks = int((gOrder.size() + kItemsPerTask - 1) / kItemsPerTask);
-    if (threads > 1 && tasks > 1 && gOrder.size() >= std::size_t(kLeastPolygonsToShare)) {
+    if (shared) {
         if (gTaskPrepared.size() < std::size_t(tasks)) gTaskPrepared.resize(std::size_t(tasks));
         PrepareJob job{&f};
         RunTasks(tasks, threads, PrepareTask, &job);

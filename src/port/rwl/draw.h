@@ -37,4 +37,11 @@ struct Paint {
 void DrawTriangle(const Target& target, const Paint& paint, const ScreenVertex& a,
                   const ScreenVertex& b, const ScreenVertex& c);
 
+// The same drawing with 256-bit integer vectors (drawWide.cpp), which DrawTriangle takes where
+// WideRasterAvailable() and VESKER_RWL_WIDE is not 0. The target must have pixels and a
+// non-empty clip rectangle.
+void DrawTriangleWide(const Target& target, const Paint& paint, const ScreenVertex& a,
+                      const ScreenVertex& b, const ScreenVertex& c);
+bool WideRasterAvailable();
+
 } // namespace port::rwl
