@@ -434,8 +434,13 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     painter.sprayTime = 1300;
     painter.cycles = 999;
     f.records.push_back(painter);
-    f.records.push_back(MakePillar(fr.At(0.4f, 0.45f), 0));
-    f.records.push_back(MakePillar(fr.At(0.6f, 0.45f), 3));
+    // Two pillars in the infield, on network levels only: a computer racer turning for its gate
+    // hooks whichever lies ahead to swing around it, and with two abreast it swung from one to
+    // the other and back, bouncing off them, for minutes.
+    if (p.network) {
+        f.records.push_back(MakePillar(fr.At(0.4f, 0.45f), 0));
+        f.records.push_back(MakePillar(fr.At(0.6f, 0.45f), 3));
+    }
 }
 
 // The heavy rider (type 8) on cycle type 4, two computer riders that wait until it is down
