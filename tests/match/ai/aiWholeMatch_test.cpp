@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceNoKnockOut,
 
 // Races of the first and second circuits in which a racer once lost its health to a cable's
 // first sweep after a catch, circled a gate of one pillar its shots never went for, chased the
-// idle player at the start line, or was rammed head on by racers running the course backward:
+// idle player at the start line, was rammed head on by racers running the course backward, or
+// swung back and forth between two infield pillars for minutes:
 // every computer racer completes every lap, at two minutes a lap or less, and ends its race
 // (its finish) not knocked out.
 TEST_P(AiRaceInTime, EveryComputerRacerFinishesAtTwoMinutesALapOrLess) {
@@ -102,12 +103,15 @@ TEST_P(AiRaceInTime, EveryComputerRacerFinishesAtTwoMinutesALapOrLess) {
 INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceInTime,
                          ::testing::Values(Case{"rr0102", 801534}, Case{"rr0102", 809453},
                                            Case{"rr0201", 809453}, Case{"rr0201", 849048},
-                                           Case{"rr0202", 809453}, Case{"rr0203", 833210}),
+                                           Case{"rr0202", 809453}, Case{"rr0202", 817372},
+                                           Case{"rr0202", 825291}, Case{"rr0203", 833210}),
                          Name);
 
-// War on the training levels and the first of the first circuit, whose riders once circled the
-// idle player without ever taking it down, or only hooked its cycle and let go, or were hooked
-// and blasted by the probe turrets until out: it is taken down at least once.
+// War on the training levels and the first circuit, whose riders once circled the idle player
+// without ever taking it down, only hooked its cycle and let go, were hooked and blasted by the
+// probe turrets until out, or turned away along the wall behind the player just as they came to
+// hook it; or where a rider on foot walked into the player and knocked it off (which scores
+// nothing): it is taken down at least once.
 TEST_P(AiWarTakedown, TheIdlePlayerIsTakenDown) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     EXPECT_GE(m.playerDowns, 1);
@@ -115,8 +119,9 @@ TEST_P(AiWarTakedown, TheIdlePlayerIsTakenDown) {
 INSTANTIATE_TEST_SUITE_P(Seeds, AiWarTakedown,
                          ::testing::Values(Case{"rw0001", 777777}, Case{"rw0001", 785696},
                                            Case{"rw0001", 793615}, Case{"rw0001", 841129},
-                                           Case{"rw0002", 785696}, Case{"rw0002", 793615},
-                                           Case{"rw0101", 801534}),
+                                           Case{"rw0002", 777777}, Case{"rw0002", 785696},
+                                           Case{"rw0002", 793615}, Case{"rw0101", 801534},
+                                           Case{"rw0103", 809453}),
                          Name);
 
 // A gate's pop-up wall belongs to the gate: a racer meeting its own gate's wall takes the detour
