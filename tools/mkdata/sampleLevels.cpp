@@ -685,9 +685,10 @@ std::vector<SampleLevel> BuildAll() {
         // the always-chasers never fire at the target's cycle and circled the idle player.
         WithRiders(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1), {2}),
         WithRiders(Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1), {2}),
-        // A chaser that may hook the target's cycle in place of the patroller that never goes
-        // after anyone.
-        WithRiders(Plan("Skirmish", M::kWar, 1, 1, 420, 400, 0, 2), {3, 2}),
+        // Two chasers that may hook the target's cycle: the patroller never went after anyone,
+        // and a rider that fires only at its target (personality 3) never fires at its target's
+        // cycle, and took the idle player down only by ramming it.
+        WithRiders(Plan("Skirmish", M::kWar, 1, 1, 420, 400, 0, 2), {2, 2}),
         // The racers' half-time chaser (personality 6) fights here in place of a patroller.
         WithRiders(Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3), {6, 18, 0}),
         Plan("Minefield", M::kWar, 1, 3, 520, 500, 2, 3),

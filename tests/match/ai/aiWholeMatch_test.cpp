@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceInTime,
 // War on the training levels and the first circuit, whose riders once circled the idle player
 // without ever taking it down, only hooked its cycle and let go, were hooked and blasted by the
 // probe turrets until out, or turned away along the wall behind the player just as they came to
-// hook it; or where a rider on foot walked into the player and knocked it off (which scores
-// nothing): it is taken down at least once.
+// hook it, or fired only at riders other than the player; or where a rider on foot walked into
+// the player and knocked it off (which scores nothing): it is taken down at least once.
 TEST_P(AiWarTakedown, TheIdlePlayerIsTakenDown) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     EXPECT_GE(m.playerDowns, 1);
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiWarTakedown,
                                            Case{"rw0001", 793615}, Case{"rw0001", 841129},
                                            Case{"rw0002", 777777}, Case{"rw0002", 785696},
                                            Case{"rw0002", 793615}, Case{"rw0101", 801534},
-                                           Case{"rw0103", 809453}),
+                                           Case{"rw0101", 841129}, Case{"rw0103", 809453}),
                          Name);
 
 // A gate's pop-up wall belongs to the gate: a racer meeting its own gate's wall takes the detour
