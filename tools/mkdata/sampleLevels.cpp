@@ -681,10 +681,12 @@ std::vector<SampleLevel> BuildAll() {
         WithRiders(Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4), {4, 5, 4, 5}),
         WithRiders(Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5), {4, 5, 4, 5, 4}),
         // War.
-        // The training levels' one rider is a half-time chaser that may hook the target's cycle:
-        // the always-chasers never fire at the target's cycle and circled the idle player.
-        WithRiders(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1), {2}),
-        WithRiders(Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1), {2}),
+        // The training levels' riders are half-time chasers that may hook the target's cycle:
+        // the always-chasers never fire at the target's cycle and circled the idle player. One
+        // alone, chasing half the time, now and then spent a whole match without taking the idle
+        // player down (wedged, or turning away along the wall behind the player): two.
+        WithRiders(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 2), {2, 2}),
+        WithRiders(Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 2), {2, 2}),
         // Two chasers that may hook the target's cycle: the patroller never went after anyone,
         // and a rider that fires only at its target (personality 3) never fires at its target's
         // cycle, and took the idle player down only by ramming it.
