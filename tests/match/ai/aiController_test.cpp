@@ -248,6 +248,13 @@ TEST_F(AiRiderTest, PopWallsArePerceivedAndSetTheSpeedOfTheWallsThatDrop) {
         AimCommand(&step, wall, c.ownGround.x, c.ownGround.y);
         step.kind = kMove;
         EXPECT_EQ(c.SteerThrottle(&step, rider->rocket, Vec2{0.0f, 20.0f}), k.throttle) << k.type;
+        // With the engine off the throttle starts it first, on the ticks the draw allows.
+        rider->rocket->engineState = kEngineOff;
+        for (gTickCount = 0; gTickCount < 8; ++gTickCount) {
+            const uint32_t start = (DeterministicRandom(0) & 1) ? 0x200u : 0u;
+            EXPECT_EQ(c.SteerThrottle(&step, rider->rocket, Vec2{0.0f, 0.5f}), start) << k.type;
+        }
+        rider->rocket->engineState = kEngineCruise;
         // Hopped at height 0, just beyond its nearer face along the motion.
         c.obstacle = c.FindNearby(wall);
         c.obstacleSide = 1;
