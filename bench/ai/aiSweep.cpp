@@ -8,7 +8,8 @@
 //         its finish, milling about while the others race on, is counted apart);
 //   ball: the computer side scores 2 goals per 5 minutes on average, and on the training and
 //         first circuits reaches the points to win before the time runs out in 6 of 10 runs;
-//   war:  the idle player is taken down in every run;
+//   war:  the idle player is taken down (knocked off its cycle by a computer rider: a scored
+//         knock-off, or one by a rider on foot or thrown that touched it) in every run;
 //   all:  no computer rider is mounted below speed 1 for more than 10 s at a time, and none is
 //         left lying for good (knocked down while its controller hands it no word).
 // Run it from an optimised build:

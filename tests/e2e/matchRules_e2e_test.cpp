@@ -75,7 +75,7 @@ std::string WarResultByTheRules(const std::vector<RiderLine>& riders) {
 }
 
 TEST(MatchRulesProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
-    // "Bomb School": a training war level (no points target) with one computer rider, here
+    // "Bomb School": a training war level (no points target) with two computer riders, here
     // with 12 seconds on the clock.
     const fs::path dir = InstallWithShortLevel("rw0001.dat", 60 * 12);
     ASSERT_FALSE(dir.empty());
@@ -97,7 +97,7 @@ TEST(MatchRulesProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
         SCOPED_TRACE(line);
         EXPECT_EQ(SummaryField(line, "mode"), "war");
         const std::vector<RiderLine> riders = testsupport::SummaryRiders(line);
-        ASSERT_EQ(riders.size(), 2u) << "the player and the computer rider";
+        ASSERT_EQ(riders.size(), 3u) << "the player and the two computer riders";
         EXPECT_EQ(riders[0].name, "player");
         EXPECT_EQ(SummaryField(line, "result"), WarResultByTheRules(riders));
         EXPECT_NE(SummaryField(line, "result"), "WINNER") << "a won level is not offered again";

@@ -434,8 +434,13 @@ void BuildRace(LevelFile& f, const LevelPlan& p, const Frame& fr) {
     painter.sprayTime = 1300;
     painter.cycles = 999;
     f.records.push_back(painter);
-    f.records.push_back(MakePillar(fr.At(0.4f, 0.45f), 0));
-    f.records.push_back(MakePillar(fr.At(0.6f, 0.45f), 3));
+    // Two pillars in the infield, on network levels only: a computer racer turning for its gate
+    // hooks whichever lies ahead to swing around it, and with two abreast it swung from one to
+    // the other and back, bouncing off them, for minutes.
+    if (p.network) {
+        f.records.push_back(MakePillar(fr.At(0.4f, 0.45f), 0));
+        f.records.push_back(MakePillar(fr.At(0.6f, 0.45f), 3));
+    }
 }
 
 // The heavy rider (type 8) on cycle type 4, two computer riders that wait until it is down
@@ -676,13 +681,16 @@ std::vector<SampleLevel> BuildAll() {
         WithRiders(Plan("Cable Gates", M::kRace, 2, 2, 640, 560, 3, 4), {4, 5, 4, 5}),
         WithRiders(Plan("Grand Circuit", M::kRace, 2, 3, 660, 660, 3, 5), {4, 5, 4, 5, 4}),
         // War.
-        // The training levels' one rider is a half-time chaser that may hook the target's cycle:
-        // the always-chasers never fire at the target's cycle and circled the idle player.
-        WithRiders(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 1), {2}),
-        WithRiders(Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 1), {2}),
-        // A chaser that may hook the target's cycle in place of the patroller that never goes
-        // after anyone.
-        WithRiders(Plan("Skirmish", M::kWar, 1, 1, 420, 400, 0, 2), {3, 2}),
+        // The training levels' riders are half-time chasers that may hook the target's cycle:
+        // the always-chasers never fire at the target's cycle and circled the idle player. One
+        // alone, chasing half the time, now and then spent a whole match without taking the idle
+        // player down (wedged, or turning away along the wall behind the player): two.
+        WithRiders(Plan("Bomb School", M::kWar, 0, 1, 320, 320, 0, 2), {2, 2}),
+        WithRiders(Plan("Turret Drill", M::kWar, 0, 2, 360, 340, 1, 2), {2, 2}),
+        // Two chasers that may hook the target's cycle: the patroller never went after anyone,
+        // and a rider that fires only at its target (personality 3) never fires at its target's
+        // cycle, and took the idle player down only by ramming it.
+        WithRiders(Plan("Skirmish", M::kWar, 1, 1, 420, 400, 0, 2), {2, 2}),
         // The racers' half-time chaser (personality 6) fights here in place of a patroller.
         WithRiders(Plan("Crossfire", M::kWar, 1, 2, 480, 440, 1, 3), {6, 18, 0}),
         Plan("Minefield", M::kWar, 1, 3, 520, 500, 2, 3),

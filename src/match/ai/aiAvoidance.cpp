@@ -32,6 +32,12 @@ float GroundDistanceSquared(const Vec3& a, const Vec3& b) {
     return dx * dx + dy * dy;
 }
 
+bool IsAttachOnRider(const AiCommand* step) {
+    const int32_t kind = step->kind;
+    if (kind != kAttachEither && kind != kAttachLeft && kind != kAttachRight) return false;
+    return step->tag == FourCharTag("rock") || step->tag == FourCharTag("ride");
+}
+
 bool IsLineTag(uint32_t tag) {
     return tag == FourCharTag("wall") || tag == FourCharTag("goal") || tag == FourCharTag("cabl") ||
            tag == FourCharTag("popw");
@@ -200,6 +206,11 @@ int AiController::ScanObstacle(AiCommand* step) {
         GameObject* object = entry.object;
         if (rocket && IsBeyondHeldPillar(rocket, object)) return 0;
         if (IsLineTag(object->tag)) {
+            // Closing on a rider or a cycle to hook it, within reach of a cable's throw, a line
+            // wholly beyond the target is not in the way: the rider fires before it gets there.
+            // Avoiding it dropped every attack on a rider that stood less than a look-ahead
+            // (2.5 s of motion) from a wall.
+            if (IsAttachOnRider(step) && entry.distance > step->distance) return 0;
             if (object->tag == FourCharTag("cabl")) {
                 Cable* cable = static_cast<Cable*>(object);
                 if ((behaviour & kAiIgnoreRiderCables) && cable->GetOwnerRider()) continue;

@@ -214,6 +214,7 @@ public:
     int32_t slowSinceTick = -1;
     int32_t escapeUntilTick = 0;
     uint32_t escapeWord = 0;
+    int32_t escapeTries = 0; // turns out tried since the cycle came to rest
     // The tossed ball, while it is left alone; else null.
     GameObject* RollingTossedBall() const;
 };

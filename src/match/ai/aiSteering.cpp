@@ -32,6 +32,10 @@ bool IsAttachKind(int32_t kind) {
 
 uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2& v) {
     const Vec2 d = step->direction;
+    // An engine that is off is started first: braking for a slow wall ahead never starts it, and
+    // a cycle come to rest with its engine off stayed at rest for as long as its target was such
+    // a wall.
+    if (rocket->engineState == kEngineOff) return (DeterministicRandomZero() & 1) ? 0x200u : 0u;
     // The pop walls that drop for slow (type 3) or for fast (type 4) cycles ahead.
     GameObject* object = step->Object();
     if (step->tag == FourCharTag("popw") && object && object->tag == FourCharTag("popw") &&
@@ -40,7 +44,6 @@ uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2
         if (type == 3) return 0x400;
         if (type == 4) return 0x200;
     }
-    if (rocket->engineState == kEngineOff) return (DeterministicRandomZero() & 1) ? 0x200u : 0u;
     const float s = Dot2(v, v);
     if (s < 1.0f) return 0x400;
     float wanted;

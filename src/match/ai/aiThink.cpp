@@ -388,13 +388,15 @@ uint32_t AiController::Think() {
 // A cycle held at rest against something (a corner, a post, the end of a wall) by its own idle
 // thrust, jostling at every touch, drops its plan at every think and leans to whichever side its
 // new target lies: it rocks in place. After a second at rest it turns away from the nearest
-// thing at full thrust for a second, the other way on the next try.
+// thing for a second, the other way on the next try; at full thrust, or every third and fourth
+// try with the engine idling.
 uint32_t AiController::Unwedge(Rocket* rocket) {
     const bool mounted = rider->state == kRiderRiding || rider->state == kRiderJostling;
     if (!rocket || !mounted || rocket->engineState == kEngineOff) {
         slowSinceTick = -1;
         escapeUntilTick = 0;
         escapeWord = 0;
+        escapeTries = 0;
         return 0;
     }
     if (gTickCount < escapeUntilTick) return escapeWord;
@@ -402,6 +404,7 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     if (!(Dot2(v, v) < 1.0f)) {
         slowSinceTick = -1;
         escapeWord = 0;
+        escapeTries = 0;
         return 0;
     }
     if (slowSinceTick < 0) slowSinceTick = gTickCount;
@@ -420,7 +423,10 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
         const Vec2 toward{at.x - ownGround.x, at.y - ownGround.y};
         side = Vec2PerpDot(Ground(forward), toward) < 0.0f ? 0x20u : 0x10u;
     }
-    escapeWord = side | 0x200u;
+    // Two tries at full thrust, then two with the engine idling: a cycle pinned nose first
+    // against a wall by its thrust turns only once the thrust lets go of it.
+    escapeWord = side | ((escapeTries & 2) ? 0x400u : 0x200u);
+    ++escapeTries;
     escapeUntilTick = gTickCount + kAiWedgedTicks;
     slowSinceTick = -1;
     return escapeWord;

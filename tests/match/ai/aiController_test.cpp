@@ -248,6 +248,13 @@ TEST_F(AiRiderTest, PopWallsArePerceivedAndSetTheSpeedOfTheWallsThatDrop) {
         AimCommand(&step, wall, c.ownGround.x, c.ownGround.y);
         step.kind = kMove;
         EXPECT_EQ(c.SteerThrottle(&step, rider->rocket, Vec2{0.0f, 20.0f}), k.throttle) << k.type;
+        // With the engine off the throttle starts it first, on the ticks the draw allows.
+        rider->rocket->engineState = kEngineOff;
+        for (gTickCount = 0; gTickCount < 8; ++gTickCount) {
+            const uint32_t start = (DeterministicRandom(0) & 1) ? 0x200u : 0u;
+            EXPECT_EQ(c.SteerThrottle(&step, rider->rocket, Vec2{0.0f, 0.5f}), start) << k.type;
+        }
+        rider->rocket->engineState = kEngineCruise;
         // Hopped at height 0, just beyond its nearer face along the motion.
         c.obstacle = c.FindNearby(wall);
         c.obstacleSide = 1;
@@ -286,6 +293,45 @@ TEST_F(AiRiderTest, AFlailIsInTheWayWithinTheWideConeAPillarOnlyWithinTheNarrowO
     c.Perceive();
     EXPECT_EQ(c.ScanObstacle(&step), 0);
     gOptionFlags = 0;
+}
+
+// A rider closing on another's cycle at speed sees a wall 60 units ahead, within its look-ahead
+// of 2.5 s of motion but beyond the cycle: riding at it, it turns away along the wall; about to
+// hook it (within reach of its cables) it does not. A ball or a pillar it goes to hook next to a
+// wall is not a rider: the wall stays in the way.
+TEST_F(AiRiderTest, AWallBeyondARiderWithinReachIsNotInTheWay) {
+    AiController c(2);
+    Mounted(&c, 32.0f);
+    // 21 units ahead, 12 degrees off the motion: out of the narrow cone, no point obstacle.
+    const Vec3 at{104.5f, 121.0f, 0.0f};
+    Rocket* target = MakeMountedRider(at)->rocket;
+    Pillar* pillar = Pillar::Create(0, Vec3{95.5f, 121.0f, 0.0f});
+    Wall* wall = Wall::Create(0, 0, Vec2{150.0f, 160.0f}, Vec2{50.0f, 160.0f});
+    ASSERT_NE(wall, nullptr);
+    c.Perceive();
+    AiCommand step;
+    c.SetCommand(&step, target, kGet);
+    EXPECT_NE(c.ScanObstacle(&step), 0);
+    ASSERT_NE(c.obstacle, nullptr);
+    EXPECT_EQ(c.obstacle->object, wall);
+    for (const int32_t kind : {kAttachEither, kAttachLeft, kAttachRight}) {
+        step.kind = kind;
+        EXPECT_EQ(c.ScanObstacle(&step), 0) << kind;
+        EXPECT_EQ(c.obstacle, nullptr) << kind;
+    }
+    AiCommand pillarStep;
+    c.SetCommand(&pillarStep, pillar, kAttachEither);
+    EXPECT_NE(c.ScanObstacle(&pillarStep), 0);
+    ASSERT_NE(c.obstacle, nullptr);
+    EXPECT_EQ(c.obstacle->object, wall);
+    // A wall nearer than the cycle stays in the way of the attach step too.
+    delete wall;
+    wall = Wall::Create(0, 0, Vec2{150.0f, 115.0f}, Vec2{50.0f, 115.0f});
+    c.Perceive();
+    EXPECT_NE(c.ScanObstacle(&step), 0);
+    ASSERT_NE(c.obstacle, nullptr);
+    EXPECT_EQ(c.obstacle->object, wall);
+    delete wall;
 }
 
 TEST_F(AiRiderTest, StepThresholds) {
@@ -592,12 +638,26 @@ TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
     EXPECT_FALSE(accelerated);
     EXPECT_EQ(thinkUntil(1184, &accelerated), 0x210u); // the other way
     EXPECT_EQ(thinkUntil(1240, &accelerated), 0x210u);
-    rider->rocket->velocity = Vec3{0.0f, 10.0f, 0.0f};
-    thinkUntil(1244, &accelerated);
-    rider->rocket->velocity = Vec3{};
-    thinkUntil(1304, &accelerated);
+    // Still held: two tries with the engine idling, then at full thrust again.
+    thinkUntil(1300, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1308, &accelerated), 0x220u);
+    EXPECT_EQ(thinkUntil(1304, &accelerated), 0x420u);
+    thinkUntil(1424, &accelerated);
+    EXPECT_FALSE(accelerated);
+    EXPECT_EQ(thinkUntil(1428, &accelerated), 0x410u);
+    EXPECT_EQ(thinkUntil(1548, &accelerated), 0x220u);
+    thinkUntil(1604, &accelerated);
+    // Moving again after that try, a new rest starts over: its first try on the first side, at
+    // full thrust, its third idling.
+    rider->rocket->velocity = Vec3{0.0f, 10.0f, 0.0f};
+    thinkUntil(1608, &accelerated);
+    rider->rocket->velocity = Vec3{};
+    thinkUntil(1668, &accelerated);
+    EXPECT_FALSE(accelerated);
+    EXPECT_EQ(thinkUntil(1672, &accelerated), 0x220u);
+    EXPECT_EQ(thinkUntil(1792, &accelerated), 0x210u);
+    thinkUntil(1908, &accelerated);
+    EXPECT_EQ(thinkUntil(1912, &accelerated), 0x420u);
     delete wall;
 }
 

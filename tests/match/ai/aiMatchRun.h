@@ -2,9 +2,10 @@
 // the rules box and the countdown run through the referee before play starts, then the match
 // runs on a stepped clock until the referee decides it, its time is up, or (in a race) every
 // computer racer has finished or is out. What it gathers: goals by each side, each racer's laps
-// and finish time, riders knocked out and what their health went to, falls of the player with a
-// computer rider scoring, and the longest time a computer rider spent mounted below speed 1.
-// Header-only: the tests of the computer riders and the sweep of bench_ai share it.
+// and finish time, riders knocked out and what their health went to, falls of the player off
+// its cycle with a computer rider scoring or touching it, and the longest time a computer rider
+// spent mounted below speed 1. Header-only: the tests of the computer riders and the sweep of
+// bench_ai share it.
 #pragma once
 
 #include "match/ai/aiController.h"
@@ -74,7 +75,7 @@ struct MatchResult {
     int32_t laps = 0;
     std::string result; // the referee's result, "" while undecided
     int32_t decidedTick = -1;
-    int32_t playerDowns = 0;         // the player knocked off with a computer rider scoring
+    int32_t playerDowns = 0;         // the player knocked off by a computer rider
     int32_t takedowns = 0;           // any rider knocked off with another scoring
     std::vector<RiderResult> riders; // computer riders, in list order
     uint32_t crc = 0;                // the match state at the end: equal runs, equal digests
@@ -88,6 +89,27 @@ inline bool IsMounted(const Rider* r) {
 // the mode (a goal by their side, the player taken down; a race always runs until every racer
 // has finished or is out), or in the ball game until their side has the points to win.
 enum class PlayTo { kEnd, kFirstGoal, kPointsToWin };
+
+inline bool IsMountedState(int32_t state) {
+    return state == kRiderRiding || state == kRiderJostling;
+}
+
+// Within this distance of the player's rider a computer rider off its cycle touches it.
+inline constexpr float kTouchingDistance = 2.0f;
+
+// 1 when a computer rider off its cycle and moving (on foot, jumping, thrown) touches the
+// player's rider: what knocked the player off when it fell at that tick.
+template <typename Tracks> bool ComputerRiderTouching(const Rider* player, const Tracks& tracks) {
+    for (const auto& t : tracks) {
+        const Rider* other = t.rider;
+        const int32_t s = other->state;
+        if (other == player || (s != kRiderOnFoot && s != kRiderJumping && s != kRiderTumbling))
+            continue;
+        const Vec3 d = Sub(other->position, player->position);
+        if (Dot(d, d) < kTouchingDistance * kTouchingDistance) return true;
+    }
+    return false;
+}
 
 // Plays one match. The caller has set up the data tree (gRootDirectory with a "levels"
 // directory), the phase lists, and the player's rider with an IdleController as gLocalRider.
@@ -157,6 +179,12 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                 if (scored && r->score <= t.score) {
                     ++out.takedowns;
                     if (r == gLocalRider) ++out.playerDowns;
+                } else if (r == gLocalRider && IsMountedState(t.state) &&
+                           ComputerRiderTouching(r, tracks)) {
+                    // Knocked off its cycle by a computer rider's body (one on foot walking
+                    // into it, one thrown against it): a takedown, though it scores nothing.
+                    ++out.takedowns;
+                    ++out.playerDowns;
                 }
             }
             if (rr) {

@@ -75,8 +75,8 @@ protected:
 
 } // namespace
 
-// A war level with one computer rider: it takes the idle player down.
-TEST_F(AiMatch, InWarAComputerRiderTakesTheIdlePlayerDown) {
+// A training war level with two computer riders: they take the idle player down.
+TEST_F(AiMatch, InWarComputerRidersTakeTheIdlePlayerDown) {
     ExpectGoalTwice(mkdata::LevelMode::kWar, 0, 2);
 }
 

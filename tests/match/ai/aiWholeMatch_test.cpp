@@ -49,6 +49,7 @@ class AiRaceInTime : public AiWholeMatch, public ::testing::WithParamInterface<C
 class AiWarTakedown : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiBallWin : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiBallUnstuck : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
+class AiWarUnstuck : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 
 } // namespace
 
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceNoKnockOut,
 
 // Races of the first and second circuits in which a racer once lost its health to a cable's
 // first sweep after a catch, circled a gate of one pillar its shots never went for, chased the
-// idle player at the start line, or was rammed head on by racers running the course backward:
+// idle player at the start line, was rammed head on by racers running the course backward, or
+// swung back and forth between two infield pillars for minutes:
 // every computer racer completes every lap, at two minutes a lap or less, and ends its race
 // (its finish) not knocked out.
 TEST_P(AiRaceInTime, EveryComputerRacerFinishesAtTwoMinutesALapOrLess) {
@@ -102,21 +104,27 @@ TEST_P(AiRaceInTime, EveryComputerRacerFinishesAtTwoMinutesALapOrLess) {
 INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceInTime,
                          ::testing::Values(Case{"rr0102", 801534}, Case{"rr0102", 809453},
                                            Case{"rr0201", 809453}, Case{"rr0201", 849048},
-                                           Case{"rr0202", 809453}, Case{"rr0203", 833210}),
+                                           Case{"rr0202", 809453}, Case{"rr0202", 817372},
+                                           Case{"rr0202", 825291}, Case{"rr0203", 833210}),
                          Name);
 
-// War on the training levels and the first of the first circuit, whose riders once circled the
-// idle player without ever taking it down, or only hooked its cycle and let go, or were hooked
-// and blasted by the probe turrets until out: it is taken down at least once.
+// War on the training levels and the first circuit, whose riders once circled the idle player
+// without ever taking it down, only hooked its cycle and let go, were hooked and blasted by the
+// probe turrets until out, or turned away along the wall behind the player just as they came to
+// hook it, fired only at riders other than the player, or, alone, wedged its cycle against a
+// wall for the rest of the match; or where a rider on foot walked into the player and knocked
+// it off (which scores nothing): it is taken down at least once.
 TEST_P(AiWarTakedown, TheIdlePlayerIsTakenDown) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     EXPECT_GE(m.playerDowns, 1);
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, AiWarTakedown,
                          ::testing::Values(Case{"rw0001", 777777}, Case{"rw0001", 785696},
-                                           Case{"rw0001", 793615}, Case{"rw0001", 841129},
+                                           Case{"rw0001", 793615}, Case{"rw0001", 817372},
+                                           Case{"rw0001", 841129}, Case{"rw0002", 777777},
                                            Case{"rw0002", 785696}, Case{"rw0002", 793615},
-                                           Case{"rw0101", 801534}),
+                                           Case{"rw0101", 801534}, Case{"rw0101", 841129},
+                                           Case{"rw0103", 809453}),
                          Name);
 
 // A gate's pop-up wall belongs to the gate: a racer meeting its own gate's wall takes the detour
@@ -173,3 +181,16 @@ TEST_P(AiBallUnstuck, NoComputerRiderStaysAtRestForLong) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, AiBallUnstuck, ::testing::Values(Case{"rb0203", 849048}), Name);
+
+// War on the last level, where a rider back on its cycle with the engine off, riding for a
+// wall that drops for slow cycles, braked for it and stayed at rest for a minute: nobody stays
+// at rest for long.
+TEST_P(AiWarUnstuck, NoComputerRiderStaysAtRestForLong) {
+    const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
+    ASSERT_FALSE(m.riders.empty());
+    for (size_t i = 0; i < m.riders.size(); ++i) {
+        EXPECT_LE(m.riders[i].longestStuckTicks, 600)
+            << "rider " << i << " from tick " << m.riders[i].stuckFromTick;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, AiWarUnstuck, ::testing::Values(Case{"rw0203", 864886}), Name);
