@@ -847,8 +847,12 @@ INT_PTR NetReadyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
         return DialogSysCommand(wParam, lParam);
     case WM_INITDIALOG: {
         Lock hold(gNetLock);
-        gHostGone = gLocalPlayerIndex != 0 && !gNetSlots[0].present;
-        if (!gHostGone) NetSendMessage(0, kNetReady, nullptr);
+        if (gLocalPlayerIndex == 0 || gNetSlots[0].present) {
+            gHostGone = false;
+            NetSendMessage(0, kNetReady, nullptr);
+        } else if (!gHostGone) {
+            NetQueueHostGone(); // gone before the wait began: told once, then the wait ends
+        }
         if (gLocalPlayerIndex >= 0) gNetSlots[gLocalPlayerIndex].ready = 1;
         SetDialogTimer(d, kReadyTimer, 2000);
         return 1;

@@ -412,11 +412,10 @@ void NetApplyAllReady() {
     }
     if (!any) return;
     for (NetPlayerSlot& s : gNetSlots) s.ready = 0;
+    // Only the host starts; a joiner whose host is gone was sent back when the host left.
     if (LocalIsHost()) {
         NetSendMessage(0, kNetStart, nullptr);
         NetQueueLobbyClose();
-    } else if (!gNetSlots[0].present) {
-        NetQueueHostGone();
     }
 }
 
