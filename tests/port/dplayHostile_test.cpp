@@ -129,9 +129,8 @@ BOOL TakeProvider(GUID* guid, const char*, DWORD, DWORD, void* context) {
 class HostileMachine : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = testsupport::ReservePortBlock();
+        port = testsupport::UseOwnPortBlock();
         ASSERT_NE(port, 0) << "no free block of test ports";
-        setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
         setenv("VESKER_DPLAY_ENUM_MS", "400", 1);
         EnumerateDirectPlayProviders(TakeProvider, &provider);
         host = Make();

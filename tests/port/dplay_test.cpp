@@ -50,9 +50,8 @@ BOOL AddSession(DPSESSIONDESC* session, void* context, DWORD*, DWORD flags) {
 class DirectPlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = testsupport::ReservePortBlock();
+        port = testsupport::UseOwnPortBlock();
         ASSERT_NE(port, 0) << "no free block of test ports";
-        setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
         setenv("VESKER_DPLAY_ENUM_MS", "400", 1);
         ProviderList providers;
         ASSERT_EQ(EnumerateDirectPlayProviders(AddProvider, &providers), DP_OK);

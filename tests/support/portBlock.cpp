@@ -1,5 +1,6 @@
 #include "support/portBlock.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -33,6 +34,12 @@ int ReservePortBlock() {
         close(fd);
     }
     return 0;
+}
+
+int UseOwnPortBlock() {
+    const int port = ReservePortBlock();
+    if (port) setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
+    return port;
 }
 
 } // namespace testsupport

@@ -11,4 +11,8 @@ namespace testsupport {
 inline constexpr int kPortBlockSize = 24;
 int ReservePortBlock();
 
+// Reserves the block and points this process's network stand-in at it (VESKER_DPLAY_PORT).
+// Returns its first port, 0 when every block is held (the setting is then left alone).
+int UseOwnPortBlock();
+
 } // namespace testsupport

@@ -286,9 +286,7 @@ TEST_F(NetLobby, TheDrawnLobbyShowsPlayersSettingsAndColouredChat) {
 }
 
 TEST_F(NetLobby, ConnectionDialogAsksForANameThenHostsOnLoopback) {
-    const int port = testsupport::ReservePortBlock();
-    ASSERT_NE(port, 0) << "no free block of test ports";
-    setenv("VESKER_DPLAY_PORT", std::to_string(port).c_str(), 1);
+    ASSERT_NE(testsupport::UseOwnPortBlock(), 0) << "no free block of test ports";
     setenv("VESKER_DPLAY_ENUM_MS", "100", 1);
     NetInit();
     gMultiplayerName[0] = '\0';
