@@ -81,18 +81,18 @@ struct MatchResult {
     uint32_t crc = 0;                // the match state at the end: equal runs, equal digests
 };
 
+inline bool IsMountedState(int32_t state) {
+    return state == kRiderRiding || state == kRiderJostling;
+}
+
 inline bool IsMounted(const Rider* r) {
-    return r->rocket && (r->state == kRiderRiding || r->state == kRiderJostling);
+    return r->rocket && IsMountedState(r->state);
 }
 
 // How far a match is played: to its end, or until the computer riders first meet the goal of
 // the mode (a goal by their side, the player taken down; a race always runs until every racer
 // has finished or is out), or in the ball game until their side has the points to win.
 enum class PlayTo { kEnd, kFirstGoal, kPointsToWin };
-
-inline bool IsMountedState(int32_t state) {
-    return state == kRiderRiding || state == kRiderJostling;
-}
 
 // Within this distance of the player's rider a computer rider off its cycle touches it.
 inline constexpr float kTouchingDistance = 2.0f;
