@@ -10,6 +10,8 @@ packages=(
     clang-format
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev
+    # desktop tests: a real X server, a window manager, real input events, screen pictures
+    xvfb xdotool openbox imagemagick
     # platform stand-ins
     libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libsndfile1-dev libenet-dev libpng-dev libx11-dev
     # fuzz targets (the fuzz preset: clang with libFuzzer and the sanitizer runtimes)
