@@ -22,6 +22,7 @@
 // detail (0 about 1k triangles, 1 the arena above, 2 about 16k).
 // VESKER_BENCH_SCREENSHOT=dir saves both 16-bit pictures there as PNG (ours_*.png, mesa_*.png).
 #include "port/image/pngFile.h"
+#include "port/rwl/cpuBudget.h"
 #include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
 
@@ -320,7 +321,7 @@ void SavePicture(const std::string& name, const std::vector<std::uint16_t>& pixe
 }
 
 int DefaultThreads() {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    return std::clamp(UsableCpusOfProcess(), 1, 8);
 }
 
 #if VESKER_HAVE_OSMESA
@@ -587,6 +588,16 @@ struct Child {
 
 #endif
 
+// The threads of this process now (the benchmark's own and the renderer's band workers).
+int ProcessThreads() {
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return count;
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -685,7 +696,9 @@ BENCHMARK(BM_Arena)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
-// Ours alone, for profiling: bits, width, detail, band threads.
+// Ours alone, for profiling: bits, width, detail, band threads. "process_threads" is the
+// process's thread count after the run; workers once started stay, so run one setting alone
+// (--benchmark_filter) to see how many that setting starts.
 void BM_ArenaOurs(benchmark::State& state) {
     const int width = int(state.range(1));
     const Arena arena(kDetails[state.range(2)]);
@@ -706,6 +719,7 @@ void BM_ArenaOurs(benchmark::State& state) {
     std::sort(ms.begin(), ms.end());
     state.counters["p90_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 9 / 10];
     state.counters["p99_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 99 / 100];
+    state.counters["process_threads"] = ProcessThreads();
 }
 BENCHMARK(BM_ArenaOurs)
     ->ArgNames({"bits", "width", "detail", "threads"})
