@@ -731,6 +731,42 @@ BENCHMARK(BM_ArenaOurs)
     ->Args({16, 640, 1, 0})
     ->Unit(benchmark::kMillisecond);
 
+// Band threads against one thread in the same process and minutes: frames drawn alternately
+// at one thread and at the given setting (band threads, 0 the renderer's choice), so that
+// both see the same load on a shared machine. "ratio" is the median of each pair's frame at
+// the setting over its frame at one thread; "one_ms" and "bands_ms" the medians of each.
+void BM_ArenaBandsAgainstOne(benchmark::State& state) {
+    const Arena arena(kDetails[1]);
+    OurFrame frame(arena, 16, 640, 480);
+    const int savedThreads = RwlGetRenderThreads();
+    const int setting = int(state.range(0));
+    std::vector<double> one, bands, ratios;
+    auto timed = [&frame] {
+        const auto start = std::chrono::steady_clock::now();
+        frame.Draw();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    for (auto _ : state) {
+        RwlSetRenderThreads(1);
+        one.push_back(timed());
+        RwlSetRenderThreads(setting);
+        bands.push_back(timed());
+        ratios.push_back(bands.back() / one.back());
+    }
+    RwlSetRenderThreads(savedThreads);
+    state.counters["one_ms"] = Median(one);
+    state.counters["bands_ms"] = Median(bands);
+    state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_ArenaBandsAgainstOne)
+    ->ArgNames({"threads"})
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
