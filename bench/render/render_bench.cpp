@@ -22,6 +22,7 @@
 // detail (0 about 1k triangles, 1 the arena above, 2 about 16k).
 // VESKER_BENCH_SCREENSHOT=dir saves both 16-bit pictures there as PNG (ours_*.png, mesa_*.png).
 #include "port/image/pngFile.h"
+#include "port/rwl/cpuBudget.h"
 #include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
 
@@ -320,7 +321,7 @@ void SavePicture(const std::string& name, const std::vector<std::uint16_t>& pixe
 }
 
 int DefaultThreads() {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    return std::clamp(UsableCpusOfProcess(), 1, 8);
 }
 
 #if VESKER_HAVE_OSMESA
@@ -587,6 +588,16 @@ struct Child {
 
 #endif
 
+// The threads of this process now (the benchmark's own and the renderer's band workers).
+int ProcessThreads() {
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return count;
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -685,7 +696,9 @@ BENCHMARK(BM_Arena)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
-// Ours alone, for profiling: bits, width, detail, band threads.
+// Ours alone, for profiling: bits, width, detail, band threads. "process_threads" is the
+// process's thread count after the run; workers once started stay, so run one setting alone
+// (--benchmark_filter) to see how many that setting starts.
 void BM_ArenaOurs(benchmark::State& state) {
     const int width = int(state.range(1));
     const Arena arena(kDetails[state.range(2)]);
@@ -706,6 +719,7 @@ void BM_ArenaOurs(benchmark::State& state) {
     std::sort(ms.begin(), ms.end());
     state.counters["p90_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 9 / 10];
     state.counters["p99_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 99 / 100];
+    state.counters["process_threads"] = ProcessThreads();
 }
 BENCHMARK(BM_ArenaOurs)
     ->ArgNames({"bits", "width", "detail", "threads"})
@@ -715,6 +729,42 @@ BENCHMARK(BM_ArenaOurs)
     ->Args({16, 640, 1, 4})
     ->Args({16, 640, 1, 8})
     ->Args({16, 640, 1, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// Band threads against one thread in the same process and minutes: frames drawn alternately
+// at one thread and at the given setting (band threads, 0 the renderer's choice), so that
+// both see the same load on a shared machine. "ratio" is the median of each pair's frame at
+// the setting over its frame at one thread; "one_ms" and "bands_ms" the medians of each.
+void BM_ArenaBandsAgainstOne(benchmark::State& state) {
+    const Arena arena(kDetails[1]);
+    OurFrame frame(arena, 16, 640, 480);
+    const int savedThreads = RwlGetRenderThreads();
+    const int setting = int(state.range(0));
+    std::vector<double> one, bands, ratios;
+    auto timed = [&frame] {
+        const auto start = std::chrono::steady_clock::now();
+        frame.Draw();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    for (auto _ : state) {
+        RwlSetRenderThreads(1);
+        one.push_back(timed());
+        RwlSetRenderThreads(setting);
+        bands.push_back(timed());
+        ratios.push_back(bands.back() / one.back());
+    }
+    RwlSetRenderThreads(savedThreads);
+    state.counters["one_ms"] = Median(one);
+    state.counters["bands_ms"] = Median(bands);
+    state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_ArenaBandsAgainstOne)
+    ->ArgNames({"threads"})
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -514,6 +514,36 @@ TEST_P(RwlRender, AnyNumberOfBandThreadsDrawsTheSamePicture) {
     RwlDestroyTexture(texture);
 }
 
+// A clear large enough to be shared out in rows across the threads covers every row, at any
+// thread count: each frame's new background leaves nothing of the one before.
+TEST_P(RwlRender, AClearSharedAcrossThreadsCoversEveryRow) {
+    constexpr int kW = 400, kH = 300;
+    RwlCamera* big = RwlCreateCamera(kW, kH, nullptr);
+    ASSERT_NE(big, nullptr);
+    const int saved = RwlGetRenderThreads();
+    int frame = 0;
+    for (int threads : {1, 2, 3, 8}) {
+        RwlSetRenderThreads(threads);
+        RwlSetCameraBackgroundColour(big, frame % 2 ? 0.9f : 0.1f, 0.5f, frame % 2 ? 0.1f : 0.9f);
+        ++frame;
+        RwlBeginCameraUpdate(big, nullptr);
+        RwlClearCamera(big);
+        RwlEndCameraUpdate(big);
+        RwlRaster* raster = RwlGetCameraRaster(big);
+        const auto* pixels = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+        const int bytes = RwlGetRasterDepth(raster) / 8, stride = RwlGetRasterStride(raster);
+        int wrongRows = 0;
+        for (int y = 0; y < kH; ++y)
+            wrongRows += std::memcmp(pixels + y * stride, pixels, std::size_t(kW * bytes)) != 0 ||
+                         std::memcmp(pixels + y * stride, pixels + y * stride + (kW - 1) * bytes,
+                                     std::size_t(bytes)) != 0;
+        RwlReleaseRasterPixels(raster);
+        EXPECT_EQ(wrongRows, 0) << threads << " threads";
+    }
+    RwlSetRenderThreads(saved);
+    RwlDestroyCamera(big);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, RwlRender, ::testing::Values(8, 16),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 8 ? std::string("Bits8") : std::string("Bits16");

@@ -11,6 +11,7 @@
 // threads slow the game thread down (shared cores, lower clock), that is one thread.
 #include "port/rwl/bandPool.h"
 #include "port/rwl/bandChooser.h"
+#include "port/rwl/cpuBudget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -197,7 +198,9 @@ private:
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
     BandPool() {
-        cores_ = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+        // The CPUs the process may run on now (its affinity and its control group's quota),
+        // not the machine's: workers beyond those would only queue for the same cores.
+        cores_ = std::clamp(UsableCpusOfProcess(), 1, kMaxThreads);
         // Left to choose, bands are tried at two, four and the cores up to eight threads.
         int counts[3], count = 0;
         for (int c : {2, 4, cores_})

@@ -16,8 +16,8 @@ struct Prepared {
 };
 
 // The band thread setting: 0 chooses per frame by measurement (one thread, or bands at two,
-// four or the machine's cores up to 8, whichever has drawn fastest), 1..8 that many threads
-// for every frame worth cutting.
+// four or the CPUs the process may use up to 8, whichever has drawn fastest; never bands
+// where it may use one CPU), 1..8 that many threads for every frame worth cutting.
 void SetBandThreads(int threads);
 int BandThreads();
 

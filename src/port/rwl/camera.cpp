@@ -371,13 +371,14 @@ Rect BackdropRows(const RwlCamera* c) {
     return {area.x, int(y0), area.width, int(y1 - y0)};
 }
 
-void DrawBackdrop(RwlCamera* c) {
+// The backdrop over rows [rowsBegin, rowsEnd) of the raster.
+void DrawBackdrop(RwlCamera* c, int rowsBegin, int rowsEnd) {
     const RwlRaster* b = c->backdrop;
     RwlRaster* r = c->raster;
     if (!b || !b->pixels || b->depth != r->depth) return;
     Rect area = ClipToCamera(c, c->backdropViewport);
     int bytes = r->depth / 8;
-    for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int y = std::max(area.y, rowsBegin); y < std::min(area.y + area.height, rowsEnd); ++y) {
         long long sy = (long long)y - c->viewport.y - c->backdropViewport.y + c->backdropOffsetY;
         if (sy < 0 || sy >= b->height) continue;
         const std::uint8_t* src = b->pixels + std::size_t(sy) * std::size_t(b->stride);
@@ -397,34 +398,69 @@ void DrawBackdrop(RwlCamera* c) {
     }
 }
 
+// The part of a rectangle in rows [rowsBegin, rowsEnd).
+Rect InRows(Rect r, int rowsBegin, int rowsEnd) {
+    const int y0 = std::max(r.y, rowsBegin), y1 = std::min(r.y + r.height, rowsEnd);
+    if (r.width <= 0 || y1 <= y0) return {};
+    return {r.x, y0, r.width, y1 - y0};
+}
+
+// Clears rows [rowsBegin, rowsEnd) of the camera's raster: the background everywhere, then
+// the backdrop over its rows, then the marked rectangles in the background again, each
+// pixel written once, by the last of these that covers it.
+void ClearRows(RwlCamera* camera, int rowsBegin, int rowsEnd) {
+    std::uint16_t background = BackgroundPixel(camera);
+    RwlRaster* raster = camera->raster;
+    auto fill = [&](const Rect& r) { Fill(raster, InRows(r, rowsBegin, rowsEnd), background); };
+    const Rect all = ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height});
+    const Rect covered = BackdropRows(camera);
+    if (covered.height > 0) {
+        fill({all.x, all.y, all.width, covered.y - all.y});
+        const int below = covered.y + covered.height;
+        fill({all.x, below, all.width, all.y + all.height - below});
+        fill({all.x, covered.y, covered.x - all.x, covered.height});
+        const int right = covered.x + covered.width;
+        fill({right, covered.y, all.x + all.width - right, covered.height});
+        DrawBackdrop(camera, rowsBegin, rowsEnd);
+    } else {
+        fill(all);
+    }
+    if (covered.height <= 0) return; // the marked rectangles are already the background
+    for (const Rect& r : camera->marked) {
+        Rect m = ClipToCamera(camera, r);
+        const int x0 = std::max(m.x, covered.x), y0 = std::max(m.y, covered.y);
+        const int x1 = std::min(m.x + m.width, covered.x + covered.width);
+        const int y1 = std::min(m.y + m.height, covered.y + covered.height);
+        if (x1 > x0 && y1 > y0) fill({x0, y0, x1 - x0, y1 - y0});
+    }
+}
+
+struct ClearJob {
+    RwlCamera* camera;
+    int rows, tasks;
+};
+
+void ClearTask(void* context, int task) {
+    const ClearJob& job = *static_cast<ClearJob*>(context);
+    ClearRows(job.camera, job.rows * task / job.tasks, job.rows * (task + 1) / job.tasks);
+}
+
+// Below this many pixels a clear stays on the calling thread.
+constexpr long long kLeastPixelsToShare = 65536;
+
 } // namespace
 
 RwlCamera* RwlClearCamera(RwlCamera* camera) {
     if (!camera || !camera->raster || !camera->raster->pixels) return camera;
-    std::uint16_t background = BackgroundPixel(camera);
-    // The background everywhere, then the backdrop over its rows, then the marked rectangles
-    // in the background again: each pixel is written once, by the last of these that covers it.
-    const Rect all = ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height});
-    const Rect covered = BackdropRows(camera);
-    if (covered.height > 0) {
-        Fill(camera->raster, {all.x, all.y, all.width, covered.y - all.y}, background);
-        const int below = covered.y + covered.height;
-        Fill(camera->raster, {all.x, below, all.width, all.y + all.height - below}, background);
-        Fill(camera->raster, {all.x, covered.y, covered.x - all.x, covered.height}, background);
-        const int right = covered.x + covered.width;
-        Fill(camera->raster, {right, covered.y, all.x + all.width - right, covered.height},
-             background);
-        DrawBackdrop(camera);
+    // In a frame drawn by several threads the rows are cleared in tasks across them: it is
+    // a stretch of the frame the workers would otherwise wait through.
+    const int rows = camera->raster->height;
+    const int threads = SetUpThreads();
+    if (threads > 1 && (long long)rows * camera->raster->width >= kLeastPixelsToShare) {
+        ClearJob job{camera, rows, threads * 2};
+        RunTasks(job.tasks, threads, ClearTask, &job);
     } else {
-        Fill(camera->raster, all, background);
-    }
-    for (const Rect& r : camera->marked) {
-        Rect m = ClipToCamera(camera, r);
-        if (covered.height <= 0) continue; // already the background
-        const int x0 = std::max(m.x, covered.x), y0 = std::max(m.y, covered.y);
-        const int x1 = std::min(m.x + m.width, covered.x + covered.width);
-        const int y1 = std::min(m.y + m.height, covered.y + covered.height);
-        if (x1 > x0 && y1 > y0) Fill(camera->raster, {x0, y0, x1 - x0, y1 - y0}, background);
+        ClearRows(camera, 0, rows);
     }
     camera->marked.clear();
     return camera;

@@ -224,9 +224,9 @@ RwlCamera* RwlMarkCameraRect(RwlCamera* camera, int x, int y, int width, int hei
 RwlCamera* RwlClearCamera(RwlCamera* camera);
 RwlScene* RwlRenderScene(RwlScene* scene);
 // Frames are drawn in horizontal bands by this many threads (1..8; the picture is the same
-// at any count), or with 0 by as many as pay: the machine's cores up to 8 where a frame has
-// enough to draw and bands prove faster than one thread, else one. The default is
-// VESKER_RWL_THREADS, else 0 (one in headless runs).
+// at any count), or with 0 by as many as pay: the CPUs the process may use (its affinity and
+// CPU quota) up to 8 where a frame has enough to draw and bands prove faster than one thread,
+// else one. The default is VESKER_RWL_THREADS, else 0 (one in headless runs).
 void RwlSetRenderThreads(int threads);
 int RwlGetRenderThreads();
 RwlClump* RwlRenderClump(RwlClump* clump);
