@@ -1,7 +1,8 @@
 // fuzz_seeds DIR: writes each fuzz target's seed corpus into DIR/<target> with the game's
 // own writers (messages, packets, high-score tables, sample levels, generated animation
 // scripts and their archive, a recorded replay window), and a dictionary of the text
-// scripts' keywords as DIR/animation.dict.
+// scripts' keywords as DIR/animation.dict. Inputs that once found a fault are kept in the
+// source tree as fuzz/seeds/<target>/<name> and copied in as they are.
 #include "animationData.h"
 #include "front/panels/highScoreBox.h"
 #include "match/frontServices.h"
@@ -212,6 +213,23 @@ void Replays() {
     RemoveFromReplayList(&live);
 }
 
+// The kept inputs of every target, from the source tree's seed directories.
+void FoundInputs() {
+    const fs::path kept = VESKER_FUZZ_KEPT_SEEDS;
+    std::error_code error;
+    for (const fs::directory_entry& target : fs::directory_iterator(kept, error)) {
+        if (!target.is_directory()) continue;
+        for (const fs::directory_entry& input : fs::directory_iterator(target.path()))
+            if (input.is_regular_file())
+                Put(target.path().filename().string(), input.path().filename().string(),
+                    ReadFile(input.path()));
+    }
+    if (error) {
+        std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", kept.c_str());
+        std::exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +246,7 @@ int main(int argc, char** argv) {
     Levels();
     Animations(scratch);
     Replays();
+    FoundInputs();
     fs::remove_all(scratch);
     std::printf("fuzz_seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;

@@ -11,11 +11,20 @@
 #include "world/level.h"
 #include "world/wall.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 const PooledClassRegistration kPainterPool(kPoolArenaPiece, sizeof(Painter));
 
 constexpr float kPostHeights[3] = {1.0f, 1.65f, 3.3f};
 constexpr int32_t kSoundSpray = 98;
+
+// now + ticks, kept in the tick counter's range: times from a level file may be of any size,
+// and a switch beyond the counter's end never comes.
+int32_t SwitchTick(int32_t now, int64_t ticks) {
+    return int32_t(std::clamp<int64_t>(int64_t(now) + ticks, INT32_MIN, INT32_MAX));
+}
 
 } // namespace
 
@@ -66,7 +75,7 @@ void Painter::Init(float headingDegrees) {
     AddCylinderCollider(&upright2, this, 7);
     SetPhaseFlags(0x1);
     spraying = 0;
-    nextSwitch = gTickCount + idleTime - phaseOffset;
+    nextSwitch = SwitchTick(gTickCount, int64_t(idleTime) - phaseOffset);
     cyclesLeft = cycles;
     sprayVoice = nullptr;
     if (gPreloadOnCreate) {
@@ -126,7 +135,7 @@ void Painter::Update() {
         spraying = 1;
         coat = PickCoat();
         ShowModel(SprayModelKind(coat));
-        nextSwitch = now + sprayTime;
+        nextSwitch = SwitchTick(now, sprayTime);
         --cyclesLeft;
         return;
     }
@@ -137,7 +146,7 @@ void Painter::Update() {
     }
     spraying = 0;
     ShowModel(kIdleModelKind);
-    nextSwitch = now + idleTime;
+    nextSwitch = SwitchTick(now, idleTime);
 }
 
 void Painter::PlaceModel() {

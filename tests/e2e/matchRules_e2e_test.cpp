@@ -107,7 +107,7 @@ TEST(MatchRulesProgram, ALostWarIsPlayedAgainOnTheSameLevelAndThenLeft) {
     EXPECT_EQ(lines[0], lines[1]);
 }
 
-// A single-play ball game decided at time-up (Part of the ball rules): H home goals, A away
+// The ball game's result of a single-play match decided at time-up: H home goals, A away
 // goals.
 std::string BallResultByTheRules(int home, int away, bool awayTeam, int pointsToWin, int spread) {
     if (awayTeam && away > home) return "LOST";

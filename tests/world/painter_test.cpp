@@ -82,6 +82,33 @@ TEST_F(PainterTest, SpraysAndIdlesOnItsTimer) {
     EXPECT_EQ(always->spraying, 1);
 }
 
+// Times of any size from a level file: the switch tick stays in the tick counter's range, one
+// beyond its end never comes and one before its start is due at once.
+TEST_F(PainterTest, TimesBeyondTheTickCounterAreBounded) {
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    const struct {
+        const char* name;
+        int32_t idle, spray, offset;
+        int32_t sprayingAfter; // after two ticks
+    } cases[] = {
+        {"idle past the end", kMax, 10, kMin, 0},
+        {"offset before the start", 1370139306, 10, -1431655766, 0},
+        {"offset past the end", kMin, 10, kMax, 1},
+        {"spray past the end", 1, kMax, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Painter* booth = Make(0x0200, c.idle, c.spray, 999, c.offset);
+        ASSERT_NE(booth, nullptr);
+        for (int tick = 0; tick < 2; ++tick) {
+            ++gTickCount;
+            booth->Update();
+        }
+        EXPECT_EQ(booth->spraying, c.sprayingAfter);
+        delete booth;
+    }
+}
+
 TEST_F(PainterTest, OnlyASegmentThroughTheSprayWhileSprayingCounts) {
     Painter* booth = Make(0x0400, 0, 10); // heading 0
     const Vec3 c = booth->sprayCentre;

@@ -13,6 +13,7 @@
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 #include "platform/display/font.h"
+#include "platform/shell/main.h"
 #include "platform/sound/song.h"
 #include "world/level.h"
 
@@ -85,6 +86,25 @@ bool ParseCount(const std::string& text, long low, long high, long* value) {
     return true;
 }
 
+// Set once the player has been told that the progress is not saved; a save that succeeds
+// clears it.
+bool gProgressNotSavedTold = false;
+
+// Writes the progress file. The screen reads it again on every entry, so a record that does
+// not reach the disk loses the levels won since the last one that did: the player is told,
+// once until a save succeeds again rather than on every entry.
+void SaveProgressOrTell() {
+    if (SaveCircuitProgress()) {
+        gProgressNotSavedTold = false;
+        return;
+    }
+    if (gProgressNotSavedTold) return;
+    gProgressNotSavedTold = true;
+    ReportError(0, "Warning",
+                "Warning: cannot write the progress file \"%s\"; the levels won are not kept.\n",
+                FileName("hist.rsb").c_str());
+}
+
 } // namespace
 
 const char* LevelModeName() {
@@ -138,7 +158,9 @@ int SaveCircuitProgress() {
     for (int i = 0; i < gOpenCircuits; ++i) put(gCircuitMasks[i]);
     FilePtr file(OpenDataFile(kInfoDirectory, FileName("hist.rsb").c_str(), nullptr, "wb"));
     if (!file) return 0;
-    return std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() ? 1 : 0;
+    // The new record replaces the old one only at the close.
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    return CloseWrittenFile(file) && written ? 1 : 0;
 }
 
 bool ParseLevelList(std::FILE* file, std::vector<CircuitEntry>* circuits) {
@@ -226,7 +248,7 @@ void LevelSelectScreen::Init() {
         gStartedLevelBit = 0;
         if (ApplyLevelWin(circuits, &gOpenCircuits, &gCircuitMasks)) {
             victory = 1;
-            SaveCircuitProgress();
+            SaveProgressOrTell();
             return;
         }
     }
@@ -264,7 +286,7 @@ void LevelSelectScreen::Init() {
             highlighted = start;
             start->highlighted = 1;
         }
-    SaveCircuitProgress();
+    SaveProgressOrTell();
     ready = 1;
     Playlist* music = gGameMode == 1   ? &gRaceMenuMusic
                       : gGameMode == 2 ? &gWarMenuMusic

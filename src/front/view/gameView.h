@@ -33,7 +33,7 @@ extern int32_t gHudRedrawPending;
 extern int32_t gLastShownPlace;
 
 // Ranks the racers and, when the local rider's place changed, prints it into the race's place
-// item (a rider past its last gate keeps the place shown). Part of each HUD refresh.
+// item (a rider past its last gate keeps the place shown). Each HUD refresh calls it.
 void RefreshRacePlace();
 // 0 full, 1 half.
 int GetRenderResolution();

@@ -17,6 +17,7 @@ namespace port::win32 {
 namespace {
 
 void (*gHook)(AtomicWriteStep) = nullptr;
+bool gCommitsFail = false;
 
 void Step(AtomicWriteStep step) {
     if (gHook) gHook(step);
@@ -69,6 +70,10 @@ void SetAtomicWriteHook(void (*hook)(AtomicWriteStep)) {
     gHook = hook;
 }
 
+void SetAtomicCommitsFail(bool fail) {
+    gCommitsFail = fail;
+}
+
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
     RemoveStaleTemporaries(path);
     std::string pattern = TemporaryPrefix(path) + std::to_string(::getpid()) + ".XXXXXX";
@@ -117,6 +122,10 @@ bool AtomicFileWriter::Commit(std::string* error) {
     ok = ::fsync(::fileno(file_)) == 0 && ok;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
+    if (gCommitsFail) {
+        ok = false;
+        errno = ENOSPC;
+    }
     if (!ok) {
         done_ = true;
         ::unlink(temporaryPath_.c_str());

@@ -49,5 +49,8 @@ enum class AtomicWriteStep {
 // Called at each step of every atomic write in this process (null: none); for tests that
 // stop a writer between steps.
 void SetAtomicWriteHook(void (*hook)(AtomicWriteStep step));
+// While set, every commit in this process fails as on a full disk: the temporary is removed
+// and the target stays as it was. For tests of the writers' failure paths.
+void SetAtomicCommitsFail(bool fail);
 
 } // namespace port::win32

@@ -2,6 +2,8 @@
 #include "front/screens/levelSelectScreen.h"
 #include "match/referee.h"
 #include "platform/core/devFile.h"
+#include "port/win32/atomicFile.h"
+#include "port/win32/messageBox.h"
 #include "support/golden.h"
 #include "world/matchServices.h"
 
@@ -9,6 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,47 @@ TEST_F(Progress, WinningTheLastLevelLeadsToTheVictoryScreen) {
     LoadCircuitProgress();
     EXPECT_EQ(gOpenCircuits, 1) << "the last circuit stays open";
     EXPECT_EQ(gCircuitMasks, (std::vector<uint32_t>{0})) << "its levels start over";
+    gSelectedCircuit = 0;
+    gStartedLevelBit = 0;
+}
+
+// The victory entry writes the progress: when that write does not reach the disk the player
+// is told once, and the record before it stays.
+TEST_F(Progress, AProgressFileThatIsNotWrittenIsToldOnce) {
+    {
+        std::FILE* list = std::fopen((root + "/levels/info/balllvls.rss").c_str(), "wb");
+        std::fputs("2\n1\nSchool\n2\nFirst\nSecond\n", list);
+        std::fclose(list);
+    }
+    const std::vector<uint8_t> lastLevelLeft = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    auto winTheLastLevel = [] {
+        gLevelWon = 1;
+        gSelectedCircuit = 1;
+        gStartedLevelBit = 2;
+        LevelSelectScreen screen;
+        screen.Init();
+        return screen.Run();
+    };
+    auto record = [this] {
+        std::ifstream in(root + "/levels/info/ballhist.rsb", std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    Write(lastLevelLeft);
+    EXPECT_EQ(winTheLastLevel(), kScreenVictory); // a save that succeeds
+    EXPECT_NE(record(), lastLevelLeft);
+
+    Write(lastLevelLeft);
+    port::win32::ResetShownBoxes();
+    port::win32::SetAtomicCommitsFail(true);
+    EXPECT_EQ(winTheLastLevel(), kScreenVictory);
+    ASSERT_EQ(port::win32::ShownBoxCount(), 1);
+    EXPECT_EQ(port::win32::GetShownBox(0).caption, "Warning");
+    EXPECT_NE(port::win32::GetShownBox(0).text.find("Ballhist.rsb"), std::string::npos);
+    EXPECT_EQ(record(), lastLevelLeft);
+    EXPECT_EQ(winTheLastLevel(), kScreenVictory);
+    EXPECT_EQ(port::win32::ShownBoxCount(), 1) << "told once, not on every entry";
+    port::win32::SetAtomicCommitsFail(false);
+    EXPECT_EQ(record(), lastLevelLeft);
     gSelectedCircuit = 0;
     gStartedLevelBit = 0;
 }
