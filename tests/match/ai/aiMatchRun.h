@@ -5,8 +5,8 @@
 // and finish time, riders knocked out and what their health went to, falls of the player off
 // its cycle with a computer rider scoring or touching it, the longest time a computer rider
 // spent mounted below speed 1, and the longest time one went without progress: a racer through
-// no gate, a ball or war rider no nearer to what it goes for. Header-only: the tests of the computer riders and the sweep of
-// bench_ai share it.
+// no gate, a ball or war rider no nearer to what it goes for. Header-only: the tests of the
+// computer riders and the sweep of bench_ai share it.
 #pragma once
 
 #include "match/ai/aiController.h"
