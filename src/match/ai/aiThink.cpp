@@ -493,7 +493,7 @@ uint32_t AiController::ExecuteAttach(AiCommand* step) {
     const Vec2 d = step->direction;
     uint32_t word = SteerSpeed(step, rocket, v);
     const bool onLeft = Vec2PerpDot(v, d) < 0.0f;
-    const uint32_t toward = onLeft ? 0x10u : 0x20u;
+    const uint32_t toward = LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u);
     if (IsInNarrowCone(v, d)) {
         if (step->distance >= 900.0f) {
             word |= toward;

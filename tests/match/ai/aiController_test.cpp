@@ -197,6 +197,46 @@ TEST_F(AiRiderTest, ATargetBehindTurnsTheStepIntoARotationTowardItsSide) {
     EXPECT_EQ(step.distance, 10000.0f);
 }
 
+// A cycle at the speed its idle thrust holds turns on a circle some 20 units across at full
+// lean: a target beside it within the circle is circled for ever if leaned toward, so the lean
+// is held back until the cycle has run out far enough; a target beyond the circle, or on the
+// side the lean does not turn to, is leaned toward.
+TEST_F(AiRiderTest, ATargetInsideTheTurningCircleIsNotLeanedToward) {
+    AiController controller(4);
+    Rider* rider = Mounted(&controller, 15.0f);
+    const Vec2 v{0.0f, 15.0f};
+    const struct {
+        Vec2 direction;
+        int32_t kind;
+        uint32_t lean;
+    } cases[] = {
+        {{8.0f, 4.0f}, kGet, 0u},       // right, ahead, inside the circle
+        {{-8.0f, 4.0f}, kMove, 0u},     // left, ahead, inside
+        {{-6.0f, -3.0f}, kMove, 0u},    // left, behind, inside: the turn left circles it
+        {{6.0f, -3.0f}, kMove, 0x10u},  // right, behind: turning left swings wide of it
+        {{60.0f, 30.0f}, kGet, 0x20u},  // right, beyond the circle
+        {{-60.0f, 30.0f}, kMove, 0x10u} // left, beyond
+    };
+    for (const auto& c : cases) {
+        AiCommand step;
+        step.kind = c.kind;
+        step.direction = c.direction;
+        step.distance = c.direction.x * c.direction.x + c.direction.y * c.direction.y;
+        EXPECT_EQ(SteerLean(&step, rider->rocket, v), c.lean)
+            << c.direction.x << "," << c.direction.y;
+    }
+    // The attach step holds back its lean the same way; ahead within the narrow cone it still
+    // leans as before.
+    AiCommand attach;
+    attach.kind = kAttachEither;
+    attach.direction = Vec2{8.0f, 4.0f};
+    attach.distance = 80.0f;
+    EXPECT_EQ(controller.ExecuteAttach(&attach) & 0x30u, 0u);
+    attach.direction = Vec2{60.0f, 30.0f};
+    attach.distance = 4500.0f;
+    EXPECT_EQ(controller.ExecuteAttach(&attach) & 0x30u, 0x20u);
+}
+
 TEST_F(AiRiderTest, ACycleAtRestJudgesWhatLiesBehindByItsFacing) {
     AiController controller(5);
     Mounted(&controller, 0.0f);

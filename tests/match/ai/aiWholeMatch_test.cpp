@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceNoKnockOut,
 // idle player at the start line, was rammed head on by racers running the course backward, or
 // swung back and forth between two infield pillars for minutes:
 // every computer racer completes every lap, at two minutes a lap or less, and ends its race
-// (its finish) not knocked out.
+// (its finish) not knocked out. On the last circuit's third level a racer slowed to its idle
+// speed beside a cable gate once circled the gate and its pillar, both inside its turning
+// circle, for the rest of the race.
 TEST_P(AiRaceInTime, EveryComputerRacerFinishesAtTwoMinutesALapOrLess) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     ASSERT_FALSE(m.riders.empty());
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceInTime,
                          ::testing::Values(Case{"rr0102", 801534}, Case{"rr0102", 809453},
                                            Case{"rr0201", 809453}, Case{"rr0201", 849048},
                                            Case{"rr0202", 809453}, Case{"rr0202", 817372},
-                                           Case{"rr0202", 825291}, Case{"rr0203", 833210}),
+                                           Case{"rr0202", 825291}, Case{"rr0203", 833210},
+                                           Case{"rr0203", 147505}),
                          Name);
 
 // War on the training levels and the first circuit, whose riders once circled the idle player
