@@ -174,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiBallWin,
                          Name);
 
 // Five riders on the largest ball field, where one once stayed wedged at rest for 18 s against
-// a goal: in the whole match no computer rider stays mounted below speed 1 for more than 10 s.
+// a goal; and the last circuit's first field, where one ran nose first into a goal's face after
+// its toss and, its nose ridden up the face, jostled there for 25 s through every turn out:
+// in the whole match no computer rider stays mounted below speed 1 for more than 10 s.
 TEST_P(AiBallUnstuck, NoComputerRiderStaysAtRestForLong) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     ASSERT_FALSE(m.riders.empty());
@@ -183,7 +185,8 @@ TEST_P(AiBallUnstuck, NoComputerRiderStaysAtRestForLong) {
             << "rider " << i << " from tick " << m.riders[i].stuckFromTick;
     }
 }
-INSTANTIATE_TEST_SUITE_P(Seeds, AiBallUnstuck, ::testing::Values(Case{"rb0203", 849048}), Name);
+INSTANTIATE_TEST_SUITE_P(Seeds, AiBallUnstuck,
+                         ::testing::Values(Case{"rb0203", 849048}, Case{"rb0201", 424242}), Name);
 
 // War on the last level, where a rider back on its cycle with the engine off, riding for a
 // wall that drops for slow cycles, braked for it and stayed at rest for a minute: nobody stays
