@@ -245,7 +245,7 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v);
 // 1 when the point d (from the cycle) lies inside the circle the cycle moving at v turns on at
 // full lean, on the point's side.
 int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d);
-// The lean given, or none when it turns toward a target inside the turning circle.
+// The lean given, or none when a racer would turn toward a target inside its turning circle.
 uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean);
 uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step);
 int IsRaceMode();

@@ -83,10 +83,11 @@ int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d) {
 }
 
 uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean) {
-    // A target inside the turning circle on the side turned to is circled for ever however hard
-    // the cycle leans: it runs on straight until the target lies outside the circle.
+    // A gate or pillar inside the turning circle on the side turned to is circled for ever
+    // however hard the cycle leans: a racer runs on straight until it lies outside the circle.
+    // (A chaser circling a rider at rest comes round to hook it: it leans on.)
     const uint32_t targetSide = Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u;
-    if (rocket && lean == targetSide && IsInsideTurn(rocket, v, d)) return 0;
+    if (rocket && IsRaceMode() && lean == targetSide && IsInsideTurn(rocket, v, d)) return 0;
     return lean;
 }
 
