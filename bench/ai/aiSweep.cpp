@@ -10,8 +10,10 @@
 //         first circuits reaches the points to win before the time runs out in 6 of 10 runs;
 //   war:  the idle player is taken down (knocked off its cycle by a computer rider: a scored
 //         knock-off, or one by a rider on foot or thrown that touched it) in every run;
-//   all:  no computer rider is mounted below speed 1 for more than 10 s at a time, and none is
-//         left lying for good (knocked down while its controller hands it no word).
+//   all:  no computer rider is mounted below speed 1 for more than 10 s at a time, none goes
+//         30 s without progress (a racer through no gate, a ball or war rider no nearer to
+//         what it goes for, nothing caught or let go), and none is left lying for good
+//         (knocked down while its controller hands it no word).
 // Run it from an optimised build:
 //   bench_ai --sweep [--seeds N] [--seed FIRST] [--jobs J] [--mode ball|race|war]
 //                    [--level rb0101 ...] [--verbose: the matches' own logs on stderr]
@@ -28,6 +30,7 @@
 
 #include "port/win32/spawn.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +51,14 @@ constexpr uint32_t kFirstSeed = 777777; // the game's own
 constexpr uint32_t kSeedSpacing = 7919;
 constexpr int32_t kStuckLimitTicks = 10 * 60;
 
+// The stuck time of a rider: its longest rest below speed 1, or its longest stretch without
+// progress when that reached the limit for it.
+int32_t StuckTicks(const aimatch::RiderResult& r) {
+    const int32_t quiet =
+        r.longestNoProgressTicks >= aimatch::kNoProgressLimitTicks ? r.longestNoProgressTicks : 0;
+    return std::max(r.longestStuckTicks, quiet);
+}
+
 std::string Encode(const aimatch::MatchResult& m) {
     std::ostringstream o;
     o << m.fileName << ' ' << m.mode << ' ' << m.seed << ' ' << m.ticks << ' ' << m.homeGoals << ' '
@@ -58,7 +69,8 @@ std::string Encode(const aimatch::MatchResult& m) {
         o << ' ' << r.riderType << ' ' << r.personality << ' ' << r.laps << ' ' << r.finishTicks
           << ' ' << r.out << ' ' << r.damage[0] << ' ' << r.damage[1] << ' ' << r.damage[2] << ' '
           << r.longestStuckTicks << ' ' << r.stuckFromTick << ' ' << r.falls << ' ' << r.idleDown
-          << ' ' << r.ownGoals << ' ' << r.outAfterFinish;
+          << ' ' << r.ownGoals << ' ' << r.outAfterFinish << ' ' << r.longestNoProgressTicks << ' '
+          << r.noProgressFromTick;
     }
     return o.str();
 }
@@ -74,7 +86,8 @@ bool Decode(const std::string& line, aimatch::MatchResult* m) {
     for (aimatch::RiderResult& r : m->riders) {
         in >> r.riderType >> r.personality >> r.laps >> r.finishTicks >> r.out >> r.damage[0] >>
             r.damage[1] >> r.damage[2] >> r.longestStuckTicks >> r.stuckFromTick >> r.falls >>
-            r.idleDown >> r.ownGoals >> r.outAfterFinish;
+            r.idleDown >> r.ownGoals >> r.outAfterFinish >> r.longestNoProgressTicks >>
+            r.noProgressFromTick;
     }
     return static_cast<bool>(in);
 }
@@ -179,7 +192,7 @@ void PrintMatch(const aimatch::MatchResult& m) {
     }
     std::printf("  %s", m.result.c_str());
     int32_t stuck = 0;
-    for (const aimatch::RiderResult& r : m.riders) stuck = std::max(stuck, r.longestStuckTicks);
+    for (const aimatch::RiderResult& r : m.riders) stuck = std::max(stuck, StuckTicks(r));
     std::printf("  longest stuck %.1fs\n", Seconds(stuck));
     for (size_t i = 0; i < m.riders.size(); ++i) {
         const aimatch::RiderResult& r = m.riders[i];
@@ -199,6 +212,9 @@ void PrintMatch(const aimatch::MatchResult& m) {
                     r.damage[2]);
         if (r.longestStuckTicks > 60)
             std::printf(" stuck %.1fs from tick %d", Seconds(r.longestStuckTicks), r.stuckFromTick);
+        if (r.longestNoProgressTicks >= aimatch::kNoProgressLimitTicks)
+            std::printf(" NO PROGRESS %.1fs from tick %d", Seconds(r.longestNoProgressTicks),
+                        r.noProgressFromTick);
         std::printf("\n");
     }
 }
@@ -210,7 +226,7 @@ int PrintVerdict(const std::vector<aimatch::MatchResult>& runs) {
     int ok = 1;
     int32_t worstStuck = 0;
     for (const auto& m : runs)
-        for (const auto& r : m.riders) worstStuck = std::max(worstStuck, r.longestStuckTicks);
+        for (const auto& r : m.riders) worstStuck = std::max(worstStuck, StuckTicks(r));
     int32_t idleDown = 0;
     for (const auto& m : runs)
         for (const auto& r : m.riders) idleDown += r.idleDown;
@@ -262,6 +278,37 @@ int PrintVerdict(const std::vector<aimatch::MatchResult>& runs) {
     std::printf("; longest stuck %.1fs; left lying %d  %s\n", Seconds(worstStuck), idleDown,
                 ok ? "OK" : "FAIL");
     return ok;
+}
+
+// One line of the closing table per level: goals of the computer side and points reached
+// (ball), laps completed of those due and runs all racers finished (race), runs the player was
+// taken down (war), the worst stuck time, and the verdict.
+void PrintTableLine(const std::vector<aimatch::MatchResult>& runs, int ok) {
+    static const char* const kModes[] = {"ball", "race", "war"};
+    const aimatch::MatchResult& first = runs[0];
+    int32_t goals = 0, wins = 0, laps = 0, lapsDue = 0, finished = 0, downs = 0, stuck = 0;
+    for (const auto& m : runs) {
+        goals += m.awayGoals;
+        wins += m.pointsToWin > 0 && m.awayGoals >= m.pointsToWin;
+        downs += m.playerDowns > 0;
+        bool all = true;
+        for (const auto& r : m.riders) {
+            laps += r.laps;
+            lapsDue += m.laps;
+            all = all && r.finishTicks >= 0;
+            stuck = std::max(stuck, StuckTicks(r));
+        }
+        finished += all;
+    }
+    std::printf("  %-10s %-4s %3zu runs ", first.fileName.c_str(), kModes[first.mode], runs.size());
+    if (first.mode == kModeBall) {
+        std::printf(" goals %4d  wins %3d        ", goals, wins);
+    } else if (first.mode == kModeRace) {
+        std::printf(" laps %4d/%-4d all in %3d  ", laps, lapsDue, finished);
+    } else {
+        std::printf(" player down in %3d       ", downs);
+    }
+    std::printf("  stuck %5.1fs  %s\n", Seconds(stuck), ok ? "OK" : "FAIL");
 }
 
 } // namespace
@@ -373,13 +420,17 @@ int Main(int argc, char** argv) {
         byLevel[m.fileName].push_back(m);
     }
     static const char* const kModes[] = {"ball", "race", "war"};
+    std::map<std::string, int> verdicts;
     for (const std::string& name : order) {
         const auto& runs = byLevel[name];
         std::printf("%s (%s, %s)\n", name.c_str(), kModes[runs[0].mode],
                     runs[0].riders.empty() ? "no computer riders" : "computer riders");
         for (const auto& m : runs) PrintMatch(m);
-        failures += !PrintVerdict(runs);
+        verdicts[name] = PrintVerdict(runs);
+        failures += !verdicts[name];
     }
+    std::printf("levels:\n");
+    for (const std::string& name : order) PrintTableLine(byLevel[name], verdicts[name]);
     std::filesystem::remove_all(work);
     std::printf("levels failing: %d\n", failures);
     return failures ? 1 : 0;

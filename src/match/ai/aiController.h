@@ -242,6 +242,11 @@ GameObject* FindBestExplosiveBomb(GameObject* object);
 GameObject* FindBestBall(GameObject* object, const GameObject* skip = nullptr);
 Marker* PickPatrolMarker(Marker* last);
 uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v);
+// 1 when the point d (from the cycle) lies inside the circle the cycle moving at v turns on at
+// full lean, on the point's side.
+int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d);
+// The lean given, or none when a racer would turn toward a target inside its turning circle.
+uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean);
 uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step);
 int IsRaceMode();
 // kFreeLeft or kFreeRight: the cable to let go of, given what the left and right cables hold.

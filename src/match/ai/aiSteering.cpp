@@ -71,13 +71,33 @@ uint32_t AiController::SteerPitch(AiCommand* step, Rocket*, const Vec2&) {
     return h < -0.5f ? 0x80u : 0u;
 }
 
-uint32_t SteerLean(AiCommand* step, Rocket*, const Vec2& v) {
+int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d) {
+    const LeanHandling& lean = rocket->handling.lean;
+    if (!(lean.yawDamping > 0.0f) || !(Dot2(v, v) >= 1.0f)) return 0;
+    // At full lean the cycle yaws at about yawCommand / yawDamping radians a second, so it turns
+    // on a circle of radius speed / rate, tangent to v. A point at d lies inside the circle on its
+    // own side when |d|^2 < 2 radius |d across v| / |v|, that is rate |d|^2 < 2 |v x d|; the rate
+    // is taken a little low, for the lean that builds up and the slip of a sharp turn.
+    const float rate = 0.85f * lean.yawCommand / lean.yawDamping;
+    return rate * Dot2(d, d) < 2.0f * FloatAbs(Vec2PerpDot(v, d)) ? 1 : 0;
+}
+
+uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean) {
+    // A gate or pillar inside the turning circle on the side turned to is circled for ever
+    // however hard the cycle leans: a racer runs on straight until it lies outside the circle.
+    // (A chaser circling a rider at rest comes round to hook it: it leans on.)
+    const uint32_t targetSide = Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u;
+    if (rocket && IsRaceMode() && lean == targetSide && IsInsideTurn(rocket, v, d)) return 0;
+    return lean;
+}
+
+uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v) {
     const Vec2 d = step->direction;
     if (step->kind == kRotation) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x10u : 0x20u;
     if (step->kind == kAvoidPoint) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x20u : 0x10u;
-    if (Dot2(d, v) < 0.0f) return 0x10;
+    if (Dot2(d, v) < 0.0f) return LeanToward(rocket, v, d, 0x10);
     if (IsInNarrowCone(v, d)) return 0;
-    return Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u;
+    return LeanToward(rocket, v, d, Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u);
 }
 
 uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step) {

@@ -74,6 +74,11 @@ bool IsOnLineIntoGoal(GameObject* ball, Goal* goal) {
     return along < reach && along > -reach && Dot2(u, Vec2{-fromMouth.x, -fromMouth.y}) > 0.0f;
 }
 
+// A cycle pressed against the face of a goal or a wall by its thrust rides its nose up the face
+// and climbs it; a lean then rolls it against the face instead of swinging it away, try after
+// try. Turning out, the nose is held down: it comes off the face and the turn swings it clear.
+constexpr uint32_t kWordNoseDown = 0x40;
+
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -388,8 +393,8 @@ uint32_t AiController::Think() {
 // A cycle held at rest against something (a corner, a post, the end of a wall) by its own idle
 // thrust, jostling at every touch, drops its plan at every think and leans to whichever side its
 // new target lies: it rocks in place. After a second at rest it turns away from the nearest
-// thing for a second, the other way on the next try; at full thrust, or every third and fourth
-// try with the engine idling.
+// thing for a second, the other way on the next try, its nose held down; at full thrust, or
+// every third and fourth try with the engine idling.
 uint32_t AiController::Unwedge(Rocket* rocket) {
     const bool mounted = rider->state == kRiderRiding || rider->state == kRiderJostling;
     if (!rocket || !mounted || rocket->engineState == kEngineOff) {
@@ -425,7 +430,8 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     }
     // Two tries at full thrust, then two with the engine idling: a cycle pinned nose first
     // against a wall by its thrust turns only once the thrust lets go of it.
-    escapeWord = side | ((escapeTries & 2) ? 0x400u : 0x200u);
+    escapeWord = side | kWordNoseDown | ((escapeTries & 2) ? 0x400u : 0x200u);
+
     ++escapeTries;
     escapeUntilTick = gTickCount + kAiWedgedTicks;
     slowSinceTick = -1;
@@ -493,7 +499,7 @@ uint32_t AiController::ExecuteAttach(AiCommand* step) {
     const Vec2 d = step->direction;
     uint32_t word = SteerSpeed(step, rocket, v);
     const bool onLeft = Vec2PerpDot(v, d) < 0.0f;
-    const uint32_t toward = onLeft ? 0x10u : 0x20u;
+    const uint32_t toward = LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u);
     if (IsInNarrowCone(v, d)) {
         if (step->distance >= 900.0f) {
             word |= toward;

@@ -197,6 +197,54 @@ TEST_F(AiRiderTest, ATargetBehindTurnsTheStepIntoARotationTowardItsSide) {
     EXPECT_EQ(step.distance, 10000.0f);
 }
 
+// A cycle at the speed its idle thrust holds turns on a circle some 20 units across at full
+// lean: a target beside it within the circle is circled for ever if leaned toward, so the lean
+// is held back until the cycle has run out far enough; a target beyond the circle, or on the
+// side the lean does not turn to, is leaned toward. Outside a race the lean is kept: a chaser
+// circling the idle player comes round to hook it.
+TEST_F(AiRiderTest, ARacersTargetInsideTheTurningCircleIsNotLeanedToward) {
+    AiController controller(4);
+    Rider* rider = Mounted(&controller, 15.0f);
+    gGameMode = kModeWar;
+    AiCommand beside;
+    beside.kind = kGet;
+    beside.direction = Vec2{8.0f, 4.0f};
+    beside.distance = 80.0f;
+    EXPECT_EQ(SteerLean(&beside, rider->rocket, Vec2{0.0f, 15.0f}), 0x20u);
+    gGameMode = kModeRace;
+    const Vec2 v{0.0f, 15.0f};
+    const struct {
+        Vec2 direction;
+        int32_t kind;
+        uint32_t lean;
+    } cases[] = {
+        {{8.0f, 4.0f}, kGet, 0u},       // right, ahead, inside the circle
+        {{-8.0f, 4.0f}, kMove, 0u},     // left, ahead, inside
+        {{-6.0f, -3.0f}, kMove, 0u},    // left, behind, inside: the turn left circles it
+        {{6.0f, -3.0f}, kMove, 0x10u},  // right, behind: turning left swings wide of it
+        {{60.0f, 30.0f}, kGet, 0x20u},  // right, beyond the circle
+        {{-60.0f, 30.0f}, kMove, 0x10u} // left, beyond
+    };
+    for (const auto& c : cases) {
+        AiCommand step;
+        step.kind = c.kind;
+        step.direction = c.direction;
+        step.distance = c.direction.x * c.direction.x + c.direction.y * c.direction.y;
+        EXPECT_EQ(SteerLean(&step, rider->rocket, v), c.lean)
+            << c.direction.x << "," << c.direction.y;
+    }
+    // The attach step holds back its lean the same way; ahead within the narrow cone it still
+    // leans as before.
+    AiCommand attach;
+    attach.kind = kAttachEither;
+    attach.direction = Vec2{8.0f, 4.0f};
+    attach.distance = 80.0f;
+    EXPECT_EQ(controller.ExecuteAttach(&attach) & 0x30u, 0u);
+    attach.direction = Vec2{60.0f, 30.0f};
+    attach.distance = 4500.0f;
+    EXPECT_EQ(controller.ExecuteAttach(&attach) & 0x30u, 0x20u);
+}
+
 TEST_F(AiRiderTest, ACycleAtRestJudgesWhatLiesBehindByItsFacing) {
     AiController controller(5);
     Mounted(&controller, 0.0f);
@@ -609,8 +657,9 @@ TEST_F(AiRiderTest, RacingAtAGateWithBothPillarsToOneSideMakesTheNearerOneTheObs
 }
 
 // A cycle held at rest (a wall just to its left) rocks in place by its plan alone: after a
-// second at rest it turns away from the wall at full thrust for a second, and when it is still
-// at rest a second later it tries the other way. Moving again starts the count afresh.
+// second at rest it turns away from the wall at full thrust for a second, its nose held down,
+// and when it is still at rest a second later it tries the other way. Moving again starts the
+// count afresh.
 TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
     gGameMode = kModeBall;
     gLocalRider = MakeMountedRider(Vec3{400.0f, 400.0f, 0.0f});
@@ -632,20 +681,20 @@ TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
     gTickCount = 1000;
     thinkUntil(1060, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1064, &accelerated), 0x220u); // lean right, accelerate
-    EXPECT_EQ(thinkUntil(1120, &accelerated), 0x220u);
+    EXPECT_EQ(thinkUntil(1064, &accelerated), 0x260u); // lean right, nose down, accelerate
+    EXPECT_EQ(thinkUntil(1120, &accelerated), 0x260u);
     thinkUntil(1180, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1184, &accelerated), 0x210u); // the other way
-    EXPECT_EQ(thinkUntil(1240, &accelerated), 0x210u);
+    EXPECT_EQ(thinkUntil(1184, &accelerated), 0x250u); // the other way
+    EXPECT_EQ(thinkUntil(1240, &accelerated), 0x250u);
     // Still held: two tries with the engine idling, then at full thrust again.
     thinkUntil(1300, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1304, &accelerated), 0x420u);
+    EXPECT_EQ(thinkUntil(1304, &accelerated), 0x460u);
     thinkUntil(1424, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1428, &accelerated), 0x410u);
-    EXPECT_EQ(thinkUntil(1548, &accelerated), 0x220u);
+    EXPECT_EQ(thinkUntil(1428, &accelerated), 0x450u);
+    EXPECT_EQ(thinkUntil(1548, &accelerated), 0x260u);
     thinkUntil(1604, &accelerated);
     // Moving again after that try, a new rest starts over: its first try on the first side, at
     // full thrust, its third idling.
@@ -654,10 +703,10 @@ TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
     rider->rocket->velocity = Vec3{};
     thinkUntil(1668, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1672, &accelerated), 0x220u);
-    EXPECT_EQ(thinkUntil(1792, &accelerated), 0x210u);
+    EXPECT_EQ(thinkUntil(1672, &accelerated), 0x260u);
+    EXPECT_EQ(thinkUntil(1792, &accelerated), 0x250u);
     thinkUntil(1908, &accelerated);
-    EXPECT_EQ(thinkUntil(1912, &accelerated), 0x420u);
+    EXPECT_EQ(thinkUntil(1912, &accelerated), 0x460u);
     delete wall;
 }
 

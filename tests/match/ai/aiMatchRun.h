@@ -3,9 +3,10 @@
 // runs on a stepped clock until the referee decides it, its time is up, or (in a race) every
 // computer racer has finished or is out. What it gathers: goals by each side, each racer's laps
 // and finish time, riders knocked out and what their health went to, falls of the player off
-// its cycle with a computer rider scoring or touching it, and the longest time a computer rider
-// spent mounted below speed 1. Header-only: the tests of the computer riders and the sweep of
-// bench_ai share it.
+// its cycle with a computer rider scoring or touching it, the longest time a computer rider
+// spent mounted below speed 1, and the longest time one went without progress: a racer through
+// no gate, a ball or war rider no nearer to what it goes for. Header-only: the tests of the
+// computer riders and the sweep of bench_ai share it.
 #pragma once
 
 #include "match/ai/aiController.h"
@@ -17,6 +18,7 @@
 #include "match/team.h"
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/devFile.h"
+#include "platform/core/floatMath.h"
 #include "platform/core/settings.h"
 #include "platform/network/netSession.h"
 #include "sampleLevels.h"
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,10 @@ struct RiderResult {
     float damage[kDamageWhileCount] = {};
     int32_t longestStuckTicks = 0;
     int32_t stuckFromTick = -1;
+    // In play without progress: a racer through no gate; a ball or war rider never nearer than
+    // before to any object its plan aims at, with nothing caught or let go and nobody scoring.
+    int32_t longestNoProgressTicks = 0;
+    int32_t noProgressFromTick = -1;
     int32_t falls = 0;
     int32_t idleDown = 0; // lying or tumbling at the end, not out, handed no word any more
     int32_t ownGoals = 0; // goals put in its own team's goal (counted down from 0)
@@ -96,6 +103,24 @@ enum class PlayTo { kEnd, kFirstGoal, kPointsToWin };
 
 // Within this distance of the player's rider a computer rider off its cycle touches it.
 inline constexpr float kTouchingDistance = 2.0f;
+// Nearer by this much than ever before to an object aimed at is progress.
+inline constexpr float kProgressDistance = 2.0f;
+// A stretch without progress this long counts as stuck (one minute's worth at most is normal
+// between two gates or two catches).
+inline constexpr int32_t kNoProgressLimitTicks = 30 * 60;
+
+// What a computer rider's plan aims at now: the object of its current step, or null.
+inline GameObject* PlanTarget(const Rider* r) {
+    if (!r->controller) return nullptr;
+    auto* ai = static_cast<AiController*>(r->controller);
+    AiCommand* step = ai->CurrentStep();
+    return step ? step->Object() : nullptr;
+}
+
+// The number of the rocket's cables holding something.
+inline int32_t HoldingCables(const Rider* r) {
+    return r->rocket ? CountHoldingCables(r->rocket) : 0;
+}
 
 // 1 when a computer rider off its cycle and moving (on foot, jumping, thrown) touches the
 // player's rider: what knocked the player off when it fell at that tick.
@@ -145,11 +170,17 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
         int32_t score;
         float health;
         int32_t stuck;
+        // Progress: since when none, the gate last seen, what the cables held, and the nearest
+        // distance reached to each object aimed at since the last progress.
+        int32_t quietSince;
+        const Gate* gate;
+        int32_t holding;
+        std::map<ObjectHandle, float> nearest;
     };
     std::vector<Track> tracks;
     for (ListNode* node = gRiders.head; node; node = node->next) {
         auto* r = static_cast<Rider*>(node);
-        Track t{r, -1, r->state, r->score, r->health, 0};
+        Track t{r, -1, r->state, r->score, r->health, 0, -1, r->currentGate, HoldingCables(r), {}};
         if (r != gLocalRider) {
             t.index = static_cast<int32_t>(out.riders.size());
             RiderResult rr;
@@ -222,6 +253,40 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                     }
                 } else {
                     t.stuck = 0;
+                }
+                // Progress, judged in play only: a stretch ends whenever the rider is out of it.
+                if (!inPlay) {
+                    t.quietSince = -1;
+                } else {
+                    bool progress = t.quietSince < 0 || scored;
+                    if (mode == kModeRace) {
+                        progress = progress || r->currentGate != t.gate;
+                    } else {
+                        const int32_t holding = HoldingCables(r);
+                        progress = progress || holding != t.holding;
+                        t.holding = holding;
+                        if (GameObject* target = PlanTarget(r)) {
+                            const Vec3 at = r->rocket ? r->rocket->position : r->position;
+                            const Vec3 d = Sub(target->position, at);
+                            const float distance = FloatSqrt(d.x * d.x + d.y * d.y);
+                            auto seen = t.nearest.find(target->handle);
+                            if (seen == t.nearest.end()) {
+                                t.nearest[target->handle] = distance;
+                            } else if (distance < seen->second - kProgressDistance) {
+                                progress = true;
+                            }
+                        }
+                    }
+                    t.gate = r->currentGate;
+                    if (progress) {
+                        t.quietSince = gTickCount;
+                        t.nearest.clear();
+                    }
+                    const int32_t quiet = gTickCount - t.quietSince;
+                    if (quiet > rr->longestNoProgressTicks) {
+                        rr->longestNoProgressTicks = quiet;
+                        rr->noProgressFromTick = t.quietSince;
+                    }
                 }
                 if (mode == kModeRace && !finished && !rr->out) racersDone = false;
             }

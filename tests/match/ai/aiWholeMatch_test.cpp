@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceNoKnockOut,
 // idle player at the start line, was rammed head on by racers running the course backward, or
 // swung back and forth between two infield pillars for minutes:
 // every computer racer completes every lap, at two minutes a lap or less, and ends its race
-// (its finish) not knocked out.
+// (its finish) not knocked out. On the last circuit's third level a racer slowed to its idle
+// speed beside a cable gate once circled the gate and its pillar, both inside its turning
+// circle, for the rest of the race.
 TEST_P(AiRaceInTime, EveryComputerRacerFinishesAtTwoMinutesALapOrLess) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     ASSERT_FALSE(m.riders.empty());
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiRaceInTime,
                          ::testing::Values(Case{"rr0102", 801534}, Case{"rr0102", 809453},
                                            Case{"rr0201", 809453}, Case{"rr0201", 849048},
                                            Case{"rr0202", 809453}, Case{"rr0202", 817372},
-                                           Case{"rr0202", 825291}, Case{"rr0203", 833210}),
+                                           Case{"rr0202", 825291}, Case{"rr0203", 833210},
+                                           Case{"rr0203", 147505}),
                          Name);
 
 // War on the training levels and the first circuit, whose riders once circled the idle player
@@ -171,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiBallWin,
                          Name);
 
 // Five riders on the largest ball field, where one once stayed wedged at rest for 18 s against
-// a goal: in the whole match no computer rider stays mounted below speed 1 for more than 10 s.
+// a goal; and the last circuit's first field, where one ran nose first into a goal's face after
+// its toss and, its nose ridden up the face, jostled there for 25 s through every turn out:
+// in the whole match no computer rider stays mounted below speed 1 for more than 10 s.
 TEST_P(AiBallUnstuck, NoComputerRiderStaysAtRestForLong) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     ASSERT_FALSE(m.riders.empty());
@@ -180,7 +185,8 @@ TEST_P(AiBallUnstuck, NoComputerRiderStaysAtRestForLong) {
             << "rider " << i << " from tick " << m.riders[i].stuckFromTick;
     }
 }
-INSTANTIATE_TEST_SUITE_P(Seeds, AiBallUnstuck, ::testing::Values(Case{"rb0203", 849048}), Name);
+INSTANTIATE_TEST_SUITE_P(Seeds, AiBallUnstuck,
+                         ::testing::Values(Case{"rb0203", 849048}, Case{"rb0201", 424242}), Name);
 
 // War on the last level, where a rider back on its cycle with the engine off, riding for a
 // wall that drops for slow cycles, braked for it and stayed at rest for a minute: nobody stays
