@@ -1,5 +1,5 @@
-// Shared set-up of the fuzz targets: headless backends and a private registry file, as the
-// test programs have, before the first input runs.
+// Shared set-up of the fuzz targets: headless backends, no frame pacing and a private registry
+// file, as the test programs have, before the first input runs.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,8 @@ inline void HeadlessProcess() {
     setenv("VESKER_HEADLESS", "1", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Unpaced unless asked: every error box of an input would otherwise wait for a 60 Hz frame.
+    setenv("VESKER_FRAME_PACING", "0", 0);
     if (!std::getenv("VESKER_REGISTRY")) {
         static const std::string registry = "/tmp/vesker-fuzz-" + std::to_string(getpid()) + ".reg";
         setenv("VESKER_REGISTRY", registry.c_str(), 1);

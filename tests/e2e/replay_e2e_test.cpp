@@ -137,11 +137,6 @@ protected:
     }
 
     // The front end passes VESKER_DEMO on once its start-up hook is in.
-    static bool DemoHookPresent() {
-        return testsupport::ReadTextFile(VESKER_SOURCE_DIR "/src/front/screens/gameApp.cpp")
-                   .find("DirectDemoRequested") != std::string::npos;
-    }
-
     static fs::path* dir;
     static bool installed;
 };
@@ -269,7 +264,6 @@ TEST_F(ReplayEndToEnd, TheBuiltInReplaysAreTheGamesOwnAndTheSameOnEveryRun) {
 }
 
 TEST_F(ReplayEndToEnd, TheAttractDemoPlaysTheBuiltInReplaysAndStepsOverABrokenOne) {
-    if (!DemoHookPresent()) GTEST_SKIP() << "the front end does not pass VESKER_DEMO on yet";
     const fs::path shots = testsupport::MakeTempDir("vesker-replay-shots");
     Outcome outcome = Run({"VESKER_DEMO=6", "VESKER_FRAME_MS=240", "VESKER_MAX_FRAMES=4000",
                            "VESKER_SCREENSHOT_DIR=" + shots.string()});

@@ -43,8 +43,13 @@ int WriteRasterFontMetrics(const char* path, const char* sheetFileName,
         int low = c;
         while (low > 1 && positions[low] != positions[low - 1]) --low;
         text += static_cast<char>(c);
-        text += "\n" + std::to_string(c - low + 1) + "\n";
-        for (int k = c; k >= low; --k) text += std::to_string(positions[k]) + "\n";
+        text += '\n';
+        text += std::to_string(c - low + 1);
+        text += '\n';
+        for (int k = c; k >= low; --k) {
+            text += std::to_string(positions[k]);
+            text += '\n';
+        }
         c = low - 1;
     }
     std::FILE* f = port::win32::OpenFile(path, "wb");
