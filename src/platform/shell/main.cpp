@@ -189,8 +189,18 @@ void CreateDisplay() {
     }
 }
 
+// The game needs a window someone can see (headless runs aside): without a display it says
+// so, and how to run headless, and ends before anything else starts.
+void RequireDisplay() {
+    std::string why;
+    if (StartVideo(&why)) return;
+    std::fprintf(stderr, "vesker: %s\n", why.c_str());
+    ExitProgram(-1);
+}
+
 // Steps 3 to 18 of the start-up, under the fault frame.
 void StartUp(void* result) {
+    RequireDisplay();
     LoadDeviceChoice();
     LoadSystemRatings();
 
