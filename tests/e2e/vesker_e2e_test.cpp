@@ -170,3 +170,34 @@ TEST(VeskerProgram, OnAnXDisplayTheGameWindowOpens) {
     EXPECT_FALSE(window.empty()) << run.errors;
     EXPECT_EQ(run.errors.find("VESKER_HEADLESS=1"), std::string::npos) << run.errors;
 }
+
+// A start on a machine where the data was never installed still shows the game's own box, and
+// says on stderr what to run to install it: without a registry entry, and with one that names
+// a directory holding no data tree.
+TEST(VeskerProgram, AStartWithoutItsDataOrRegistryNamesTheInstallCommand) {
+    const std::string dir = testsupport::MakeTempDir("vesker-nodata");
+    std::filesystem::create_directories(dir + "/empty");
+    struct Case {
+        const char* label;
+        std::string registry;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"no registry", dir + "/none.reg",
+         "message box [Internal error] Installation error: registry has not been set up."},
+        {"no data tree", Installation(dir + "/empty", "00000000"),
+         "message box [Error] Error Loading Pixmap 'halvane' -> OK"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = StartGame(c.registry, "");
+        EXPECT_NE(run.exitCode, 0) << c.label;
+        EXPECT_NE(run.errors.find(c.box), std::string::npos) << c.label << ": " << run.errors;
+        const std::string hint = "mkdata --install DIR";
+        const size_t said = run.errors.find(hint);
+        EXPECT_NE(said, std::string::npos) << c.label << ": " << run.errors;
+        EXPECT_EQ(run.errors.find(hint, said + 1), std::string::npos)
+            << c.label << ": said once however many files are missing";
+        EXPECT_NE(run.errors.find("build/release/mkdata --install build/data"), std::string::npos)
+            << c.label;
+    }
+}
