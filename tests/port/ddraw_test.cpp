@@ -374,6 +374,21 @@ TEST_F(DdrawTest, SurfaceDcDrawsTextInTheSurfaceFormat) {
     EXPECT_EQ(other, 0);
 }
 
+TEST_F(DdrawTest, SurfaceDcFillsARectangleCutToTheSurface) {
+    IDirectDrawSurface* s = Offscreen(80, 24);
+    port::win32::HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    const port::win32::RECT over{-5, -5, 10, 30};
+    EXPECT_EQ(
+        port::win32::FillRect(dc, &over, port::win32::GetStockObject(port::win32::WHITE_BRUSH)), 1);
+    EXPECT_EQ(port::win32::FillRect(dc, &over, nullptr), 0);
+    EXPECT_EQ(s->ReleaseDC(dc), DD_OK);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 80; ++x) wrong += At(s, x, y) != (x < 10 ? 0xFFFF : 0);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(GdiPalette, NearestIndexAndRealizingIntoTheSystemPalette) {
     using namespace port::win32;
     LOGPALETTE lp{};

@@ -269,6 +269,7 @@ void PaintApplication(HWND window) {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(gMainWindow, &paint);
     if (!dc) return;
+    FillRect(dc, &paint.rcPaint, GetStockBrush(WHITE_BRUSH));
     SelectObject(dc, GetStockObject(17));
     SetTextColor(dc, 0);
     SetBkColor(dc, 0xFFFFFF);

@@ -3,6 +3,7 @@
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayPalette.h"
 #include "platform/display/rsutils.h"
+#include "platform/shell/installHint.h"
 #include "port/win32/gdi.h"
 #include "port/win32/messageBox.h"
 
@@ -152,6 +153,7 @@ Pixmap* PalettedDisplay::LoadPixmap(const char* fileName, int keyed, int keepCol
             std::snprintf(text, sizeof text, "%s '%s'", kLoadError, name);
         else
             std::snprintf(text, sizeof text, "%s", kLoadError);
+        SayDataMissing(name);
         MessageBox(window, text, "Error", MB_ICONSTOP);
         return pixmap;
     }

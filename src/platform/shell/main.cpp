@@ -18,6 +18,7 @@
 #include "platform/input/rInput.h"
 #include "platform/matchServices.h"
 #include "platform/network/netSession.h"
+#include "platform/shell/installHint.h"
 #include "platform/shell/programIcons.h"
 #include "platform/sound/devAudio.h"
 #include "platform/sound/devMusic.h"
@@ -161,8 +162,10 @@ void ReadInstallationPaths() {
     char cdrom[256];
     uint32_t rootSize = sizeof root, cdromSize = sizeof cdrom;
     if (!ReadRegistryString(kGameSettingsKey, "Root directory", root, &rootSize) ||
-        !ReadRegistryString(kGameSettingsKey, "CD-ROM directory", cdrom, &cdromSize))
+        !ReadRegistryString(kGameSettingsKey, "CD-ROM directory", cdrom, &cdromSize)) {
+        SayRegistryNotSetUp();
         InstallationError("Installation error: registry has not been set up.\n");
+    }
     gRootDirectory = root;
     gCdRomDirectory = cdrom;
 }
@@ -189,8 +192,18 @@ void CreateDisplay() {
     }
 }
 
+// The game needs a window someone can see (headless runs aside): without a display it says
+// so, and how to run headless, and ends before anything else starts.
+void RequireDisplay() {
+    std::string why;
+    if (StartVideo(&why)) return;
+    std::fprintf(stderr, "vesker: %s\n", why.c_str());
+    ExitProgram(-1);
+}
+
 // Steps 3 to 18 of the start-up, under the fault frame.
 void StartUp(void* result) {
+    RequireDisplay();
     LoadDeviceChoice();
     LoadSystemRatings();
 

@@ -34,6 +34,10 @@ struct FontObject : GdiObject {
     LOGFONT logFont{};
 };
 
+struct BrushObject : GdiObject {
+    COLORREF color = 0;
+};
+
 struct PaletteObject : GdiObject {
     LOGPALETTE palette{};
 };
@@ -262,8 +266,9 @@ int GetDeviceCaps(HDC dc, int index) {
 }
 
 HGDIOBJ GetStockObject(int which) {
-    static GdiObject blackBrush{ObjectKind::kBrush, true, 0};
-    return which == BLACK_BRUSH ? &blackBrush : nullptr;
+    static BrushObject blackBrush{{ObjectKind::kBrush, true, 0}, RGB(0, 0, 0)};
+    static BrushObject whiteBrush{{ObjectKind::kBrush, true, 0}, RGB(255, 255, 255)};
+    return which == BLACK_BRUSH ? &blackBrush : which == WHITE_BRUSH ? &whiteBrush : nullptr;
 }
 
 HFONT CreateFontIndirectA(const LOGFONT* font) {
@@ -325,6 +330,26 @@ BOOL GetTextExtentPointA(HDC dc, const char* text, int length, SIZE* size) {
     Face face;
     if (!ResolveFace(FontOf(dc), &face)) return 0;
     return Extent(face, text, length, size) ? 1 : 0;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (!dc || !rect || !brush || brush->kind != ObjectKind::kBrush) return 0;
+    DcTarget windowTarget;
+    const DcTarget* target = &dc->target;
+    if (dc->kind == DcKind::kWindow) {
+        if (!ddraw::WindowDrawTarget(dc->window, &windowTarget)) return 1;
+        target = &windowTarget;
+    } else if (dc->kind != DcKind::kMemory) {
+        return 1;
+    }
+    const DcTarget& t = *target;
+    const DWORD value = PixelOf(t, static_cast<const BrushObject*>(brush)->color);
+    const int left = std::max<int>(rect->left, 0), top = std::max<int>(rect->top, 0);
+    const int right = std::min<int>(rect->right, t.width);
+    const int bottom = std::min<int>(rect->bottom, t.height);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) PutPixel(t, x, y, value);
+    return 1;
 }
 
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {

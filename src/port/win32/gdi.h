@@ -112,6 +112,7 @@ inline constexpr UINT TA_TOP = 0;
 inline constexpr UINT TA_BOTTOM = 8;
 inline constexpr UINT TA_BASELINE = 24;
 
+inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int BLACK_BRUSH = 4;
 inline constexpr UINT GDI_ERROR = 0xFFFFFFFFu;
 inline constexpr UINT CLR_INVALID = 0xFFFFFFFFu;
@@ -127,6 +128,10 @@ HFONT CreateFontIndirectA(const LOGFONT* font);
 BOOL DeleteObject(HGDIOBJ object);
 // Selects a font into the context and returns the previous one.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+
+// Fills the rectangle (right and bottom edges excluded) with the brush's colour, as TextOutA
+// draws: into a memory context, or into a window's part of the screen.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 BOOL GetTextMetricsA(HDC dc, TEXTMETRIC* metrics);
 BOOL GetTextExtentPointA(HDC dc, const char* text, int length, SIZE* size);

@@ -175,10 +175,59 @@ Window* TakeInvalidWindow(HWND filter) {
     return nullptr;
 }
 
+namespace {
+
+// Why the video system did not start; empty while it has not been refused.
+std::string& VideoRefusal() {
+    static std::string why;
+    return why;
+}
+
+bool ShowsNothing(const char* driver) {
+    return driver &&
+           (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+} // namespace
+
 bool EnsureSdlVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (IsHeadless()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (IsHeadless()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    // Outside headless mode a window nobody can see is refused: SDL falls back on such a
+    // driver when it finds no display, and would leave the game waiting for a key forever.
+    // Refused once, it is not tried again.
+    if (!VideoRefusal().empty()) return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const char* current = started ? SDL_GetCurrentVideoDriver() : nullptr;
+    const std::string driver = current ? current : "";
+    if (started && !ShowsNothing(driver.c_str())) return true;
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::string why;
+    if (started && asked && *asked) {
+        why = std::string("SDL_VIDEODRIVER=") + asked + " chooses a video driver";
+        if (SDL_strcasecmp(asked, driver.c_str()) != 0) why += " (" + driver + ")";
+        why += " that shows nothing; unset it to play in a window.";
+    } else {
+        const char* x = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        why = (x && *x) || (wayland && *wayland)
+                  ? "Found no display that answers (DISPLAY or WAYLAND_DISPLAY names one that "
+                    "cannot be opened)."
+                  : "Found no display (neither DISPLAY nor WAYLAND_DISPLAY is set).";
+        if (asked && *asked) why += std::string(" SDL_VIDEODRIVER is ") + asked + ".";
+    }
+    VideoRefusal() = why + " To run without a display, set VESKER_HEADLESS=1 (see README).";
+    return false;
+}
+
+bool StartVideo(std::string* why) {
+    if (EnsureSdlVideo()) return true;
+    if (why) *why = VideoRefusal();
+    return false;
 }
 
 SDL_Window* GetSdlWindow(HWND window) {

@@ -8,6 +8,8 @@
 #include "port/win32/messages.h"
 #include "port/win32/types.h"
 
+#include <string>
+
 namespace port::win32 {
 
 // Window styles.
@@ -179,6 +181,11 @@ inline constexpr UINT MF_ENABLED = 0x0000;
 inline constexpr UINT MF_GRAYED = 0x0001;
 // The item's previous state, or -1 when the menu does not have it.
 int EnableMenuItem(HMENU menu, UINT item, UINT flags);
+
+// Starts the video system the game window needs. Outside headless mode a driver that shows
+// nothing (the one SDL falls back on without a display, or one asked for through
+// SDL_VIDEODRIVER) is refused: false, with what went wrong and what to do in *why.
+bool StartVideo(std::string* why);
 
 // Test hooks: a system metric answers this value from now on (-1 forgets the override);
 // the window's state as the stand-in keeps it.

@@ -436,7 +436,7 @@ TEST_F(Shell, DisplayChangeInAWindowPausesForTheColourDepth) {
 }
 
 // The desktop's depth changes under the windowed game: the window hears it as WM_DISPLAYCHANGE
-// at the next pass of the pump, pauses, and paints the warning on white behind its lines.
+// at the next pass of the pump, pauses, and paints the warning over a window filled white.
 TEST_F(Shell, ADesktopDepthChangeUnderTheWindowShowsTheWarningOnWhite) {
     port::ddraw::GetDriverConfig().desktopDepth = 16;
     port::ddraw::ApplyDriverConfig();
@@ -468,11 +468,22 @@ TEST_F(Shell, ADesktopDepthChangeUnderTheWindowShowsTheWarningOnWhite) {
             }
         return n;
     };
-    // The first line: black letters on white; the old picture above it and far to its right.
-    EXPECT_GT(count(12, 20, 150, 255), 150 * 8 / 2);
-    EXPECT_GT(count(12, 20, 150, 0), 20);
-    EXPECT_EQ(count(0, 9, 640, 255), 0);
-    EXPECT_EQ(count(12, 20, 640, 255) - count(12, 20, 600, 255), 0);
+    // The whole window is white but for the black letters: none of the old grey is left,
+    // above the first line, far to its right or below the last.
+    auto grey = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                n += p[0] > 64 && p[0] < 192;
+            }
+        return n;
+    };
+    EXPECT_GT(count(12, 20, 150, 0), 20) << "the first line's letters";
+    EXPECT_EQ(count(0, 9, 640, 255), 640 * 9) << "above the first line";
+    EXPECT_EQ(count(12, 20, 640, 255) - count(12, 20, 600, 255), 40 * 8) << "right of it";
+    EXPECT_EQ(count(400, h, 640, 255), 640 * (h - 400)) << "below the last line";
+    EXPECT_EQ(grey(0, h), 0) << "the old picture shows nowhere";
     gColourDepthPause = 0;
     port::ddraw::ResetDriverConfig();
 }
