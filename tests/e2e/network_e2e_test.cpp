@@ -293,6 +293,56 @@ TEST_F(NetworkProgram, WhenTheHostVanishesTheJoinersEndTheMatchSayingSo) {
             << p.run.errors;
         EXPECT_EQ(p.run.errors.find("Multiplayer Error!"), std::string::npos) << p.name;
         EXPECT_NE(p.Summary().find("result=OVER"), std::string::npos) << p.Summary();
+        // Told at once, in the match, and only once; no wait for the others opens after it.
+        const std::size_t left = p.run.errors.find("network: the host Ann has left");
+        const std::size_t box = p.run.errors.find(
+            "message box [Network] The Host has left...the game cannot be played.");
+        ASSERT_NE(box, std::string::npos) << p.name << "\n" << p.run.errors;
+        EXPECT_GT(box, left) << p.name;
+        EXPECT_EQ(p.run.errors.find("The Host has left", p.run.errors.find('\n', box)),
+                  std::string::npos)
+            << p.name << "\n"
+            << p.run.errors;
+        for (const char* wait : {"dialog 129", "dialog 130"})
+            EXPECT_EQ(p.run.errors.find(wait, left), std::string::npos) << p.name << "\n"
+                                                                        << p.run.errors;
+    }
+}
+
+// The host goes while everybody waits for the others before the match: each joiner's wait
+// ends by itself with the box a host leaving in the match gives, long before the dialog's
+// time-out, and nobody plays.
+TEST_F(NetworkProgram, WhenTheHostGoesDuringTheWaitBeforeTheMatchTheJoinersAreToldAtOnce) {
+    std::vector<Player> players;
+    players.push_back(Start("host", "Ann",
+                            {"VESKER_DIALOGS=7000:edit 7001=Ann;select 7002=0;click 7004/"
+                             "7100:select 7101=0;select 7102=1;wait 7109=3;click 7108/"
+                             "129:click 2/7000:click 2"}));
+    ASSERT_TRUE(WaitFor(players[0], "network: hosting", 60)) << ErrorsSoFar(players[0]);
+    // After the wait the joiners give up the connection dialog that opens again.
+    for (const char* name : {"Bob", "Cy"})
+        players.push_back(Start(
+            "join", name,
+            {std::string("VESKER_DIALOGS=7000:edit 7001=") + name +
+             ";select 7002=0;wait 7003=1,7006;select 7003=0;click 7005/7100:wait 7109=2;click "
+             "7108/129:/7000:click 2"}));
+    FinishAll(players, kBackstopSeconds);
+    EXPECT_NE(players[0].run.errors.find("dialog 129: ended with 0"), std::string::npos)
+        << players[0].run.errors;
+    for (int i = 1; i < 3; ++i) {
+        const Player& p = players[std::size_t(i)];
+        EXPECT_EQ(p.run.exitCode, 0) << p.name << "\n" << p.run.errors;
+        EXPECT_NE(p.run.errors.find(
+                      "message box [Network] The Host has left...the game cannot be played."),
+                  std::string::npos)
+            << p.name << "\n"
+            << p.run.errors;
+        EXPECT_NE(p.run.errors.find("dialog 129: ended with 0"), std::string::npos)
+            << p.name << "\n"
+            << p.run.errors;
+        EXPECT_EQ(p.run.errors.find("dialog 129: timed out"), std::string::npos) << p.name << "\n"
+                                                                                 << p.run.errors;
+        EXPECT_EQ(p.run.errors.find("dialog 129: ended with 1"), std::string::npos) << p.name;
     }
 }
 

@@ -10,10 +10,12 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -285,6 +287,127 @@ TEST_F(HostileMachine, AMachineWhoseProgramEndedIsGoneAtItsClosedPort) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(deleted);
     EXPECT_NE(log.find("its port is closed"), std::string::npos) << log;
+}
+
+} // namespace
+
+namespace {
+
+// Transport connections that answer everything the transport asks (so they never time out)
+// but never ask for a player, served by a thread of their own.
+class IdleCrowd {
+public:
+    IdleCrowd(int count, int port) {
+        if (enet_initialize() != 0) return;
+        ENetAddress address{};
+        address.host = htonl(INADDR_LOOPBACK);
+        address.port = enet_uint16(port);
+        for (int i = 0; i < count; ++i) {
+            ENetHost* h = enet_host_create(nullptr, 1, 2, 0, 0);
+            if (!h) continue;
+            enet_host_connect(h, &address, 2, 0);
+            hosts_.push_back(h);
+        }
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~IdleCrowd() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (ENetHost* h : hosts_) enet_host_destroy(h);
+    }
+    int Connected() const { return connected_.load(); }
+    int Dropped() const { return dropped_.load(); }
+    int Size() const { return int(hosts_.size()); }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            for (ENetHost* h : hosts_) {
+                ENetEvent event;
+                while (enet_host_service(h, &event, 0) > 0) {
+                    if (event.type == ENET_EVENT_TYPE_CONNECT) ++connected_;
+                    if (event.type == ENET_EVENT_TYPE_DISCONNECT) ++dropped_;
+                    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::vector<ENetHost*> hosts_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connected_{0};
+    std::atomic<int> dropped_{0};
+};
+
+// Waits (bounded) until the condition holds.
+template <typename Condition> bool WaitUntil(Condition condition, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
+// Connections that never ask for a player cannot keep the door shut: while every transport
+// place is taken a joiner hears that the session is full (not silence), and once the idle
+// connections have been dropped for not joining in time a real joiner gets in.
+TEST_F(HostileMachine, IdleConnectionsAreDroppedAndAFullHostSaysSo) {
+    IdleCrowd crowd(16, port);
+    ASSERT_EQ(crowd.Size(), 16);
+    ASSERT_TRUE(WaitUntil([&] { return crowd.Connected() == 16; }, 30)) << crowd.Connected();
+    DPID bobId = 0;
+    HANDLE bobEvent = nullptr;
+    const HRESULT crowded = RealJoin(&bobId, &bobEvent);
+    // Full, unless the idle ones were already dropped (a slow machine took long to get here).
+    EXPECT_TRUE(crowded == DPERR_SESSIONFULL || (crowded == DP_OK && crowd.Dropped() > 0))
+        << std::hex << crowded;
+    if (crowded != DP_OK) {
+        EXPECT_TRUE(WaitUntil([&] { return crowd.Dropped() == 16; }, 60))
+            << "idle connections kept: " << 16 - crowd.Dropped();
+        EXPECT_EQ(RealJoin(&bobId, &bobEvent), DP_OK);
+    }
+    EXPECT_NE(bobId, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A machine that floods the host with packets it refuses costs a line at most once a second
+// per machine and reason; every refusal is still counted. A connection that never joined
+// cannot get data through, not even in a joined player's name.
+TEST_F(HostileMachine, AFloodOfRefusedPacketsIsCountedNotLoggedOneByOne) {
+    DPID bobId = 0;
+    HANDLE bobEvent = nullptr;
+    ASSERT_EQ(RealJoin(&bobId, &bobEvent), DP_OK);
+    HostileClient unjoined;
+    ASSERT_TRUE(unjoined.Connect(port));
+    HostileClient flood;
+    ASSERT_TRUE(flood.Connect(port));
+    const std::uint32_t mine = flood.AskForPlayer(session);
+    ASSERT_NE(mine, 0u);
+    const int before = RefusedPackets();
+    constexpr int kFlood = 5000;
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    unjoined.SendData(bobId, 0, 8);
+    unjoined.SendData(12345, hostId, 8);
+    for (int i = 0; i < kFlood; ++i) flood.SendData(bobId, 0, 8, false);
+    flood.SendData(mine, hostId, 5); // the honest message after the flood
+    const std::string honest = NextForHost(60000);
+    unjoined.Serve(200);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(honest, std::string(5, '\x77'));
+    EXPECT_EQ(RefusedPackets() - before, kFlood + 2);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = log.find("dplay: refused", at)) != std::string::npos; ++at)
+        ++lines;
+    // Two reasons from the flooding machine at most (the first line and the counts), one per
+    // second each, and the unjoined machine's two.
+    EXPECT_LE(lines, 2u + 2u * std::size_t(2 + seconds)) << log.substr(0, 600);
+    EXPECT_LT(log.size(), 20000u);
 }
 
 } // namespace

@@ -36,6 +36,8 @@ constexpr UINT_PTR kWorkTimer = 77;
 constexpr UINT kWorkTimerMs = 50;
 constexpr UINT_PTR kReadyTimer = 1;
 constexpr UINT_PTR kSyncTimer = 2;
+constexpr UINT_PTR kHostWatchTimer = 3;
+constexpr UINT kHostWatchMs = 250;
 constexpr int kLevelLineLength = 99;
 constexpr int kPingLimit = 10;
 constexpr const char* kLevelError = "Error in finding Multiplayer levels";
@@ -123,6 +125,10 @@ struct LobbyWork {
 };
 // Set when the host has gone while no lobby was open; the ready wait ends on it.
 bool gHostGone = false;
+// The player has been told that the host has gone (once per session).
+bool gHostGoneTold = false;
+// The wait-for-ready dialog is open.
+bool gReadyWaitOpen = false;
 LobbyWork gWork;
 
 // Provider ids copied out of the enumeration callback.
@@ -553,11 +559,23 @@ void NetQueueLobbyClose() {
 
 void NetQueueHostGone() {
     Lock hold(gNetLock);
-    NetQueueBox("Network", "The Host has left...the game cannot be played.");
+    if (!std::exchange(gHostGoneTold, true))
+        NetQueueBox("Network", "The Host has left...the game cannot be played.");
     if (gLobbyDialog)
         gWork.cancel = true;
     else
         gHostGone = true;
+}
+
+void NetForgetHostGone() {
+    Lock hold(gNetLock);
+    gHostGone = false;
+    gHostGoneTold = false;
+}
+
+int NetReadyWaitOpen() {
+    Lock hold(gNetLock);
+    return gReadyWaitOpen ? 1 : 0;
 }
 
 void NetRunLobbyWork(HDLG d) {
@@ -841,47 +859,60 @@ INT_PTR NetLobbyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+namespace {
+
+// Ends the wait-for-ready dialog with its result.
+void EndReadyWait(HDLG d, int result) {
+    KillDialogTimer(d, kReadyTimer);
+    KillDialogTimer(d, kHostWatchTimer);
+    {
+        Lock hold(gNetLock);
+        gReadyWaitOpen = false;
+    }
+    EndDialog(d, result);
+}
+
+} // namespace
+
 INT_PTR NetReadyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SYSCOMMAND:
         return DialogSysCommand(wParam, lParam);
     case WM_INITDIALOG: {
         Lock hold(gNetLock);
-        if (gLocalPlayerIndex == 0 || gNetSlots[0].present) {
+        gReadyWaitOpen = true;
+        // A host the session lost stays in its slot until a match frame: it is gone all the
+        // same.
+        if (gLocalPlayerIndex == 0 || (gNetSlots[0].present && !gNetSlots[0].gone)) {
             gHostGone = false;
             NetSendMessage(0, kNetReady, nullptr);
-        } else if (!gHostGone) {
+        } else {
             NetQueueHostGone(); // gone before the wait began: told once, then the wait ends
         }
         if (gLocalPlayerIndex >= 0) gNetSlots[gLocalPlayerIndex].ready = 1;
         SetDialogTimer(d, kReadyTimer, 2000);
+        // The host's leaving ends the wait within a fraction of a second.
+        SetDialogTimer(d, kHostWatchTimer, kHostWatchMs);
         return 1;
     }
     case WM_TIMER_DIALOG: {
-        NetShowPendingBoxes();
-        NetApplyAllReady();
+        if (wParam == kReadyTimer) NetApplyAllReady();
         bool hostGone;
         {
             Lock hold(gNetLock);
             hostGone = std::exchange(gHostGone, false);
         }
         if (hostGone) {
-            NetShowPendingBoxes();
-            KillDialogTimer(d, kReadyTimer);
-            EndDialog(d, 0);
+            // The box comes once the dialog is gone, so that nothing covers it.
+            EndReadyWait(d, 0);
             return 1;
         }
-        if (gStartEvent.Take()) {
-            KillDialogTimer(d, kReadyTimer);
-            EndDialog(d, 1);
-        }
+        if (wParam == kReadyTimer) NetShowPendingBoxes();
+        if (gStartEvent.Take()) EndReadyWait(d, 1);
         return 1;
     }
     case WM_COMMAND_DIALOG:
-        if (LOWORD(wParam) == kIdCancel) {
-            KillDialogTimer(d, kReadyTimer);
-            EndDialog(d, 0);
-        }
+        if (LOWORD(wParam) == kIdCancel) EndReadyWait(d, 0);
         return 1;
     default:
         return 0;
@@ -897,7 +928,8 @@ INT_PTR NetSyncDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_TIMER_DIALOG: {
         const int missing = NetRequestMissingFrame();
-        if (missing < 0 || gNetMatchOver) {
+        // Without its host the frame never completes: the lockstep ends the match and says so.
+        if (missing < 0 || gNetMatchOver || NetHostLost()) {
             KillDialogTimer(d, kSyncTimer);
             EndDialog(d, 1);
             return 1;
@@ -928,8 +960,13 @@ int NetRunDialog(int resource) {
         return int(DialogBoxIndirectParam(&kConnectTemplate, gMainWindow, NetConnectDialogProc, 0));
     case kNetLobbyDialog:
         return int(DialogBoxIndirectParam(&kLobbyTemplate, gMainWindow, NetLobbyDialogProc, 0));
-    case kNetReadyDialog:
-        return int(DialogBoxIndirectParam(&kReadyTemplate, gMainWindow, NetReadyDialogProc, 0));
+    case kNetReadyDialog: {
+        const int result =
+            int(DialogBoxIndirectParam(&kReadyTemplate, gMainWindow, NetReadyDialogProc, 0));
+        Lock hold(gNetLock);
+        gReadyWaitOpen = false; // however the dialog ended
+        return result;
+    }
     case kNetSyncDialog:
         return int(DialogBoxIndirectParam(&kSyncTemplate, gMainWindow, NetSyncDialogProc, 0));
     default:
@@ -947,6 +984,7 @@ int NetWaitForPlayersReady() {
     if (gDisplay) gDisplay->ShowCursor();
     const int result = NetRunDialog(kNetReadyDialog);
     if (gDisplay) gDisplay->HideCursor();
+    NetShowPendingBoxes();
     return result == 1 ? 1 : 0;
 }
 
@@ -968,10 +1006,24 @@ int NetRunLobby() {
             Lock hold(gNetLock);
             for (const NetPlayerSlot& s : gNetSlots) any |= s.present != 0;
         }
+        bool hostGone = false;
+        {
+            Lock hold(gNetLock);
+            hostGone = gLocalPlayerIndex > 0 && !gNetSlots[0].present;
+        }
+        if (returning && any && hostGone) {
+            // The host left during the match: nobody can start another one. The player was
+            // told when it happened (or is told now); no wait opens over that box.
+            NetQueueHostGone();
+            NetShowPendingBoxes();
+            NetLeaveSession();
+            return 0;
+        }
         if (returning && any) {
             if (gDisplay) gDisplay->ShowCursor();
             const int ready = NetRunDialog(kNetReadyDialog);
             if (gDisplay) gDisplay->HideCursor();
+            NetShowPendingBoxes();
             if (ready != 1) {
                 NetLeaveSession();
                 return 0;

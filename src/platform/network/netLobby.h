@@ -65,6 +65,10 @@ void NetQueueLobbyClose();
 // The host has left a joiner's session before the match: the lobby, or the wait for the
 // others to be ready, ends as cancelled and a box says why.
 void NetQueueHostGone();
+// A new session: its host has not gone yet, and nobody was told so.
+void NetForgetHostGone();
+// 1 while the wait-for-ready dialog is open.
+int NetReadyWaitOpen();
 // Carries out the queued work on the lobby (game thread).
 void NetRunLobbyWork(port::win32::HDLG lobby);
 

@@ -81,7 +81,38 @@ void NetQueueBox(const char* caption, const std::string& text) {
 
 namespace {
 
+// Dropped messages are counted per sender and reason: the first is logged at once, later
+// ones in one line at most once a second (a flooding peer must not flood the log too).
+struct DropTally {
+    uint32_t sender;
+    const char* why;
+    uint32_t lastReportMs;
+    uint32_t unreported;
+};
+constexpr uint32_t kDropReportMs = 1000;
+constexpr std::size_t kDropTallyLimit = 128;
+std::vector<DropTally> gDropTallies; // under gNetLock
+
+void ReportDrops(const DropTally& t, uint32_t now) {
+    std::fprintf(stderr, "network: dropped %u more messages from player %u in %.1f s: %s\n",
+                 t.unreported, t.sender, double(now - t.lastReportMs) / 1000.0, t.why);
+}
+
 void Drop(uint32_t sender, const uint8_t* data, uint32_t size, const char* why) {
+    Lock hold(gNetLock);
+    const uint32_t now = NetSystemTicks();
+    for (DropTally& t : gDropTallies) {
+        if (t.sender != sender || std::strcmp(t.why, why) != 0) continue;
+        ++t.unreported;
+        if (now - t.lastReportMs >= kDropReportMs) {
+            ReportDrops(t, now);
+            t.unreported = 0;
+            t.lastReportMs = now;
+        }
+        return;
+    }
+    if (gDropTallies.size() >= kDropTallyLimit) NetReportDroppedMessages();
+    gDropTallies.push_back({sender, why, now, 0});
     std::fprintf(stderr, "network: dropped a message (kind %d, %u bytes) from player %u: %s\n",
                  size ? data[0] : -1, size, sender, why);
 }
@@ -277,6 +308,14 @@ std::string DescribeStep(int s, uint32_t f) {
 
 } // namespace
 
+void NetReportDroppedMessages() {
+    std::unique_lock<std::recursive_mutex> hold(gNetLock);
+    const uint32_t now = NetSystemTicks();
+    for (const DropTally& t : gDropTallies)
+        if (t.unreported) ReportDrops(t, now);
+    gDropTallies.clear();
+}
+
 uint32_t NetSystemTicks() {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -406,7 +445,8 @@ void NetApplyAllReady() {
     Lock hold(gNetLock);
     bool any = false;
     for (const NetPlayerSlot& s : gNetSlots) {
-        if (!s.present) continue;
+        // A player the session lost before the match started is waited for no more.
+        if (!s.present || s.gone) continue;
         any = true;
         if (!s.ready) return;
     }
@@ -430,6 +470,14 @@ void NetPlayerDeleted(uint32_t playerId) {
         if (s == 0) gHostLost = 1;
         std::fprintf(stderr, "network: the session lost %s\n", slot.name);
         gFrameArrivedEvent.Set();
+        if (NetReadyWaitOpen()) {
+            // Nobody has played yet: the host's leaving ends the wait for the others at once,
+            // and the others no longer wait for a joiner who left.
+            if (s == 0 && !LocalIsHost())
+                NetQueueHostGone();
+            else
+                NetApplyAllReady();
+        }
         return;
     }
     slot.present = 0;
@@ -730,6 +778,9 @@ uint16_t Exchange(bool closing) {
                          gNetSlots[0].name, f);
             if (gNetSlots[0].present) ApplyLeave(0);
             gNetMatchOver = 1;
+            // Told at once (the box below, before anything else is shown), not after the
+            // results.
+            NetQueueHostGone();
             break;
         }
         HostAmend(f);
@@ -907,6 +958,11 @@ void NetQuitGame() {
     }
     gNetMatchOver = 1;
     if (gNetSessionOpen) NetSendMessage(0, kNetQuit, nullptr);
+}
+
+int NetHostLost() {
+    Lock hold(gNetLock);
+    return gHostLost;
 }
 
 int NetIsQuitting() {

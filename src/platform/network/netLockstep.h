@@ -93,6 +93,11 @@ void NetApplyAllReady();
 // The host announces that a slot's player has left in its frames; applied at that frame.
 void NetPlayerDeleted(uint32_t playerId);
 
+// Logs the dropped messages counted since their last line and forgets the counts (leaving
+// the session; dropped messages are logged at most once a second per sender and reason).
+void NetReportDroppedMessages();
+// The host's player has left during the match (its frames will not come again).
+int NetHostLost();
 // Shows the boxes the receive thread could not show itself (send errors); game thread.
 void NetShowPendingBoxes();
 // Queues a box for the game thread to show at its next NetShowPendingBoxes.

@@ -2,6 +2,7 @@
 
 #include "platform/core/settings.h"
 #include "platform/matchServices.h"
+#include "platform/network/netLobby.h"
 #include "platform/shell/main.h"
 
 #include <chrono>
@@ -108,6 +109,7 @@ void NetDestroyLocalPlayer() {
 // Leaves an open session: players freed, the local player destroyed, the session closed;
 // the receive thread ends before the DirectPlay object can go.
 static void LeaveOpenSession() {
+    NetReportDroppedMessages();
     NetFreePlayers();
     // The receive thread waits on the local player's event: it ends before the player goes.
     NetStopReceiveThread();
@@ -153,6 +155,7 @@ int NetHostSession(const char* sessionName, int32_t maxPlayers) {
     gNetworkPlay = 1;
     gNetSessionOpen = 1;
     gNetJoinRefused = 0;
+    NetForgetHostGone();
     port::dplay::DPID id = 0;
     port::win32::HANDLE event = nullptr;
     if (gDirectPlay->CreatePlayer(&id, gLocalPlayerName, gLocalFormalName, &event) != DP_OK) {
@@ -188,7 +191,15 @@ int NetJoinSession(uint32_t sessionNumber, int* refused) {
     desc.guidSession = kNetApplicationGuid;
     desc.dwSession = sessionNumber;
     desc.dwFlags = port::dplay::DPOPEN_OPENSESSION;
-    if (gDirectPlay->Open(&desc) != DP_OK) {
+    const port::dplay::HRESULT opened = gDirectPlay->Open(&desc);
+    if (opened != DP_OK) {
+        // A host whose every place is taken says so when it cannot even take the connection.
+        if (refused && opened == port::dplay::DPERR_SESSIONFULL) *refused = kNetJoinSessionFull;
+        if (refused && opened == port::dplay::DPERR_NONEWPLAYERS) *refused = kNetJoinRefusedByGame;
+        std::fprintf(stderr, "network: could not reach the session (%s)\n",
+                     opened == port::dplay::DPERR_SESSIONFULL    ? "session full"
+                     : opened == port::dplay::DPERR_NONEWPLAYERS ? "no new players"
+                                                                 : "no answer");
         hold.unlock();
         NetLeaveSession();
         return 0;
@@ -199,6 +210,7 @@ int NetJoinSession(uint32_t sessionNumber, int* refused) {
     gNetMaxPlayers = kMaxNetPlayers;
     gNetLobbyMode = 0;
     gNetJoinRefused = 0;
+    NetForgetHostGone();
     gLocalPlayerIndex = -1;
     gJoinAckEvent.Reset();
     port::dplay::DPID id = 0;

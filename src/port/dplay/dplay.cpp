@@ -68,31 +68,89 @@ constexpr std::uint32_t kJoinWrongSession = 4;
 constexpr std::size_t kHelloSize = 1 + 4 + 4 + 16;
 constexpr std::size_t kIdPacketSize = 5;
 constexpr std::uint32_t kMaxPlayersPerSession = 16;
+// Connections a host keeps, and one more through which it tells a connection beyond them
+// that the session is full (a transport with no free place would not answer at all).
+constexpr std::size_t kHostConnections = 16;
+// A connection that has not asked for its player within this time is dropped, so that
+// connections which never join cannot keep real players out.
+constexpr auto kJoinWithin = std::chrono::seconds(5);
 
 const char* JoinRefusalText(std::uint32_t reason) {
     switch (reason) {
     case kJoinFull:
-        return "the session is full";
+        return "a join (the session is full)";
     case kJoinClosed:
-        return "the session takes no new players";
+        return "a join (the session takes no new players)";
     case kJoinSecondPlayer:
-        return "the connection already has a player";
+        return "a join (the connection already has a player)";
     case kJoinWrongSession:
-        return "the join names another session";
+        return "a join (it names another session)";
     default:
-        return "no reason";
+        return "a join";
     }
 }
 
 std::atomic<int> gLiveObjects{0};
 std::atomic<int> gRefusedPackets{0};
 
-// A packet that breaks the rules between stand-ins is dropped at the door and counted; the
-// first few are logged.
-void Refuse(const char* why) {
-    const int n = ++gRefusedPackets;
-    if (n <= 20 || n % 1000 == 0)
-        std::fprintf(stderr, "dplay: refused %s (%d refused so far)\n", why, n);
+// Refusals are counted per machine and reason: the first is logged at once, later ones in one
+// line at most once a second, so that a machine that floods cannot flood the log as well.
+struct RefusalTally {
+    std::uint32_t host;
+    std::uint16_t port;
+    const char* why;
+    std::chrono::steady_clock::time_point lastReport;
+    int unreported;
+};
+constexpr auto kRefusalReportEvery = std::chrono::seconds(1);
+constexpr std::size_t kRefusalTallyLimit = 128;
+std::mutex gRefusalLock;
+std::vector<RefusalTally> gRefusalTallies;
+
+std::string MachineName(std::uint32_t host, std::uint16_t port) {
+    if (!host && !port) return "this machine";
+    char text[32];
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&host);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", b[0], b[1], b[2], b[3], unsigned(port));
+    return text;
+}
+
+void ReportRefusals(const RefusalTally& t, std::chrono::steady_clock::time_point now) {
+    std::fprintf(stderr, "dplay: refused %d more from %s in %.1f s: %s\n", t.unreported,
+                 MachineName(t.host, t.port).c_str(),
+                 std::chrono::duration<double>(now - t.lastReport).count(), t.why);
+}
+
+// Logs one refusal (the text already says what was refused) through the tally.
+void NoteRefusal(const ENetPeer* peer, const char* why) {
+    const std::uint32_t host = peer ? peer->address.host : 0;
+    const std::uint16_t port = peer ? peer->address.port : 0;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> hold(gRefusalLock);
+    for (RefusalTally& t : gRefusalTallies) {
+        if (t.host != host || t.port != port || std::strcmp(t.why, why) != 0) continue;
+        ++t.unreported;
+        if (now - t.lastReport >= kRefusalReportEvery) {
+            ReportRefusals(t, now);
+            t.unreported = 0;
+            t.lastReport = now;
+        }
+        return;
+    }
+    if (gRefusalTallies.size() >= kRefusalTallyLimit) {
+        for (const RefusalTally& t : gRefusalTallies)
+            if (t.unreported) ReportRefusals(t, now);
+        gRefusalTallies.clear();
+    }
+    gRefusalTallies.push_back({host, port, why, now, 0});
+    std::fprintf(stderr, "dplay: refused %s from %s (%d refused so far)\n", why,
+                 MachineName(host, port).c_str(), gRefusedPackets.load());
+}
+
+// A packet that breaks the rules between stand-ins is dropped at the door and counted.
+void Refuse(const ENetPeer* peer, const char* why) {
+    ++gRefusedPackets;
+    NoteRefusal(peer, why);
 }
 
 bool SameGuid(const GUID& a, const GUID& b) {
@@ -229,6 +287,8 @@ bool AskSearchAddress(std::string* address) {
 // finding and joining a session is not left to chance.
 std::atomic<double> gDropRate{0.0};
 char gJoinedMark;
+// A connection the host is letting go of without a player: a join through it is refused.
+char gRefusedMark;
 
 void MarkJoined(ENetPeer* peer, bool joined) {
     if (peer) peer->data = joined ? &gJoinedMark : nullptr;
@@ -323,6 +383,8 @@ private:
     void HandleJoinerPacket(const std::uint8_t* data, std::size_t size);
     void AnswerSearches();
     void PeerGone(ENetPeer* peer);
+    void AdmitConnection(ENetPeer* peer);
+    void DropUnjoined();
     void NoticeClosedPorts();
     void Deliver(DPID from, DPID to, const std::uint8_t* data, std::size_t size);
     void QueueSystem(DWORD type, DPID player);
@@ -343,6 +405,8 @@ private:
     bool isHost_ = false;
     bool open_ = false;
     bool hostLost_ = false;
+    // Why the host let this joiner's connection go (a join answer; 0: no reason given).
+    enet_uint32 hostFarewell_ = 0;
     bool accepting_ = true;
     std::uint32_t sessionNumber_ = 0;
     std::string sessionName_;
@@ -359,6 +423,8 @@ private:
         std::uint32_t reason;
     };
     std::map<std::uint32_t, HelloReply> helloReplies_;
+    // The host's connections that have not joined yet, with the time each one came.
+    std::map<ENetPeer*, std::chrono::steady_clock::time_point> unjoined_;
     int searchSocket_ = -1;
     std::vector<FoundSession> found_;
     std::thread service_;
@@ -418,7 +484,42 @@ void DirectPlay::QueueSystem(DWORD type, DPID player) {
     Deliver(0, 0, bytes, sizeof bytes);
 }
 
+// A new connection to the host: refused with the reason in the transport's farewell when the
+// host takes no players or every connection place is taken; else it has a few seconds to join.
+void DirectPlay::AdmitConnection(ENetPeer* peer) {
+    std::size_t others = 0;
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+        const ENetPeer& p = host_->peers[i];
+        others += &p != peer && p.state != ENET_PEER_STATE_DISCONNECTED;
+    }
+    const std::uint32_t reason = !accepting_                  ? kJoinClosed
+                                 : others >= kHostConnections ? kJoinFull
+                                                              : kJoinAccepted;
+    if (reason != kJoinAccepted) {
+        NoteRefusal(peer, JoinRefusalText(reason));
+        peer->data = &gRefusedMark;
+        enet_peer_disconnect(peer, reason);
+        return;
+    }
+    unjoined_[peer] = std::chrono::steady_clock::now();
+}
+
+void DirectPlay::DropUnjoined() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = unjoined_.begin(); it != unjoined_.end();) {
+        if (now - it->second < kJoinWithin) {
+            ++it;
+            continue;
+        }
+        NoteRefusal(it->first, "a connection that did not join in time");
+        it->first->data = &gRefusedMark;
+        enet_peer_disconnect(it->first, kJoinFull);
+        it = unjoined_.erase(it);
+    }
+}
+
 void DirectPlay::PeerGone(ENetPeer* peer) {
+    unjoined_.erase(peer);
     MarkJoined(peer, false); // ENet hands the peer out again to a later connection
     std::vector<DPID> gone;
     for (const Player& p : players_)
@@ -447,12 +548,14 @@ void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std:
     case kHello: {
         // Request number, the session's number and the application: a connection that did not
         // join this session gets no id, and one connection owns at most one player.
-        if (size != kHelloSize) return Refuse("a join of the wrong size");
+        if (size != kHelloSize) return Refuse(peer, "a join of the wrong size");
         GetU32(data, size, 1, &a);
         GetU32(data, size, 5, &b);
         std::uint32_t reason = kJoinAccepted;
         if (b != sessionNumber_ || std::memcmp(data + 9, application_.bytes, 16) != 0)
             reason = kJoinWrongSession;
+        else if (peer->data == &gRefusedMark)
+            reason = kJoinFull;
         else if (std::any_of(players_.begin(), players_.end(),
                              [&](const Player& p) { return p.peer == peer; }))
             reason = kJoinSecondPlayer;
@@ -469,9 +572,9 @@ void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std:
             QueueSystem(DPSYS_ADDPLAYER, id);
             players_.push_back({id, peer, nullptr});
             MarkJoined(peer, true);
+            unjoined_.erase(peer);
         } else {
-            std::fprintf(stderr, "dplay: refused a player for a connection: %s\n",
-                         JoinRefusalText(reason));
+            NoteRefusal(peer, JoinRefusalText(reason));
         }
         std::vector<std::uint8_t> reply{kHelloReply};
         PutU32(reply, a);
@@ -488,14 +591,15 @@ void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std:
         return;
     }
     case kData: {
-        if (size <= kDataHeader) return Refuse("an empty or short data packet");
+        if (size <= kDataHeader) return Refuse(peer, "an empty or short data packet");
         if (size - kDataHeader > static_cast<std::size_t>(kMaxMessageBytes))
-            return Refuse("a data packet larger than any message");
+            return Refuse(peer, "a data packet larger than any message");
         GetU32(data, size, 1, &a);
         GetU32(data, size, 5, &b);
         // A sender names only its own players.
         Player* sender = FindPlayer(a);
-        if (!sender || sender->peer != peer) return Refuse("data from a player of another machine");
+        if (!sender || sender->peer != peer)
+            return Refuse(peer, "data from a player of another machine");
         std::vector<std::uint8_t> packet(data, data + size);
         if (b == 0) {
             Deliver(a, 0, data + kDataHeader, size - kDataHeader);
@@ -509,10 +613,11 @@ void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std:
         return;
     }
     case kDelete: {
-        if (size != kIdPacketSize) return Refuse("a leave notice of the wrong size");
+        if (size != kIdPacketSize) return Refuse(peer, "a leave notice of the wrong size");
         GetU32(data, size, 1, &a);
         Player* p = FindPlayer(a);
-        if (!p || p->peer != peer) return Refuse("a leave notice for another machine's player");
+        if (!p || p->peer != peer)
+            return Refuse(peer, "a leave notice for another machine's player");
         players_.erase(std::remove_if(players_.begin(), players_.end(),
                                       [&](const Player& q) { return q.id == a; }),
                        players_.end());
@@ -523,7 +628,7 @@ void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std:
         return;
     }
     default:
-        return Refuse(size ? "a packet of an unknown kind" : "an empty packet");
+        return Refuse(peer, size ? "a packet of an unknown kind" : "an empty packet");
     }
 }
 
@@ -534,7 +639,7 @@ void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) 
         if (!GetU32(data, size, 1, &a) || !GetU32(data, size, 5, &b) ||
             !GetU32(data, size, 9, &reason) || !GetU32(data, size, 13, &count) ||
             count > kMaxPlayersPerSession || size != 17 + 4 * std::size_t(count) + 4)
-            return Refuse("a join reply of the wrong size");
+            return Refuse(hostPeer_, "a join reply of the wrong size");
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t id = 0;
             GetU32(data, size, 17 + 4 * i, &id);
@@ -548,15 +653,18 @@ void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) 
         return;
     }
     case kData:
-        if (size <= kDataHeader) return Refuse("an empty or short data packet");
+        if (size <= kDataHeader) return Refuse(hostPeer_, "an empty or short data packet");
         if (size - kDataHeader > static_cast<std::size_t>(kMaxMessageBytes))
-            return Refuse("a data packet larger than any message");
+            return Refuse(hostPeer_, "a data packet larger than any message");
         GetU32(data, size, 1, &a);
         GetU32(data, size, 5, &b);
+        // The host relays only the players it has announced.
+        if (Player* sender = FindPlayer(a); !sender || !sender->peer)
+            return Refuse(hostPeer_, "data from a player that has not joined");
         Deliver(a, b, data + kDataHeader, size - kDataHeader);
         return;
     case kAdd:
-        if (size != kIdPacketSize) return Refuse("a player notice of the wrong size");
+        if (size != kIdPacketSize) return Refuse(hostPeer_, "a player notice of the wrong size");
         GetU32(data, size, 1, &a);
         if (a && !FindPlayer(a)) {
             players_.push_back({a, hostPeer_, nullptr});
@@ -564,7 +672,7 @@ void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) 
         }
         return;
     case kDelete:
-        if (size != kIdPacketSize) return Refuse("a leave notice of the wrong size");
+        if (size != kIdPacketSize) return Refuse(hostPeer_, "a leave notice of the wrong size");
         GetU32(data, size, 1, &a);
         if (Player* p = FindPlayer(a); p && p->peer) {
             players_.erase(std::remove_if(players_.begin(), players_.end(),
@@ -574,7 +682,7 @@ void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) 
         }
         return;
     default:
-        return Refuse(size ? "a packet of an unknown kind" : "an empty packet");
+        return Refuse(hostPeer_, size ? "a packet of an unknown kind" : "an empty packet");
     }
 }
 
@@ -663,8 +771,8 @@ void DirectPlay::ServiceLoop() {
             while (enet_host_service(host_, &event, 0) > 0) {
                 switch (event.type) {
                 case ENET_EVENT_TYPE_CONNECT:
-                    if (isHost_ && !accepting_) enet_peer_disconnect(event.peer, 0);
                     SetPeerTimeout(event.peer);
+                    if (isHost_) AdmitConnection(event.peer);
                     break;
                 case ENET_EVENT_TYPE_RECEIVE:
                     if (isHost_)
@@ -675,6 +783,7 @@ void DirectPlay::ServiceLoop() {
                     enet_packet_destroy(event.packet);
                     break;
                 case ENET_EVENT_TYPE_DISCONNECT:
+                    if (!isHost_ && event.peer == hostPeer_) hostFarewell_ = event.data;
                     PeerGone(event.peer);
                     changed_.notify_all();
                     break;
@@ -682,7 +791,10 @@ void DirectPlay::ServiceLoop() {
                     break;
                 }
             }
-            if (isHost_) AnswerSearches();
+            if (isHost_) {
+                DropUnjoined();
+                AnswerSearches();
+            }
             enet_host_flush(host_);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -758,7 +870,7 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
             ENetAddress address{};
             address.host = win32::IsHeadless() ? htonl(INADDR_LOOPBACK) : ENET_HOST_ANY;
             address.port = static_cast<enet_uint16>(base + 2 * k);
-            host_ = enet_host_create(&address, 16, 2, 0, 0);
+            host_ = enet_host_create(&address, kHostConnections + 1, 2, 0, 0);
             if (!host_) continue;
             ReportClosedPorts(host_);
             int s = socket(AF_INET, SOCK_DGRAM, 0);
@@ -797,6 +909,7 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
         hostPeer_ = enet_host_connect(host_, &address, 2, 0);
         ENetEvent event;
         bool connected = false;
+        enet_uint32 refusal = 0;
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectWaitMs);
         while (hostPeer_ && std::chrono::steady_clock::now() < until) {
             if (enet_host_service(host_, &event, 20) > 0) {
@@ -805,7 +918,10 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
                     connected = true;
                     break;
                 }
-                if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    refusal = event.data;
+                    break;
+                }
                 if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
             }
         }
@@ -813,7 +929,9 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
             enet_host_destroy(host_);
             host_ = nullptr;
             hostPeer_ = nullptr;
-            return DPERR_NOCONNECTION;
+            return refusal == kJoinFull     ? DPERR_SESSIONFULL
+                   : refusal == kJoinClosed ? DPERR_NONEWPLAYERS
+                                            : DPERR_NOCONNECTION;
         }
         isHost_ = false;
         sessionNumber_ = it->number;
@@ -821,6 +939,7 @@ HRESULT DirectPlay::Open(DPSESSIONDESC* session) {
     }
     open_ = true;
     hostLost_ = false;
+    hostFarewell_ = 0;
     hold.unlock();
     service_ = std::thread([this] { ServiceLoop(); });
     return DP_OK;
@@ -944,7 +1063,13 @@ HRESULT DirectPlay::CreatePlayer(DPID* player, const char* shortName, const char
         PutU32(added, id);
         Broadcast(added, nullptr, true);
     } else {
-        if (!hostPeer_) return DPERR_NOCONNECTION;
+        // A host that let the connection go said why.
+        auto farewell = [this] {
+            return hostFarewell_ == kJoinFull     ? DPERR_SESSIONFULL
+                   : hostFarewell_ == kJoinClosed ? DPERR_NONEWPLAYERS
+                                                  : DPERR_NOCONNECTION;
+        };
+        if (!hostPeer_) return farewell();
         const std::uint32_t request = nextRequest_++;
         std::vector<std::uint8_t> hello{kHello};
         PutU32(hello, request);
@@ -955,7 +1080,8 @@ HRESULT DirectPlay::CreatePlayer(DPID* player, const char* shortName, const char
         changed_.wait_for(hold, std::chrono::milliseconds(kConnectWaitMs),
                           [&] { return helloReplies_.count(request) || hostLost_; });
         auto it = helloReplies_.find(request);
-        if (it == helloReplies_.end()) return DPERR_TIMEOUT;
+        if (it == helloReplies_.end())
+            return hostLost_ && farewell() != DPERR_NOCONNECTION ? farewell() : DPERR_TIMEOUT;
         const HelloReply reply = it->second;
         helloReplies_.erase(it);
         if (reply.reason == kJoinFull) return DPERR_SESSIONFULL;
@@ -1020,9 +1146,7 @@ HRESULT DirectPlay::Receive(DPID* from, DPID* to, DWORD, void* data, DWORD* size
     if (!data || *size < needed) {
         // The message is dropped, never left at the head where it would stop every later one.
         *size = needed;
-        ++gRefusedPackets;
-        std::fprintf(stderr, "dplay: dropped a %u-byte message for a %u-byte buffer\n",
-                     unsigned(needed), unsigned(data ? *size : 0));
+        Refuse(nullptr, "a message larger than the receive buffer");
         return DPERR_BUFFERTOOSMALL;
     }
     std::memcpy(data, m.data.data(), needed);

@@ -11,7 +11,10 @@
 // Every message is acknowledged and sent again by the transport when lost (plain ones on a
 // channel of their own), so a lost datagram costs about one round trip.
 // A packet that breaks the rules between stand-ins (empty, short, oversized, of an unknown
-// kind, or naming another machine's player) is refused at the door and counted.
+// kind, or naming a player that is not the sender's) is refused at the door and counted; the
+// log gets one line per machine and reason at most once a second. A host drops a connection
+// that has not asked for its player within seconds, and tells a connection it has no place
+// for that the session is full.
 // Test settings: VESKER_DPLAY_DROP (0..1) loses that share of the datagrams arriving at each
 // end, as a lossy line does; VESKER_DPLAY_ENUM_MS caps how long a session search waits.
 #pragma once

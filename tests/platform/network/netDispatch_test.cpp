@@ -6,6 +6,8 @@
 #include "platform/core/settings.h"
 #include "port/win32/messageBox.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -261,3 +263,58 @@ TEST_F(NetDispatch, FailedSendIsReportedOnTheGameThread) {
 }
 
 } // namespace
+
+namespace {
+
+// The messages a log reports dropped: a first line counts one, a later line its number.
+int CountedDrops(const std::string& log, const std::string& reason, int* lines) {
+    int total = 0;
+    *lines = 0;
+    std::size_t at = 0;
+    while ((at = log.find("network: dropped ", at)) != std::string::npos) {
+        const std::size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at);
+        at = end;
+        if (line.find(reason) == std::string::npos) continue;
+        ++*lines;
+        total += line.rfind("network: dropped a message", 0) == 0
+                     ? 1
+                     : std::atoi(line.c_str() + std::strlen("network: dropped "));
+    }
+    return total;
+}
+
+} // namespace
+
+// A peer that floods the host with messages it must drop costs a line at most once a second
+// per sender and reason, and the lines still count every dropped message.
+TEST_F(NetDispatch, AFloodOfDroppedMessagesIsCountedNotLoggedOneByOne) {
+    SetUpSession(3, 0);
+    NetMessage forged;
+    forged.kind = kNetReady;
+    forged.slot = 2; // player 101 sits in slot 1
+    const std::vector<uint8_t> bytes = Encode(forged);
+    const std::vector<uint8_t> junk = {0x42, 1, 2};
+    constexpr int kFlood = 20000;
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFlood; ++i) {
+        Dispatch(101, bytes);
+        Dispatch(102, junk);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    NetReportDroppedMessages();
+    const std::string log = testing::internal::GetCapturedStderr();
+    // One line at once, then at most one per second of the flood, and the last count.
+    const int limit = 2 + int(seconds);
+    int lines = 0;
+    EXPECT_EQ(CountedDrops(log, "ready state for another player's slot", &lines), kFlood);
+    EXPECT_LE(lines, limit) << seconds << " s";
+    EXPECT_NE(log.find("from player 101"), std::string::npos);
+    int junkLines = 0;
+    EXPECT_EQ(CountedDrops(log, "from player 102", &junkLines), kFlood);
+    EXPECT_LE(junkLines, limit);
+    EXPECT_LT(log.size(), 200u * std::size_t(2 * limit)) << log.substr(0, 400);
+    EXPECT_EQ(gNetSlots[2].ready, 0);
+}

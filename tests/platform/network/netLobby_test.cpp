@@ -309,3 +309,68 @@ TEST_F(NetLobby, ConnectionDialogAsksForANameThenHostsOnLoopback) {
 }
 
 } // namespace
+
+namespace {
+
+// What the ready wait does at its fifth pass (then nothing more).
+void (*gAtFifthPass)() = nullptr;
+void CallAtFifthPass(HDLG d) {
+    static int passes = 0;
+    if (GetDialogResource(d) != kNetReadyDialog) return;
+    if (!gAtFifthPass) {
+        passes = 0;
+        return;
+    }
+    if (++passes == 5) {
+        gAtFifthPass();
+        gAtFifthPass = nullptr;
+    }
+}
+
+// Runs the wait-for-ready dialog of a match that is set up but not started; someone leaves
+// at its fifth pass. Its result, and the standard error meanwhile.
+int RunReadyWait(void (*leave)(), std::string* log) {
+    gNetInMatch = 1;
+    gAtFifthPass = leave;
+    SetDialogIdleHook(CallAtFifthPass);
+    SetDialogScript("");
+    testing::internal::CaptureStderr();
+    const int result = NetWaitForPlayersReady();
+    *log = testing::internal::GetCapturedStderr();
+    gNetInMatch = 0;
+    return result;
+}
+
+int HostGoneBoxes() {
+    int n = 0;
+    for (int i = 0; i < ShownBoxCount(); ++i)
+        n += GetShownBox(i).text == "The Host has left...the game cannot be played.";
+    return n;
+}
+
+} // namespace
+
+// A host that leaves while the machines wait for each other before the match ends every
+// joiner's wait at once, with the box a host leaving in the match gives; a joiner who leaves
+// then is no longer waited for. Neither wait runs into the dialog's time-out.
+TEST_F(NetLobby, LeavingDuringTheReadyWaitEndsItOrIsNoLongerWaitedFor) {
+    setenv("VESKER_DIALOG_TIMEOUT_MS", "30000", 1);
+    std::string log;
+    SetUpSession(3, 1); // a joiner
+    EXPECT_EQ(RunReadyWait([] { NetPlayerDeleted(100); }, &log), 0);
+    EXPECT_EQ(HostGoneBoxes(), 1) << log;
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+    EXPECT_EQ(dp->Of(kNetReady).size(), 1u);
+    EXPECT_EQ(NetHostLost(), 1);
+    TearDownNetSession();
+    ResetShownBoxes();
+
+    // The host: one joiner is ready, the other leaves without having said so.
+    SetUpSession(3, 0);
+    gNetSlots[2].ready = 1;
+    EXPECT_EQ(RunReadyWait([] { NetPlayerDeleted(101); }, &log), 1);
+    EXPECT_EQ(dp->Of(kNetStart).size(), 1u);
+    EXPECT_EQ(HostGoneBoxes(), 0);
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+    unsetenv("VESKER_DIALOG_TIMEOUT_MS");
+}
