@@ -285,6 +285,8 @@ TEST_F(FrontEndWalk, StillScreensMatchTheirPictures) {
         {"frontend_rider.png", {"Return"}, "16"},
         {"frontend_rider_card.png", {"Return", "Up"}, "16"},
         {"frontend_rider_refund.png", {"Return", "Left"}, "16"},
+        // The pits as they open: the arena half of the sign is highlighted.
+        {"frontend_cycle.png", {"Return", "Return"}, "16"},
         // The controls screen from the front end's pause menu on the level selection.
         {"frontend_controls.png",
          {"Return", "Return", "Return", "Return", "Escape", "Down", "Down", "Down", "Return"},

@@ -274,8 +274,9 @@ void CyclePictures(Writer& w) {
     Canvas bg(640, 480);
     bg.VerticalGradient(0, 0, 640, 480, {40, 42, 52}, {14, 14, 18});
     for (int x = 0; x < 640; x += 64) bg.FillRect(x, 0, 3, 480, {28, 28, 34});
-    bg.FillRect(290, 13, 260, 200, {0, 30, 60});
-    bg.FrameRect(286, 9, 268, 208, {180, 185, 200}, 4);
+    // The window of the turning cycle (228 x 180 at (300, 23)), framed left of the sign.
+    bg.FillRect(300, 23, 228, 180, {0, 30, 60});
+    bg.FrameRect(296, 19, 236, 188, {180, 185, 200}, 4);
     bg.Text(300, 230, "THE PITS", 20, {255, 200, 90});
     w.Picture(kSelect, "cyclesel", bg, p);
     Canvas glow(120, 60, {0, 0, 0});
