@@ -280,7 +280,17 @@ TEST_F(FrontEndWalk, StillScreensMatchTheirPictures) {
         const char* depth;
     };
     const Stop stops[] = {
+        // The lounge with each of its three hot spots highlighted: the pits button, the card,
+        // the refund; the buttons not highlighted show unlit.
         {"frontend_rider.png", {"Return"}, "16"},
+        {"frontend_rider_card.png", {"Return", "Up"}, "16"},
+        {"frontend_rider_refund.png", {"Return", "Left"}, "16"},
+        // The pits as they open: the arena half of the sign is highlighted.
+        {"frontend_cycle.png", {"Return", "Return"}, "16"},
+        // The controls screen from the front end's pause menu on the level selection.
+        {"frontend_controls.png",
+         {"Return", "Return", "Return", "Return", "Escape", "Down", "Down", "Down", "Return"},
+         "16"},
         {"frontend_level.png", {"Return", "Return", "Return", "Return"}, "16"},
         {"frontend_level8.png", {"Return", "Return", "Return", "Return"}, "8"},
     };

@@ -172,10 +172,11 @@ void CycleMovies(Writer& w) {
         w.Movie(kCycleAnimationNames[i],
                 Frames(16,
                        [&](int f) {
-                           Canvas c(240, 180);
-                           c.VerticalGradient(0, 0, 240, 180, {0, 30, 60}, {14, 14, 18});
-                           c.FillEllipse(120, 150, 100, 14, {30, 30, 38});
-                           Cycle(c, 120, 100, 70, f * 2 * kPi / 16, bodies[i], false);
+                           // 228 wide: from (300, 23) it stops short of the sign.
+                           Canvas c(228, 180);
+                           c.VerticalGradient(0, 0, 228, 180, {0, 30, 60}, {14, 14, 18});
+                           c.FillEllipse(114, 150, 100, 14, {30, 30, 38});
+                           Cycle(c, 114, 100, 70, f * 2 * kPi / 16, bodies[i], false);
                            return c;
                        }),
                 p);

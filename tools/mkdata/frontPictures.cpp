@@ -215,6 +215,18 @@ void RiderPictures(Writer& w) {
     Canvas bg(640, 480);
     bg.VerticalGradient(0, 0, 640, 480, {30, 0, 40}, {10, 30, 40});
     w.Picture(kSelect, "rdrsel", bg, p);
+    // The lounge's two buttons at their hot spots' places, each a face inside a red (clear)
+    // margin of 4. The screen draws only the highlighted button, over the overlay, so the
+    // overlays carry both faces unlit. The refund face ends left of the card's frame.
+    const struct {
+        const char* stem;
+        const char* label;
+        int x, y, w, h;
+    } buttons[2] = {{"pitpas", "TO THE PITS", 364, 339, 200, 60},
+                    {"refund", "REFUND", 0, 309, 110, 60}};
+    auto face = [&](const auto& b, bool lit) {
+        return Button(b.w - 8, b.h - 8, b.label, {120, 40, 140}, lit ? kLit : kOff, 16);
+    };
     // The overlay: the lounge around a red window where the card shows through.
     auto overlay = [&](bool lit) {
         Canvas c(640, 480);
@@ -223,22 +235,19 @@ void RiderPictures(Writer& w) {
                       {250, 220, 170});
         c.FrameRect(112, 18, 418, 318, lit ? Rgb{255, 255, 0} : Rgb{120, 230, 230}, 4);
         c.FillRect(121, 27, 400, 300, kRed);
+        for (const auto& b : buttons) c.Paste(face(b, false), b.x + 4, b.y + 4);
         return c;
     };
     w.Picture(kButtons, "rdrsel_1", overlay(false), p);
     w.Picture(kButtons, "rdrsel_0", overlay(true), p);
     Canvas mask(410, 310, {230, 230, 240});
     w.Picture(kButtons, "cardmk", mask, p);
-    auto keyedButton = [&](const std::string& label, bool lit, int bw, int bh) {
-        Canvas c(bw, bh, kRed);
-        Canvas face = Button(bw - 8, bh - 8, label, {120, 40, 140}, lit ? kLit : kOff, 16);
-        c.Paste(face, 4, 4);
-        return c;
-    };
-    w.Picture(kButtons, "pitpas", keyedButton("TO THE PITS", false, 200, 60), p);
-    w.Picture(kButtons, "pitpas_0", keyedButton("TO THE PITS", true, 200, 60), p);
-    w.Picture(kButtons, "refund", keyedButton("REFUND", false, 150, 60), p);
-    w.Picture(kButtons, "refund_0", keyedButton("REFUND", true, 150, 60), p);
+    for (const auto& b : buttons)
+        for (const bool lit : {false, true}) {
+            Canvas c(b.w, b.h, kRed);
+            c.Paste(face(b, lit), 4, 4);
+            w.Picture(kButtons, std::string(b.stem) + (lit ? "_0" : ""), c, p);
+        }
     // One card per rider type: a portrait and the rider's name.
     static const char* const kNames[kRiderCardCount] = {"KESTREL", "MARROW", "TALLIS", "QUORN",
                                                         "VANE",    "SOLACE", "BRAKK",  "ODETTE"};
@@ -265,8 +274,9 @@ void CyclePictures(Writer& w) {
     Canvas bg(640, 480);
     bg.VerticalGradient(0, 0, 640, 480, {40, 42, 52}, {14, 14, 18});
     for (int x = 0; x < 640; x += 64) bg.FillRect(x, 0, 3, 480, {28, 28, 34});
-    bg.FillRect(290, 13, 260, 200, {0, 30, 60});
-    bg.FrameRect(286, 9, 268, 208, {180, 185, 200}, 4);
+    // The window of the turning cycle (228 x 180 at (300, 23)), framed left of the sign.
+    bg.FillRect(300, 23, 228, 180, {0, 30, 60});
+    bg.FrameRect(296, 19, 236, 188, {180, 185, 200}, 4);
     bg.Text(300, 230, "THE PITS", 20, {255, 200, 90});
     w.Picture(kSelect, "cyclesel", bg, p);
     Canvas glow(120, 60, {0, 0, 0});

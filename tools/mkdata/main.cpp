@@ -73,7 +73,7 @@ bool Install(const std::filesystem::path& root, std::string* error) {
 
 // Raise when a writer's output changes; the writers' names are part of the stamp, so a
 // writer added or removed refreshes a tree too.
-constexpr int kTreeVersion = 4;
+constexpr int kTreeVersion = 5;
 
 template <typename List> std::string VersionStamp(const List& writers) {
     std::string stamp = "mkdata " + std::to_string(kTreeVersion);

@@ -7,6 +7,7 @@
 #include "platform/frontServices.h"
 #include "platform/network/netSession.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -37,7 +38,33 @@ void FormatMinutes(char (&buffer)[kPanelTextSize], int32_t ticks) {
     std::snprintf(buffer, sizeof buffer, "%02d:%02d", t.minutes, t.seconds);
 }
 
-// A blinking value at the box's text cursor (which does not move).
+// The blank phase of a blinking value puts back what the box shows under the value (its
+// background picture and any text there), so that between blinks the box stays whole instead
+// of turning see-through where the value stands. Without a raster of its own the blank keeps
+// the one it was built with.
+void BlankWithBoxPicture(InfoBox* box, BlinkPanel* blink) {
+    Panel* blank = blink->blankPanel;
+    Pixmap* picture = box->raster;
+    if (!blank || !blank->raster || !picture) return;
+    const int32_t w = blank->raster->width, h = blank->raster->height;
+    Pixmap* under = CreatePanelRaster(w, h, 0);
+    if (!under) return;
+    if (!under->valid) {
+        delete under;
+        return;
+    }
+    // Outside the box (a value wider than the box) the blank is the box's clear colour.
+    under->FillRect(picture->GetColorKey(), 0, 0, w, h);
+    const int32_t copyW = std::min(w, picture->width - blank->x);
+    const int32_t copyH = std::min(h, picture->height - blank->y);
+    if (copyW > 0 && copyH > 0 && blank->x >= 0 && blank->y >= 0)
+        picture->CopyTo(under, 0, 0, blank->x, blank->y, copyW, copyH);
+    delete blank->raster;
+    blank->raster = under;
+}
+
+// A blinking value at the box's text cursor (which does not move), blinking over the box's
+// own picture. The box must not have drawn its children yet.
 void AddBlinkingText(InfoBox* box, const char* shown, int32_t blankMs) {
     auto* value = new TextPanel(kBodyFont, 0, 0, 1000, 0, "%s", shown);
     auto* blink = new BlinkPanel(value, blankMs, 0);
@@ -46,6 +73,7 @@ void AddBlinkingText(InfoBox* box, const char* shown, int32_t blankMs) {
         return;
     }
     box->AddChild(blink);
+    BlankWithBoxPicture(box, blink);
 }
 
 void SetFontColor(Panel* box, uint8_t red, uint8_t green, uint8_t blue) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 int32_t gSelectedActionRow = 0;
 int32_t gLastJoystickButton = -1;
@@ -262,13 +263,20 @@ void ControlsScreen::Save() {
     gSelectedControlSet = gShownControlSet;
     ControlAction copy[kActionCount];
     std::memcpy(copy, kActionTable, sizeof copy);
-    // A file that cannot be written is named; the others are still written.
-    auto write = [&copy](int set) {
-        if (WriteControlFile(set, "ctrl", copy)) return;
-        ReportError(0, "Warning", "Warning: cannot write the control file \"ctrl%d.dat\".\n",
-                    set + 1);
-    };
-    for (int set = -1; set < kControlSetCount; ++set) write(set);
+    // Every file is tried; those that cannot be written are named together in one warning.
+    std::string unwritten;
+    int unwrittenCount = 0;
+    for (int set = -1; set < kControlSetCount; ++set) {
+        if (WriteControlFile(set, "ctrl", copy)) continue;
+        if (unwrittenCount++) unwritten += ", ";
+        unwritten += "\"ctrl" + std::to_string(set + 1) + ".dat\"";
+    }
+    if (unwrittenCount == 1)
+        ReportError(0, "Warning", "Warning: cannot write the control file %s.\n",
+                    unwritten.c_str());
+    else if (unwrittenCount > 1)
+        ReportError(0, "Warning", "Warning: cannot write the control files %s.\n",
+                    unwritten.c_str());
     BindControlSet(gSelectedControlSet, copy);
     if (gSelectedControlSet == kControlSetJoystick) {
         if (!gForceFeedback) gForceFeedback = ForceFeedback::Create();

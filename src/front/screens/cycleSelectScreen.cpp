@@ -107,9 +107,10 @@ void CycleSelectScreen::DrawHotSpot(HotSpot* hotSpot, Pixmap* target) {
     }
 }
 
-void CycleSelectScreen::DrawOverlay(Pixmap*) {
-    // The lit half of the sign goes on top of the other one.
-    if (highlighted && gDisplay) DrawHotSpot(highlighted, gDisplay->GetFrontRaster());
+void CycleSelectScreen::DrawOverlay(Pixmap* target) {
+    // The lit half of the sign goes on top of the other one, on the picture being drawn: a
+    // full repaint presents its target, which would cover anything drawn on the screen before.
+    if (highlighted && target) DrawHotSpot(highlighted, target);
 }
 
 void CycleSelectScreen::Draw(port::win32::HWND window, const port::win32::RECT* rect) {

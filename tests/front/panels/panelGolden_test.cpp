@@ -1,7 +1,8 @@
 // The transient panels and boxes drawn with the generated fonts and box picture into a
 // 640 x 480 display at 8 and 16 bits, over a plain sky, compared with golden frames: the start
 // countdown, PAUSED, the end banner with a pickup and a score message, every rules and
-// ball-game end box, and the race result box of a lost and of a won race.
+// ball-game end box (through a blink of its value, too), and the race result box of a lost and
+// of a won race.
 #include "front/panels/banners.h"
 #include "front/panels/messageList.h"
 #include "front/panels/rulesBoxes.h"
@@ -50,6 +51,26 @@ protected:
         return testsupport::MatchesGolden(Shown(),
                                           "panels/" + name + std::to_string(GetParam()) + ".png");
     }
+    // Runs the box's blinking value through its 1000 ms shown phase and its blank phase and
+    // back, each phase drawn over a fresh sky: the blank phase matches blankGolden (when one
+    // is named) and the value shown again matches shownGolden, the box's first picture.
+    ::testing::AssertionResult BlinkOnce(InfoBox& box, int blankMs, const std::string& blankGolden,
+                                         const std::string& shownGolden) {
+        int32_t changed = 0;
+        box.Update(1000, &changed);
+        if (!changed) return ::testing::AssertionFailure() << "the value did not blink";
+        ClearBack();
+        box.Draw(back);
+        if (!blankGolden.empty())
+            if (auto blank = Matches(blankGolden); !blank) return blank << " (blank phase)";
+        changed = 0;
+        box.Update(blankMs, &changed);
+        if (!changed) return ::testing::AssertionFailure() << "the value did not come back";
+        ClearBack();
+        box.Draw(back);
+        if (auto shown = Matches(shownGolden); !shown) return shown << " (shown again)";
+        return ::testing::AssertionSuccess();
+    }
     DisplayPalette* palette = nullptr;
     Pixmap* back = nullptr;
 };
@@ -84,20 +105,24 @@ TEST_P(PanelGolden, EveryRulesAndEndBox) {
     struct Case {
         const char* name;
         std::function<InfoBox*()> make;
+        int blankMs;
     };
     const Case cases[] = {
-        {"raceRules", [] { return new RaceRulesBox(4, 3, 7384); }},
-        {"ballRules", [] { return new BallRulesBox(7384, 2, 5); }},
-        {"warRules", [] { return new WarRulesBox(7384, 0); }},
-        {"tryAgain", [] { return new BallTryAgainBox(3, 2, 5); }},
-        {"lose", [] { return new BallLoseBox(1, 0, 5); }},
-        {"advance", [] { return new BallAdvanceBox(6, 5); }},
+        {"raceRules", [] { return new RaceRulesBox(4, 3, 7384); }, 500},
+        {"ballRules", [] { return new BallRulesBox(7384, 2, 5); }, 500},
+        {"warRules", [] { return new WarRulesBox(7384, 0); }, 500},
+        {"tryAgain", [] { return new BallTryAgainBox(3, 2, 5); }, 200},
+        {"lose", [] { return new BallLoseBox(1, 0, 5); }, 200},
+        {"advance", [] { return new BallAdvanceBox(6, 5); }, 200},
     };
     for (const Case& c : cases) {
         ClearBack();
         std::unique_ptr<InfoBox> box(c.make());
         box->Draw(back);
         EXPECT_TRUE(Matches(c.name)) << c.name;
+        // Only the war box has a golden of its blank phase; every box must come back whole.
+        const std::string blank = std::string(c.name) == "warRules" ? "warRulesBlank" : "";
+        EXPECT_TRUE(BlinkOnce(*box, c.blankMs, blank, c.name)) << c.name;
     }
 }
 
@@ -111,6 +136,7 @@ TEST_P(PanelGolden, RaceResultBoxes) {
         box.SetTimer(10000);
         box.Draw(back);
         EXPECT_TRUE(Matches("raceResultLose"));
+        EXPECT_TRUE(BlinkOnce(box, 500, "", "raceResultLose"));
     }
     ClearBack();
     {

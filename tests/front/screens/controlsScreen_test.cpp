@@ -1,5 +1,5 @@
-// The controls screen's capture of keys, joystick buttons and list clicks, on the test clock
-// with a fake joystick plugged in.
+// The controls screen's capture of keys, joystick buttons and list clicks, and its save, on
+// the test clock with a fake joystick plugged in.
 #include "front/controlSets.h"
 #include "front/screens/controlsScreen.h"
 #include "platform/displayFixture.h"
@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,7 +29,8 @@ protected:
         port::ddraw::ResetDriverConfig();
         port::ddraw::GetDriverConfig().desktopDepth = 16;
         port::ddraw::ApplyDriverConfig();
-        const std::string root = testsupport::MakeFontTree();
+        root_ = testsupport::MakeFontTree();
+        const std::string& root = root_;
         for (const char* name : {"grn0u01s", "grn1u01s", "whtu01s"})
             std::filesystem::copy_file(root + "/data/fonts/blocks.rsf",
                                        root + "/data/fonts/" + name + ".rsf");
@@ -78,6 +82,7 @@ protected:
     static uint16_t Key(int row, int set) { return kActionTable[row].key[set]; }
 
     std::unique_ptr<ControlsScreen> screen_;
+    std::string root_;
 
 private:
     std::unique_ptr<PalettedDisplay> display_;
@@ -171,6 +176,55 @@ TEST_F(ControlsCapture, ListClicksSelectRowsOrFlipTheSteering) {
     Click(34);
     EXPECT_NE(Key(kRowPitchUp, kControlSetMouse), mouseUp) << "a click at y 34 flips the mouse";
     EXPECT_EQ(gSelectedActionRow, 7);
+}
+
+TEST_F(ControlsCapture, SaveNamesEveryFileItCouldNotWriteInOneWarning) {
+    struct Case {
+        const char* name;
+        std::vector<int> blocked; // the numbers of the files that cannot be written
+        const char* warning;      // the one box's text; null for none
+    };
+    const Case cases[] = {
+        {"all written", {}, nullptr},
+        {"one", {2}, "Warning: cannot write the control file \"ctrl2.dat\".\n"},
+        {"two", {0, 3}, "Warning: cannot write the control files \"ctrl0.dat\", \"ctrl3.dat\".\n"},
+        {"none writable",
+         {0, 1, 2, 3, 4},
+         "Warning: cannot write the control files \"ctrl0.dat\", \"ctrl1.dat\", "
+         "\"ctrl2.dat\", \"ctrl3.dat\", \"ctrl4.dat\".\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string controls = root_ + "/controls";
+        std::filesystem::remove_all(controls);
+        std::filesystem::create_directories(controls);
+        // A directory where a control file belongs: no file can be written in its place.
+        for (int number : c.blocked)
+            std::filesystem::create_directories(controls + "/ctrl" + std::to_string(number) +
+                                                ".dat/blocked");
+        Open(kControlSetKeyboard);
+        port::win32::ResetShownBoxes();
+        HotSpot save(556, 400, 6, nullptr, nullptr, nullptr, nullptr, 0, 40, 40);
+        int result = 0;
+        EXPECT_EQ(screen_->ActivateHotSpot(&save, &result, 560, 410), 1) << c.name;
+        EXPECT_EQ(result, 18) << c.name << ": the screen ends normally";
+        if (c.warning) {
+            ASSERT_EQ(port::win32::ShownBoxCount(), 1) << c.name;
+            EXPECT_EQ(port::win32::GetShownBox(0).caption, "Warning") << c.name;
+            EXPECT_EQ(port::win32::GetShownBox(0).text, c.warning) << c.name;
+        } else {
+            EXPECT_EQ(port::win32::ShownBoxCount(), 0) << c.name;
+        }
+        for (int number = 0; number <= 4; ++number) {
+            const bool blocked =
+                std::find(c.blocked.begin(), c.blocked.end(), number) != c.blocked.end();
+            EXPECT_EQ(std::filesystem::is_regular_file(controls + "/ctrl" + std::to_string(number) +
+                                                       ".dat"),
+                      !blocked)
+                << c.name << ": the other files are still written (ctrl" << number << ")";
+        }
+        screen_->FreeResources();
+        screen_.reset();
+    }
 }
 
 } // namespace
