@@ -131,6 +131,19 @@ protected:
         return !window->empty() && x->WindowGeometry(*window, wx, wy, w, h);
     }
 
+    // Waits until the window with the keyboard focus is named name.
+    bool WaitForActiveWindow(const std::string& name) const {
+        const auto until = std::chrono::steady_clock::now() + kStep;
+        for (;;) {
+            std::string active;
+            if (x->Tool({"getactivewindow", "getwindowname"}, &active) &&
+                active.rfind(name, 0) == 0)
+                return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
     // Waits until the game window's inside is width x height.
     bool WaitForWindowSize(int width, int height) const {
         const auto until = std::chrono::steady_clock::now() + kStep;
@@ -251,6 +264,29 @@ TEST_F(Desktop, EnterInTheLoungeGoesToThePitsWithThePointerParked) {
     ASSERT_TRUE(WaitFor(kLounge, 1, kStep)) << "Enter on the title did not reach the lounge";
     Key("Return");
     EXPECT_TRUE(WaitFor(kPits, 1, kStep)) << "Enter in the lounge did not press TO THE PITS";
+}
+
+// The box a machine without a sound card meets at start-up, under a window manager.
+constexpr const char* kSoundBox = "DirectSound error";
+
+// The box has the keyboard as it opens: Return answers it, no click first, and the game
+// goes on to its start-up pictures.
+TEST_F(Desktop, AMessageBoxTakesTheKeyboardWhenItOpens) {
+    if (!Launch(1280, 1024, true, {"VESKER_SOUND=none"})) return;
+    ASSERT_TRUE(WaitFor(kSoundBox, 1, kStartUp)) << "no sound-card box";
+    ASSERT_TRUE(WaitForActiveWindow(kSoundBox)) << "the box has no focus";
+    Key("Return");
+    EXPECT_TRUE(WaitFor("screen 0 takes input", 1, kStep)) << "Return did not answer the box";
+}
+
+// Asked to end (SIGTERM) while a box waits for its answer, the program ends by itself.
+TEST_F(Desktop, AnEndRequestWhileABoxIsUpEndsTheGame) {
+    if (!Launch(1280, 1024, true, {"VESKER_SOUND=none"})) return;
+    ASSERT_TRUE(WaitFor(kSoundBox, 1, kStartUp)) << "no sound-card box";
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    testsupport::FinishProgram(&run, std::chrono::steady_clock::now() + kStep);
+    EXPECT_FALSE(run.killed) << "still running a minute after SIGTERM";
+    EXPECT_TRUE(run.exited) << "ended by a signal, not by itself";
 }
 
 } // namespace
