@@ -234,8 +234,8 @@ TEST_F(Devices, InjectedKeysBecomeKeyMessagesWithTheirParameters) {
     ASSERT_TRUE(InjectKey("Keypad 4", false));
     ASSERT_TRUE(InjectKey("Left", true));
     SetMouseAlwaysActive(1);
-    InjectMouseMotion(250, 240);
-    InjectMouseButton(3, true, 250, 240);
+    InjectMouseMotion(160, 240);
+    InjectMouseButton(3, true, 160, 240);
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 
@@ -256,7 +256,7 @@ TEST_F(Devices, InjectedKeysBecomeKeyMessagesWithTheirParameters) {
     EXPECT_EQ(gKeyboard->pressed[VK_LEFT], 1);
     EXPECT_EQ(m.ReadControlWord(), 0x7u);
     EXPECT_EQ(m.DrainButtonEvents(), 0u) << "the repeat made no second press";
-    EXPECT_FLOAT_EQ(gMouse->axes[0].value, 0.25f) << "window x 250 of a 1000-pixel desktop";
+    EXPECT_FLOAT_EQ(gMouse->axes[0].value, 0.25f) << "picture x 160 of 640";
     EXPECT_EQ(gMouse->pressed[1], 1) << "the right button is button 1";
     DestroyWindow(window);
     ResetMessageQueue();
