@@ -133,14 +133,12 @@ constexpr int kPressGap = 3000;
 // Presses of one key (or clicks, or joystick buttons) kPressGap apart; the mouse waits in a
 // corner where no button lies.
 std::string Script(const std::vector<std::string>& presses) {
-    std::string text = "100 mouse move 1023 0\n";
+    std::string text = "100 mouse move 639 0\n";
     int t = kFirstPress;
     for (const std::string& press : presses) {
         if (press.rfind("mouse ", 0) == 0) {
-            // Game pixels to the headless window's, which shows the picture at 1024 x 768.
-            int x = 0, y = 0;
-            std::sscanf(press.c_str() + 6, "%d %d", &x, &y);
-            const std::string at = std::to_string(x * 8 / 5) + " " + std::to_string(y * 8 / 5);
+            // Scripted positions are the picture's pixels, as the window hands them over.
+            const std::string at = press.substr(6);
             text += std::to_string(t) + " mouse move " + at + "\n";
             text += std::to_string(t + 40) + " mouse down 1 " + at + "\n";
             text += std::to_string(t + 90) + " mouse up 1 " + at + "\n";
@@ -349,7 +347,7 @@ public:
 
 private:
     int now_;
-    std::string text_ = "100 mouse move 1023 0\n";
+    std::string text_ = "100 mouse move 639 0\n";
 };
 
 // Title, rider, cycle, mode and level selection; the ball match on the short training level

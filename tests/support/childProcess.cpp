@@ -164,15 +164,19 @@ std::string InstallSampleTree(const std::string& mkdata, const std::string& stem
 
 bool StartGameOnTree(ProgramRun* run, const std::string& tree, const std::string& runDir,
                      const std::vector<std::string>& settings) {
+    return StartGameOnTreeIn(run, tree, runDir, ProgramEnvironment(settings));
+}
+
+bool StartGameOnTreeIn(ProgramRun* run, const std::string& tree, const std::string& runDir,
+                       const std::vector<std::string>& environment) {
     const std::filesystem::path registry = std::filesystem::path(runDir) / "registry.reg";
     std::error_code error;
     if (!std::filesystem::copy_file(std::filesystem::path(tree).parent_path() / "install.reg",
                                     registry, error))
         return false;
-    std::vector<std::string> env = {"VESKER_REGISTRY=" + registry.string()};
-    env.insert(env.end(), settings.begin(), settings.end());
-    return StartProgram(run, std::string(VESKER_BINARY_DIR) + "/vesker", {},
-                        ProgramEnvironment(env), runDir);
+    std::vector<std::string> env = environment;
+    env.push_back("VESKER_REGISTRY=" + registry.string());
+    return StartProgram(run, std::string(VESKER_BINARY_DIR) + "/vesker", {}, env, runDir);
 }
 
 ProgramRun RunGameOnTree(const std::string& tree, const std::string& stem,

@@ -76,6 +76,11 @@ std::string InstallSampleTree(const std::string& mkdata, const std::string& stem
 bool StartGameOnTree(ProgramRun* run, const std::string& tree, const std::string& runDir,
                      const std::vector<std::string>& settings);
 
+// StartGameOnTree with exactly the given environment (a desktop's, XServer::
+// ProgramEnvironment) and the registry setting added.
+bool StartGameOnTreeIn(ProgramRun* run, const std::string& tree, const std::string& runDir,
+                       const std::vector<std::string>& environment);
+
 // StartGameOnTree in a new run directory (named after stem), then FinishProgram; the
 // registry's path in *registryOut.
 ProgramRun RunGameOnTree(const std::string& tree, const std::string& stem,

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +187,29 @@ std::string XServer::WaitForWindow(const std::string& name,
         if (std::chrono::steady_clock::now() >= until) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+bool XServer::WindowGeometry(const std::string& window, int* x, int* y, int* width,
+                             int* height) const {
+    std::string text;
+    if (!Tool({"getwindowgeometry", "--shell", window}, &text)) return false;
+    int found = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string name = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        int* to = name == "X"        ? x
+                  : name == "Y"      ? y
+                  : name == "WIDTH"  ? width
+                  : name == "HEIGHT" ? height
+                                     : nullptr;
+        if (!to) continue;
+        *to = value;
+        ++found;
+    }
+    return found == 4;
 }
 
 bool XServer::PointerPosition(int* x, int* y) const {

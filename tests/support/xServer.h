@@ -30,6 +30,10 @@ public:
     // Waits until a window whose name holds name is mapped; its id, or empty at the time-out.
     std::string WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) const;
 
+    // Where a window's inside lies on the screen and its size; false when xdotool could not
+    // tell.
+    bool WindowGeometry(const std::string& window, int* x, int* y, int* width, int* height) const;
+
     // The pointer's position on the screen; false when xdotool could not tell.
     bool PointerPosition(int* x, int* y) const;
 

@@ -18,6 +18,8 @@
 #include "platform/sound/rAudio.h"
 #include "platform/worldServices.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,6 +30,22 @@ bool FullScreen() {
 
 bool DrawsOverRunningMatch() {
     return gDisplay && gDisplay->kind == kDisplayAccelerated && gInMatch && gRunState == 1;
+}
+
+// The input that ends a screen is its own. Its press is still queued when the screen leaves
+// on the key message alone: the next screen would read it with its own bindings.
+void UseUpInput() {
+    gPendingKey = -1;
+    if (gInputManager) gInputManager->DiscardQueued();
+}
+
+// With VESKER_SCREEN_LOG set, each screen says on stderr when its loop first takes input, so
+// that a test driving the real window knows what its next key or click reaches.
+void NoteScreenTakesInput() {
+    static const bool logging = std::getenv("VESKER_SCREEN_LOG") != nullptr;
+    if (!logging) return;
+    std::fprintf(stderr, "screen %d takes input\n", static_cast<int>(gScreenId));
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -97,6 +115,7 @@ Screen::PassStart Screen::StartPass(bool* first, int* result) {
     if (*first) {
         DrainHeldInput();
         *first = false;
+        NoteScreenTakesInput();
     }
     if (!gAppActive) {
         ArmTimeout();
@@ -117,12 +136,12 @@ int Screen::Run() {
         if (now - lastRead > 1) {
             lastRead = now;
             if (gInputManager && gInputManager->ReadControlWord() != 0) {
-                gPendingKey = -1;
+                UseUpInput();
                 return OnInput();
             }
         }
         if (gPendingKey != -1) {
-            gPendingKey = -1;
+            UseUpInput();
             return OnInput();
         }
         if (deadline != 0xFFFFFFFFu && static_cast<uint32_t>(ElapsedTicks()) >= deadline)

@@ -1,6 +1,7 @@
 #include "platform/input/inputDevice.h"
 
 #include "platform/core/clock.h"
+#include "platform/display/displayDevice.h"
 #include "platform/input/rInput.h"
 #include "platform/shell/main.h"
 #include "port/win32/keyboard.h"
@@ -33,6 +34,10 @@ constexpr uint32_t kKeyFlagPrevious = 0x4000;
 constexpr uint32_t kKeyFlagTransition = 0x8000;
 
 constexpr float kMsPerVelocityUnit = 0.03f; // velocities are per 33.3 ms
+
+// The front end's picture, for a mouse made before the display.
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
 
 void CentreAxis(AxisRecord& a) {
     a.value = 0.5f;
@@ -239,8 +244,14 @@ void InitMouseDevice() {
     if (gMouseButtons <= 0 || gMouse) return;
     gMouse = new MouseDevice(gMouseButtons);
     gMousePresent = 1;
-    const float ranges[2] = {static_cast<float>(std::max(gDesktopWidth, 1)),
-                             static_cast<float>(std::max(gDesktopHeight, 1))};
+    // The window hands over positions in the picture's own pixels, whatever the desktop,
+    // window and scaling: the axes span the picture, as the menus read them.
+    int width = kPictureWidth, height = kPictureHeight;
+    if (gDisplay && gDisplay->width > 0 && gDisplay->height > 0) {
+        width = gDisplay->width;
+        height = gDisplay->height;
+    }
+    const float ranges[2] = {static_cast<float>(width), static_cast<float>(height)};
     for (int i = 0; i < 2; ++i) {
         AxisRecord& a = gMouse->axes[i];
         a.value = 0.5f;

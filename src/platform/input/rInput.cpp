@@ -206,6 +206,16 @@ void InputManager::MergeQueued() {
     keySlot = readIndex;
 }
 
+void InputManager::DiscardQueued() {
+    InputLockHold hold;
+    for (ControlWord& word : ring) word = 0;
+    readIndex = writeIndex;
+    keyPendingBits = 0;
+    keySlot = readIndex;
+    gButtonRead = gButtonWrite;
+    gLastControlWord = 0;
+}
+
 int InputManager::SlotOf(const InputDevice* device) const {
     for (int s = 0; s < kDeviceSlots; ++s)
         if (devices[s] == device) return s;

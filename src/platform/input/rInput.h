@@ -42,6 +42,10 @@ public:
 
     ControlWord ReadControlWord();
     void MergeQueued();
+    // Drops every word and press still waiting, and the last word handed out: what the
+    // player did so far has been used up (by a screen it closed), the next reader starts
+    // from nothing.
+    void DiscardQueued();
     // 1 done, 0 refused. A null device removes every binding carrying exactly these bits.
     int Bind(InputDevice* device, int32_t type, int32_t index, uint32_t bits);
     void ClearBindings();

@@ -757,6 +757,7 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate* source, HWND owner, DLGPROC
         gOpen.push_back(d);
     }
     procedure(d, WM_INITDIALOG, 0, parameter);
+    std::fprintf(stderr, "dialog %d: opened\n", source->resource);
     const bool headless = IsHeadless();
     const auto limit = std::chrono::milliseconds(HeadlessTimeOutMs());
     const bool textWasOn = !headless && SDL_IsTextInputActive();

@@ -684,6 +684,17 @@ TEST(HotSpotTable, MouseClicksOnAnEightBitDisplay) {
     }
 }
 
+// The key that ends the legal notice is used up by it: the title that comes next starts with
+// nothing chosen, whether the key is one of the title's own or not.
+TEST(HotSpotTable, TheKeyThatEndsTheNoticeStaysWithTheNotice) {
+    for (const char* key : {"Space", "Return"}) {
+        SCOPED_TRACE(key);
+        ScreenHarness harness;
+        EXPECT_EQ(harness.Run(19, {Key(key)}), 0);
+        EXPECT_EQ(harness.Run(2, {Wait(3000)}), kStopped) << "the notice's key reached the title";
+    }
+}
+
 // The input that closes help is read away so that it does not act on the screen below: the
 // title stays with nothing chosen.
 TEST(HotSpotTable, TheInputThatClosesHelpStaysWithHelp) {

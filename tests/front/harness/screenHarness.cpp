@@ -129,15 +129,6 @@ constexpr int kAxisLow = 0;
 constexpr int kAxisHigh = 65535;
 constexpr int kAxisCentre = 32767;
 
-// Game pixels to the headless window's (it shows the 640 x 480 picture at the desktop's size):
-// the middle of the window pixels that show the game pixel, so that it reads back the same.
-int WindowX(int x) {
-    return (2 * x + 1) * gDesktopWidth / 1280;
-}
-int WindowY(int y) {
-    return (2 * y + 1) * gDesktopHeight / 960;
-}
-
 } // namespace
 
 Input Key(const char* name) {
@@ -418,7 +409,7 @@ int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) 
     // Keys and mouse events go to the window's script, which starts at the first pass of Run.
     auto* menu = dynamic_cast<MenuScreen*>(state);
     std::ostringstream script;
-    script << "0 mouse move " << WindowX(639) << " " << WindowY(0) << "\n";
+    script << "0 mouse move 639 0\n";
     // It starts at the first pass of Run: its times are moved so that both scripts agree.
     const int late = static_cast<int>(port::winmm::timeGetTime() - stickStart);
     t = kFirstInputMs > late ? kFirstInputMs - late : 0;
@@ -446,7 +437,8 @@ int ScreenHarness::Run(int id, const std::vector<Input>& inputs, bool joystick) 
                 script << t + r << " key repeat " << in.key << "\n";
             script << t + in.value << " key up " << in.key << "\n";
         } else if (placed) {
-            const std::string at = std::to_string(WindowX(x)) + " " + std::to_string(WindowY(y));
+            // Scripted positions are the picture's pixels, as the window hands them over.
+            const std::string at = std::to_string(x) + " " + std::to_string(y);
             script << t << " mouse move " << at << "\n";
             if (in.kind != Input::kMoveOnto && in.kind != Input::kMoveTo) {
                 const char* button = in.right ? " 3 " : " 1 ";

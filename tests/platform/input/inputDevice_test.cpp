@@ -5,6 +5,9 @@
 #include "port/win32/messages.h"
 #include "port/win32/window.h"
 
+#include <string>
+#include <utility>
+
 using namespace port::win32;
 using namespace port::winmm;
 
@@ -131,7 +134,7 @@ TEST_F(Devices, MouseFollowsCaptureButtonsAndItsFiveMillisecondVelocityStep) {
     EXPECT_EQ(mouse.pressed[0], 0);
 
     SetMouseAlwaysActive(1);
-    OnMouseMove(250, 125);
+    OnMouseMove(160, 120); // a quarter of the picture each way
     EXPECT_FLOAT_EQ(mouse.axes[0].value, 0.25f);
     EXPECT_FLOAT_EQ(mouse.axes[1].value, 0.25f);
     OnRightButtonDown(0, 0, 0);
@@ -148,6 +151,36 @@ TEST_F(Devices, MouseFollowsCaptureButtonsAndItsFiveMillisecondVelocityStep) {
     mouse.Poll();
     EXPECT_FLOAT_EQ(mouse.axes[0].velocity, vx) << "3 ms later: unchanged";
     EXPECT_EQ(mouse.TakePressedButton(), -1);
+}
+
+// The window gives the mouse's position in the picture's pixels whatever the desktop: the
+// axes span the picture, so the menus find their buttons and a rider steered by the mouse
+// turns as far right as left, with the same speed of hand on every desktop.
+TEST_F(Devices, MouseAxesSpanThePictureOnEveryDesktop) {
+    for (const auto& [width, height] : {std::pair{640, 480}, {1280, 1024}, {1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        ShutdownInputDevices();
+        gDesktopWidth = width;
+        gDesktopHeight = height;
+        InitInputDevices();
+        SetMouseAlwaysActive(1);
+        MouseDevice& mouse = *gMouse;
+        OnMouseMove(320, 240);
+        EXPECT_FLOAT_EQ(mouse.axes[0].value, 0.5f);
+        EXPECT_FLOAT_EQ(mouse.axes[1].value, 0.5f);
+        OnMouseMove(639, 479);
+        EXPECT_NEAR(mouse.axes[0].value, 1.0f, 0.002f);
+        EXPECT_NEAR(mouse.axes[1].value, 1.0f, 0.003f);
+        EXPECT_EQ(mouse.IsAxisHigh(0), 1) << "the right edge steers right";
+        // Ten picture pixels in 33 ms: past the steering bindings' 0.01 a poll.
+        OnMouseMove(320, 240);
+        AdvanceTestClock(40);
+        mouse.Poll();
+        OnMouseMove(330, 240);
+        AdvanceTestClock(33);
+        mouse.Poll();
+        EXPECT_NEAR(mouse.axes[0].velocity, 10.0f / 640.0f / (33 * 0.03f), 1e-4f);
+    }
 }
 
 TEST_F(Devices, TwoButtonMouseIgnoresTheMiddleButton) {
@@ -201,8 +234,8 @@ TEST_F(Devices, InjectedKeysBecomeKeyMessagesWithTheirParameters) {
     ASSERT_TRUE(InjectKey("Keypad 4", false));
     ASSERT_TRUE(InjectKey("Left", true));
     SetMouseAlwaysActive(1);
-    InjectMouseMotion(250, 240);
-    InjectMouseButton(3, true, 250, 240);
+    InjectMouseMotion(160, 240);
+    InjectMouseButton(3, true, 160, 240);
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 
@@ -223,7 +256,7 @@ TEST_F(Devices, InjectedKeysBecomeKeyMessagesWithTheirParameters) {
     EXPECT_EQ(gKeyboard->pressed[VK_LEFT], 1);
     EXPECT_EQ(m.ReadControlWord(), 0x7u);
     EXPECT_EQ(m.DrainButtonEvents(), 0u) << "the repeat made no second press";
-    EXPECT_FLOAT_EQ(gMouse->axes[0].value, 0.25f) << "window x 250 of a 1000-pixel desktop";
+    EXPECT_FLOAT_EQ(gMouse->axes[0].value, 0.25f) << "picture x 160 of 640";
     EXPECT_EQ(gMouse->pressed[1], 1) << "the right button is button 1";
     DestroyWindow(window);
     ResetMessageQueue();
