@@ -5,6 +5,7 @@
 #include "platform/core/settings.h"
 #include "platform/sound/devAudio.h"
 #include "support/heardSample.h"
+#include "support/savedGlobals.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using CableSoundTest = CableTest;
 TEST_F(CableSoundTest, ABombDraggedFastSoundsAtMostOnceInEveryHundredAndTwentyPasses) {
     HeardSample heard;
     const testsupport::HeardEntry drag(7, &heard);
-    const int32_t savedExtra = gExtraSounds;
+    testsupport::SavedGlobals globals(gExtraSounds);
     const struct {
         const char* what;
         Vec3 speed; // of end A
@@ -57,7 +58,6 @@ TEST_F(CableSoundTest, ABombDraggedFastSoundsAtMostOnceInEveryHundredAndTwentyPa
         cable->Remove();
         PurgeKilledObjects();
     }
-    gExtraSounds = savedExtra;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "match/playState.h"
 #include "match/rider.h"
 #include "platform/core/settings.h"
+#include "support/savedGlobals.h"
 #include "world/frontServices.h"
 #include "world/gameCommands.h"
 #include "world/replayRecorder.h"
@@ -10,7 +11,7 @@
 namespace {
 
 TEST(PlayState, EnterMakesTheLocalPlayerWithAValidCycleAndLeaveFreesIt) {
-    const int32_t savedCycle = gCycleType;
+    testsupport::SavedGlobals globals(gCycleType);
     for (int32_t chosen : {12, -1, 7, 3}) {
         gCycleType = chosen;
         PlayState state(0);
@@ -32,7 +33,6 @@ TEST(PlayState, EnterMakesTheLocalPlayerWithAValidCycleAndLeaveFreesIt) {
         state.Leave(1); // a second leave only clears the run state
         EXPECT_EQ(gRunState, 0);
     }
-    gCycleType = savedCycle;
 }
 
 TEST(PlayState, ACommandPostedBeforeTheLevelLoadsEndsTheRunWithIt) {

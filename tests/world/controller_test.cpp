@@ -4,6 +4,7 @@
 
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/intrusiveList.h"
+#include "support/savedGlobals.h"
 #include "world/frameLoop.h"
 #include "world/matchServices.h"
 #include "world/playerController.h"
@@ -73,8 +74,7 @@ TEST(IntrusiveList, InsertAfterNullOnAnEmptyListSetsHeadAndTail) {
 }
 
 TEST(DeterministicRandom, DependsOnlyOnTickSeedAndSalt) {
-    int32_t savedTick = gTickCount;
-    uint32_t savedSeed = gRandomSeed;
+    testsupport::SavedGlobals globals(gTickCount, gRandomSeed);
     gTickCount = 0;
     gRandomSeed = 777777;
     // One linear-congruential step for salt 0: bits 16-30 of 777777 x 214013 + 2531011.
@@ -89,8 +89,6 @@ TEST(DeterministicRandom, DependsOnlyOnTickSeedAndSalt) {
     EXPECT_EQ(DeterministicRandom(4), 16824u); // one step each
     EXPECT_EQ(DeterministicRandom(8), 16837u);
     for (uint32_t salt = 0; salt < 64; ++salt) EXPECT_LE(DeterministicRandom(salt), 32767u);
-    gTickCount = savedTick;
-    gRandomSeed = savedSeed;
 }
 
 TEST(Controller, ControllersListInCreationOrderAndAttachBothWays) {

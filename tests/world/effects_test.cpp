@@ -7,6 +7,7 @@
 
 #include "platform/core/deterministicRandom.h"
 #include "platform/network/netSession.h"
+#include "support/savedGlobals.h"
 #include "world/bomb.h"
 #include "world/cableSegment.h"
 #include "world/debris.h"
@@ -182,7 +183,7 @@ TEST_F(EffectsTest, HeavyPiecesAreMadeFarAwayInNetworkPlayAndNeverAtRandom) {
     gNetworkPlay = 0;
     View(bomb);
     std::set<int32_t> kinds;
-    const uint32_t savedSeed = gRandomSeed;
+    testsupport::SavedGlobals globals(gRandomSeed);
     for (uint32_t seed = 0; seed < 200; ++seed) {
         gRandomSeed = seed * 7919u;
         Debris* piece = Debris::SpawnPiece(bomb, 1.0f, -1);
@@ -190,7 +191,7 @@ TEST_F(EffectsTest, HeavyPiecesAreMadeFarAwayInNetworkPlayAndNeverAtRandom) {
         kinds.insert(piece->model->kind);
         delete piece;
     }
-    gRandomSeed = savedSeed;
+    globals.Restore();
     EXPECT_EQ(kinds.count(44) + kinds.count(45) + kinds.count(51), 0u);
     EXPECT_GE(kinds.size(), 5u);
 }

@@ -4,6 +4,7 @@
 #include "platform/display/displayDevice.h"
 #include "platform/network/netSession.h"
 #include "platform/shell/main.h"
+#include "support/savedGlobals.h"
 #include "world/frontServices.h"
 #include "world/matchServices.h"
 
@@ -145,7 +146,7 @@ TEST_F(GameCommandsTest, AbortAndEscapePostTheirScreens) {
 TEST_F(GameCommandsTest, WindowSwitchWarnsOnSmallDesktops) {
     FakeDisplay display;
     gDisplay = &display;
-    int32_t savedFull = gFullScreen, savedWidth = gDesktopWidth, savedHeight = gDesktopHeight;
+    testsupport::SavedGlobals globals(gFullScreen, gDesktopWidth, gDesktopHeight);
     gDesktopWidth = 640;
     gDesktopHeight = 480;
     gFullScreen = 1;
@@ -163,9 +164,6 @@ TEST_F(GameCommandsTest, WindowSwitchWarnsOnSmallDesktops) {
     HandleGameCommand(nullptr, kCommandDisplaySwitch);
     EXPECT_EQ(display.messages.size(), 1u);
     EXPECT_EQ(gFullScreen, 0);
-    gFullScreen = savedFull;
-    gDesktopWidth = savedWidth;
-    gDesktopHeight = savedHeight;
 }
 
 TEST_F(GameCommandsTest, DeviceLevelNeverGoesBelowZero) {
@@ -190,10 +188,10 @@ TEST_F(GameCommandsTest, FogAndFloorTextures) {
     gFogDensity = 0.999f;
     HandleGameCommand(nullptr, kCommandFogThicker);
     EXPECT_EQ(gFogDensity, 1.0f);
-    int32_t saved = gFloorTextures;
+    testsupport::SavedGlobals globals(gFloorTextures);
+    const int32_t before = gFloorTextures;
     HandleGameCommand(nullptr, kCommandFloorTextures);
-    EXPECT_EQ(gFloorTextures, saved ? 0 : 1);
-    gFloorTextures = saved;
+    EXPECT_EQ(gFloorTextures, before ? 0 : 1);
 }
 
 TEST_F(GameCommandsTest, HelpRunsItsChainAndPutsTheViewBack) {

@@ -1,5 +1,6 @@
 #include "world/objectsFixture.h"
 
+#include "support/savedGlobals.h"
 #include "world/arena.h"
 #include "world/cableEnd.h"
 #include "world/cableSegment.h"
@@ -73,7 +74,7 @@ TEST_F(PillarTest, TypesGiveHeightsModelsAndCollision) {
 }
 
 TEST_F(PillarTest, BaseModelShowsTheGroundAndUnknownGroundIsGrass) {
-    int32_t savedWidth = gArenaGridWidth, savedHeight = gArenaGridHeight;
+    testsupport::SavedGlobals globals(gArenaGridWidth, gArenaGridHeight);
     gArenaGridWidth = 2;
     gArenaGridHeight = 1;
     gArenaGrid[0] = 1;
@@ -81,8 +82,6 @@ TEST_F(PillarTest, BaseModelShowsTheGroundAndUnknownGroundIsGrass) {
     EXPECT_EQ(MakePillar(0, 100, 100)->baseModel->kind, 111); // cement
     EXPECT_EQ(MakePillar(0, 900, 100)->baseModel->kind, 110); // code 7: grass
     gArenaGrid[0] = gArenaGrid[1] = 0;
-    gArenaGridWidth = savedWidth;
-    gArenaGridHeight = savedHeight;
 }
 
 TEST_F(PillarTest, SpinningTypesTurnAndWrapAbove360) {

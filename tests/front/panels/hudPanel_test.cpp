@@ -8,6 +8,7 @@
 #include "platform/core/vector.h"
 #include "platform/display/displayDevice.h"
 #include "platform/network/netSession.h"
+#include "support/savedGlobals.h"
 #include "world/base.h"
 #include "world/frameLoop.h"
 #include "world/gate.h"
@@ -266,7 +267,7 @@ TEST_F(HudRiderTest, ARaceShowsTheNextGateAndTheLineToItAndGreyOnlyForTheGateAft
 }
 
 TEST_F(HudRiderTest, InNetworkPlayTheOpponentAreaFollowsTheNearestOpponent) {
-    const int32_t savedNetwork = gNetworkPlay;
+    testsupport::SavedGlobals globals(gNetworkPlay);
     gNetworkPlay = 1;
     Rider* nearer = new Rider(1, Vec3{10.0f, 0.0f, 0.0f}, 0.0f, 0);
     Rider* farther = new Rider(3, Vec3{15.0f, 0.0f, 0.0f}, 0.0f, 0);
@@ -288,7 +289,6 @@ TEST_F(HudRiderTest, InNetworkPlayTheOpponentAreaFollowsTheNearestOpponent) {
     hud.DrawAll(target);
     EXPECT_FALSE(marked()) << "a full redraw always draws the area";
     EXPECT_EQ(gShownOpponent, farther);
-    gNetworkPlay = savedNetwork;
 }
 
 } // namespace

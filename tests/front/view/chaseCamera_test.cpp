@@ -5,6 +5,7 @@
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/network/netSession.h"
+#include "support/savedGlobals.h"
 #include "world/explosion.h"
 #include "world/replayRecorder.h"
 
@@ -137,7 +138,7 @@ TEST_F(CameraTest, TheObservationCameraKeepsItsLimitsAndWrapsTheRiders) {
 }
 
 TEST_F(CameraTest, AFollowingExplosionStepsOneUnitTowardsTheMainCamerasEye) {
-    ChaseCamera* saved = gChaseCamera;
+    testsupport::SavedGlobals globals(gChaseCamera, gExplosionFrameCounts);
     Vec3 eye{};
     gChaseCamera = nullptr;
     EXPECT_EQ(GetChaseCameraEye(&eye), 0);
@@ -149,7 +150,6 @@ TEST_F(CameraTest, AFollowingExplosionStepsOneUnitTowardsTheMainCamerasEye) {
     camera.eye = Vec3{500.0f, 480.0f, 1.0f};
     ASSERT_EQ(GetChaseCameraEye(&eye), 1);
     EXPECT_EQ(eye.y, 480.0f);
-    const int32_t savedFrames = gExplosionFrameCounts[0];
     gExplosionFrameCounts[0] = 8;
     Explosion* explosion = Explosion::Create(rocket, 0);
     ASSERT_NE(explosion, nullptr);
@@ -158,6 +158,4 @@ TEST_F(CameraTest, AFollowingExplosionStepsOneUnitTowardsTheMainCamerasEye) {
     EXPECT_FLOAT_EQ(explosion->position.y, 499.0f);
     EXPECT_FLOAT_EQ(explosion->position.z, 1.0f);
     delete explosion;
-    gExplosionFrameCounts[0] = savedFrames;
-    gChaseCamera = saved;
 }

@@ -11,6 +11,7 @@
 #include "port/rwl/rwl.h"
 #include "port/win32/atomicFile.h"
 #include "support/golden.h"
+#include "support/savedGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +208,7 @@ TEST_F(GameViewTest, AFailedSettingsSaveIsTriedOnceMore) {
     gRegistryPath = testsupport::MakeTempDir("fullscreen") + "/registry.reg";
     setenv("VESKER_REGISTRY", gRegistryPath.c_str(), 1);
     const bool wasLoaded = MarkSettingsLoaded(true);
-    const int32_t savedFull = gFullScreen;
+    testsupport::SavedGlobals globals(gFullScreen);
     gRegistryWrites = 0;
     port::win32::SetAtomicWriteHook([](port::win32::AtomicWriteStep step) {
         if (step != port::win32::AtomicWriteStep::kWritten || ++gRegistryWrites != 1) return;
@@ -224,7 +225,6 @@ TEST_F(GameViewTest, AFailedSettingsSaveIsTriedOnceMore) {
     // Switching to the state it is in saves nothing.
     EXPECT_EQ(SetFullScreen(1, 1), 0);
     EXPECT_EQ(gRegistryWrites, 2);
-    gFullScreen = savedFull;
     MarkSettingsLoaded(wasLoaded);
     setenv("VESKER_REGISTRY", saved.c_str(), 1);
 }
