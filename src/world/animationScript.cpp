@@ -2,6 +2,7 @@
 
 #include "platform/core/devFile.h"
 #include "platform/core/floatMath.h"
+#include "port/byteOrder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -47,15 +48,13 @@ struct ByteCursor {
     }
     bool U16(uint16_t* out) {
         if (size - at < 2) return false;
-        *out = static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
+        *out = port::ReadLe16(data + at);
         at += 2;
         return true;
     }
     bool U32(uint32_t* out) {
         if (size - at < 4) return false;
-        *out = static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
-               (static_cast<uint32_t>(data[at + 2]) << 16) |
-               (static_cast<uint32_t>(data[at + 3]) << 24);
+        *out = port::ReadLe32(data + at);
         at += 4;
         return true;
     }
@@ -179,9 +178,7 @@ int32_t FindArchiveEntry(std::FILE* archive, const char* stem) {
             char c = static_cast<char>(head[i]);
             name[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
         }
-        int32_t length = static_cast<int32_t>(
-            static_cast<uint32_t>(head[8]) | (static_cast<uint32_t>(head[9]) << 8) |
-            (static_cast<uint32_t>(head[10]) << 16) | (static_cast<uint32_t>(head[11]) << 24));
+        int32_t length = static_cast<int32_t>(port::ReadLe32(head + 8));
         // A negative length or one past the end ends the search.
         if (length < 0 || length > fileSize - at) return -1;
         if (std::strcmp(name, wanted) == 0) return length;
