@@ -46,18 +46,15 @@ struct ByteCursor {
         *out = data[at++];
         return true;
     }
-    bool U16(uint16_t* out) {
-        if (size - at < 2) return false;
-        *out = port::ReadLe16(data + at);
-        at += 2;
+    // A word read by read, when its bytes are all left.
+    template <class Word> bool Take(Word* out, Word (*read)(const uint8_t*)) {
+        if (size - at < sizeof(Word)) return false;
+        *out = read(data + at);
+        at += sizeof(Word);
         return true;
     }
-    bool U32(uint32_t* out) {
-        if (size - at < 4) return false;
-        *out = port::ReadLe32(data + at);
-        at += 4;
-        return true;
-    }
+    bool U16(uint16_t* out) { return Take(out, port::ReadLe16); }
+    bool U32(uint32_t* out) { return Take(out, port::ReadLe32); }
     // 0 at the end; -1 for a non-finite value; else 1.
     int Float(float* out) {
         uint32_t bits = 0;
