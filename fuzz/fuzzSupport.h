@@ -2,6 +2,8 @@
 // file, as the test programs have, before the first input runs.
 #pragma once
 
+#include "port/byteOrder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,7 +36,7 @@ struct InputBytes {
     }
     bool U16(uint16_t* out) {
         if (size < 2) return false;
-        *out = static_cast<uint16_t>(data[0] | (data[1] << 8));
+        *out = port::ReadLe16(data);
         data += 2;
         size -= 2;
         return true;

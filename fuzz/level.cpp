@@ -9,6 +9,7 @@
 #include "platform/display/scene3D.h"
 #include "platform/memoryStream.h"
 #include "platform/network/netSession.h"
+#include "port/byteOrder.h"
 #include "port/win32/messageBox.h"
 #include "world/arena.h"
 #include "world/matchServices.h"
@@ -40,9 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A file of another version ends the program with a fatal error box, as it must: only
     // files of this version are read further.
-    if (size >= 4 && (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
-                      uint32_t(data[3]) << 24) != uint32_t(kLevelVersion))
-        return 0;
+    if (size >= 4 && port::ReadLe32(data) != uint32_t(kLevelVersion)) return 0;
     // Room for one more byte keeps the buffer real even for an empty file.
     std::vector<uint8_t> bytes;
     bytes.reserve(size + 1);

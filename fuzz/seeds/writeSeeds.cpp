@@ -8,6 +8,7 @@
 #include "match/frontServices.h"
 #include "platform/memoryStream.h"
 #include "platform/network/netMessages.h"
+#include "port/byteOrder.h"
 #include "port/dplay/packetProbe.h"
 #include "sampleLevels.h"
 #include "world/animationScript.h"
@@ -82,8 +83,7 @@ void StandInPackets() {
             std::vector<uint8_t> framed{uint8_t(host)};
             for (std::vector<uint8_t>* out : {&framed, &all}) {
                 out->push_back(uint8_t(2 | (i & 1 ? 4 : 0)));
-                out->push_back(uint8_t(p.size()));
-                out->push_back(uint8_t(p.size() >> 8));
+                port::AppendLe16(*out, uint16_t(p.size()));
                 out->insert(out->end(), p.begin(), p.end());
             }
             Put("dplayPacket", std::string(host ? "host" : "joiner") + std::to_string(i++), framed);
@@ -161,8 +161,7 @@ void Animations(const fs::path& scratch) {
     const std::vector<uint8_t> whole = ReadFile(scripts / "binary" / "scripts.bag");
     size_t end = 0;
     for (int entry = 0; entry < 3 && whole.size() - end >= 12; ++entry) {
-        const size_t length = size_t(whole[end + 8]) | size_t(whole[end + 9]) << 8 |
-                              size_t(whole[end + 10]) << 16 | size_t(whole[end + 11]) << 24;
+        const size_t length = port::ReadLe32(whole.data() + end + 8);
         if (length > whole.size() - end - 12) break;
         end += 12 + length;
     }

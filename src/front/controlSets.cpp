@@ -5,6 +5,7 @@
 #include "platform/input/inputDevice.h"
 #include "platform/input/rInput.h"
 #include "platform/shell/main.h"
+#include "port/byteOrder.h"
 #include "port/win32/keys.h"
 
 #include <cstdio>
@@ -92,15 +93,6 @@ bool WriteWhole(const std::string& name, const uint8_t* data, std::size_t size) 
     return ok;
 }
 
-uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void WriteU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Bindings skip a device that does not exist (a null device would unbind instead).
 void BindOn(InputManager* manager, InputDevice* device, uint32_t kind, int index, uint32_t bits) {
     if (manager && device) manager->Bind(device, static_cast<int32_t>(kind), index, bits);
@@ -153,8 +145,8 @@ int ParseControlSet(const uint8_t* data, std::size_t size, uint16_t* keys, uint3
     uint32_t parsedParams[kActionCount];
     for (int row = 0; row < kActionCount; ++row) {
         const uint8_t* record = data + row * kControlRecordSize;
-        parsedKeys[row] = static_cast<uint16_t>(record[0] | (record[1] << 8));
-        parsedParams[row] = ReadU32(record + 2);
+        parsedKeys[row] = port::ReadLe16(record);
+        parsedParams[row] = port::ReadLe32(record + 2);
         if (!IsKnownKeyCode(parsedKeys[row])) return 0;
     }
     std::memcpy(keys, parsedKeys, sizeof parsedKeys);
@@ -165,9 +157,8 @@ int ParseControlSet(const uint8_t* data, std::size_t size, uint16_t* keys, uint3
 void FormatControlSet(const uint16_t* keys, const uint32_t* keyParams, uint8_t* out) {
     for (int row = 0; row < kActionCount; ++row) {
         uint8_t* record = out + row * kControlRecordSize;
-        record[0] = static_cast<uint8_t>(keys[row]);
-        record[1] = static_cast<uint8_t>(keys[row] >> 8);
-        WriteU32(record + 2, keyParams[row]);
+        port::WriteLe16(record, keys[row]);
+        port::WriteLe32(record + 2, keyParams[row]);
     }
 }
 
@@ -182,7 +173,7 @@ int ReadControlFile(int set, const char* baseName, ControlAction* table) {
             ReportRefusedFile(name, size < 4 ? "is too short" : "is too long");
             return 0;
         }
-        int32_t value = static_cast<int32_t>(ReadU32(data));
+        int32_t value = static_cast<int32_t>(port::ReadLe32(data));
         gSelectedControlSet = ValidSet(value) ? value : 0;
         return 1;
     }
@@ -208,7 +199,7 @@ int WriteControlFile(int set, const char* baseName, const ControlAction* table) 
     std::string name = ControlFileName(baseName, set);
     if (set == -1) {
         uint8_t data[4];
-        WriteU32(data, static_cast<uint32_t>(gSelectedControlSet));
+        port::WriteLe32(data, static_cast<uint32_t>(gSelectedControlSet));
         return WriteWhole(name, data, sizeof data) ? 1 : 0;
     }
     uint16_t keys[kActionCount];

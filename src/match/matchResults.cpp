@@ -15,6 +15,7 @@
 #include "platform/display/displayDevice.h"
 #include "platform/network/netLockstep.h"
 #include "platform/network/netSession.h"
+#include "port/byteOrder.h"
 #include "world/level.h"
 
 #include <cstring>
@@ -32,16 +33,15 @@ bool ReadStoredMask(uint32_t* mask) {
     uint32_t size = sizeof bytes;
     if (ReadRegistryBinary(kGameSettingsKey, kUnlockValueName, bytes, &size)) {
         if (size != sizeof bytes) return false;
-        *mask = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                uint32_t(bytes[3]) << 24;
+        *mask = port::ReadLe32(bytes);
         return true;
     }
     return ReadRegistryDword(kGameSettingsKey, kUnlockValueName, mask) != 0;
 }
 
 void WriteStoredMask(uint32_t mask) {
-    const uint8_t bytes[4] = {uint8_t(mask), uint8_t(mask >> 8), uint8_t(mask >> 16),
-                              uint8_t(mask >> 24)};
+    uint8_t bytes[4];
+    port::WriteLe32(bytes, mask);
     WriteRegistryBinary(kGameSettingsKey, kUnlockValueName, bytes, sizeof bytes);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/sound/devMusic.h"
 #include "platform/sound/rAudio.h"
 #include "platform/sound/song.h"
+#include "port/byteOrder.h"
 #include "port/win32/window.h"
 #include "port/winmm/time.h"
 #include "world/animationLibrary.h"
@@ -148,8 +149,8 @@ uint32_t CrcOfBody(uint32_t crc, const RigidBody* body) {
     for (float value : values) {
         uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        const uint8_t word[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
-                                 uint8_t(bits >> 24)};
+        uint8_t word[4];
+        port::WriteLe32(word, bits);
         crc = Crc32(crc, word, sizeof word);
     }
     return crc;

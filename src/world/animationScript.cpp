@@ -2,6 +2,7 @@
 
 #include "platform/core/devFile.h"
 #include "platform/core/floatMath.h"
+#include "port/byteOrder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -45,20 +46,15 @@ struct ByteCursor {
         *out = data[at++];
         return true;
     }
-    bool U16(uint16_t* out) {
-        if (size - at < 2) return false;
-        *out = static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
-        at += 2;
+    // A word read by read, when its bytes are all left.
+    template <class Word> bool Take(Word* out, Word (*read)(const uint8_t*)) {
+        if (size - at < sizeof(Word)) return false;
+        *out = read(data + at);
+        at += sizeof(Word);
         return true;
     }
-    bool U32(uint32_t* out) {
-        if (size - at < 4) return false;
-        *out = static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
-               (static_cast<uint32_t>(data[at + 2]) << 16) |
-               (static_cast<uint32_t>(data[at + 3]) << 24);
-        at += 4;
-        return true;
-    }
+    bool U16(uint16_t* out) { return Take(out, port::ReadLe16); }
+    bool U32(uint32_t* out) { return Take(out, port::ReadLe32); }
     // 0 at the end; -1 for a non-finite value; else 1.
     int Float(float* out) {
         uint32_t bits = 0;
@@ -179,9 +175,7 @@ int32_t FindArchiveEntry(std::FILE* archive, const char* stem) {
             char c = static_cast<char>(head[i]);
             name[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
         }
-        int32_t length = static_cast<int32_t>(
-            static_cast<uint32_t>(head[8]) | (static_cast<uint32_t>(head[9]) << 8) |
-            (static_cast<uint32_t>(head[10]) << 16) | (static_cast<uint32_t>(head[11]) << 24));
+        int32_t length = static_cast<int32_t>(port::ReadLe32(head + 8));
         // A negative length or one past the end ends the search.
         if (length < 0 || length > fileSize - at) return -1;
         if (std::strcmp(name, wanted) == 0) return length;

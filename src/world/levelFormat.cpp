@@ -3,6 +3,7 @@
 #include "platform/core/floatMath.h"
 #include "platform/core/stream.h"
 #include "platform/shell/main.h"
+#include "port/byteOrder.h"
 
 #include <cstring>
 
@@ -29,7 +30,7 @@ bool LevelReader::ReadWord(uint32_t* word) {
         isShort = true;
         return false;
     }
-    *word = DecodeWord32(bytes);
+    *word = port::ReadLe32(bytes);
     return true;
 }
 
@@ -59,7 +60,7 @@ void LevelReader::Name(char (&name)[kModelNameLength + 1]) {
     for (int i = 0; i < kModelNameLength; i += 4) {
         uint32_t word;
         if (!ReadWord(&word)) return;
-        EncodeWord32(word, reinterpret_cast<uint8_t*>(bytes + i));
+        port::WriteLe32(reinterpret_cast<uint8_t*>(bytes + i), word);
     }
     std::memcpy(name, bytes, kModelNameLength);
     name[kModelNameLength] = '\0';
@@ -106,7 +107,7 @@ bool LevelReader::NextTag(uint32_t* tag) {
 
 void LevelWriter::Word(uint32_t word) {
     uint8_t b[4];
-    EncodeWord32(word, b);
+    port::WriteLe32(b, word);
     bytes.insert(bytes.end(), b, b + 4);
 }
 

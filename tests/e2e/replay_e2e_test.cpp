@@ -10,6 +10,7 @@
 #include "platform/core/ptrArray.h"
 #include "platform/core/stream.h"
 #include "platform/memoryStream.h"
+#include "port/byteOrder.h"
 #include "port/win32/messageBox.h"
 #include "replayMatch.h"
 #include "support/childProcess.h"
@@ -253,7 +254,7 @@ TEST_F(ReplayEndToEnd, TheBuiltInReplaysAreTheGamesOwnAndTheSameOnEveryRun) {
         first.push_back(ReadAll(replays / ("freplay" + std::to_string(i + 1) + ".rep")));
         ASSERT_GT(first.back().size(), 12u) << i;
         for (int w = 0; w < 3; ++w)
-            EXPECT_EQ(int32_t(DecodeWord32(first.back().data() + 4 * w)), headers[i][w]) << i;
+            EXPECT_EQ(int32_t(port::ReadLe32(first.back().data() + 4 * w)), headers[i][w]) << i;
     }
     EXPECT_NE(first[0], first[1]); // two different windows of one level
 

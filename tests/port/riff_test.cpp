@@ -27,15 +27,15 @@ long DataSizeOf(const std::string& path, WAVEFORMATEX* format) {
     if (!f) return -1;
     long result = -1;
     MMCKINFO riff{};
-    riff.formType = mmioFOURCC('W', 'A', 'V', 'E');
+    riff.formType = RiffChunkId("WAVE");
     MMCKINFO chunk{};
-    chunk.chunkId = mmioFOURCC('f', 'm', 't', ' ');
+    chunk.chunkId = RiffChunkId("fmt ");
     char raw[16];
     if (mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF) == 0 &&
         mmioDescend(f, &chunk, &riff, MMIO_FINDCHUNK) == 0 && mmioRead(f, raw, 16) == 16) {
         format->formatTag = static_cast<WORD>(raw[0] | (raw[1] << 8));
         mmioAscend(f, &chunk, 0);
-        chunk.chunkId = mmioFOURCC('d', 'a', 't', 'a');
+        chunk.chunkId = RiffChunkId("data");
         if (mmioDescend(f, &chunk, &riff, MMIO_FINDCHUNK) == 0) result = chunk.size;
     }
     mmioClose(f, 0);

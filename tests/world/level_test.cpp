@@ -9,6 +9,7 @@
 #include "platform/core/settings.h"
 #include "platform/network/netLockstep.h"
 #include "platform/network/netSession.h"
+#include "port/byteOrder.h"
 #include "port/win32/messageBox.h"
 #include "world/arena.h"
 #include "world/bomb.h"
@@ -25,7 +26,7 @@
 namespace {
 
 uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
-    return DecodeWord32(bytes.data() + offset);
+    return port::ReadLe32(bytes.data() + offset);
 }
 
 bool LastBoxMentions(const char* text) {
@@ -165,11 +166,11 @@ TEST_F(LevelTest, TruncatedAndGarbledFiles) {
     // The small level's grid is 2 x 2. A 7 x 7 grid with all its 49 cells, and a grid of
     // width 0 with none.
     std::vector<uint8_t> bigGrid = good;
-    EncodeWord32(7, bigGrid.data() + headerSize + 4 + 12);
-    EncodeWord32(7, bigGrid.data() + headerSize + 4 + 16);
+    port::WriteLe32(bigGrid.data() + headerSize + 4 + 12, 7);
+    port::WriteLe32(bigGrid.data() + headerSize + 4 + 16, 7);
     bigGrid.insert(bigGrid.begin() + long(cells + 16), 45 * 4, 0);
     std::vector<uint8_t> noGrid = good;
-    EncodeWord32(0, noGrid.data() + headerSize + 4 + 12);
+    port::WriteLe32(noGrid.data() + headerSize + 4 + 12, 0);
     noGrid.erase(noGrid.begin() + long(cells), noGrid.begin() + long(cells + 16));
     std::vector<uint8_t> badFlail;
     {
@@ -177,7 +178,7 @@ TEST_F(LevelTest, TruncatedAndGarbledFiles) {
         ok.records.push_back(FlailRecord{});
         badFlail = Encode(ok);
         // Layout -1 gives no arm count: where the record ends is unknown. A wall follows.
-        EncodeWord32(uint32_t(-1), badFlail.data() + badFlail.size() - 20);
+        port::WriteLe32(badFlail.data() + badFlail.size() - 20, uint32_t(-1));
         LevelFile walled = ok;
         walled.records.push_back(WallFrom(1, 1, 50, 1));
         const std::vector<uint8_t> more = Encode(walled);
@@ -256,7 +257,7 @@ TEST_F(LevelTest, ShortRecordFieldsKeepTheirDefaults) {
 
 TEST_F(LevelTest, WrongVersionEndsTheProgram) {
     std::vector<uint8_t> bytes = Encode(SmallLevel(0));
-    EncodeWord32(3, bytes.data());
+    port::WriteLe32(bytes.data(), 3);
     // Every box of the dying program names its icon, so the version box must be a stop box.
     port::win32::SetBoxObserver([](const port::win32::ShownBox& box) {
         bool stop = (box.type & 0xF0u) == port::win32::MB_ICONSTOP;

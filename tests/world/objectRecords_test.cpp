@@ -3,6 +3,7 @@
 #include "match/harpoon.h"
 #include "platform/core/settings.h"
 #include "platform/core/stream.h"
+#include "port/byteOrder.h"
 #include "port/win32/messageBox.h"
 #include "world/bomb.h"
 #include "world/bombDispenser.h"
@@ -40,7 +41,7 @@ std::vector<uint8_t> WallRecordBytes() {
 }
 
 void PutWord(std::vector<uint8_t>& bytes, size_t fromEnd, int32_t value) {
-    EncodeWord32(uint32_t(value), bytes.data() + bytes.size() - fromEnd);
+    port::WriteLe32(bytes.data() + bytes.size() - fromEnd, uint32_t(value));
 }
 
 } // namespace

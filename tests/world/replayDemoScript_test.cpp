@@ -1,6 +1,7 @@
 #include "platform/core/devFile.h"
 #include "platform/core/ptrArray.h"
 #include "platform/core/stream.h"
+#include "port/byteOrder.h"
 #include "port/win32/messageBox.h"
 #include "support/golden.h"
 #include "world/demoScript.h"
@@ -57,7 +58,7 @@ protected:
         std::ofstream out(directory / name, std::ios::binary);
         for (int word : {mode, circuitIndex, level}) {
             uint8_t bytes[4];
-            EncodeWord32(uint32_t(word), bytes);
+            port::WriteLe32(bytes, uint32_t(word));
             out.write(reinterpret_cast<const char*>(bytes), 4);
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/core/devFile.h"
 #include "platform/core/ptrArray.h"
 #include "platform/memoryStream.h"
+#include "port/byteOrder.h"
 #include "port/win32/messageBox.h"
 #include "support/golden.h"
 #include "world/frontServices.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t word) {
     ASSERT_LE(at + 4, bytes.size());
-    EncodeWord32(word, bytes.data() + at);
+    port::WriteLe32(bytes.data() + at, word);
 }
 
 // A game recorder first in the replay list, a private data tree, ball circuit 2 level 3.
@@ -123,9 +124,9 @@ protected:
 TEST_F(ReplayFileTest, AFileHoldsItsLevelAndLoadsBackAsItWasSaved) {
     std::vector<uint8_t> bytes = SavedBytes(&live);
     ASSERT_GE(bytes.size(), 12u);
-    EXPECT_EQ(DecodeWord32(bytes.data()), 0u);
-    EXPECT_EQ(DecodeWord32(bytes.data() + 4), 1u);
-    EXPECT_EQ(DecodeWord32(bytes.data() + 8), 3u);
+    EXPECT_EQ(port::ReadLe32(bytes.data()), 0u);
+    EXPECT_EQ(port::ReadLe32(bytes.data() + 4), 1u);
+    EXPECT_EQ(port::ReadLe32(bytes.data() + 8), 3u);
 
     ReplayRecorder* replay = Load(bytes);
     ASSERT_NE(replay, nullptr);
@@ -202,7 +203,7 @@ TEST_F(ReplayFileTest, BrokenFilesAreRefusedWithOneMessageNamingTheFault) {
     const size_t ticks = events + 8 + 4 * size_t(live.eventQueue.Count());
     const size_t data = ticks + 8 + 4 * size_t(live.tickQueue.Count());
     const size_t models = data + 8 + 4 * size_t(live.dataQueue.Count());
-    const uint32_t modelWords = DecodeWord32(good.data() + models);
+    const uint32_t modelWords = port::ReadLe32(good.data() + models);
     const size_t viewed = models + 4 + 4 * modelWords;
     const size_t debris = viewed + 32;
     ASSERT_EQ(debris + 4, good.size()); // no debris pieces

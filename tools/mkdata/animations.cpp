@@ -5,6 +5,7 @@
 // to full lean (last pose), as they are scrubbed.
 #include "animationData.h"
 
+#include "port/byteOrder.h"
 #include "port/win32/atomicFile.h"
 #include "world/animationLibrary.h"
 #include "world/animationSkeleton.h"
@@ -310,14 +311,11 @@ Pose Cheer(float t, int variant) {
 // The binary script of frames at 30 per second; tweenable unless it is scrubbed.
 std::vector<uint8_t> Encode(const Frames& frames, bool tweenable) {
     std::vector<uint8_t> out;
-    auto u16 = [&](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    };
+    auto u16 = [&](uint16_t v) { port::AppendLe16(out, v); };
     auto f32 = [&](float f) {
         uint32_t bits;
         std::memcpy(&bits, &f, sizeof(bits));
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        port::AppendLe32(out, bits);
     };
     u16(kPartCount);
     for (int i = 0; i < kPartCount; ++i) u16(static_cast<uint16_t>(i));
@@ -527,7 +525,7 @@ bool WriteAnimations(const std::string& dataDir, std::string* error) {
             name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(stem[i])));
         archive.insert(archive.end(), name, name + 8);
         uint32_t length = static_cast<uint32_t>(bytes.size());
-        for (int i = 0; i < 4; ++i) archive.push_back(static_cast<uint8_t>(length >> (8 * i)));
+        port::AppendLe32(archive, length);
         archive.insert(archive.end(), bytes.begin(), bytes.end());
     }
     return port::win32::WriteFileAtomically((binary / "scripts.bag").string(), archive.data(),

@@ -6,6 +6,7 @@
 #include "writer.h"
 
 #include "front/sounder.h"
+#include "port/byteOrder.h"
 #include "port/win32/atomicFile.h"
 #include "port/winmm/riff.h"
 #include "port/winmm/waveFile.h"
@@ -219,23 +220,23 @@ Samples ReadSpoken(const std::string& path) {
     HMMIO f = mmioOpen(path.c_str(), nullptr, MMIO_READ);
     if (!f) return s;
     MMCKINFO riff{};
-    riff.formType = mmioFOURCC('W', 'A', 'V', 'E');
+    riff.formType = RiffChunkId("WAVE");
     MMCKINFO chunk{};
-    chunk.chunkId = mmioFOURCC('f', 'm', 't', ' ');
+    chunk.chunkId = RiffChunkId("fmt ");
     unsigned char fmt[16];
     if (mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF) == 0 &&
         mmioDescend(f, &chunk, &riff, MMIO_FINDCHUNK) == 0 &&
         mmioRead(f, reinterpret_cast<char*>(fmt), 16) == 16 && fmt[0] == 1 && fmt[2] == 1 &&
         fmt[14] == 16) {
-        uint32_t rate = fmt[4] | (fmt[5] << 8) | (fmt[6] << 16);
+        uint32_t rate = port::ReadLe32(fmt + 4);
         mmioAscend(f, &chunk, 0);
-        chunk.chunkId = mmioFOURCC('d', 'a', 't', 'a');
+        chunk.chunkId = RiffChunkId("data");
         if (mmioDescend(f, &chunk, &riff, MMIO_FINDCHUNK) == 0 && rate > 0) {
             std::vector<char> raw(chunk.size);
             LONG got = mmioRead(f, raw.data(), static_cast<LONG>(raw.size()));
             for (LONG i = 0; i + 1 < got; i += 2) {
-                auto v = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) |
-                                              (static_cast<uint8_t>(raw[i + 1]) << 8));
+                auto v = static_cast<int16_t>(
+                    port::ReadLe16(reinterpret_cast<const uint8_t*>(raw.data() + i)));
                 s.push_back(static_cast<float>(v) / 32768.0f);
             }
             // Resampled to our rate by the nearest sample when espeak used another.

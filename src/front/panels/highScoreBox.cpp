@@ -7,6 +7,7 @@
 #include "platform/core/devFile.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/font.h"
+#include "port/byteOrder.h"
 #include "port/win32/atomicFile.h"
 #include "port/win32/file.h"
 #include "world/level.h"
@@ -38,19 +39,6 @@ uint32_t Scaled(float setting, float factor) {
     return static_cast<uint32_t>(static_cast<int32_t>(product));
 }
 
-uint16_t ReadU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void PutU16(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // The directory's game path below the installation directory.
 std::string HighScoreDirectory() {
     return gRootDirectory + "\\" + kHighScoreDirectory;
@@ -60,13 +48,13 @@ std::string HighScoreDirectory() {
 
 std::vector<uint8_t> EncodeHighScores(const std::vector<HighScoreEntry>& entries) {
     std::vector<uint8_t> out;
-    PutU16(&out, static_cast<uint16_t>(entries.size()));
+    port::AppendLe16(out, static_cast<uint16_t>(entries.size()));
     for (const HighScoreEntry& entry : entries) {
         const size_t length =
             std::min(entry.name.size(), static_cast<size_t>(kHighScoreFileNameLimit));
-        PutU16(&out, static_cast<uint16_t>(length));
+        port::AppendLe16(out, static_cast<uint16_t>(length));
         out.insert(out.end(), entry.name.begin(), entry.name.begin() + length);
-        PutU32(&out, entry.score);
+        port::AppendLe32(out, entry.score);
     }
     return out;
 }
@@ -75,13 +63,13 @@ bool DecodeHighScores(const uint8_t* data, size_t size, std::vector<HighScoreEnt
     entries->clear();
     size_t at = 0;
     if (size < 2) return false;
-    const int16_t count = static_cast<int16_t>(ReadU16(data));
+    const int16_t count = static_cast<int16_t>(port::ReadLe16(data));
     at = 2;
     if (count < 0 || count > kHighScoreEntries) return false;
     std::vector<HighScoreEntry> read;
     for (int16_t i = 0; i < count; ++i) {
         if (size - at < 2) return false;
-        const int16_t length = static_cast<int16_t>(ReadU16(data + at));
+        const int16_t length = static_cast<int16_t>(port::ReadLe16(data + at));
         at += 2;
         if (length < 0 || length > kHighScoreFileNameLimit) return false;
         if (size - at < static_cast<size_t>(length) + 4) return false;
@@ -90,8 +78,7 @@ bool DecodeHighScores(const uint8_t* data, size_t size, std::vector<HighScoreEnt
         // A name ends at its first zero byte, as the game's strings do.
         entry.name.resize(std::strlen(entry.name.c_str()));
         at += size_t(length);
-        entry.score = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 |
-                      uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
+        entry.score = port::ReadLe32(data + at);
         at += 4;
         read.push_back(std::move(entry));
     }

@@ -15,6 +15,7 @@
 #include "platform/display/font.h"
 #include "platform/shell/main.h"
 #include "platform/sound/song.h"
+#include "port/byteOrder.h"
 #include "world/level.h"
 
 #include <algorithm>
@@ -135,14 +136,13 @@ void LoadCircuitProgress() {
     if (!file) return;
     uint8_t word[4];
     if (std::fread(word, 1, 4, file.get()) != 4) return;
-    const int32_t k = static_cast<int32_t>(word[0] | (word[1] << 8) | (word[2] << 16) |
-                                           (static_cast<uint32_t>(word[3]) << 24));
+    const int32_t k = static_cast<int32_t>(port::ReadLe32(word));
     // More open circuits than a list can hold is a damaged file: none is open.
     if (k < 0 || k > kMaxCircuits - 2) return;
     std::vector<uint32_t> masks(k + 1);
     for (uint32_t& mask : masks) {
         if (std::fread(word, 1, 4, file.get()) != 4) return;
-        mask = word[0] | (word[1] << 8) | (word[2] << 16) | (static_cast<uint32_t>(word[3]) << 24);
+        mask = port::ReadLe32(word);
     }
     gCircuitMasks = std::move(masks);
     gOpenCircuits = k + 1;
@@ -151,9 +151,7 @@ void LoadCircuitProgress() {
 int SaveCircuitProgress() {
     EnsureCircuitMasks(gOpenCircuits);
     std::vector<uint8_t> bytes;
-    auto put = [&bytes](uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
+    auto put = [&bytes](uint32_t v) { port::AppendLe32(bytes, v); };
     put(static_cast<uint32_t>(gOpenCircuits - 1));
     for (int i = 0; i < gOpenCircuits; ++i) put(gCircuitMasks[i]);
     FilePtr file(OpenDataFile(kInfoDirectory, FileName("hist.rsb").c_str(), nullptr, "wb"));

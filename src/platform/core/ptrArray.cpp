@@ -2,6 +2,7 @@
 
 #include "platform/core/stream.h"
 #include "platform/shell/main.h"
+#include "port/byteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,7 +59,7 @@ int PtrArray::Write(Stream* stream) const {
         for (int32_t i = 0; i < words; ++i) {
             // A real pointer does not fit a 32-bit word; only handles may be written.
             GAME_ASSERT(reinterpret_cast<uintptr_t>(items[first + i]) <= 0xFFFFFFFFu);
-            EncodeWord32(ToWord(items[first + i]), chunk + 4 * i);
+            port::WriteLe32(chunk + 4 * i, ToWord(items[first + i]));
         }
         if (stream->Write(chunk, 4 * words) != 4 * words) ok = 0;
     }
@@ -82,7 +83,7 @@ PtrArray* PtrArray::Read(Stream* stream) {
         int32_t chunkGot = std::max(stream->Read(chunk, 4 * words), 0);
         bytesGot += chunkGot;
         for (int32_t i = 0; i < chunkGot / 4; ++i)
-            array->items[array->count++] = ToItem(DecodeWord32(chunk + 4 * i));
+            array->items[array->count++] = ToItem(port::ReadLe32(chunk + 4 * i));
         if (chunkGot != 4 * words) {
             // Only the whole items that came are kept.
             ReportError(0, "Internal error", "Replay file is corrupt. %x\n",

@@ -4,6 +4,7 @@
 #include "platform/matchServices.h"
 #include "platform/sound/devAudio.h"
 #include "platform/sound/devMusic.h"
+#include "port/byteOrder.h"
 #include "port/win32/registry.h"
 
 #include <cmath>
@@ -97,9 +98,7 @@ float ReadVolume(const char* name, float fallback) {
     uint8_t bytes[4];
     uint32_t size = sizeof bytes;
     if (!ReadRegistryBinary(kGameSettingsKey, name, bytes, &size) || size != 4) return fallback;
-    uint32_t bits = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                    (static_cast<uint32_t>(bytes[2]) << 16) |
-                    (static_cast<uint32_t>(bytes[3]) << 24);
+    uint32_t bits = port::ReadLe32(bytes);
     float value;
     std::memcpy(&value, &bits, sizeof value);
     if (std::isnan(value)) return fallback;
@@ -111,8 +110,8 @@ float ReadVolume(const char* name, float fallback) {
 int WriteVolume(const char* name, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
-                              static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+    uint8_t bytes[4];
+    port::WriteLe32(bytes, bits);
     return WriteRegistryBinary(kGameSettingsKey, name, bytes, sizeof bytes);
 }
 
@@ -157,8 +156,8 @@ void WriteDword(const char* name, int32_t value) {
 } // namespace
 
 int WriteRegistryDword(const char* subkey, const char* name, uint32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    uint8_t bytes[4];
+    port::WriteLe32(bytes, value);
     return WriteValue(subkey, name, REG_DWORD, bytes, sizeof bytes);
 }
 
@@ -177,8 +176,7 @@ int ReadRegistryDword(const char* subkey, const char* name, uint32_t* value) {
     uint8_t bytes[4];
     DWORD size = sizeof bytes;
     if (!ReadValue(subkey, name, REG_DWORD, bytes, &size) || size != 4) return 0;
-    *value = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-             (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    *value = port::ReadLe32(bytes);
     return 1;
 }
 

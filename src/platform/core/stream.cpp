@@ -1,6 +1,7 @@
 #include "platform/core/stream.h"
 
 #include "platform/core/vector.h"
+#include "port/byteOrder.h"
 
 #include <climits>
 #include <cstring>
@@ -12,16 +13,16 @@ constexpr float kFixedScale = 1.5258789e-5f; // 1/65536
 int32_t ReadWord(Stream* stream, uint32_t* value) {
     if (!stream || !value) return 0;
     uint8_t bytes[4];
-    EncodeWord32(*value, bytes); // bytes a short read does not reach keep the old value
+    port::WriteLe32(bytes, *value); // bytes a short read does not reach keep the old value
     int32_t got = stream->Read(bytes, 4);
-    *value = DecodeWord32(bytes);
+    *value = port::ReadLe32(bytes);
     return got;
 }
 
 int32_t WriteWord(Stream* stream, uint32_t value) {
     if (!stream) return 0;
     uint8_t bytes[4];
-    EncodeWord32(value, bytes);
+    port::WriteLe32(bytes, value);
     return stream->Write(bytes, 4);
 }
 
@@ -29,20 +30,11 @@ int32_t WriteWord(Stream* stream, uint32_t value) {
 int32_t ReadFixedWords(Stream* stream, float* out, int count) {
     uint8_t bytes[12] = {};
     int32_t got = stream ? stream->Read(bytes, 4 * count) : 0;
-    for (int i = 0; i < count; ++i) out[i] = FixedToFloat(DecodeWord32(bytes + 4 * i));
+    for (int i = 0; i < count; ++i) out[i] = FixedToFloat(port::ReadLe32(bytes + 4 * i));
     return got;
 }
 
 } // namespace
-
-uint32_t DecodeWord32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void EncodeWord32(uint32_t word, uint8_t* bytes) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(word >> (8 * i));
-}
 
 float FixedToFloat(uint32_t word) {
     return static_cast<float>(static_cast<int32_t>(word)) * kFixedScale;

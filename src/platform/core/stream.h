@@ -40,10 +40,6 @@ public:
 // The value of a signed 16.16 fixed-point word.
 float FixedToFloat(uint32_t word);
 
-// A 32-bit word from or into 4 bytes, little-endian.
-uint32_t DecodeWord32(const uint8_t* bytes);
-void EncodeWord32(uint32_t word, uint8_t* bytes);
-
 // A Stream over a file that its creator opened and closes: the stream never closes it.
 class FileStream : public Stream {
 public:

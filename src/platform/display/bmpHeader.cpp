@@ -1,18 +1,12 @@
 #include "platform/display/bmpHeader.h"
 
+#include "port/byteOrder.h"
 #include "port/win32/file.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-uint32_t U32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 constexpr long kHeadersSize = 54;
 
@@ -37,14 +31,14 @@ bool ReadBmpHeader(std::FILE* file, BmpHeader* header) {
     if (!file || std::fread(fileHeader, 1, sizeof fileHeader, file) != sizeof fileHeader)
         return false;
     if (std::fread(info, 1, sizeof info, file) != sizeof info) return false;
-    header->pixelOffset = U32(fileHeader + 10);
-    header->infoSize = U32(info);
-    header->width = static_cast<int32_t>(U32(info + 4));
-    header->height = static_cast<int32_t>(U32(info + 8));
-    header->bitCount = U16(info + 14);
-    header->compression = U32(info + 16);
-    header->imageSize = U32(info + 20);
-    header->colorsUsed = U32(info + 32);
+    header->pixelOffset = port::ReadLe32(fileHeader + 10);
+    header->infoSize = port::ReadLe32(info);
+    header->width = static_cast<int32_t>(port::ReadLe32(info + 4));
+    header->height = static_cast<int32_t>(port::ReadLe32(info + 8));
+    header->bitCount = port::ReadLe16(info + 14);
+    header->compression = port::ReadLe32(info + 16);
+    header->imageSize = port::ReadLe32(info + 20);
+    header->colorsUsed = port::ReadLe32(info + 32);
     // Larger information headers keep the colour table after their extra fields.
     if (header->infoSize > 40 && header->infoSize <= 1024)
         return std::fseek(file, static_cast<long>(header->infoSize - 40), SEEK_CUR) == 0;
@@ -117,9 +111,7 @@ int WriteBmp8(const char* path, int width, int height, const uint8_t* pixels, co
     const uint32_t offset = kHeadersSize + 4u * static_cast<uint32_t>(colorCount);
     const uint32_t size = offset + rowSize * static_cast<uint32_t>(height);
     std::vector<uint8_t> out(size, 0);
-    auto put32 = [&](std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
+    auto put32 = [&](std::size_t at, uint32_t v) { port::WriteLe32(out.data() + at, v); };
     out[0] = 'B';
     out[1] = 'M';
     put32(2, size);
@@ -127,8 +119,8 @@ int WriteBmp8(const char* path, int width, int height, const uint8_t* pixels, co
     put32(14, 40);
     put32(18, static_cast<uint32_t>(width));
     put32(22, static_cast<uint32_t>(height));
-    out[26] = 1;
-    out[28] = 8;
+    port::WriteLe16(out.data() + 26, 1);
+    port::WriteLe16(out.data() + 28, 8);
     put32(34, rowSize * static_cast<uint32_t>(height));
     put32(46, static_cast<uint32_t>(colorCount));
     for (int i = 0; i < colorCount; ++i) {

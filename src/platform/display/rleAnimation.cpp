@@ -3,6 +3,7 @@
 #include "platform/core/devFile.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
+#include "port/byteOrder.h"
 #include "port/win32/file.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ constexpr int kMaxCatchUpFrames = 5;
 
 bool ReadExactly(std::FILE* f, void* out, std::size_t n) {
     return std::fread(out, 1, n, f) == n;
-}
-
-uint32_t U32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 } // namespace
@@ -102,16 +99,17 @@ int WriteRleAnimation(const char* path, int width, int height, const uint8_t* co
     if (!path || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || !colors ||
         colorCount < 1 || colorCount > 256)
         return 0;
-    std::vector<uint8_t> out = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8),
-                                static_cast<uint8_t>(colorCount - 1)};
+    std::vector<uint8_t> out;
+    port::AppendLe16(out, static_cast<uint16_t>(width));
+    port::AppendLe16(out, static_cast<uint16_t>(height));
+    out.push_back(static_cast<uint8_t>(colorCount - 1));
     out.insert(out.end(), colors, colors + 3 * colorCount);
     const uint8_t* previous = nullptr;
     for (const uint8_t* frame : frames) {
         if (!frame) return 0;
         const std::vector<uint8_t> codes = EncodeRleFrame(previous, frame, width, height);
         const auto size = static_cast<uint32_t>(codes.size() + 4);
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
+        port::AppendLe32(out, size);
         out.insert(out.end(), codes.begin(), codes.end());
         previous = frame;
     }
@@ -127,8 +125,8 @@ RleAnimation::RleAnimation(const char* filePath, int keyed) {
     uint8_t header[5];
     bool ok = ReadExactly(file, header, sizeof header);
     if (ok) {
-        width = static_cast<uint16_t>(header[0] | (header[1] << 8));
-        height = static_cast<uint16_t>(header[2] | (header[3] << 8));
+        width = port::ReadLe16(header);
+        height = port::ReadLe16(header + 2);
         colorTable[0] = header[4];
         colorCount = header[4] + 1;
         ok = ReadExactly(file, colorTable + 1, 3 * static_cast<std::size_t>(colorCount));
@@ -173,7 +171,7 @@ uint8_t* RleAnimation::DecodeRleFrames(int count) {
                 return frameBuffer.get();
             }
         }
-        const uint32_t size = U32(sizeBytes);
+        const uint32_t size = port::ReadLe32(sizeBytes);
         if (size < 4 || size - 4 > maxFrame) return nullptr;
         frame.resize(size - 4);
         if (!ReadExactly(file, frame.data(), frame.size())) return nullptr;

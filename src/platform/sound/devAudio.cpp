@@ -5,6 +5,7 @@
 #include "platform/core/settings.h"
 #include "platform/shell/main.h"
 #include "platform/sound/soundChannel.h"
+#include "port/byteOrder.h"
 
 #include "platform/core/twnew.h"
 #include <cstdio>
@@ -302,9 +303,9 @@ int SoundSample::OpenWave(int report) {
     }
     const char* failure = nullptr;
     MMCKINFO riff{};
-    riff.formType = mmioFOURCC('W', 'A', 'V', 'E');
+    riff.formType = RiffChunkId("WAVE");
     MMCKINFO chunk{};
-    chunk.chunkId = mmioFOURCC('f', 'm', 't', ' ');
+    chunk.chunkId = RiffChunkId("fmt ");
     unsigned char raw[16];
     if (mmioDescend(waveFile, &riff, nullptr, MMIO_FINDRIFF) != 0) {
         failure = "truncated, or not a RIFF WAVE file";
@@ -312,12 +313,11 @@ int SoundSample::OpenWave(int report) {
                mmioRead(waveFile, reinterpret_cast<char*>(raw), 16) != 16) {
         failure = "no complete \"fmt \" chunk";
     } else {
-        auto word = [&](int at) { return static_cast<uint32_t>(raw[at] | (raw[at + 1] << 8)); };
-        uint32_t tag = word(0);
-        uint32_t fileChannels = word(2);
-        uint32_t rate = word(4) | (word(6) << 16);
-        uint32_t average = word(8) | (word(10) << 16);
-        uint32_t bits = word(14);
+        uint32_t tag = port::ReadLe16(raw);
+        uint32_t fileChannels = port::ReadLe16(raw + 2);
+        uint32_t rate = port::ReadLe32(raw + 4);
+        uint32_t average = port::ReadLe32(raw + 8);
+        uint32_t bits = port::ReadLe16(raw + 14);
         // The mixer takes PCM of 8 or 16 bits, mono or stereo, 100 to 100000 Hz.
         if (tag != WAVE_FORMAT_PCM) {
             failure = "not PCM";
@@ -332,7 +332,7 @@ int SoundSample::OpenWave(int report) {
             Update(bitsPerSample, bits);
             Update(channels, static_cast<uint16_t>(fileChannels));
             mmioAscend(waveFile, &chunk, 0);
-            chunk.chunkId = mmioFOURCC('d', 'a', 't', 'a');
+            chunk.chunkId = RiffChunkId("data");
             uint32_t block = fileChannels * bits / 8;
             if (mmioDescend(waveFile, &chunk, &riff, MMIO_FINDCHUNK) != 0) {
                 failure = "no complete \"data\" chunk";

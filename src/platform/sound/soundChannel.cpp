@@ -3,6 +3,7 @@
 #include "platform/core/floatMath.h"
 #include "platform/core/settings.h"
 #include "platform/shell/main.h"
+#include "port/byteOrder.h"
 #include "port/win32/thread.h"
 
 #include <cmath>
@@ -51,16 +52,14 @@ uint32_t BufferBytesFor(const SoundSample* s, uint32_t fileBytes, uint32_t buffe
 int32_t ReadSample(const unsigned char* frame, uint32_t bits, uint32_t channel) {
     if (bits == 8) return (static_cast<int32_t>(frame[channel]) - 128) * 256;
     const unsigned char* p = frame + channel * 2;
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+    return static_cast<int16_t>(port::ReadLe16(p));
 }
 
 void WriteSample(unsigned char* out, uint32_t bits, int32_t value) {
     if (bits == 8) {
         *out = static_cast<unsigned char>((value >> 8) + 128);
     } else {
-        auto v = static_cast<uint16_t>(static_cast<int16_t>(value));
-        out[0] = static_cast<unsigned char>(v);
-        out[1] = static_cast<unsigned char>(v >> 8);
+        port::WriteLe16(out, static_cast<uint16_t>(static_cast<int16_t>(value)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "port/dsound/dsound.h"
 
+#include "port/byteOrder.h"
 #include "port/dsound/mixer.h"
 #include "port/winmm/waveFile.h"
 
@@ -34,9 +35,7 @@ void WriteRecordingLocked(Mixer& m) {
                         0};
     std::vector<std::uint8_t> bytes(m.recorded.size() * 2);
     for (size_t i = 0; i < m.recorded.size(); ++i) {
-        auto v = static_cast<std::uint16_t>(m.recorded[i]);
-        bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        WriteLe16(&bytes[2 * i], static_cast<std::uint16_t>(m.recorded[i]));
     }
     if (!winmm::WriteWaveFile(m.recordPath, format, bytes)) {
         std::fprintf(stderr, "sound capture: cannot write %s\n", m.recordPath.c_str());

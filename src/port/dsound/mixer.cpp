@@ -1,5 +1,6 @@
 #include "port/dsound/mixer.h"
 
+#include "port/byteOrder.h"
 #include "port/winmm/time.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ float SampleAt(const BufferState& buffer, const std::uint8_t* data, DWORD frame,
                128.0f;
     }
     const std::uint8_t* p = data + frame * buffer.format.blockAlign + channel * 2;
-    auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    auto value = static_cast<std::int16_t>(ReadLe16(p));
     return static_cast<float>(value) / 32768.0f;
 }
 

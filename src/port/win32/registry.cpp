@@ -1,5 +1,6 @@
 #include "port/win32/registry.h"
 
+#include "port/byteOrder.h"
 #include "port/win32/atomicFile.h"
 
 #include <cerrno>
@@ -213,8 +214,8 @@ bool ParseValueLine(const std::string& line, Value& value) {
             v = v * 16 + static_cast<DWORD>(d);
         }
         value.type = REG_DWORD;
-        value.data = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-                      static_cast<BYTE>(v >> 24)};
+        value.data.assign(4, 0);
+        WriteLe32(value.data.data(), v);
         return true;
     }
     if (rest.compare(0, 4, "hex:") == 0) {
@@ -374,8 +375,7 @@ std::string FormatValue(const Value& v) {
         out += Quote(std::string(v.data.begin(), v.data.end() - 1));
     } else if (v.type == REG_DWORD && v.data.size() == 4) {
         char buf[16];
-        DWORD d = static_cast<DWORD>(v.data[0]) | (static_cast<DWORD>(v.data[1]) << 8) |
-                  (static_cast<DWORD>(v.data[2]) << 16) | (static_cast<DWORD>(v.data[3]) << 24);
+        DWORD d = ReadLe32(v.data.data());
         std::snprintf(buf, sizeof buf, "dword:%08x", d);
         out += buf;
     } else if (v.type == REG_BINARY) {

@@ -15,14 +15,13 @@ struct MmioFile {
 
 namespace {
 
-constexpr FOURCC kRiff = mmioFOURCC('R', 'I', 'F', 'F');
-constexpr FOURCC kList = mmioFOURCC('L', 'I', 'S', 'T');
+constexpr FOURCC kRiff = RiffChunkId("RIFF");
+constexpr FOURCC kList = RiffChunkId("LIST");
 
 bool ReadWord(std::FILE* f, DWORD* value) {
-    unsigned char b[4];
+    std::uint8_t b[4];
     if (std::fread(b, 1, 4, f) != 4) return false;
-    *value = static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) |
-             (static_cast<DWORD>(b[2]) << 16) | (static_cast<DWORD>(b[3]) << 24);
+    *value = ReadLe32(b);
     return true;
 }
 

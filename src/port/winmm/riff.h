@@ -3,8 +3,10 @@
 // file's end, so a truncated or garbled file fails to descend instead of reading past it.
 #pragma once
 
+#include "port/byteOrder.h"
 #include "port/win32/types.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace port::winmm {
@@ -16,12 +18,21 @@ using win32::UINT;
 using FOURCC = DWORD;
 using MMRESULT = UINT;
 
+// A chunk id is its four characters as they stand in the file, read as a little-endian word:
+// the first character in the lowest byte.
 constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
-    return static_cast<DWORD>(static_cast<unsigned char>(a)) |
-           (static_cast<DWORD>(static_cast<unsigned char>(b)) << 8) |
-           (static_cast<DWORD>(static_cast<unsigned char>(c)) << 16) |
-           (static_cast<DWORD>(static_cast<unsigned char>(d)) << 24);
+    const std::uint8_t bytes[4] = {std::uint8_t(a), std::uint8_t(b), std::uint8_t(c),
+                                   std::uint8_t(d)};
+    return ReadLe32(bytes);
 }
+
+// The chunk id of four characters ("WAVE"); text of any other length does not compile. The
+// byte order is the reverse of FourCharTag's (game object and level record tags), whose first
+// character is the highest byte.
+constexpr FOURCC RiffChunkId(const char (&text)[5]) {
+    return mmioFOURCC(text[0], text[1], text[2], text[3]);
+}
+static_assert(RiffChunkId("RIFF") == 0x46464952u);
 
 inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
 inline constexpr MMRESULT MMIOERR_CANNOTSEEK = 263;
