@@ -35,7 +35,7 @@ bool IsLocal(const Rider* rider) {
 }
 
 const char* DisplayName(const Rider* rider) {
-    if (rider->playerKind == 0 && rider->riderType >= 0 && rider->riderType < 9)
+    if (rider->playerKind == kPlayerKindComputer && rider->riderType >= 0 && rider->riderType < 9)
         return kComputerRiderNames[rider->riderType];
     return rider->name;
 }
@@ -146,7 +146,7 @@ void RecordScore(Rider* scorer, Rider* victim, int32_t points, const char* event
 }
 
 void RecordSmashScore(Rider* scorer, Rocket* struckRocket, const ContactRecord* contact) {
-    if (!scorer || !struckRocket || !contact || scorer->playerKind == 0) return;
+    if (!scorer || !struckRocket || !contact || scorer->playerKind == kPlayerKindComputer) return;
     Rider* victim = struckRocket->rider;
     if (!victim || SameTeam(scorer, victim)) return;
     if (struckRocket->mass <= 0.0f) return;

@@ -56,11 +56,12 @@ bool PassesFilters(const GameObject* object, int32_t flags) {
             rocket->coat == kCoatStealth) {
             return false;
         }
-        return rocket->rider->playerKind != 0 || (flags & kTargetComputerRiders);
+        return rocket->rider->playerKind != kPlayerKindComputer || (flags & kTargetComputerRiders);
     }
     if (object->tag == kTagRider) {
         auto* rider = static_cast<const Rider*>(object);
-        if (rider->playerKind == 0 && !(flags & kTargetComputerRiders)) return false;
+        if (rider->playerKind == kPlayerKindComputer && !(flags & kTargetComputerRiders))
+            return false;
         return (flags & (rider->rocket ? kTargetMountedRiders : kTargetRidersOnFoot)) != 0;
     }
     return true;

@@ -12,11 +12,6 @@ class Controller;
 class GameObject;
 class Rider;
 
-// Player kinds of a PlayerRecord and a rider.
-inline constexpr int32_t kPlayerKindComputer = 0;
-inline constexpr int32_t kPlayerKindLocal = 1;
-inline constexpr int32_t kPlayerKindRemote = 3;
-
 // The state that runs a match: screen 8 plays the circuit's level, screen 9 a level file
 // the player chooses.
 class PlayState : public AppState {

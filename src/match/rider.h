@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/intrusiveList.h"
+#include "world/matchServices.h"
 #include "world/rigidBody.h"
 
 #include <cstdint>
@@ -281,7 +282,7 @@ public:
     uint32_t previousWord = 0;
     uint32_t changedBits = 0;
     uint32_t newlyPressedBits = 0;
-    int32_t playerKind = 0;
+    int32_t playerKind = kPlayerKindComputer;
     SoundVoice* voice = nullptr;
     int32_t tetherExpiry = 0;
     Cable* tether = nullptr;

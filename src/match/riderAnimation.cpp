@@ -228,7 +228,7 @@ void PlayBackRiderFrame(int32_t mounted) {
     }
     if (shadow) {
         // The heading of the body's forward axis (row 1), no pending yaw.
-        float heading = FloatAtan2(-matrix.m[3], matrix.m[4]) * 57.29578f;
+        float heading = FloatAtan2(-matrix.m[3], matrix.m[4]) * kRadiansToDegrees;
         PlaceModelByAngles(shadow, Vec3{at.x, at.y, 0.0f}, Vec3{0.0f, 0.0f, heading});
     }
 }
@@ -315,14 +315,14 @@ void Rider::PlaceMarker() {
 
 void Rider::StopRunningLoop() {
     if (!runningLoop) return;
-    if (voice && playerKind == 1 && !voice->IsFinished()) voice->Stop();
+    if (voice && playerKind == kPlayerKindLocal && !voice->IsFinished()) voice->Stop();
     voice = nullptr;
     runningLoop = 0;
 }
 
 void Rider::SetLoopingSound(int32_t flag) {
     if (!flag) {
-        if (voice && playerKind == 1 && !voice->IsFinished()) voice->Stop();
+        if (voice && playerKind == kPlayerKindLocal && !voice->IsFinished()) voice->Stop();
     }
     runningLoop = flag;
 }
@@ -330,7 +330,7 @@ void Rider::SetLoopingSound(int32_t flag) {
 void Rider::PlaySound(int32_t n) {
     int32_t entry = kVoiceSetSize * voiceSet + n;
     if (n == kVoiceRunningLoop && !runningLoop) {
-        if (playerKind != 1) return;
+        if (playerKind != kPlayerKindLocal) return;
         if (voice && !voice->IsFinished()) voice->Stop();
         voice = static_cast<SoundVoice*>(
             StartPausableSound(PickSoundVariant(GetSoundEntry(entry)), nullptr, 1.0f, 1.0f));

@@ -65,7 +65,7 @@ float LengthOf(const Vec3& v) {
 // ---- buffeting
 
 void Rider::BuffetFixed(float strength, float seconds) {
-    if (playerKind != 1 || !gForceFeedback) return;
+    if (playerKind != kPlayerKindLocal || !gForceFeedback) return;
     if (down && currentAnimation == kAnimFlailDead) return;
     gForceFeedback->StartBuffeting(strength, seconds);
 }

@@ -24,8 +24,6 @@ int32_t gFinisherCount = 0;
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.29578f;
-
 int32_t GatesPerLap() {
     int32_t g = gGatesPerLap;
     if (g < 0) return 0;
@@ -148,7 +146,7 @@ float Rider::GetBodyHeading() {
     } else {
         angle = FloatAtan2(-forward.x, forward.y);
     }
-    return angle * kDegreesPerRadian;
+    return angle * kRadiansToDegrees;
 }
 
 float Rider::GetHeading() {

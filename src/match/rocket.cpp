@@ -288,7 +288,7 @@ Rocket* CreateRocketForPlayer(PlayerRecord* record, StartMarker* marker) {
 // ---- rider, engine, queries
 
 int Rocket::IsLocalPlayer() const {
-    return rider && rider->playerKind == 1;
+    return rider && rider->playerKind == kPlayerKindLocal;
 }
 
 int Rocket::HasLocalFeedback() const {
@@ -563,8 +563,9 @@ void Rocket::OnHitBy(GameObject* striker, ContactRecord* contact) {
 
     bool thrown = false;
     if (rider && !rider->hidden) {
-        const float threshold = rider->playerKind == 0 ? 1.3f * handling.topSpeeds.fullThrust
-                                                       : 1.15f * handling.topSpeeds.cruise;
+        const float threshold = rider->playerKind == kPlayerKindComputer
+                                    ? 1.3f * handling.topSpeeds.fullThrust
+                                    : 1.15f * handling.topSpeeds.cruise;
         if (dv > threshold) {
             thrown = true;
             if (HasLocalFeedback()) StartCrashBuffeting();

@@ -10,6 +10,7 @@
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/level.h"
+#include "world/matchServices.h"
 #include "world/vecOps.h"
 
 #include <string>
@@ -206,7 +207,7 @@ void Rocket::ApplySteeringTorques() {
 
     const LeanHandling& L = handling.lean;
     float command = lean * L.yawCommand;
-    if (rider && rider->playerKind != 0 &&
+    if (rider && rider->playerKind != kPlayerKindComputer &&
         (controlWord & (kControlAccel | kControlBrake)) == kControlBrake) {
         command = lean * L.yawCommand * 1.07f;
     }
@@ -277,7 +278,7 @@ void Rocket::UpdateEngineHeat() {
         engineHeat = FloatMax(engineHeat - kCooling, 0.0f);
         return;
     }
-    if (engineState == kEngineIdle && rider && rider->playerKind != 0) {
+    if (engineState == kEngineIdle && rider && rider->playerKind != kPlayerKindComputer) {
         engineHeat = FloatMin(engineHeat + 0.00055555557f + kCooling, 1.00066666f);
     }
     float d = FloatClamp(damageLevel - engineHeat, -kCooling, kHeating);

@@ -660,7 +660,7 @@ void AnimationScript::ReadText(std::FILE* file, const char* stem) {
             if (keyword == kCodeRotate) {
                 // Axis and degrees to a quaternion.
                 float length = FloatSqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                float half = length > 0.0f ? v[3] * 0.5f * 0.017453292f : 0.0f;
+                float half = length > 0.0f ? v[3] * 0.5f * kDegreesToRadians : 0.0f;
                 float s = FloatSin(half);
                 float q[4] = {0.0f, 0.0f, 0.0f, FloatCos(half)};
                 if (length > 0.0f) {

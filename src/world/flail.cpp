@@ -1,5 +1,6 @@
 #include "world/flail.h"
 
+#include "platform/core/floatMath.h"
 #include "platform/core/settings.h"
 #include "platform/core/stream.h"
 #include "platform/core/twnew.h"
@@ -20,7 +21,6 @@
 namespace {
 const PooledClassRegistration kFlailPool(kPoolArenaPiece, sizeof(Flail));
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kHubRadius = 0.5f;
 constexpr float kHubHeight = 6.0f;
 constexpr uint32_t kHubFlags =

@@ -31,9 +31,14 @@ extern int32_t gPlayStarted;
 // The mode of the level loaded before this one (-1 before the first).
 extern int32_t gLoadedMode;
 
+// Player kinds of a PlayerRecord and a rider.
+inline constexpr int32_t kPlayerKindComputer = 0;
+inline constexpr int32_t kPlayerKindLocal = 1;
+inline constexpr int32_t kPlayerKindRemote = 3;
+
 // The play state's record of a human player: the rider and cycle chosen.
 struct PlayerRecord {
-    int32_t playerKind = 1; // 0 computer, 1 local player, 3 remote network player
+    int32_t playerKind = kPlayerKindLocal;
     int32_t riderType = 0;
     int32_t cycleType = 0;
 };

@@ -1,12 +1,12 @@
 #include "world/rigidBody.h"
 
+#include "platform/core/floatMath.h"
 #include "world/collision.h"
 #include "world/vecOps.h"
 
 namespace {
 
 constexpr float kSpinFloor = 0.0001f;
-constexpr float kRadiansToDegrees = 57.29578f;
 
 Vec3 Times(const Vec3& v, const Mat3& m) {
     Vec3 out;

@@ -5,6 +5,7 @@
 // to full lean (last pose), as they are scrubbed.
 #include "animationData.h"
 
+#include "platform/core/floatMath.h"
 #include "port/byteOrder.h"
 #include "port/win32/atomicFile.h"
 #include "world/animationLibrary.h"
@@ -24,8 +25,6 @@ namespace mkdata {
 namespace {
 
 constexpr int kPartCount = kRiderPartCount;
-
-constexpr float kPi = 3.14159265f;
 
 // Joint angles in degrees: x pitches (forward swing of limbs), y rolls, z turns.
 struct Joint {

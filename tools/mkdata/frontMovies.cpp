@@ -2,6 +2,7 @@
 // movies, flags and flyer of the stadium, and the victory show. Each uses the palette of the
 // screen that plays it.
 #include "frontArt.h"
+#include "platform/core/floatMath.h"
 #include "writer.h"
 
 #include "front/screens/frontEndSession.h"
@@ -19,7 +20,6 @@ using front::Mix;
 using front::Palette;
 using front::Rgb;
 
-constexpr float kPi = 3.14159265f;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 

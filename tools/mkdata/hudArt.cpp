@@ -3,6 +3,7 @@
 // the keyed gauge frame "pillmk2" (black shows the fill through), the radar "radar12" and the
 // box picture "infobg" (a dark title band at the top, the body from row 66).
 #include "frontArt.h"
+#include "platform/core/floatMath.h"
 #include "writer.h"
 
 #include <cmath>
@@ -57,7 +58,7 @@ Canvas Radar() {
     for (int ring = 1; ring <= 3; ++ring) {
         const float rx = (cx - 3) * ring / 3.0f, ry = (cy - 1) * ring / 3.0f;
         for (int step = 0; step < 360; ++step) {
-            const float a = step * 3.14159265f / 180.0f;
+            const float a = step * kPi / 180.0f;
             c.Set(int(cx + rx * std::cos(a)), int(cy + ry * std::sin(a)), {0, 153, 0});
         }
     }

@@ -1,5 +1,6 @@
 #include "meshes.h"
 
+#include "platform/core/floatMath.h"
 #include "port/rwl/rwl.h"
 
 #include <algorithm>
@@ -143,7 +144,7 @@ void Mesh::Tube(const P3& a, const P3& b, float r0, float r1, int sides, int mat
 void Mesh::Sphere(const P3& c, float radius, int rings, int segments, int material) {
     int first = int(clump_->vertices.size());
     for (int r = 0; r <= rings; ++r) {
-        float phi = float(r) / float(rings) * 3.1415927f;
+        float phi = float(r) / float(rings) * kPi;
         for (int s = 0; s < segments; ++s) {
             float theta = float(s) / float(segments) * 6.2831853f;
             Vertex({c.x + radius * std::sin(phi) * std::cos(theta),

@@ -75,7 +75,7 @@ bool HeadlessMatch::Start(int mode, int circuit, int level, std::string* error) 
     }
     Stop();
     static PlayerRecord record;
-    record.playerKind = 1;
+    record.playerKind = kPlayerKindLocal;
     record.riderType = 2;
     record.cycleType = 2;
     Rider* rider = Rider::CreateForPlayer(&record);

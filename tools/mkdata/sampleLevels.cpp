@@ -1,4 +1,5 @@
 #include "sampleLevels.h"
+#include "platform/core/floatMath.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +14,6 @@ namespace {
 
 constexpr float kMargin = 20.0f;
 constexpr float kCornerCut = 40.0f;
-constexpr float kPi = 3.14159265f;
 constexpr int kCycleTypes[8] = {0, 1, 2, 3, 5, 6, 8, 9};
 
 struct Vec2f {

@@ -6,6 +6,7 @@
 #include "writer.h"
 
 #include "front/sounder.h"
+#include "platform/core/floatMath.h"
 #include "port/byteOrder.h"
 #include "port/win32/atomicFile.h"
 #include "port/winmm/riff.h"
@@ -30,7 +31,6 @@ namespace mkdata {
 namespace {
 
 constexpr int kRate = 22050;
-constexpr float kPi = 3.14159265f;
 
 using Samples = std::vector<float>; // -1..1
 

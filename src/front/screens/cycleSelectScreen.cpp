@@ -22,9 +22,9 @@ const HotSpotDescriptor kCycleButtons[3] = {
 };
 
 const NavigationRow kCycleRows[3] = {
-    {2, 0, -1, -1, 3},
-    {3, 0, -1, 2, 0},
-    {0, -1, 2, 3, -1},
+    {2, 0, kNavStay, kNavStay, 3},
+    {3, 0, kNavStay, 2, 0},
+    {0, kNavStay, 2, 3, kNavStay},
 };
 
 void DrawWhole(Pixmap* picture, Pixmap* target, int x, int y) {

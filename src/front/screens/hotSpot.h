@@ -60,9 +60,13 @@ struct HotSpotDescriptor {
 };
 
 // Navigation values besides hot-spot ids.
-inline constexpr int32_t kNavStay = -1;
-inline constexpr int32_t kNavFirstFree = -4;
-inline constexpr int32_t kNavAnyHighlighted = -7;
+inline constexpr int32_t kNavStay = -1;      // no move at all
+inline constexpr int32_t kNavNoRule = -2;    // this row has no rule: the next rows are asked
+inline constexpr int32_t kNavFirstFree = -4; // the first hot spot that has no row of its own
+// No rule either; the tables write them for down and up where the list order then applies.
+inline constexpr int32_t kNavNoRuleDown = -5;
+inline constexpr int32_t kNavNoRuleUp = -6;
+inline constexpr int32_t kNavAnyHighlighted = -7; // a row for whichever hot spot is lit
 
 struct NavigationRow {
     int32_t id; // a hot-spot id, or kNavAnyHighlighted

@@ -40,11 +40,11 @@ const HotSpotDescriptor kLevelButtons[4] = {
 };
 
 const NavigationRow kLevelRows[5] = {
-    {kLevelBackId, -1, kLevelStartId, -4, -1},
-    {kLevelStartId, kLevelBackId, -1, kLevelNextCircuitId, -1},
-    {kLevelPreviousCircuitId, -4, -1, -4, kLevelNextCircuitId},
-    {kLevelNextCircuitId, -4, -1, kLevelPreviousCircuitId, kLevelStartId},
-    {kNavAnyHighlighted, kLevelBackId, kLevelStartId, -6, -5},
+    {kLevelBackId, kNavStay, kLevelStartId, kNavFirstFree, kNavStay},
+    {kLevelStartId, kLevelBackId, kNavStay, kLevelNextCircuitId, kNavStay},
+    {kLevelPreviousCircuitId, kNavFirstFree, kNavStay, kNavFirstFree, kLevelNextCircuitId},
+    {kLevelNextCircuitId, kNavFirstFree, kNavStay, kLevelPreviousCircuitId, kLevelStartId},
+    {kNavAnyHighlighted, kLevelBackId, kLevelStartId, kNavNoRuleUp, kNavNoRuleDown},
 };
 
 const char* const kTips[3][4] = {

@@ -224,7 +224,7 @@ HotSpot* MenuScreen::FindNavigationTarget(uint32_t command) {
         const NavigationRow& row = navigationRows[i];
         if (row.id != kNavAnyHighlighted && !(highlighted && row.id == highlightedId)) continue;
         const int value = left ? row.left : right ? row.right : up ? row.up : row.down;
-        if (value == -2 || value == -5 || value == -6) continue;
+        if (value == kNavNoRule || value == kNavNoRuleDown || value == kNavNoRuleUp) continue;
         if (value == kNavStay) return nullptr;
         if (value == kNavFirstFree) {
             for (HotSpot* h = hotSpots; h; h = h->next) {

@@ -26,7 +26,8 @@ const HotSpotDescriptor kModeButtons[5] = {
 };
 
 const NavigationRow kModeRows[5] = {
-    {4, 5, -1, 1, -1}, {5, -1, 4, 2, -1}, {2, 5, 0, -1, 5}, {0, 2, 1, -1, 4}, {1, 0, 4, -1, 4},
+    {4, 5, kNavStay, 1, kNavStay}, {5, kNavStay, 4, 2, kNavStay}, {2, 5, 0, kNavStay, 5},
+    {0, 2, 1, kNavStay, 4},        {1, 0, 4, kNavStay, 4},
 };
 
 int ButtonOfMode(int mode) {

@@ -29,8 +29,8 @@ const HotSpotDescriptor kOptionButtons[2] = {
 };
 
 const NavigationRow kOptionRows[6] = {
-    {0, -1, -1, 4, 1}, {1, -1, -1, 0, 2}, {2, -1, -1, 1, 3},
-    {3, -1, -1, 2, 4}, {4, 5, -1, 3, 0},  {5, -1, 4, 3, 0},
+    {0, kNavStay, kNavStay, 4, 1}, {1, kNavStay, kNavStay, 0, 2}, {2, kNavStay, kNavStay, 1, 3},
+    {3, kNavStay, kNavStay, 2, 4}, {4, 5, kNavStay, 3, 0},        {5, kNavStay, 4, 3, 0},
 };
 
 const int kDialY[4] = {46, 109, 172, 232};

@@ -20,9 +20,9 @@ const HotSpotDescriptor kRiderButtons[3] = {
 };
 
 const NavigationRow kRiderRows[3] = {
-    {1, 0, -1, 2, -1},
-    {0, -1, 1, 2, -1},
-    {2, 0, 1, -1, 1},
+    {1, 0, kNavStay, 2, kNavStay},
+    {0, kNavStay, 1, 2, kNavStay},
+    {2, 0, 1, kNavStay, 1},
 };
 
 } // namespace
