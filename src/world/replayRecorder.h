@@ -263,6 +263,12 @@ private:
     // variant}.
     void WriteLinkEvent(uint32_t tag, ModelInstance* parent, ModelInstance* child, int dataWords,
                         bool withKind);
+    // Phases of StartPlayback (replayPlayback).
+    void HideLiveMatch();
+    void MakeRecordedModels();
+    void TranslateEventIdentities(int32_t events);
+    void UndoEvents(int32_t events);
+    void StartPlaybackCamera();
     // Playback steps (replayPlayback).
     void PlayRecordedTicks(int32_t count);
     // Plays the record at the read index of a tick ending at `end`; 0 for a record that cannot
