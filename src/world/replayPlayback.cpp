@@ -528,6 +528,84 @@ int ReplayRecorder::TranslateRecord(uint32_t tag) {
     return 1;
 }
 
+// A debris piece made during the window: its model is made at its first frame from the
+// debris list (kind and variant) and kept in the debris map.
+void ReplayRecorder::PlayNewDebrisFrame() {
+    const uint32_t recorded = ReadWord();
+    int32_t found = FindPair(debrisMap, recorded);
+    ModelInstance* model = nullptr;
+    if (found >= 0) {
+        model = Model(Word(debrisMap->items[found + 1]));
+    } else {
+        int32_t triple = -1;
+        if (debrisList) {
+            for (int32_t i = 0; i + 2 < debrisList->count; i += 3)
+                if (Word(debrisList->items[i]) == recorded) triple = i;
+        }
+        if (triple < 0) {
+            ReportPlaybackProblem(&boxShown, "Replay: Don't know what debris type this is!\n");
+        } else {
+            const int32_t kind = int32_t(Word(debrisList->items[triple + 1]));
+            const int32_t variant = int32_t(Word(debrisList->items[triple + 2]));
+            if (IsModelKindAndVariant(kind, variant))
+                model = CreateModelInstance(gModelScene, kind, variant);
+            if (model) model->Show();
+            if (!AddPair(debrisMap, recorded, Handle(model))) {
+                ReportPlaybackProblem(&boxShown, "Replay: Debris array overflow\n");
+                ReleaseRecordedModel(model);
+                model = nullptr;
+            }
+        }
+    }
+    Debris::PlayFrame(model);
+}
+
+// A debris piece's own model went: the model made for it goes too.
+void ReplayRecorder::ForgetRemovedDebris() {
+    const uint32_t recorded = ReadWord();
+    const int32_t found = FindPair(debrisMap, recorded);
+    if (found >= 0) {
+        ReleaseRecordedModel(Model(Word(debrisMap->items[found + 1])));
+        debrisMap->items[found] = Item(0);
+        debrisMap->items[found + 1] = Item(0);
+    }
+}
+
+// A dismounted model takes its parent's place and goes back on the scene list.
+void ReplayRecorder::PlayModelDismounted() {
+    ModelInstance* child = Model(ReadWord());
+    if (child && child->parent) {
+        ModelInstance* parent = child->parent;
+        child->position = Vec3{parent->position.x, parent->position.y, parent->position.z};
+        child->orientation = parent->orientation;
+        child->rotation = parent->rotation;
+        child->transformMode = parent->transformMode;
+        parent->DetachChild(child);
+        PutOnSceneList(child);
+    }
+}
+
+// A mixer's animation started, advanced or moved to a frame; the first step of a playback
+// starts the animation whatever the record.
+void ReplayRecorder::PlayAnimationRecord(uint32_t tag) {
+    AnimationMixer* mixer = ResolveAnimationMixerHandle(ReadWord());
+    const int32_t id = int32_t(ReadWord());
+    const int32_t value =
+        tag == TagWord(ReplayRecordTag::kAnimationStartRecord) ? 0 : int32_t(ReadWord());
+    AnimationScript* script = id >= 0 && id < kAnimationCount ? GetAnimation(id) : nullptr;
+    if (!mixer || !script) return;
+    if (tag == TagWord(ReplayRecordTag::kAnimationSeekRecord)) {
+        mixer->SeekToFrame(script, value);
+    } else if (tag == TagWord(ReplayRecordTag::kAnimationStartRecord) || playbackStartPending) {
+        mixer->Clear();
+        mixer->Add(script, 1.0f);
+        if (tag == TagWord(ReplayRecordTag::kAnimationAdvanceRecord))
+            mixer->Advance(float(value) / 30.0f, 1.0f, 0);
+    } else {
+        mixer->Advance(1.0f / 30.0f, 1.0f, 0);
+    }
+}
+
 int ReplayRecorder::PlayRecord(uint32_t end) {
     const uint32_t available = Distance(dataQueue, dataQueue.read, end);
     const uint32_t tag = dataQueue.PeekAt(0);
@@ -570,36 +648,9 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
     case ReplayRecordTag::kDebrisFrameRecord:
         Debris::PlayFrame(Model(ReadWord()));
         break;
-    case ReplayRecordTag::kNewDebrisFrameRecord: {
-        const uint32_t recorded = ReadWord();
-        int32_t found = FindPair(debrisMap, recorded);
-        ModelInstance* model = nullptr;
-        if (found >= 0) {
-            model = Model(Word(debrisMap->items[found + 1]));
-        } else {
-            int32_t triple = -1;
-            if (debrisList) {
-                for (int32_t i = 0; i + 2 < debrisList->count; i += 3)
-                    if (Word(debrisList->items[i]) == recorded) triple = i;
-            }
-            if (triple < 0) {
-                ReportPlaybackProblem(&boxShown, "Replay: Don't know what debris type this is!\n");
-            } else {
-                const int32_t kind = int32_t(Word(debrisList->items[triple + 1]));
-                const int32_t variant = int32_t(Word(debrisList->items[triple + 2]));
-                if (IsModelKindAndVariant(kind, variant))
-                    model = CreateModelInstance(gModelScene, kind, variant);
-                if (model) model->Show();
-                if (!AddPair(debrisMap, recorded, Handle(model))) {
-                    ReportPlaybackProblem(&boxShown, "Replay: Debris array overflow\n");
-                    ReleaseRecordedModel(model);
-                    model = nullptr;
-                }
-            }
-        }
-        Debris::PlayFrame(model);
+    case ReplayRecordTag::kNewDebrisFrameRecord:
+        PlayNewDebrisFrame();
         break;
-    }
     case ReplayRecordTag::kModelReleasedRecord:
     case ReplayRecordTag::kModelHiddenRecord:
         if (ModelInstance* model = Model(ReadWord())) model->Hide();
@@ -607,16 +658,9 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
     case ReplayRecordTag::kModelShownRecord:
         if (ModelInstance* model = Model(ReadWord())) model->Show();
         break;
-    case ReplayRecordTag::kDebrisRemovedRecord: {
-        const uint32_t recorded = ReadWord();
-        const int32_t found = FindPair(debrisMap, recorded);
-        if (found >= 0) {
-            ReleaseRecordedModel(Model(Word(debrisMap->items[found + 1])));
-            debrisMap->items[found] = Item(0);
-            debrisMap->items[found + 1] = Item(0);
-        }
+    case ReplayRecordTag::kDebrisRemovedRecord:
+        ForgetRemovedDebris();
         break;
-    }
     case ReplayRecordTag::kModelMountedRecord:
     case ReplayRecordTag::kPartAttachedRecord: {
         ModelInstance* child = Model(ReadWord());
@@ -627,19 +671,9 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
         }
         break;
     }
-    case ReplayRecordTag::kModelDismountedRecord: {
-        ModelInstance* child = Model(ReadWord());
-        if (child && child->parent) {
-            ModelInstance* parent = child->parent;
-            child->position = Vec3{parent->position.x, parent->position.y, parent->position.z};
-            child->orientation = parent->orientation;
-            child->rotation = parent->rotation;
-            child->transformMode = parent->transformMode;
-            parent->DetachChild(child);
-            PutOnSceneList(child);
-        }
+    case ReplayRecordTag::kModelDismountedRecord:
+        PlayModelDismounted();
         break;
-    }
     case ReplayRecordTag::kPartDetachedRecord: {
         ModelInstance* part = Model(ReadWord());
         if (part && part->parent) part->parent->DetachChild(part);
@@ -653,25 +687,9 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
     }
     case ReplayRecordTag::kAnimationStartRecord:
     case ReplayRecordTag::kAnimationAdvanceRecord:
-    case ReplayRecordTag::kAnimationSeekRecord: {
-        AnimationMixer* mixer = ResolveAnimationMixerHandle(ReadWord());
-        const int32_t id = int32_t(ReadWord());
-        const int32_t value =
-            tag == TagWord(ReplayRecordTag::kAnimationStartRecord) ? 0 : int32_t(ReadWord());
-        AnimationScript* script = id >= 0 && id < kAnimationCount ? GetAnimation(id) : nullptr;
-        if (!mixer || !script) break;
-        if (tag == TagWord(ReplayRecordTag::kAnimationSeekRecord)) {
-            mixer->SeekToFrame(script, value);
-        } else if (tag == TagWord(ReplayRecordTag::kAnimationStartRecord) || playbackStartPending) {
-            mixer->Clear();
-            mixer->Add(script, 1.0f);
-            if (tag == TagWord(ReplayRecordTag::kAnimationAdvanceRecord))
-                mixer->Advance(float(value) / 30.0f, 1.0f, 0);
-        } else {
-            mixer->Advance(1.0f / 30.0f, 1.0f, 0);
-        }
+    case ReplayRecordTag::kAnimationSeekRecord:
+        PlayAnimationRecord(tag);
         break;
-    }
     default:
         break;
     }

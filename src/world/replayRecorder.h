@@ -274,6 +274,11 @@ private:
     // Plays the record at the read index of a tick ending at `end`; 0 for a record that cannot
     // be played (the playback then ends).
     int PlayRecord(uint32_t end);
+    // Records of PlayRecord with more to do than one call.
+    void PlayNewDebrisFrame();
+    void ForgetRemovedDebris();
+    void PlayModelDismounted();
+    void PlayAnimationRecord(uint32_t tag);
     // A loaded replay's identities of the record at the read index, through its pairs.
     int TranslateRecord(uint32_t tag);
     void AbortPlayback();
