@@ -373,6 +373,9 @@ private:
     void ApplyContactImpulse(const Vec3& linear, const Vec3& angular);
     int DraggedByRunningRocket(CableEnd* end);
     int CableHasRunningRocket(Cable* cable);
+    // Phases of UpdateTumbling: jerking on a running rocket's cable, and the free tumble.
+    void StruggleOnCable(CableEnd* first);
+    void TumbleToRest(CableEnd* first);
     void EndJerk();
 };
 

@@ -328,87 +328,61 @@ int Rider::DraggedByRunningRocket(CableEnd* end) {
     return end && attachmentCount == 1 && CableHasRunningRocket(end->cable);
 }
 
-void Rider::UpdateTumbling() {
-    int32_t flail = health > 0.0f ? kAnimFlail : kAnimFlailDead;
-    CableEnd* first = attachments.head;
-    int jerking = currentAnimation == kAnimJerkLoop || currentAnimation == kAnimJerk;
-    if (!first) {
-        followedHook = nullptr;
-        if (jerking) {
-            PlayAnimation(flail, 1.0f);
-            dragTicks = 0;
-        }
-    } else if (followedHook != first) {
-        followedHook = first;
-        dragTicks = 0;
-        PlayAnimation(flail, 1.0f);
-    }
-    ++dragTicks;
-
-    if (currentAnimation == kAnimJerkLoop || currentAnimation == kAnimJerk) {
-        if (DraggedByRunningRocket(first)) {
-            if (currentAnimation == kAnimJerkLoop) {
-                if (newlyPressedBits & kControlMovementKeys) PlayAnimation(kAnimJerk, 1.0f);
-                SetHookHeight(0.75f);
-                AdvanceAnimation();
-                return;
-            }
-            if (IsAnimationPlaying()) {
-                SetHookHeight(0.75f);
-                AdvanceAnimation();
-                return;
-            }
-            int success;
-            if (playerKind == 0) {
-                int32_t circuit = gCircuitIndex < 0 ? 0 : (gCircuitIndex > 5 ? 5 : gCircuitIndex);
-                success = DeterministicRandom(0) % kBreakFreeOdds[circuit] == 1;
-            } else {
-                success = (DeterministicRandom(0) & 17) != 0;
-            }
-            if (!success) {
-                PlayAnimation(kAnimJerkLoop, 1.0f);
-                SetHookHeight(0.75f);
-                AdvanceAnimation();
-                return;
-            }
-            Cable* cable = first->cable;
-            if (cable && HasCable(cable)) {
-                if (DeterministicRandom(1) % 100 >= 25) {
-                    PlaySoundEntry(0, this);
-                    cable->Kill();
-                    followedHook = nullptr;
-                } else {
-                    int32_t kind = DeterministicRandom(2) % 100 < 50 ? 45 : 44;
-                    GameObject* piece = Debris::SpawnPiece(this, 1.0f, kind);
-                    PlaySound(kVoiceStruckByBarbed);
-                    if (piece) {
-                        CableEnd moved = *first;
-                        moved.object = piece;
-                        moved.localPoint = MakeVec3(0.0f, 0.0f, 0.0f);
-                        moved.worldPoint = piece->position;
-                        cable->ReattachEnd(first, moved);
-                        followedHook = nullptr;
-                    }
-                }
-            }
-            AdvanceAnimation();
-            return;
-        }
-        PlayAnimation(flail, 1.0f);
-    }
-
-    int notClawedComputer = !(playerKind == 0 && first && first->mark == 2);
-    if (health > 0.0f && DraggedByRunningRocket(followedHook) && followedHook->cable != tether &&
-        notClawedComputer) {
-        if (dragTicks > kJerkAfterTicks) {
-            animationBeforeJerk = currentAnimation;
-            PlayAnimation(kAnimJerkLoop, 1.0f);
-            SetHookHeight(0.75f);
-        }
+// A rider jerking on the cable of a running rocket: the jerk loop goes on until a movement key
+// starts a jerk; a finished jerk may break free (computer riders by the circuit's odds): the
+// cable snaps, or its end goes to a piece of debris torn off the rider.
+void Rider::StruggleOnCable(CableEnd* first) {
+    if (currentAnimation == kAnimJerkLoop) {
+        if (newlyPressedBits & kControlMovementKeys) PlayAnimation(kAnimJerk, 1.0f);
+        SetHookHeight(0.75f);
         AdvanceAnimation();
         return;
     }
+    if (IsAnimationPlaying()) {
+        SetHookHeight(0.75f);
+        AdvanceAnimation();
+        return;
+    }
+    int success;
+    if (playerKind == 0) {
+        int32_t circuit = gCircuitIndex < 0 ? 0 : (gCircuitIndex > 5 ? 5 : gCircuitIndex);
+        success = DeterministicRandom(0) % kBreakFreeOdds[circuit] == 1;
+    } else {
+        success = (DeterministicRandom(0) & 17) != 0;
+    }
+    if (!success) {
+        PlayAnimation(kAnimJerkLoop, 1.0f);
+        SetHookHeight(0.75f);
+        AdvanceAnimation();
+        return;
+    }
+    Cable* cable = first->cable;
+    if (cable && HasCable(cable)) {
+        if (DeterministicRandom(1) % 100 >= 25) {
+            PlaySoundEntry(0, this);
+            cable->Kill();
+            followedHook = nullptr;
+        } else {
+            int32_t kind = DeterministicRandom(2) % 100 < 50 ? 45 : 44;
+            GameObject* piece = Debris::SpawnPiece(this, 1.0f, kind);
+            PlaySound(kVoiceStruckByBarbed);
+            if (piece) {
+                CableEnd moved = *first;
+                moved.object = piece;
+                moved.localPoint = MakeVec3(0.0f, 0.0f, 0.0f);
+                moved.worldPoint = piece->position;
+                cable->ReattachEnd(first, moved);
+                followedHook = nullptr;
+            }
+        }
+    }
+    AdvanceAnimation();
+}
 
+// The free tumble: a nudge when it has all but stopped, the falling cry, the stand-in speed,
+// landing when slow on the ground (a cable end not pulled by a running rocket slackens) and
+// the ground's drag on a rider sliding flat.
+void Rider::TumbleToRest(CableEnd* first) {
     float speedSquared = Dot(velocity, velocity);
     if (speedSquared < 0.1089f &&
         angularVelocity.x * angularVelocity.x + angularVelocity.y * angularVelocity.y < 0.0025f) {
@@ -452,6 +426,46 @@ void Rider::UpdateTumbling() {
         ApplyImpulseAtPoint(impulse, MakeVec3(position.x, position.y, position.z - 10.0f));
     }
     AdvanceAnimation();
+}
+
+void Rider::UpdateTumbling() {
+    int32_t flail = health > 0.0f ? kAnimFlail : kAnimFlailDead;
+    CableEnd* first = attachments.head;
+    int jerking = currentAnimation == kAnimJerkLoop || currentAnimation == kAnimJerk;
+    if (!first) {
+        followedHook = nullptr;
+        if (jerking) {
+            PlayAnimation(flail, 1.0f);
+            dragTicks = 0;
+        }
+    } else if (followedHook != first) {
+        followedHook = first;
+        dragTicks = 0;
+        PlayAnimation(flail, 1.0f);
+    }
+    ++dragTicks;
+
+    if (currentAnimation == kAnimJerkLoop || currentAnimation == kAnimJerk) {
+        if (DraggedByRunningRocket(first)) {
+            StruggleOnCable(first);
+            return;
+        }
+        PlayAnimation(flail, 1.0f);
+    }
+
+    int notClawedComputer = !(playerKind == 0 && first && first->mark == 2);
+    if (health > 0.0f && DraggedByRunningRocket(followedHook) && followedHook->cable != tether &&
+        notClawedComputer) {
+        if (dragTicks > kJerkAfterTicks) {
+            animationBeforeJerk = currentAnimation;
+            PlayAnimation(kAnimJerkLoop, 1.0f);
+            SetHookHeight(0.75f);
+        }
+        AdvanceAnimation();
+        return;
+    }
+
+    TumbleToRest(first);
 }
 
 void Rider::Land() {

@@ -242,151 +242,138 @@ ModelInstance* ReplayRecorder::NextViewedRider(ModelInstance* current) {
 
 // --- start
 
-void ReplayRecorder::StartPlayback() {
-    playing = 1;
-    playbackStartPending = 1;
-    speedCarry = 0.0f;
-    boxShown = 0;
-    aborted = 0;
-    int32_t listed = 0;
-    for (PtrArray* list : {gPanelModels, gSceneModels, gWallModels})
-        if (list) listed += list->count;
-    delete hiddenModels;
-    hiddenModels = new PtrArray(256 + listed);
-
-    if (!modelList) {
-        if (gPanelModels) {
-            for (int32_t i = 0; i < gPanelModels->count; ++i) {
-                auto* model = static_cast<ModelInstance*>(gPanelModels->items[i]);
-                if (model && model->kind >= 27 && model->kind <= 53) HideUntilPlaybackEnds(model);
-            }
+// The live recorder plays over the match as it stands: the cycle scrap and debris models, the
+// smoke and the launcher hooks are hidden, the debris present now is listed, and the match
+// clock and sound stop.
+void ReplayRecorder::HideLiveMatch() {
+    if (gPanelModels) {
+        for (int32_t i = 0; i < gPanelModels->count; ++i) {
+            auto* model = static_cast<ModelInstance*>(gPanelModels->items[i]);
+            if (model && model->kind >= 27 && model->kind <= 53) HideUntilPlaybackEnds(model);
         }
-        if (gSceneModels) {
-            for (int32_t i = 0; i < gSceneModels->count; ++i) {
-                auto* model = static_cast<ModelInstance*>(gSceneModels->items[i]);
-                if (model &&
-                    (model->kind == kModelSmokePuff || (model->kind >= 27 && model->kind <= 53)))
-                    HideUntilPlaybackEnds(model);
-            }
-        }
-        HideRocketLauncherHooks();
-        delete debrisList;
-        debrisList = new PtrArray(3 * (gDebrisCount > 0 ? gDebrisCount : 0) + 768);
-        for (ListNode* node = gDebris.head; node; node = node->next) {
-            auto* piece = static_cast<Debris*>(node);
-            if (!piece->model) continue;
-            if (piece->model->kind >= 65536)
-                ReportPlaybackProblem(&boxShown, "Replay: Bad Debris\n");
-            debrisList->Append(Item(Handle(piece->model)));
-            debrisList->Append(Item(uint32_t(piece->model->kind)));
-            debrisList->Append(Item(uint32_t(piece->model->variant)));
-        }
-        if (!matchOver) {
-            StopMatchClock();
-            PauseMatchAudio(1, 1);
-        }
-    } else {
-        const int32_t entries = modelList->count / 4;
-        const int32_t events = eventQueue.Count() / kReplayEventWords;
-        delete modelPairs;
-        modelPairs = new PtrArray(2 * entries + 4 * events + 1024);
-        delete mixerPairs;
-        mixerPairs = new PtrArray(256);
-        for (PtrArray* list : {gPanelModels, gSceneModels, gWallModels}) {
-            if (!list) continue;
-            for (int32_t i = 0; i < list->count; ++i) {
-                auto* model = static_cast<ModelInstance*>(list->items[i]);
-                if (!model || model->kind >= 101) continue;
-                if (model->kind == 1 && list != gSceneModels) continue;
+    }
+    if (gSceneModels) {
+        for (int32_t i = 0; i < gSceneModels->count; ++i) {
+            auto* model = static_cast<ModelInstance*>(gSceneModels->items[i]);
+            if (model &&
+                (model->kind == kModelSmokePuff || (model->kind >= 27 && model->kind <= 53)))
                 HideUntilPlaybackEnds(model);
-            }
-        }
-        ModelInstance* whole = nullptr;
-        ModelInstance* parent = nullptr;
-        for (int32_t e = 0; e < entries; ++e) {
-            void** entry = modelList->items + 4 * e;
-            const uint32_t kindWord = Word(entry[1]);
-            const bool part = (kindWord & 0x40000000u) != 0;
-            const int32_t kind = int32_t(kindWord & ~0x40000000u);
-            const int32_t variant = int32_t(Word(entry[2]));
-            ModelInstance* made = IsModelKindAndVariant(kind, variant)
-                                      ? CreateModelInstance(gModelScene, kind, variant)
-                                      : nullptr;
-            if (made && kindWord == uint32_t(kModelCycleBodyDown)) PutOnSceneList(made);
-            AddPair(modelPairs, Word(entry[0]), Handle(made));
-            if (made) {
-                if (Word(entry[3]) == 2) {
-                    made->Hide();
-                } else {
-                    made->Show();
-                }
-            }
-            if (part) {
-                if (!parent) parent = whole;
-                if (made && parent) AttachPlaced(parent, made, kind, variant);
-            } else {
-                parent = nullptr;
-                whole = made;
-            }
-            entry[0] = Item(Handle(made));
         }
     }
+    HideRocketLauncherHooks();
+    delete debrisList;
+    debrisList = new PtrArray(3 * (gDebrisCount > 0 ? gDebrisCount : 0) + 768);
+    for (ListNode* node = gDebris.head; node; node = node->next) {
+        auto* piece = static_cast<Debris*>(node);
+        if (!piece->model) continue;
+        if (piece->model->kind >= 65536) ReportPlaybackProblem(&boxShown, "Replay: Bad Debris\n");
+        debrisList->Append(Item(Handle(piece->model)));
+        debrisList->Append(Item(uint32_t(piece->model->kind)));
+        debrisList->Append(Item(uint32_t(piece->model->variant)));
+    }
+    if (!matchOver) {
+        StopMatchClock();
+        PauseMatchAudio(1, 1);
+    }
+}
 
-    delete debrisMap;
-    debrisMap = new PtrArray(1024);
-    std::printf("Start Replay    %d ticks with %d words of data\n", tickQueue.Count(),
-                dataQueue.Count());
-
+// A loaded replay: every model of the scene is hidden and the window's models are made from
+// the model list, parts attached to the whole before them.
+void ReplayRecorder::MakeRecordedModels() {
+    const int32_t entries = modelList->count / 4;
     const int32_t events = eventQueue.Count() / kReplayEventWords;
-    if (modelList) {
-        // Translation of the events' identities, newest first.
-        for (int32_t i = events - 1; i >= 0; --i) {
-            const uint32_t at = uint32_t(i * kReplayEventWords);
-            const uint32_t tag = eventQueue.PeekAt(at + 1);
-            if (tag == kDebrisRemovedRecord || tag == kModelRetiredRecord) continue;
-            const uint32_t a = eventQueue.PeekAt(at + 2);
-            const uint32_t b = eventQueue.PeekAt(at + 3);
-            const int32_t kind = int32_t(eventQueue.PeekAt(at + 4));
-            const int32_t variant = int32_t(eventQueue.PeekAt(at + 5));
-            uint32_t newA = 0;
-            int32_t found = FindPair(modelPairs, a);
-            bool madeA = false;
-            if (found >= 0) {
-                newA = Word(modelPairs->items[found + 1]);
-            } else if (tag == kPartDetachedRecord && IsModelKindAndVariant(kind, variant)) {
-                newA = Handle(CreateModelInstance(gModelScene, kind, variant));
-                AddPair(modelPairs, a, newA);
-                madeA = true;
-            } else {
-                ReportPlaybackProblem(
-                    &boxShown,
-                    "Replay:Whoa! There's weird stuff in the kC queue, like %x becomes %x\n", a,
-                    0u);
-            }
-            eventQueue.ReplaceAt(at + 2, newA);
-            if (tag < kModelMountedRecord || tag > kModelsSwappedRecord) continue;
-            uint32_t newB = 0;
-            found = FindPair(modelPairs, b);
-            if (found >= 0) {
-                newB = Word(modelPairs->items[found + 1]);
-                ModelInstance* part = Model(newA);
-                if (madeA && part && part->kind >= kModelFlame && part->kind <= kModelFlameBlue)
-                    AttachPlaced(Model(newB), part, part->kind, part->variant);
-            } else if (tag == kModelsSwappedRecord && IsModelKindAndVariant(kind, variant)) {
-                newB = Handle(CreateModelInstance(gModelScene, kind, variant));
-                AddPair(modelPairs, b, newB);
-            } else {
-                ReportPlaybackProblem(
-                    &boxShown,
-                    "Replay:Whoa! There's weird stuff in the kC queue, like %x becomes %x\n", b,
-                    0u);
-            }
-            eventQueue.ReplaceAt(at + 3, newB);
+    delete modelPairs;
+    modelPairs = new PtrArray(2 * entries + 4 * events + 1024);
+    delete mixerPairs;
+    mixerPairs = new PtrArray(256);
+    for (PtrArray* list : {gPanelModels, gSceneModels, gWallModels}) {
+        if (!list) continue;
+        for (int32_t i = 0; i < list->count; ++i) {
+            auto* model = static_cast<ModelInstance*>(list->items[i]);
+            if (!model || model->kind >= 101) continue;
+            if (model->kind == 1 && list != gSceneModels) continue;
+            HideUntilPlaybackEnds(model);
         }
-        createdAtStart = modelPairs->count / 2;
     }
+    ModelInstance* whole = nullptr;
+    ModelInstance* parent = nullptr;
+    for (int32_t e = 0; e < entries; ++e) {
+        void** entry = modelList->items + 4 * e;
+        const uint32_t kindWord = Word(entry[1]);
+        const bool part = (kindWord & 0x40000000u) != 0;
+        const int32_t kind = int32_t(kindWord & ~0x40000000u);
+        const int32_t variant = int32_t(Word(entry[2]));
+        ModelInstance* made = IsModelKindAndVariant(kind, variant)
+                                  ? CreateModelInstance(gModelScene, kind, variant)
+                                  : nullptr;
+        if (made && kindWord == uint32_t(kModelCycleBodyDown)) PutOnSceneList(made);
+        AddPair(modelPairs, Word(entry[0]), Handle(made));
+        if (made) {
+            if (Word(entry[3]) == 2) {
+                made->Hide();
+            } else {
+                made->Show();
+            }
+        }
+        if (part) {
+            if (!parent) parent = whole;
+            if (made && parent) AttachPlaced(parent, made, kind, variant);
+        } else {
+            parent = nullptr;
+            whole = made;
+        }
+        entry[0] = Item(Handle(made));
+    }
+}
 
-    // Undo, newest first: the models go back to how they stood at the window's first tick.
+// A loaded replay: the events' recorded identities become those of the models made now,
+// newest first; a missing detached part or swapped model is made.
+void ReplayRecorder::TranslateEventIdentities(int32_t events) {
+    for (int32_t i = events - 1; i >= 0; --i) {
+        const uint32_t at = uint32_t(i * kReplayEventWords);
+        const uint32_t tag = eventQueue.PeekAt(at + 1);
+        if (tag == kDebrisRemovedRecord || tag == kModelRetiredRecord) continue;
+        const uint32_t a = eventQueue.PeekAt(at + 2);
+        const uint32_t b = eventQueue.PeekAt(at + 3);
+        const int32_t kind = int32_t(eventQueue.PeekAt(at + 4));
+        const int32_t variant = int32_t(eventQueue.PeekAt(at + 5));
+        uint32_t newA = 0;
+        int32_t found = FindPair(modelPairs, a);
+        bool madeA = false;
+        if (found >= 0) {
+            newA = Word(modelPairs->items[found + 1]);
+        } else if (tag == kPartDetachedRecord && IsModelKindAndVariant(kind, variant)) {
+            newA = Handle(CreateModelInstance(gModelScene, kind, variant));
+            AddPair(modelPairs, a, newA);
+            madeA = true;
+        } else {
+            ReportPlaybackProblem(
+                &boxShown, "Replay:Whoa! There's weird stuff in the kC queue, like %x becomes %x\n",
+                a, 0u);
+        }
+        eventQueue.ReplaceAt(at + 2, newA);
+        if (tag < kModelMountedRecord || tag > kModelsSwappedRecord) continue;
+        uint32_t newB = 0;
+        found = FindPair(modelPairs, b);
+        if (found >= 0) {
+            newB = Word(modelPairs->items[found + 1]);
+            ModelInstance* part = Model(newA);
+            if (madeA && part && part->kind >= kModelFlame && part->kind <= kModelFlameBlue)
+                AttachPlaced(Model(newB), part, part->kind, part->variant);
+        } else if (tag == kModelsSwappedRecord && IsModelKindAndVariant(kind, variant)) {
+            newB = Handle(CreateModelInstance(gModelScene, kind, variant));
+            AddPair(modelPairs, b, newB);
+        } else {
+            ReportPlaybackProblem(
+                &boxShown, "Replay:Whoa! There's weird stuff in the kC queue, like %x becomes %x\n",
+                b, 0u);
+        }
+        eventQueue.ReplaceAt(at + 3, newB);
+    }
+}
+
+// Undo, newest first: the models go back to how they stood at the window's first tick.
+void ReplayRecorder::UndoEvents(int32_t events) {
     for (int32_t i = events - 1; i >= 0; --i) {
         const uint32_t at = uint32_t(i * kReplayEventWords);
         const uint32_t tag = eventQueue.PeekAt(at + 1);
@@ -433,9 +420,10 @@ void ReplayRecorder::StartPlayback() {
             break;
         }
     }
+}
 
-    savedTickRead = tickQueue.read;
-    savedDataRead = dataQueue.read;
+// The playback camera, on the viewed rider (a loaded replay's through its pairs).
+void ReplayRecorder::StartPlaybackCamera() {
     delete playbackCamera;
     playbackCamera = CreatePlaybackCamera(gChaseCamera);
     if (modelList) {
@@ -454,6 +442,40 @@ void ReplayRecorder::StartPlayback() {
     } else if (viewedObject) {
         SetPlaybackCameraRider(playbackCamera, Model(viewedObject));
     }
+}
+
+void ReplayRecorder::StartPlayback() {
+    playing = 1;
+    playbackStartPending = 1;
+    speedCarry = 0.0f;
+    boxShown = 0;
+    aborted = 0;
+    int32_t listed = 0;
+    for (PtrArray* list : {gPanelModels, gSceneModels, gWallModels})
+        if (list) listed += list->count;
+    delete hiddenModels;
+    hiddenModels = new PtrArray(256 + listed);
+    if (!modelList) {
+        HideLiveMatch();
+    } else {
+        MakeRecordedModels();
+    }
+
+    delete debrisMap;
+    debrisMap = new PtrArray(1024);
+    std::printf("Start Replay    %d ticks with %d words of data\n", tickQueue.Count(),
+                dataQueue.Count());
+
+    const int32_t events = eventQueue.Count() / kReplayEventWords;
+    if (modelList) {
+        TranslateEventIdentities(events);
+        createdAtStart = modelPairs->count / 2;
+    }
+    UndoEvents(events);
+
+    savedTickRead = tickQueue.read;
+    savedDataRead = dataQueue.read;
+    StartPlaybackCamera();
 }
 
 // --- one record
@@ -506,6 +528,84 @@ int ReplayRecorder::TranslateRecord(uint32_t tag) {
     return 1;
 }
 
+// A debris piece made during the window: its model is made at its first frame from the
+// debris list (kind and variant) and kept in the debris map.
+void ReplayRecorder::PlayNewDebrisFrame() {
+    const uint32_t recorded = ReadWord();
+    int32_t found = FindPair(debrisMap, recorded);
+    ModelInstance* model = nullptr;
+    if (found >= 0) {
+        model = Model(Word(debrisMap->items[found + 1]));
+    } else {
+        int32_t triple = -1;
+        if (debrisList) {
+            for (int32_t i = 0; i + 2 < debrisList->count; i += 3)
+                if (Word(debrisList->items[i]) == recorded) triple = i;
+        }
+        if (triple < 0) {
+            ReportPlaybackProblem(&boxShown, "Replay: Don't know what debris type this is!\n");
+        } else {
+            const int32_t kind = int32_t(Word(debrisList->items[triple + 1]));
+            const int32_t variant = int32_t(Word(debrisList->items[triple + 2]));
+            if (IsModelKindAndVariant(kind, variant))
+                model = CreateModelInstance(gModelScene, kind, variant);
+            if (model) model->Show();
+            if (!AddPair(debrisMap, recorded, Handle(model))) {
+                ReportPlaybackProblem(&boxShown, "Replay: Debris array overflow\n");
+                ReleaseRecordedModel(model);
+                model = nullptr;
+            }
+        }
+    }
+    Debris::PlayFrame(model);
+}
+
+// A debris piece's own model went: the model made for it goes too.
+void ReplayRecorder::ForgetRemovedDebris() {
+    const uint32_t recorded = ReadWord();
+    const int32_t found = FindPair(debrisMap, recorded);
+    if (found >= 0) {
+        ReleaseRecordedModel(Model(Word(debrisMap->items[found + 1])));
+        debrisMap->items[found] = Item(0);
+        debrisMap->items[found + 1] = Item(0);
+    }
+}
+
+// A dismounted model takes its parent's place and goes back on the scene list.
+void ReplayRecorder::PlayModelDismounted() {
+    ModelInstance* child = Model(ReadWord());
+    if (child && child->parent) {
+        ModelInstance* parent = child->parent;
+        child->position = Vec3{parent->position.x, parent->position.y, parent->position.z};
+        child->orientation = parent->orientation;
+        child->rotation = parent->rotation;
+        child->transformMode = parent->transformMode;
+        parent->DetachChild(child);
+        PutOnSceneList(child);
+    }
+}
+
+// A mixer's animation started, advanced or moved to a frame; the first step of a playback
+// starts the animation whatever the record.
+void ReplayRecorder::PlayAnimationRecord(uint32_t tag) {
+    AnimationMixer* mixer = ResolveAnimationMixerHandle(ReadWord());
+    const int32_t id = int32_t(ReadWord());
+    const int32_t value =
+        tag == TagWord(ReplayRecordTag::kAnimationStartRecord) ? 0 : int32_t(ReadWord());
+    AnimationScript* script = id >= 0 && id < kAnimationCount ? GetAnimation(id) : nullptr;
+    if (!mixer || !script) return;
+    if (tag == TagWord(ReplayRecordTag::kAnimationSeekRecord)) {
+        mixer->SeekToFrame(script, value);
+    } else if (tag == TagWord(ReplayRecordTag::kAnimationStartRecord) || playbackStartPending) {
+        mixer->Clear();
+        mixer->Add(script, 1.0f);
+        if (tag == TagWord(ReplayRecordTag::kAnimationAdvanceRecord))
+            mixer->Advance(float(value) / 30.0f, 1.0f, 0);
+    } else {
+        mixer->Advance(1.0f / 30.0f, 1.0f, 0);
+    }
+}
+
 int ReplayRecorder::PlayRecord(uint32_t end) {
     const uint32_t available = Distance(dataQueue, dataQueue.read, end);
     const uint32_t tag = dataQueue.PeekAt(0);
@@ -548,36 +648,9 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
     case ReplayRecordTag::kDebrisFrameRecord:
         Debris::PlayFrame(Model(ReadWord()));
         break;
-    case ReplayRecordTag::kNewDebrisFrameRecord: {
-        const uint32_t recorded = ReadWord();
-        int32_t found = FindPair(debrisMap, recorded);
-        ModelInstance* model = nullptr;
-        if (found >= 0) {
-            model = Model(Word(debrisMap->items[found + 1]));
-        } else {
-            int32_t triple = -1;
-            if (debrisList) {
-                for (int32_t i = 0; i + 2 < debrisList->count; i += 3)
-                    if (Word(debrisList->items[i]) == recorded) triple = i;
-            }
-            if (triple < 0) {
-                ReportPlaybackProblem(&boxShown, "Replay: Don't know what debris type this is!\n");
-            } else {
-                const int32_t kind = int32_t(Word(debrisList->items[triple + 1]));
-                const int32_t variant = int32_t(Word(debrisList->items[triple + 2]));
-                if (IsModelKindAndVariant(kind, variant))
-                    model = CreateModelInstance(gModelScene, kind, variant);
-                if (model) model->Show();
-                if (!AddPair(debrisMap, recorded, Handle(model))) {
-                    ReportPlaybackProblem(&boxShown, "Replay: Debris array overflow\n");
-                    ReleaseRecordedModel(model);
-                    model = nullptr;
-                }
-            }
-        }
-        Debris::PlayFrame(model);
+    case ReplayRecordTag::kNewDebrisFrameRecord:
+        PlayNewDebrisFrame();
         break;
-    }
     case ReplayRecordTag::kModelReleasedRecord:
     case ReplayRecordTag::kModelHiddenRecord:
         if (ModelInstance* model = Model(ReadWord())) model->Hide();
@@ -585,16 +658,9 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
     case ReplayRecordTag::kModelShownRecord:
         if (ModelInstance* model = Model(ReadWord())) model->Show();
         break;
-    case ReplayRecordTag::kDebrisRemovedRecord: {
-        const uint32_t recorded = ReadWord();
-        const int32_t found = FindPair(debrisMap, recorded);
-        if (found >= 0) {
-            ReleaseRecordedModel(Model(Word(debrisMap->items[found + 1])));
-            debrisMap->items[found] = Item(0);
-            debrisMap->items[found + 1] = Item(0);
-        }
+    case ReplayRecordTag::kDebrisRemovedRecord:
+        ForgetRemovedDebris();
         break;
-    }
     case ReplayRecordTag::kModelMountedRecord:
     case ReplayRecordTag::kPartAttachedRecord: {
         ModelInstance* child = Model(ReadWord());
@@ -605,19 +671,9 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
         }
         break;
     }
-    case ReplayRecordTag::kModelDismountedRecord: {
-        ModelInstance* child = Model(ReadWord());
-        if (child && child->parent) {
-            ModelInstance* parent = child->parent;
-            child->position = Vec3{parent->position.x, parent->position.y, parent->position.z};
-            child->orientation = parent->orientation;
-            child->rotation = parent->rotation;
-            child->transformMode = parent->transformMode;
-            parent->DetachChild(child);
-            PutOnSceneList(child);
-        }
+    case ReplayRecordTag::kModelDismountedRecord:
+        PlayModelDismounted();
         break;
-    }
     case ReplayRecordTag::kPartDetachedRecord: {
         ModelInstance* part = Model(ReadWord());
         if (part && part->parent) part->parent->DetachChild(part);
@@ -631,25 +687,9 @@ int ReplayRecorder::PlayRecord(uint32_t end) {
     }
     case ReplayRecordTag::kAnimationStartRecord:
     case ReplayRecordTag::kAnimationAdvanceRecord:
-    case ReplayRecordTag::kAnimationSeekRecord: {
-        AnimationMixer* mixer = ResolveAnimationMixerHandle(ReadWord());
-        const int32_t id = int32_t(ReadWord());
-        const int32_t value =
-            tag == TagWord(ReplayRecordTag::kAnimationStartRecord) ? 0 : int32_t(ReadWord());
-        AnimationScript* script = id >= 0 && id < kAnimationCount ? GetAnimation(id) : nullptr;
-        if (!mixer || !script) break;
-        if (tag == TagWord(ReplayRecordTag::kAnimationSeekRecord)) {
-            mixer->SeekToFrame(script, value);
-        } else if (tag == TagWord(ReplayRecordTag::kAnimationStartRecord) || playbackStartPending) {
-            mixer->Clear();
-            mixer->Add(script, 1.0f);
-            if (tag == TagWord(ReplayRecordTag::kAnimationAdvanceRecord))
-                mixer->Advance(float(value) / 30.0f, 1.0f, 0);
-        } else {
-            mixer->Advance(1.0f / 30.0f, 1.0f, 0);
-        }
+    case ReplayRecordTag::kAnimationSeekRecord:
+        PlayAnimationRecord(tag);
         break;
-    }
     default:
         break;
     }

@@ -263,11 +263,22 @@ private:
     // variant}.
     void WriteLinkEvent(uint32_t tag, ModelInstance* parent, ModelInstance* child, int dataWords,
                         bool withKind);
+    // Phases of StartPlayback (replayPlayback).
+    void HideLiveMatch();
+    void MakeRecordedModels();
+    void TranslateEventIdentities(int32_t events);
+    void UndoEvents(int32_t events);
+    void StartPlaybackCamera();
     // Playback steps (replayPlayback).
     void PlayRecordedTicks(int32_t count);
     // Plays the record at the read index of a tick ending at `end`; 0 for a record that cannot
     // be played (the playback then ends).
     int PlayRecord(uint32_t end);
+    // Records of PlayRecord with more to do than one call.
+    void PlayNewDebrisFrame();
+    void ForgetRemovedDebris();
+    void PlayModelDismounted();
+    void PlayAnimationRecord(uint32_t tag);
     // A loaded replay's identities of the record at the read index, through its pairs.
     int TranslateRecord(uint32_t tag);
     void AbortPlayback();

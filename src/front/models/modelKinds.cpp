@@ -113,157 +113,84 @@ void ExtraWork(int32_t kind, int32_t variant, ModelInstance* instance) {
     }
 }
 
+// The rows of the kinds, by runs of kinds that share one: the entry of a kind is first +
+// kindStep x (kind - low) + variantStep x variant.
+struct KindRun {
+    int32_t low, high;
+    int32_t first, kindStep, variantStep;
+    int32_t triple, pool, list, drawFar, atFront, selfLoaded, built;
+};
+constexpr KindRun kKindRuns[] = {
+    {2, 2, 406, 0, 0, 1, 8, kListPanel, 0, 0, 0, 0},
+    {3, 3, 445, 0, 0, 1, 4, kListPanel, 0, 0, 0, 0},
+    {4, 4, 476, 0, 3, 1, 0, kListScene, 1, 0, 0, 0},
+    {5, 5, 3, 0, 3, 1, 0, kListScene, 1, 0, 0, 0},
+    {6, 6, 33, 0, 3, 1, 0, kListNone, 1, 0, 0, 0},
+    {7, 7, 63, 0, 3, 1, 0, kListNone, 1, 0, 0, 0},
+    {8, 8, 213, 0, 3, 1, 0, kListNone, 1, 0, 0, 0},
+    {9, 9, 183, 0, 3, 1, 0, kListNone, 1, 0, 0, 0},
+    {10, 10, 93, 0, 3, 1, 0, kListNone, 1, 0, 0, 0},
+    {11, 11, 123, 0, 3, 1, 0, kListNone, 1, 0, 0, 0},
+    {12, 12, 243, 0, 3, 1, 0, kListNone, 1, 0, 0, 0},
+    {13, 13, 153, 0, 3, 1, 0, kListNone, 1, 0, 0, 0},
+    {14, 14, 273, 0, 3, 1, 0, kListNone, 1, 0, 0, 0},
+    {15, 18, 303, 10, 1, 0, 0, kListPanel, 0, 0, 0, 0},
+    {19, 19, -1, 0, 0, 0, 0, kListFloor, 1, 0, 0, 1},
+    {20, 20, 626, 0, 1, 0, 0, kListScene, 0, 0, 1, 0},
+    {21, 21, 588, 0, 1, 0, 40, kListPanel, 0, 0, 1, 0},
+    {22, 22, 591, 0, 0, 0, 40, kListScene, 0, 0, 1, 0},
+    {23, 23, 591, 0, 1, 0, 40, kListScene, 0, 0, 1, 0},
+    {24, 24, 682, 0, 0, 0, 0, kListScene, 0, 0, 1, 0},
+    {25, 25, 370, 0, 0, 1, 0, kListScene, 1, 0, 0, 0},
+    {26, 26, 373, 0, 0, 1, 0, kListWall, 1, 0, 0, 0},
+    {27, 36, 343, 1, 0, 0, 4, kListPanel, 0, 0, 0, 0},
+    {37, 53, 353, 1, 0, 0, 2, kListScene, 0, 0, 0, 0},
+    {54, 54, 599, 0, 3, 1, 4, kListNone, 1, 0, 0, 0},
+    {55, 55, 617, 0, 3, 1, 4, kListNone, 1, 0, 0, 0},
+    {56, 56, 608, 0, 3, 1, 4, kListNone, 1, 0, 0, 0},
+    {57, 66, 376, 3, 0, 1, 8, kListScene, 1, 0, 0, 0},
+    {67, 72, 506, 3, 0, 1, 4, kListScene, 0, 0, 0, 0},
+    {73, 84, 643, 3, 0, 1, 2, kListWall, 1, 0, 0, 0},
+    {85, 87, 503, 1, 0, 0, 0, kListPanel, 0, 0, 0, 0},
+    {88, 99, 409, 3, 0, 1, 4, kListWall, 0, 0, 0, 0},
+    {100, 100, 692, 0, 0, 0, 4, kListScene, 1, 0, 1, 0},
+    {101, 106, 448, 3, 0, 1, 0, kListScene, 1, 0, 0, 0},
+    {107, 107, 466, 0, 0, 1, 2, kListScene, 1, 0, 0, 0},
+    {108, 108, 469, 0, 0, 1, 2, kListScene, 1, 0, 0, 0},
+    {109, 112, 472, 1, 0, 0, 0, kListPanel, 1, 1, 1, 0},
+    {113, 113, 524, 0, 0, 1, 0, kListScene, 1, 0, 0, 0},
+    {114, 119, 527, 3, 0, 1, 0, kListScene, 1, 0, 0, 0},
+    {120, 120, 640, 0, 0, 1, 2, kListPanel, 1, 0, 0, 0},
+    {121, 121, 581, 0, 0, 1, 0, kListNone, 0, 0, 0, 0},
+    {122, 122, 581, 0, 0, 1, 0, kListScene, 1, 0, 0, 0},
+    {123, 126, 545, 9, 3, 1, 8, kListScene, 1, 0, 0, 0},
+    {127, 127, 628, 0, 0, 1, 0, kListScene, 1, 0, 0, 0},
+    {128, 128, 631, 0, 3, 1, 0, kListWall, 1, 0, 0, 0},
+    {129, 129, 637, 0, 0, 1, 0, kListPanel, 0, 1, 0, 0},
+};
+
 } // namespace
 
 bool GetModelKindRow(int32_t kind, int32_t variant, ModelKindRow* out) {
     if (!out || !InRange(kind, kFirstModelKind, kLastModelKind) || !VariantFits(kind, variant))
         return false;
-    ModelKindRow r;
-    auto set = [&](int32_t entry, int32_t triple, int32_t pool, int32_t list, int32_t drawFar) {
-        r.entry = entry;
-        r.triple = triple;
-        r.pool = pool;
-        r.list = list;
-        r.drawFar = drawFar;
-    };
-    const int32_t v = variant;
-    switch (kind) {
-    case 2:
-        set(406, 1, 8, kListPanel, 0);
-        break;
-    case 3:
-        set(445, 1, 4, kListPanel, 0);
-        break;
-    case 4:
-        set(476 + 3 * v, 1, 0, kListScene, 1);
-        break;
-    case 5:
-        set(3 + 3 * v, 1, 0, kListScene, 1);
-        break;
-    case 6:
-        set(33 + 3 * v, 1, 0, kListNone, 1);
-        break;
-    case 7:
-        set(63 + 3 * v, 1, 0, kListNone, 1);
-        break;
-    case 8:
-        set(213 + 3 * v, 1, 0, kListNone, 1);
-        break;
-    case 9:
-        set(183 + 3 * v, 1, 0, kListNone, 1);
-        break;
-    case 10:
-        set(93 + 3 * v, 1, 0, kListNone, 1);
-        break;
-    case 11:
-        set(123 + 3 * v, 1, 0, kListNone, 1);
-        break;
-    case 12:
-        set(243 + 3 * v, 1, 0, kListNone, 1);
-        break;
-    case 13:
-        set(153 + 3 * v, 1, 0, kListNone, 1);
-        break;
-    case 14:
-        set(273 + 3 * v, 1, 0, kListNone, 1);
-        break;
-    case 19:
-        set(-1, 0, 0, kListFloor, 1);
-        r.built = 1;
-        break;
-    case 20:
-        set(626 + v, 0, 0, kListScene, 0);
-        break;
-    case 21:
-        set(588 + v, 0, 40, kListPanel, 0);
-        break;
-    case 22:
-        set(591, 0, 40, kListScene, 0);
-        break;
-    case 23:
-        set(591 + (v == 0 ? 1 : v), 0, 40, kListScene, 0);
-        break;
-    case 24:
-        set(682, 0, 0, kListScene, 0);
-        break;
-    case 25:
-        set(370, 1, 0, kListScene, 1);
-        break;
-    case 26:
-        set(373, 1, 0, kListWall, 1);
-        break;
-    case 54:
-        set(599 + 3 * v, 1, 4, kListNone, 1);
-        break;
-    case 55:
-        set(617 + 3 * v, 1, 4, kListNone, 1);
-        break;
-    case 56:
-        set(608 + 3 * v, 1, 4, kListNone, 1);
-        break;
-    case 100:
-        set(692, 0, 4, kListScene, 1);
-        break;
-    case 107:
-        set(466, 1, 2, kListScene, 1);
-        break;
-    case 108:
-        set(469, 1, 2, kListScene, 1);
-        break;
-    case 113:
-        set(524, 1, 0, kListScene, 1);
-        break;
-    case 120:
-        set(640, 1, 2, kListPanel, 1);
-        break;
-    case 121:
-        set(581, 1, 0, kListNone, 0);
-        break;
-    case 122:
-        set(581, 1, 0, kListScene, 1);
-        break;
-    case 127:
-        set(628, 1, 0, kListScene, 1);
-        break;
-    case 128:
-        set(631 + 3 * v, 1, 0, kListWall, 1);
-        break;
-    case 129:
-        set(637, 1, 0, kListPanel, 0);
-        r.atFront = 1;
-        break;
-    default:
-        if (InRange(kind, 15, 18))
-            set(303 + 10 * (kind - 15) + v, 0, 0, kListPanel, 0);
-        else if (InRange(kind, 27, 36))
-            set(kind + 316, 0, 4, kListPanel, 0);
-        else if (InRange(kind, 37, 53))
-            set(kind + 316, 0, 2, kListScene, 0);
-        else if (InRange(kind, 57, 66))
-            set(3 * kind + 205, 1, 8, kListScene, 1);
-        else if (InRange(kind, 67, 72))
-            set(3 * kind + 305, 1, 4, kListScene, 0);
-        else if (InRange(kind, 73, 84))
-            set(3 * kind + 424, 1, 2, kListWall, 1);
-        else if (InRange(kind, 85, 87))
-            set(kind + 418, 0, 0, kListPanel, 0);
-        else if (InRange(kind, 88, 99))
-            set(3 * kind + 145, 1, 4, kListWall, 0);
-        else if (InRange(kind, 101, 106))
-            set(3 * kind + 145, 1, 0, kListScene, 1);
-        else if (InRange(kind, 109, 112)) {
-            set(kind + 363, 0, 0, kListPanel, 1);
-            r.atFront = 1;
-        } else if (InRange(kind, 114, 119))
-            set(3 * kind + 185, 1, 0, kListScene, 1);
-        else if (InRange(kind, 123, 126))
-            set(545 + 9 * (kind - 123) + 3 * v, 1, 8, kListScene, 1);
-        else
-            return false;
+    // The coat spray's variants 0 and 1 share a model.
+    const int32_t v = kind == kModelCoatSpray && variant == 0 ? 1 : variant;
+    for (const KindRun& run : kKindRuns) {
+        if (!InRange(kind, run.low, run.high)) continue;
+        ModelKindRow r;
+        r.entry = run.first + run.kindStep * (kind - run.low) + run.variantStep * v;
+        r.triple = run.triple;
+        r.pool = run.pool;
+        r.list = run.list;
+        r.atFront = run.atFront;
+        r.drawFar = run.drawFar;
+        r.selfLoaded = run.selfLoaded;
+        r.built = run.built;
+        *out = r;
+        return true;
     }
-    r.selfLoaded = InRange(kind, 20, 24) || kind == 100 || InRange(kind, 109, 112);
-    *out = r;
-    return true;
+    return false;
 }
 
 ModelInstance* CreateModelInstance(Scene3D* scene, int32_t kind, int32_t variant) {

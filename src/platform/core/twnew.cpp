@@ -1,3 +1,5 @@
+// Twnew, the game's unit of memory: operator new and delete over the allocator kit, the
+// size-class and pooled-class pools, and the out-of-memory end.
 #include "platform/core/twnew.h"
 
 #include "platform/shell/main.h"

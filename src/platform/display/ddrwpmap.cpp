@@ -1,3 +1,5 @@
+// Ddrwpmap, the game's unit of 2D rasters: Pixmap and DdrawPixmap (fills, lines, copies, pixels,
+// DCs, remapping), BMP loading and the display pixel format that packs colours.
 #include "platform/display/ddrwpmap.h"
 
 #include "platform/core/devFile.h"

@@ -1,3 +1,5 @@
+// Rsutils, the game's unit of palette utilities: palette files, the 3-3-2 ramp, the merged
+// system palette, the free palette range and palette ranges loaded from files.
 #include "platform/display/rsutils.h"
 
 #include "platform/core/devFile.h"

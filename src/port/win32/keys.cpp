@@ -14,12 +14,93 @@ struct KeyCode {
     bool extended;
 };
 
+// The letters' scan codes, A to Z.
+constexpr int kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+// Numeric pad: digits with NumLock, else the editing keys without the extended bit.
+struct PadKey {
+    SDL_Scancode code;
+    int digitVk;
+    int navigationVk;
+    int scan;
+};
+constexpr PadKey kPadKeys[] = {
+    {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, VK_HOME, 0x47},
+    {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, VK_UP, 0x48},
+    {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, VK_PRIOR, 0x49},
+    {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, VK_LEFT, 0x4B},
+    {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, VK_CLEAR, 0x4C},
+    {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, VK_RIGHT, 0x4D},
+    {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, VK_END, 0x4F},
+    {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, VK_DOWN, 0x50},
+    {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, VK_NEXT, 0x51},
+    {SDL_SCANCODE_KP_0, VK_NUMPAD0, VK_INSERT, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, VK_DELETE, 0x53},
+};
+
+// Every other key the game sees.
+struct OtherKey {
+    SDL_Scancode code;
+    KeyCode key;
+};
+constexpr OtherKey kOtherKeys[] = {
+    {SDL_SCANCODE_0, {'0', 0x0B, false}},
+    {SDL_SCANCODE_RETURN, {VK_RETURN, 0x1C, false}},
+    {SDL_SCANCODE_ESCAPE, {VK_ESCAPE, 0x01, false}},
+    {SDL_SCANCODE_BACKSPACE, {VK_BACK, 0x0E, false}},
+    {SDL_SCANCODE_TAB, {VK_TAB, 0x0F, false}},
+    {SDL_SCANCODE_SPACE, {VK_SPACE, 0x39, false}},
+    {SDL_SCANCODE_MINUS, {VK_OEM_MINUS, 0x0C, false}},
+    {SDL_SCANCODE_EQUALS, {VK_OEM_PLUS, 0x0D, false}},
+    {SDL_SCANCODE_LEFTBRACKET, {VK_OEM_4, 0x1A, false}},
+    {SDL_SCANCODE_RIGHTBRACKET, {VK_OEM_6, 0x1B, false}},
+    {SDL_SCANCODE_BACKSLASH, {VK_OEM_5, 0x2B, false}},
+    {SDL_SCANCODE_NONUSHASH, {VK_OEM_5, 0x2B, false}},
+    {SDL_SCANCODE_SEMICOLON, {VK_OEM_1, 0x27, false}},
+    {SDL_SCANCODE_APOSTROPHE, {VK_OEM_7, 0x28, false}},
+    {SDL_SCANCODE_GRAVE, {VK_OEM_3, 0x29, false}},
+    {SDL_SCANCODE_COMMA, {VK_OEM_COMMA, 0x33, false}},
+    {SDL_SCANCODE_PERIOD, {VK_OEM_PERIOD, 0x34, false}},
+    {SDL_SCANCODE_SLASH, {VK_OEM_2, 0x35, false}},
+    {SDL_SCANCODE_NONUSBACKSLASH, {VK_OEM_102, 0x56, false}},
+    {SDL_SCANCODE_CAPSLOCK, {VK_CAPITAL, 0x3A, false}},
+    {SDL_SCANCODE_F11, {VK_F11, 0x57, false}},
+    {SDL_SCANCODE_F12, {VK_F12, 0x58, false}},
+    {SDL_SCANCODE_PRINTSCREEN, {VK_SNAPSHOT, 0x37, true}},
+    {SDL_SCANCODE_SCROLLLOCK, {VK_SCROLL, 0x46, false}},
+    {SDL_SCANCODE_PAUSE, {VK_PAUSE, 0x45, false}},
+    {SDL_SCANCODE_INSERT, {VK_INSERT, 0x52, true}},
+    {SDL_SCANCODE_HOME, {VK_HOME, 0x47, true}},
+    {SDL_SCANCODE_PAGEUP, {VK_PRIOR, 0x49, true}},
+    {SDL_SCANCODE_DELETE, {VK_DELETE, 0x53, true}},
+    {SDL_SCANCODE_END, {VK_END, 0x4F, true}},
+    {SDL_SCANCODE_PAGEDOWN, {VK_NEXT, 0x51, true}},
+    {SDL_SCANCODE_RIGHT, {VK_RIGHT, 0x4D, true}},
+    {SDL_SCANCODE_LEFT, {VK_LEFT, 0x4B, true}},
+    {SDL_SCANCODE_DOWN, {VK_DOWN, 0x50, true}},
+    {SDL_SCANCODE_UP, {VK_UP, 0x48, true}},
+    {SDL_SCANCODE_NUMLOCKCLEAR, {VK_NUMLOCK, 0x45, true}},
+    {SDL_SCANCODE_KP_DIVIDE, {VK_DIVIDE, 0x35, true}},
+    {SDL_SCANCODE_KP_MULTIPLY, {VK_MULTIPLY, 0x37, false}},
+    {SDL_SCANCODE_KP_MINUS, {VK_SUBTRACT, 0x4A, false}},
+    {SDL_SCANCODE_KP_PLUS, {VK_ADD, 0x4E, false}},
+    {SDL_SCANCODE_KP_ENTER, {VK_RETURN, 0x1C, true}},
+    {SDL_SCANCODE_APPLICATION, {VK_APPS, 0x5D, true}},
+    {SDL_SCANCODE_LCTRL, {VK_CONTROL, 0x1D, false}},
+    {SDL_SCANCODE_RCTRL, {VK_CONTROL, 0x1D, true}},
+    {SDL_SCANCODE_LSHIFT, {VK_SHIFT, 0x2A, false}},
+    {SDL_SCANCODE_RSHIFT, {VK_SHIFT, 0x36, false}},
+    {SDL_SCANCODE_LALT, {VK_MENU, 0x38, false}},
+    {SDL_SCANCODE_RALT, {VK_MENU, 0x38, true}},
+    {SDL_SCANCODE_LGUI, {VK_LWIN, 0x5B, true}},
+    {SDL_SCANCODE_RGUI, {VK_RWIN, 0x5C, true}},
+};
+
 // The PC key of an SDL scancode; vk 0 for keys the game never sees.
 KeyCode KeyOf(SDL_Scancode code, bool numLock) {
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
-        static const int kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
         int i = code - SDL_SCANCODE_A;
         return {'A' + i, kLetterScan[i], false};
     }
@@ -31,132 +112,11 @@ KeyCode KeyOf(SDL_Scancode code, bool numLock) {
         int i = code - SDL_SCANCODE_F1;
         return {VK_F1 + i, 0x3B + i, false};
     }
-    // Numeric pad: digits with NumLock, else the editing keys without the extended bit.
-    struct Pad {
-        SDL_Scancode code;
-        int digitVk;
-        int navigationVk;
-        int scan;
-    };
-    static const Pad kPad[] = {
-        {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, VK_HOME, 0x47},
-        {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, VK_UP, 0x48},
-        {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, VK_PRIOR, 0x49},
-        {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, VK_LEFT, 0x4B},
-        {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, VK_CLEAR, 0x4C},
-        {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, VK_RIGHT, 0x4D},
-        {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, VK_END, 0x4F},
-        {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, VK_DOWN, 0x50},
-        {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, VK_NEXT, 0x51},
-        {SDL_SCANCODE_KP_0, VK_NUMPAD0, VK_INSERT, 0x52},
-        {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, VK_DELETE, 0x53},
-    };
-    for (const Pad& p : kPad)
+    for (const PadKey& p : kPadKeys)
         if (p.code == code) return {numLock ? p.digitVk : p.navigationVk, p.scan, false};
-    switch (code) {
-    case SDL_SCANCODE_0:
-        return {'0', 0x0B, false};
-    case SDL_SCANCODE_RETURN:
-        return {VK_RETURN, 0x1C, false};
-    case SDL_SCANCODE_ESCAPE:
-        return {VK_ESCAPE, 0x01, false};
-    case SDL_SCANCODE_BACKSPACE:
-        return {VK_BACK, 0x0E, false};
-    case SDL_SCANCODE_TAB:
-        return {VK_TAB, 0x0F, false};
-    case SDL_SCANCODE_SPACE:
-        return {VK_SPACE, 0x39, false};
-    case SDL_SCANCODE_MINUS:
-        return {VK_OEM_MINUS, 0x0C, false};
-    case SDL_SCANCODE_EQUALS:
-        return {VK_OEM_PLUS, 0x0D, false};
-    case SDL_SCANCODE_LEFTBRACKET:
-        return {VK_OEM_4, 0x1A, false};
-    case SDL_SCANCODE_RIGHTBRACKET:
-        return {VK_OEM_6, 0x1B, false};
-    case SDL_SCANCODE_BACKSLASH:
-        return {VK_OEM_5, 0x2B, false};
-    case SDL_SCANCODE_NONUSHASH:
-        return {VK_OEM_5, 0x2B, false};
-    case SDL_SCANCODE_SEMICOLON:
-        return {VK_OEM_1, 0x27, false};
-    case SDL_SCANCODE_APOSTROPHE:
-        return {VK_OEM_7, 0x28, false};
-    case SDL_SCANCODE_GRAVE:
-        return {VK_OEM_3, 0x29, false};
-    case SDL_SCANCODE_COMMA:
-        return {VK_OEM_COMMA, 0x33, false};
-    case SDL_SCANCODE_PERIOD:
-        return {VK_OEM_PERIOD, 0x34, false};
-    case SDL_SCANCODE_SLASH:
-        return {VK_OEM_2, 0x35, false};
-    case SDL_SCANCODE_NONUSBACKSLASH:
-        return {VK_OEM_102, 0x56, false};
-    case SDL_SCANCODE_CAPSLOCK:
-        return {VK_CAPITAL, 0x3A, false};
-    case SDL_SCANCODE_F11:
-        return {VK_F11, 0x57, false};
-    case SDL_SCANCODE_F12:
-        return {VK_F12, 0x58, false};
-    case SDL_SCANCODE_PRINTSCREEN:
-        return {VK_SNAPSHOT, 0x37, true};
-    case SDL_SCANCODE_SCROLLLOCK:
-        return {VK_SCROLL, 0x46, false};
-    case SDL_SCANCODE_PAUSE:
-        return {VK_PAUSE, 0x45, false};
-    case SDL_SCANCODE_INSERT:
-        return {VK_INSERT, 0x52, true};
-    case SDL_SCANCODE_HOME:
-        return {VK_HOME, 0x47, true};
-    case SDL_SCANCODE_PAGEUP:
-        return {VK_PRIOR, 0x49, true};
-    case SDL_SCANCODE_DELETE:
-        return {VK_DELETE, 0x53, true};
-    case SDL_SCANCODE_END:
-        return {VK_END, 0x4F, true};
-    case SDL_SCANCODE_PAGEDOWN:
-        return {VK_NEXT, 0x51, true};
-    case SDL_SCANCODE_RIGHT:
-        return {VK_RIGHT, 0x4D, true};
-    case SDL_SCANCODE_LEFT:
-        return {VK_LEFT, 0x4B, true};
-    case SDL_SCANCODE_DOWN:
-        return {VK_DOWN, 0x50, true};
-    case SDL_SCANCODE_UP:
-        return {VK_UP, 0x48, true};
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-        return {VK_NUMLOCK, 0x45, true};
-    case SDL_SCANCODE_KP_DIVIDE:
-        return {VK_DIVIDE, 0x35, true};
-    case SDL_SCANCODE_KP_MULTIPLY:
-        return {VK_MULTIPLY, 0x37, false};
-    case SDL_SCANCODE_KP_MINUS:
-        return {VK_SUBTRACT, 0x4A, false};
-    case SDL_SCANCODE_KP_PLUS:
-        return {VK_ADD, 0x4E, false};
-    case SDL_SCANCODE_KP_ENTER:
-        return {VK_RETURN, 0x1C, true};
-    case SDL_SCANCODE_APPLICATION:
-        return {VK_APPS, 0x5D, true};
-    case SDL_SCANCODE_LCTRL:
-        return {VK_CONTROL, 0x1D, false};
-    case SDL_SCANCODE_RCTRL:
-        return {VK_CONTROL, 0x1D, true};
-    case SDL_SCANCODE_LSHIFT:
-        return {VK_SHIFT, 0x2A, false};
-    case SDL_SCANCODE_RSHIFT:
-        return {VK_SHIFT, 0x36, false};
-    case SDL_SCANCODE_LALT:
-        return {VK_MENU, 0x38, false};
-    case SDL_SCANCODE_RALT:
-        return {VK_MENU, 0x38, true};
-    case SDL_SCANCODE_LGUI:
-        return {VK_LWIN, 0x5B, true};
-    case SDL_SCANCODE_RGUI:
-        return {VK_RWIN, 0x5C, true};
-    default:
-        return {0, 0, false};
-    }
+    for (const OtherKey& k : kOtherKeys)
+        if (k.code == code) return k.key;
+    return {0, 0, false};
 }
 
 struct KeyStates {

@@ -95,40 +95,125 @@ WPARAM KeyFlags(Queue& q) {
     return flags;
 }
 
+// A key press or release: its message with the key parameter, to the window of the event.
+void ConvertKey(Queue& q, const SDL_KeyboardEvent& e) {
+    Window* w = TargetOf(e.windowID);
+    UINT message;
+    WPARAM vk;
+    LPARAM param;
+    if (w && TranslateSdlKey(e, message, vk, param))
+        PushLocked(q, w, message, vk, param);
+    else
+        q.lastWasKeyDown = false;
+}
+
+// Typed text: its Latin-1 characters, each as WM_CHAR unless a key-down was just queued.
+void ConvertText(Queue& q, const SDL_TextInputEvent& e) {
+    Window* w = TargetOf(e.windowID);
+    if (!w) return;
+    std::string chars;
+    AppendLatin1(e.text, chars);
+    if (q.lastWasKeyDown && !q.messages.empty()) {
+        // Attach to the key-down so that TranslateMessage hands the characters out.
+        MSG& key = q.messages.back();
+        std::size_t used = std::strlen(key.typed);
+        for (char c : chars) {
+            if (used + 1 >= sizeof key.typed) break;
+            key.typed[used++] = c;
+        }
+        key.typed[used] = '\0';
+    } else {
+        for (char c : chars) PushLocked(q, w, WM_CHAR, static_cast<unsigned char>(c), 1);
+    }
+    q.lastWasKeyDown = false;
+}
+
+// A mouse button of the three the game knows: its message, and the held buttons.
+void ConvertMouseButton(Queue& q, const SDL_MouseButtonEvent& e) {
+    Window* w = TargetOf(e.windowID);
+    if (!w) return;
+    bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    UINT message;
+    WPARAM flag;
+    switch (e.button) {
+    case SDL_BUTTON_LEFT:
+        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        flag = MK_LBUTTON;
+        break;
+    case SDL_BUTTON_RIGHT:
+        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        flag = MK_RBUTTON;
+        break;
+    case SDL_BUTTON_MIDDLE:
+        message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        flag = MK_MBUTTON;
+        break;
+    default:
+        return;
+    }
+    if (down)
+        q.mouseButtons |= flag;
+    else
+        q.mouseButtons &= ~flag;
+    NoteCursorMoved(*w, e.x, e.y);
+    PushLocked(q, w, message, KeyFlags(q), PackPoint(e.x, e.y));
+}
+
+// Focus, minimizing, restoring, moves, exposure, the close box and display changes.
+void ConvertWindowEvent(Queue& q, const SDL_WindowEvent& e) {
+    Window* w = TargetOf(e.windowID);
+    if (!w) return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        PushLocked(q, w, WM_ACTIVATEAPP, 1, 0);
+        PushLocked(q, w, WM_ACTIVATE, WA_ACTIVE, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        PushLocked(q, w, WM_ACTIVATE, WA_INACTIVE, 0);
+        PushLocked(q, w, WM_ACTIVATEAPP, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        PushLocked(q, w, WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), 0);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        PushLocked(q, w, WM_ACTIVATE, WA_ACTIVE, 0);
+        w->invalid = true;
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        NoteWindowMoved(*w, e.data1, e.data2);
+        PushLocked(q, w, WM_MOVE, 0, PackPoint(e.data1, e.data2));
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        w->invalid = true;
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        PushLocked(q, w, WM_CLOSE, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        ddraw::RereadDesktop();
+        break;
+    default:
+        break;
+    }
+    q.lastWasKeyDown = false;
+}
+
+// The desktop asks the program to end (the close box is also a window event).
+void ConvertQuit(Queue& q) {
+    bool closing = false;
+    for (const MSG& m : q.messages) closing = closing || m.message == WM_CLOSE;
+    if (Window* w = DefaultWindow(); w && !closing) PushLocked(q, w, WM_CLOSE, 0, 0);
+}
+
 void ConvertEvent(Queue& q, const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        Window* w = TargetOf(e.key.windowID);
-        UINT message;
-        WPARAM vk;
-        LPARAM param;
-        if (w && TranslateSdlKey(e.key, message, vk, param))
-            PushLocked(q, w, message, vk, param);
-        else
-            q.lastWasKeyDown = false;
+    case SDL_KEYUP:
+        ConvertKey(q, e.key);
         break;
-    }
-    case SDL_TEXTINPUT: {
-        Window* w = TargetOf(e.text.windowID);
-        if (!w) break;
-        std::string chars;
-        AppendLatin1(e.text.text, chars);
-        if (q.lastWasKeyDown && !q.messages.empty()) {
-            // Attach to the key-down so that TranslateMessage hands the characters out.
-            MSG& key = q.messages.back();
-            std::size_t used = std::strlen(key.typed);
-            for (char c : chars) {
-                if (used + 1 >= sizeof key.typed) break;
-                key.typed[used++] = c;
-            }
-            key.typed[used] = '\0';
-        } else {
-            for (char c : chars) PushLocked(q, w, WM_CHAR, static_cast<unsigned char>(c), 1);
-        }
-        q.lastWasKeyDown = false;
+    case SDL_TEXTINPUT:
+        ConvertText(q, e.text);
         break;
-    }
     case SDL_MOUSEMOTION: {
         Window* w = TargetOf(e.motion.windowID);
         if (!w) break;
@@ -137,86 +222,20 @@ void ConvertEvent(Queue& q, const SDL_Event& e) {
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        Window* w = TargetOf(e.button.windowID);
-        if (!w) break;
-        bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        UINT message;
-        WPARAM flag;
-        switch (e.button.button) {
-        case SDL_BUTTON_LEFT:
-            message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-            flag = MK_LBUTTON;
-            break;
-        case SDL_BUTTON_RIGHT:
-            message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-            flag = MK_RBUTTON;
-            break;
-        case SDL_BUTTON_MIDDLE:
-            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-            flag = MK_MBUTTON;
-            break;
-        default:
-            return;
-        }
-        if (down)
-            q.mouseButtons |= flag;
-        else
-            q.mouseButtons &= ~flag;
-        NoteCursorMoved(*w, e.button.x, e.button.y);
-        PushLocked(q, w, message, KeyFlags(q), PackPoint(e.button.x, e.button.y));
+    case SDL_MOUSEBUTTONUP:
+        ConvertMouseButton(q, e.button);
         break;
-    }
-    case SDL_WINDOWEVENT: {
-        Window* w = TargetOf(e.window.windowID);
-        if (!w) break;
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            PushLocked(q, w, WM_ACTIVATEAPP, 1, 0);
-            PushLocked(q, w, WM_ACTIVATE, WA_ACTIVE, 0);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            PushLocked(q, w, WM_ACTIVATE, WA_INACTIVE, 0);
-            PushLocked(q, w, WM_ACTIVATEAPP, 0, 0);
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            PushLocked(q, w, WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), 0);
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-            PushLocked(q, w, WM_ACTIVATE, WA_ACTIVE, 0);
-            w->invalid = true;
-            break;
-        case SDL_WINDOWEVENT_MOVED:
-            NoteWindowMoved(*w, e.window.data1, e.window.data2);
-            PushLocked(q, w, WM_MOVE, 0, PackPoint(e.window.data1, e.window.data2));
-            break;
-        case SDL_WINDOWEVENT_EXPOSED:
-            w->invalid = true;
-            break;
-        case SDL_WINDOWEVENT_CLOSE:
-            PushLocked(q, w, WM_CLOSE, 0, 0);
-            break;
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            ddraw::RereadDesktop();
-            break;
-        default:
-            break;
-        }
-        q.lastWasKeyDown = false;
+    case SDL_WINDOWEVENT:
+        ConvertWindowEvent(q, e.window);
         break;
-    }
     case SDL_DISPLAYEVENT:
         // A display came, went or turned: the desktop is read again (and compared below).
         ddraw::RereadDesktop();
         q.lastWasKeyDown = false;
         break;
-    case SDL_QUIT: {
-        // The desktop asks the program to end (the close box is also a window event).
-        bool closing = false;
-        for (const MSG& m : q.messages) closing = closing || m.message == WM_CLOSE;
-        if (Window* w = DefaultWindow(); w && !closing) PushLocked(q, w, WM_CLOSE, 0, 0);
+    case SDL_QUIT:
+        ConvertQuit(q);
         break;
-    }
     default:
         break;
     }
