@@ -392,7 +392,23 @@ TEST_F(HostileMachine, AFloodOfRefusedPacketsIsCountedNotLoggedOneByOne) {
     const auto start = std::chrono::steady_clock::now();
     unjoined.SendData(bobId, 0, 8);
     unjoined.SendData(12345, hostId, 8);
-    for (int i = 0; i < kFlood; ++i) flood.SendData(bobId, 0, 8, false);
+    // Datagrams sent without resend may be lost on a loaded machine: the flood goes on until
+    // the host has refused kFlood of them (or four times as many have been sent).
+    int sent = 0;
+    const auto floodEnd = start + std::chrono::seconds(120);
+    while (RefusedPackets() - before < kFlood + 2 && sent < 4 * kFlood &&
+           std::chrono::steady_clock::now() < floodEnd) {
+        if (sent < kFlood || sent % 100 != 0) {
+            flood.SendData(bobId, 0, 8, false);
+            ++sent;
+        } else {
+            flood.Serve(20); // let the host catch up before sending more
+            if (RefusedPackets() - before < kFlood + 2) {
+                flood.SendData(bobId, 0, 8, false);
+                ++sent;
+            }
+        }
+    }
     flood.SendData(mine, hostId, 5); // the honest message after the flood
     const std::string honest = NextForHost(60000);
     unjoined.Serve(200);
@@ -400,7 +416,8 @@ TEST_F(HostileMachine, AFloodOfRefusedPacketsIsCountedNotLoggedOneByOne) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(honest, std::string(5, '\x77'));
-    EXPECT_EQ(RefusedPackets() - before, kFlood + 2);
+    EXPECT_GE(RefusedPackets() - before, kFlood + 2);
+    EXPECT_LE(RefusedPackets() - before, sent + 2);
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = log.find("dplay: refused", at)) != std::string::npos; ++at)
         ++lines;
