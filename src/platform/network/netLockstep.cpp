@@ -813,12 +813,9 @@ namespace {
 // One lockstep frame. A closing frame carries the local quit: it and every frame any player
 // ends the match with run no ticks, so all machines stop at the same state; after the end
 // the world runs no more lockstep ticks (the end-of-match replay takes over).
-uint16_t Exchange(bool closing) {
-    Lock hold(gNetLock);
-    if (!LocalSlotValid() || gNetMatchOver) return 0;
-    const uint32_t f = ++gNetFrameNumber;
+// Paces and gathers the local record of frame f from the words polled, and sends it.
+void SendLocalFrame(Lock& hold, uint32_t f) {
     NetFrameRecord& mine = gNetFrameRing[gLocalPlayerIndex][f % kNetRingLength];
-    if (closing || (QuitFrame() && f == QuitFrame() && LocalIsHost())) gQuitPending = 1;
     // Pace: enough words polled for about as many as the last frame used.
     for (int waits = 0; waits < kPaceWaitLimit && InputWaiting() < 3 * gNetFrameWordCount / 4;
          ++waits) {
@@ -834,7 +831,12 @@ uint16_t Exchange(bool closing) {
     mine.count = uint16_t(n);
     NetSendMessage(0, kNetFrame, &f);
     gNetFrameWordCount = uint16_t(n);
-    // Wait for everybody's frame.
+}
+
+// Waits for everybody's record of frame f: a missing one is asked for again, and after the
+// last resend the synchronising dialog waits (its cancel ends the match); the match also ends
+// when the host is lost.
+void AwaitFrames(Lock& hold, uint32_t f) {
     uint32_t deadline = NetSystemTicks() + kResendAfterMs;
     int resends = 0;
     while (!gNetMatchOver) {
@@ -877,70 +879,94 @@ uint16_t Exchange(bool closing) {
         gFrameArrivedEvent.Wait(kEventWaitMs);
         hold.lock();
     }
-    std::vector<std::string> errors;
-    bool quitHere = false;
-    if (!gNetMatchOver) {
-        // The end of the match: any player's frame may carry it, the own one included. Riders
-        // out of step: the host's frame names them, decided from what it checked itself and
-        // from players naming themselves; that stops the match here on every machine.
-        uint8_t named = 0;
-        for (int s = 0; s < kMaxNetPlayers; ++s) {
-            const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
-            if (!gNetSlots[s].present || r.frameNumber != f) continue;
-            quitHere = quitHere || r.quit;
-            if (s == 0) named = r.outOfStep;
-        }
-        // The others' claims. A player may name itself; a claim about anyone else stands only
-        // when this machine saw that disagreement too (it names it itself then).
-        const uint8_t seenHere = gFoundOutOfStep;
-        uint8_t selfNamed = 0;
-        for (int s = 1; s < kMaxNetPlayers && !named; ++s) {
-            const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
-            if (!gNetSlots[s].present || r.frameNumber != f || !r.outOfStep) continue;
-            for (int t = 0; t < kMaxNetPlayers; ++t) {
-                const uint8_t bit = uint8_t(1u << t);
-                if (!(r.outOfStep & bit)) continue;
-                if (t == s)
-                    selfNamed |= bit;
-                else if (!(seenHere & bit))
-                    std::fprintf(stderr,
-                                 "network: ignored %s's claim that slot %d is out of step (frame "
-                                 "%u): nothing here disagrees\n",
-                                 gNetSlots[s].name, t, f);
-            }
-        }
-        if (named) {
-            for (int s = 0; s < kMaxNetPlayers; ++s) {
-                if (!(named & (1u << s)) || !gNetSlots[s].present) continue;
-                errors.push_back(DescribeStep(s, f));
-                std::fprintf(stderr, "network: out of step with %s at frame %u\n",
-                             gNetSlots[s].name, f);
-            }
-            gNetMatchOver = 1;
-        } else {
-            const NetFrameRecord& h = gNetFrameRing[0][f % kNetRingLength];
-            if (h.frameNumber == f)
-                for (int s = 1; s < kMaxNetPlayers; ++s)
-                    if (h.leftSlots & (1u << s)) ApplyLeave(s);
-            // Agreement: every rider stands where its player says, at the same tick (the local
-            // record against the local world too). What this machine finds goes out in its next
-            // frame: from a joiner as its claim, from the host as the decision, which then also
-            // takes up the players that named themselves. A frame that ends the match stops
-            // here anyway and shows what was found at once.
-            gFoundOutOfStep = LocalIsHost() ? selfNamed : 0;
-            for (int s = 0; s < kMaxNetPlayers; ++s) {
-                if (!gNetSlots[s].present || InStep(s, f)) continue;
-                std::fprintf(stderr, "network: %s is out of step at frame %u\n", gNetSlots[s].name,
-                             f);
-                gFoundOutOfStep |= uint8_t(1u << s);
-                if (quitHere) {
-                    errors.push_back(DescribeStep(s, f));
-                    std::fprintf(stderr, "network: out of step with %s at frame %u\n",
-                                 gNetSlots[s].name, f);
-                }
-            }
+}
+
+// The slots the other players' records of frame f name as out of step about themselves. A
+// player may name itself; a claim about anyone else stands only when this machine saw that
+// disagreement too (it names it itself then).
+uint8_t SelfNamedSlots(uint32_t f) {
+    const uint8_t seenHere = gFoundOutOfStep;
+    uint8_t selfNamed = 0;
+    for (int s = 1; s < kMaxNetPlayers; ++s) {
+        const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+        if (!gNetSlots[s].present || r.frameNumber != f || !r.outOfStep) continue;
+        for (int t = 0; t < kMaxNetPlayers; ++t) {
+            const uint8_t bit = uint8_t(1u << t);
+            if (!(r.outOfStep & bit)) continue;
+            if (t == s)
+                selfNamed |= bit;
+            else if (!(seenHere & bit))
+                std::fprintf(stderr,
+                             "network: ignored %s's claim that slot %d is out of step (frame "
+                             "%u): nothing here disagrees\n",
+                             gNetSlots[s].name, t, f);
         }
     }
+    return selfNamed;
+}
+
+// Frame f complete and nobody named out of step by the host: applies the host's leave notices
+// and checks every rider against its player's record.
+void CheckAgreement(uint32_t f, uint8_t selfNamed, bool quitHere,
+                    std::vector<std::string>* errors) {
+    const NetFrameRecord& h = gNetFrameRing[0][f % kNetRingLength];
+    if (h.frameNumber == f)
+        for (int s = 1; s < kMaxNetPlayers; ++s)
+            if (h.leftSlots & (1u << s)) ApplyLeave(s);
+    // Agreement: every rider stands where its player says, at the same tick (the local
+    // record against the local world too). What this machine finds goes out in its next
+    // frame: from a joiner as its claim, from the host as the decision, which then also
+    // takes up the players that named themselves. A frame that ends the match stops
+    // here anyway and shows what was found at once.
+    gFoundOutOfStep = LocalIsHost() ? selfNamed : 0;
+    for (int s = 0; s < kMaxNetPlayers; ++s) {
+        if (!gNetSlots[s].present || InStep(s, f)) continue;
+        std::fprintf(stderr, "network: %s is out of step at frame %u\n", gNetSlots[s].name, f);
+        gFoundOutOfStep |= uint8_t(1u << s);
+        if (quitHere) {
+            errors->push_back(DescribeStep(s, f));
+            std::fprintf(stderr, "network: out of step with %s at frame %u\n", gNetSlots[s].name,
+                         f);
+        }
+    }
+}
+
+// Every record of frame f is in: whether one of them ends the match with it (the texts of
+// the error boxes go into errors).
+bool SettleFrame(uint32_t f, std::vector<std::string>* errors) {
+    // The end of the match: any player's frame may carry it, the own one included. Riders
+    // out of step: the host's frame names them, decided from what it checked itself and
+    // from players naming themselves; that stops the match here on every machine.
+    bool quitHere = false;
+    uint8_t named = 0;
+    for (int s = 0; s < kMaxNetPlayers; ++s) {
+        const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+        if (!gNetSlots[s].present || r.frameNumber != f) continue;
+        quitHere = quitHere || r.quit;
+        if (s == 0) named = r.outOfStep;
+    }
+    if (!named) {
+        CheckAgreement(f, SelfNamedSlots(f), quitHere, errors);
+        return quitHere;
+    }
+    for (int s = 0; s < kMaxNetPlayers; ++s) {
+        if (!(named & (1u << s)) || !gNetSlots[s].present) continue;
+        errors->push_back(DescribeStep(s, f));
+        std::fprintf(stderr, "network: out of step with %s at frame %u\n", gNetSlots[s].name, f);
+    }
+    gNetMatchOver = 1;
+    return quitHere;
+}
+
+uint16_t Exchange(bool closing) {
+    Lock hold(gNetLock);
+    if (!LocalSlotValid() || gNetMatchOver) return 0;
+    const uint32_t f = ++gNetFrameNumber;
+    if (closing || (QuitFrame() && f == QuitFrame() && LocalIsHost())) gQuitPending = 1;
+    SendLocalFrame(hold, f);
+    AwaitFrames(hold, f);
+    std::vector<std::string> errors;
+    const bool quitHere = !gNetMatchOver && SettleFrame(f, &errors);
     if (quitHere && !gNetMatchOver) {
         std::fprintf(stderr, "network: the match ends at frame %u\n", f);
         gNetMatchOver = 1;
