@@ -136,6 +136,7 @@ private:
     void ServiceLoop();
     void HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std::size_t size,
                           bool guaranteed);
+    void AnswerJoin(ENetPeer* peer, const std::uint8_t* data, std::size_t size);
     void HandleJoinerPacket(const std::uint8_t* data, std::size_t size);
     void AnswerSearches();
     void PeerGone(ENetPeer* peer);

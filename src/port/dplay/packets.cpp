@@ -17,55 +17,60 @@ constexpr std::uint32_t kMaxPlayersPerSession = 16;
 
 } // namespace
 
+// A connection asks for its player: the host gives it an id and tells the others, or refuses
+// it with the reason, and answers with the players already there.
+void DirectPlay::AnswerJoin(ENetPeer* peer, const std::uint8_t* data, std::size_t size) {
+    std::uint32_t a = 0, b = 0;
+    // Request number, the session's number and the application: a connection that did not
+    // join this session gets no id, and one connection owns at most one player.
+    if (size != kHelloSize) return Refuse(peer, "a join of the wrong size");
+    GetU32(data, size, 1, &a);
+    GetU32(data, size, 5, &b);
+    std::uint32_t reason = kJoinAccepted;
+    if (b != sessionNumber_ || std::memcmp(data + 9, application_.bytes, 16) != 0)
+        reason = kJoinWrongSession;
+    else if (peer->data == &gRefusedMark)
+        reason = kJoinFull;
+    else if (std::any_of(players_.begin(), players_.end(),
+                         [&](const Player& p) { return p.peer == peer; }))
+        reason = kJoinSecondPlayer;
+    else if (!accepting_)
+        reason = kJoinClosed;
+    else if (players_.size() >= maxPlayers_)
+        reason = kJoinFull;
+    DPID id = 0;
+    if (reason == kJoinAccepted) {
+        id = nextId_++;
+        std::vector<std::uint8_t> added{kAdd};
+        PutU32(added, id);
+        Broadcast(added, peer, true);
+        QueueSystem(DPSYS_ADDPLAYER, id);
+        players_.push_back({id, peer, nullptr});
+        MarkJoined(peer, true);
+        unjoined_.erase(peer);
+    } else {
+        NoteRefusal(peer, JoinRefusalText(reason));
+    }
+    std::vector<std::uint8_t> reply{kHelloReply};
+    PutU32(reply, a);
+    PutU32(reply, id);
+    PutU32(reply, reason);
+    std::vector<DPID> others;
+    if (id)
+        for (const Player& p : players_)
+            if (p.id != id) others.push_back(p.id);
+    PutU32(reply, static_cast<std::uint32_t>(others.size()));
+    for (DPID o : others) PutU32(reply, o);
+    PutU32(reply, id ? hostPlayer_ : 0);
+    SendPacket(peer, reply, true);
+}
+
 void DirectPlay::HandleHostPacket(ENetPeer* peer, const std::uint8_t* data, std::size_t size,
                                   bool guaranteed) {
     std::uint32_t a = 0, b = 0;
     switch (size ? data[0] : 0) {
-    case kHello: {
-        // Request number, the session's number and the application: a connection that did not
-        // join this session gets no id, and one connection owns at most one player.
-        if (size != kHelloSize) return Refuse(peer, "a join of the wrong size");
-        GetU32(data, size, 1, &a);
-        GetU32(data, size, 5, &b);
-        std::uint32_t reason = kJoinAccepted;
-        if (b != sessionNumber_ || std::memcmp(data + 9, application_.bytes, 16) != 0)
-            reason = kJoinWrongSession;
-        else if (peer->data == &gRefusedMark)
-            reason = kJoinFull;
-        else if (std::any_of(players_.begin(), players_.end(),
-                             [&](const Player& p) { return p.peer == peer; }))
-            reason = kJoinSecondPlayer;
-        else if (!accepting_)
-            reason = kJoinClosed;
-        else if (players_.size() >= maxPlayers_)
-            reason = kJoinFull;
-        DPID id = 0;
-        if (reason == kJoinAccepted) {
-            id = nextId_++;
-            std::vector<std::uint8_t> added{kAdd};
-            PutU32(added, id);
-            Broadcast(added, peer, true);
-            QueueSystem(DPSYS_ADDPLAYER, id);
-            players_.push_back({id, peer, nullptr});
-            MarkJoined(peer, true);
-            unjoined_.erase(peer);
-        } else {
-            NoteRefusal(peer, JoinRefusalText(reason));
-        }
-        std::vector<std::uint8_t> reply{kHelloReply};
-        PutU32(reply, a);
-        PutU32(reply, id);
-        PutU32(reply, reason);
-        std::vector<DPID> others;
-        if (id)
-            for (const Player& p : players_)
-                if (p.id != id) others.push_back(p.id);
-        PutU32(reply, static_cast<std::uint32_t>(others.size()));
-        for (DPID o : others) PutU32(reply, o);
-        PutU32(reply, id ? hostPlayer_ : 0);
-        SendPacket(peer, reply, true);
-        return;
-    }
+    case kHello:
+        return AnswerJoin(peer, data, size);
     case kData: {
         if (size <= kDataHeader) return Refuse(peer, "an empty or short data packet");
         if (size - kDataHeader > static_cast<std::size_t>(kMaxMessageBytes))
