@@ -1,4 +1,9 @@
+// The lobby (the setup dialog): the host's mode, level and time or laps, each player's logo,
+// cycle and team, the chat, and the ready button; the work the receive thread queues for it;
+// the level lists; and the run from the connection dialog to the lobby.
 #include "platform/network/netLobby.h"
+
+#include "platform/network/netDialogs.h"
 
 #include "platform/core/devFile.h"
 #include "platform/core/filePtr.h"
@@ -7,7 +12,6 @@
 #include "platform/matchServices.h"
 #include "platform/network/netSession.h"
 #include "platform/shell/main.h"
-#include "port/win32/messageBox.h"
 
 #include <cctype>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <utility>
 
 using namespace port::win32;
+using namespace netDialog;
 
 HDLG gLobbyDialog = nullptr;
 
@@ -34,35 +39,12 @@ namespace {
 
 constexpr UINT_PTR kWorkTimer = 77;
 constexpr UINT kWorkTimerMs = 50;
-constexpr UINT_PTR kReadyTimer = 1;
-constexpr UINT_PTR kSyncTimer = 2;
-constexpr UINT_PTR kHostWatchTimer = 3;
-constexpr UINT kHostWatchMs = 250;
 constexpr int kLevelLineLength = 99;
 constexpr int kPingLimit = 10;
 constexpr const char* kLevelError = "Error in finding Multiplayer levels";
 
 #define CONTROL(id, kind, text, x, y, w, h, disabled, hidden)                                      \
     { id, kind, text, x, y, w, h, disabled, hidden }
-
-const DialogControlTemplate kConnectControls[] = {
-    CONTROL(0, kDialogGroup, "Describe Yourself", 10, 10, 300, 50, false, false),
-    CONTROL(0, kDialogCaption, "Your Vesker Name:", 20, 26, 120, 14, false, false),
-    CONTROL(kIdPlayerName, kDialogEdit, "", 150, 24, 120, 16, false, false),
-    CONTROL(0, kDialogCaption, "Choose a Network Service Provider:", 10, 70, 300, 14, false, false),
-    CONTROL(kIdProviders, kDialogListBox, "", 10, 86, 300, 60, false, false),
-    CONTROL(0, kDialogCaption, "Available Games:", 10, 156, 300, 14, false, false),
-    CONTROL(kIdSessions, kDialogListBox, "", 10, 172, 300, 80, false, false),
-    CONTROL(kIdHost, kDialogButton, "Host", 320, 172, 90, 20, true, false),
-    CONTROL(kIdJoin, kDialogButton, "Join", 320, 198, 90, 20, true, false),
-    CONTROL(kIdCancel, kDialogButton, "Cancel", 320, 224, 90, 20, false, false),
-    CONTROL(kIdRefresh, kDialogButton, "Refresh Available Games", 10, 258, 300, 20, true, false),
-    CONTROL(0, kDialogCaption, "Status:", 10, 286, 300, 14, false, false),
-    CONTROL(kIdStatus, kDialogListBox, "", 10, 302, 400, 60, false, false),
-};
-const DialogTemplate kConnectTemplate = {
-    kNetConnectDialog, "Multiplayer Network",           420, 370,
-    kConnectControls,  int(std::size(kConnectControls))};
 
 const DialogControlTemplate kLobbyControls[] = {
     CONTROL(0, kDialogGroup, "Host Settings", 10, 10, 300, 90, false, false),
@@ -98,21 +80,6 @@ const DialogControlTemplate kLobbyControls[] = {
 const DialogTemplate kLobbyTemplate = {kNetLobbyDialog, "Multiplayer Setup",           630, 450,
                                        kLobbyControls,  int(std::size(kLobbyControls))};
 
-const DialogControlTemplate kReadyControls[] = {
-    CONTROL(kIdSyncCaption129, kDialogCaption, "Synchronizing with all Veskers...", 10, 10, 260, 14,
-            false, false),
-    CONTROL(kIdCancel, kDialogButton, "Cancel", 100, 34, 80, 20, false, false),
-};
-const DialogTemplate kReadyTemplate = {kNetReadyDialog, "Multiplayer Synch",           280, 64,
-                                       kReadyControls,  int(std::size(kReadyControls))};
-const DialogControlTemplate kSyncControls[] = {
-    CONTROL(kIdSyncCaption130, kDialogCaption, "Synchronizing with all Veskers...", 10, 10, 260, 14,
-            false, false),
-    CONTROL(kIdCancel, kDialogButton, "Cancel", 100, 34, 80, 20, false, false),
-};
-const DialogTemplate kSyncTemplate = {kNetSyncDialog, "Multiplayer Synch",          280, 64,
-                                      kSyncControls,  int(std::size(kSyncControls))};
-
 #undef CONTROL
 
 // Lobby work queued by the receive thread (under gNetLock).
@@ -123,176 +90,7 @@ struct LobbyWork {
     bool close = false;
     bool cancel = false;
 };
-// Set when the host has gone while no lobby was open; the ready wait ends on it.
-bool gHostGone = false;
-// The player has been told that the host has gone (once per session).
-bool gHostGoneTold = false;
-// The wait-for-ready dialog is open.
-bool gReadyWaitOpen = false;
 LobbyWork gWork;
-
-// Provider ids copied out of the enumeration callback.
-std::vector<GUID> gProviders;
-std::vector<std::string> gProviderNames;
-int gProviderIndex = -1;
-
-using Lock = std::unique_lock<std::recursive_mutex>;
-
-LRESULT Send(HDLG d, int id, UINT message, WPARAM w = 0, LPARAM l = 0) {
-    return SendDlgItemMessage(d, id, message, w, l);
-}
-
-void AddString(HDLG d, int id, const char* text, LPARAM data, bool combo) {
-    const LRESULT at = Send(d, id, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, LPARAM(text));
-    if (at >= 0) Send(d, id, combo ? CB_SETITEMDATA : LB_SETITEMDATA, WPARAM(at), data);
-}
-
-void Status(HDLG d, const char* text) {
-    AddString(d, kIdStatus, text, 0, false);
-    Send(d, kIdStatus, LB_SETCURSEL, WPARAM(Send(d, kIdStatus, LB_GETCOUNT) - 1));
-}
-
-void ChatLine(HDLG d, const char* text, uint32_t colour) {
-    AddString(d, kIdChatList, text, LPARAM(colour), false);
-    Send(d, kIdChatList, LB_SETCURSEL, WPARAM(Send(d, kIdChatList, LB_GETCOUNT) - 1));
-}
-
-bool IsModem(int provider) {
-    return provider >= 0 && provider < int(gProviderNames.size()) &&
-           gProviderNames[std::size_t(provider)].compare(0, 5, "Modem") == 0;
-}
-
-BOOL AddProviderToList(GUID* provider, const char* name, DWORD, DWORD, void* context) {
-    auto d = static_cast<HDLG>(context);
-    gProviders.push_back(*provider);
-    gProviderNames.emplace_back(name ? name : "");
-    AddString(d, kIdProviders, name ? name : "", LPARAM(gProviders.size() - 1), false);
-    Send(d, kIdProviders, LB_SETCURSEL, 0);
-    SetDlgItemFocus(d, kIdProviders);
-    return 1;
-}
-
-BOOL AddSessionToList(port::dplay::DPSESSIONDESC* session, void* context, DWORD*, DWORD flags) {
-    if (flags & port::dplay::DPESC_TIMEDOUT) return 0;
-    auto d = static_cast<HDLG>(context);
-    if (!session) return 0;
-    char name[port::dplay::kSessionNameLength + 1] = {};
-    NetCopyName(name, session->szSessionName, port::dplay::kSessionNameLength,
-                port::dplay::kSessionNameLength);
-    AddString(d, kIdSessions, name, LPARAM(session->dwSession), false);
-    Send(d, kIdSessions, LB_SETCURSEL, 0);
-    return 1;
-}
-
-void ReadName(HDLG d, char* name) {
-    GetDlgItemText(d, kIdPlayerName, name, 13);
-}
-
-void Refresh(HDLG d) {
-    if (!gDirectPlay) return;
-    EnableDlgItem(d, kIdJoin, 0);
-    Status(d, "Searching for available Tarnwick games...");
-    Send(d, kIdSessions, LB_RESETCONTENT);
-    port::dplay::DPSESSIONDESC desc{};
-    desc.dwSize = sizeof desc;
-    desc.guidSession = kNetApplicationGuid;
-    {
-        Lock hold(gNetLock);
-        if (gDirectPlay)
-            gDirectPlay->EnumSessions(&desc, 5000, AddSessionToList, d,
-                                      port::dplay::DPENUMSESSIONS_AVAILABLE);
-    }
-    EnableDlgItem(d, kIdHost, 1);
-    EnableDlgItem(d, kIdRefresh, 1);
-    EnableDlgItem(d, kIdCancel, 1);
-    EnableDlgItem(d, kIdProviders, 1);
-    SetDlgItemFocus(d, kIdSessions);
-    if (Send(d, kIdSessions, LB_GETCURSEL) >= 0) EnableDlgItem(d, kIdJoin, 1);
-    Status(d, "Please JOIN an available game, or HOST a new one");
-}
-
-void ProviderChosen(HDLG d) {
-    NetReleaseDirectPlay();
-    char name[13];
-    ReadName(d, name);
-    if (!name[0]) {
-        MessageBox(gMainWindow, "Must enter your player name!", "", MB_ICONSTOP);
-        return;
-    }
-    std::snprintf(gMultiplayerName, kMultiplayerNameSize, "%s", name);
-    NetSetLocalName(name);
-    SavePlayerSettings();
-    const LRESULT at = Send(d, kIdProviders, LB_GETCURSEL);
-    const LRESULT index = at >= 0 ? Send(d, kIdProviders, LB_GETITEMDATA, WPARAM(at)) : -1;
-    if (index < 0 || index >= LRESULT(gProviders.size())) return;
-    gProviderIndex = int(index);
-    port::dplay::IDirectPlay* object = nullptr;
-    if (port::dplay::CreateDirectPlayObject(&gProviders[std::size_t(index)], &object, nullptr) !=
-            port::dplay::DP_OK ||
-        !object) {
-        Status(d, "Could not create DirectPlay object.");
-        return;
-    }
-    {
-        Lock hold(gNetLock);
-        gDirectPlay = object;
-    }
-    EnableDlgItem(d, kIdProviders, 0);
-    if (!IsModem(gProviderIndex)) {
-        EnableDlgItem(d, kIdHost, 0);
-        EnableDlgItem(d, kIdRefresh, 0);
-        EnableDlgItem(d, kIdCancel, 0);
-        Refresh(d);
-    } else {
-        EnableDlgItem(d, kIdHost, 1);
-        EnableDlgItem(d, kIdJoin, 1);
-        EnableDlgItem(d, kIdCancel, 1);
-    }
-}
-
-// The name field becomes the local and formal names; the session's name follows.
-std::string TakeNames(HDLG d) {
-    char name[13];
-    ReadName(d, name);
-    if (!name[0]) return "Tarnwick Game";
-    NetSetLocalName(name);
-    std::snprintf(gLocalFormalName, sizeof gLocalFormalName, "%-.*s", 30, name);
-    return std::string(gLocalPlayerName) + "'s Game";
-}
-
-void HostPressed(HDLG d) {
-    if (gProviderIndex < 0 || !gDirectPlay) return;
-    const std::string session = TakeNames(d);
-    Status(d, "Creating new game...");
-    if (!NetHostSession(session.c_str(), kMaxNetPlayers)) {
-        EndDialog(d, 0);
-        return;
-    }
-    gNetAcceptingPlayers = 1;
-    EndDialog(d, 1);
-}
-
-void JoinPressed(HDLG d) {
-    if (IsModem(gProviderIndex) && Send(d, kIdSessions, LB_GETCURSEL) < 0) {
-        Refresh(d);
-        EnableDlgItem(d, kIdJoin, 1);
-    }
-    const LRESULT at = Send(d, kIdSessions, LB_GETCURSEL);
-    if (at < 0) {
-        Status(d, "No game available to join...");
-        return;
-    }
-    const auto number = uint32_t(Send(d, kIdSessions, LB_GETITEMDATA, WPARAM(at)));
-    TakeNames(d);
-    Status(d, "Joining game...");
-    int refused = 0;
-    if (NetJoinSession(number, &refused)) {
-        EndDialog(d, 1);
-        return;
-    }
-    MessageBox(nullptr, NetJoinFailureText(refused), "Network", MB_ICONSTOP);
-    EndDialog(d, 0);
-}
 
 int ReadValue(HDLG d) {
     char text[8];
@@ -557,27 +355,6 @@ void NetQueueLobbyClose() {
         gStartEvent.Set();
 }
 
-void NetQueueHostGone() {
-    Lock hold(gNetLock);
-    if (!std::exchange(gHostGoneTold, true))
-        NetQueueBox("Network", "The Host has left...the game cannot be played.");
-    if (gLobbyDialog)
-        gWork.cancel = true;
-    else
-        gHostGone = true;
-}
-
-void NetForgetHostGone() {
-    Lock hold(gNetLock);
-    gHostGone = false;
-    gHostGoneTold = false;
-}
-
-int NetReadyWaitOpen() {
-    Lock hold(gNetLock);
-    return gReadyWaitOpen ? 1 : 0;
-}
-
 void NetRunLobbyWork(HDLG d) {
     Lock hold(gNetLock);
     if (!d || d != gLobbyDialog) return;
@@ -725,71 +502,6 @@ void DrawChatLine(HDLG, DRAWITEMSTRUCT* item) {
     DrawDialogItemText(item, item->itemText, DWORD(item->itemData));
 }
 
-namespace {
-
-// System commands of the network dialogs: screen saver and monitor power are swallowed in full
-// screen, the menu key always; others take the dialog's default handling (0).
-INT_PTR DialogSysCommand(WPARAM command, LPARAM at) {
-    return FilterSysCommand(nullptr, command, static_cast<int16_t>(LOWORD(at)),
-                            static_cast<int16_t>(HIWORD(at)));
-}
-
-} // namespace
-
-INT_PTR NetConnectDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SYSCOMMAND) return DialogSysCommand(wParam, lParam);
-    if (message == WM_ENTERIDLE) {
-        OnEnterIdle(gMainWindow, nullptr);
-        return 1;
-    }
-    if (message == WM_INITDIALOG) {
-        SetDlgItemText(d, kIdPlayerName, gLocalPlayerName);
-        Send(d, kIdPlayerName, EM_LIMITTEXT, 12);
-        Send(d, kIdPlayerName, EM_SETSEL, 0, -1);
-        if (!HasDlgItem(d, kIdProviders) || !HasDlgItem(d, kIdSessions) ||
-            !HasDlgItem(d, kIdStatus)) {
-            EndDialog(d, 0);
-            return 1;
-        }
-        gProviders.clear();
-        gProviderNames.clear();
-        port::dplay::EnumerateDirectPlayProviders(AddProviderToList, d);
-        Send(d, kIdProviders, LB_SETCURSEL, WPARAM(-1));
-        Send(d, kIdSessions, LB_SETCURSEL, WPARAM(-1));
-        gProviderIndex = -1;
-        gNetAcceptingPlayers = 0;
-        Status(d, "Please select a Vesker name, and then a Network Service Provider");
-        SetDlgItemFocus(d, kIdPlayerName);
-        return 1;
-    }
-    if (message != WM_COMMAND_DIALOG) return 0;
-    const int id = LOWORD(wParam);
-    const WORD code = HIWORD(wParam);
-    switch (id) {
-    case kIdProviders:
-        if (code == LBN_SELCHANGE) ProviderChosen(d);
-        return 1;
-    case kIdSessions:
-        if (code == LBN_SELCHANGE && gDirectPlay) EnableDlgItem(d, kIdJoin, 1);
-        return 1;
-    case kIdRefresh:
-        Refresh(d);
-        return 1;
-    case kIdHost:
-        HostPressed(d);
-        return 1;
-    case kIdJoin:
-        JoinPressed(d);
-        return 1;
-    case kIdCancel:
-        NetReleaseDirectPlay();
-        EndDialog(d, 0);
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 INT_PTR NetLobbyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SYSCOMMAND:
@@ -859,133 +571,12 @@ INT_PTR NetLobbyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-namespace {
-
-// Ends the wait-for-ready dialog with its result.
-void EndReadyWait(HDLG d, int result) {
-    KillDialogTimer(d, kReadyTimer);
-    KillDialogTimer(d, kHostWatchTimer);
-    {
-        Lock hold(gNetLock);
-        gReadyWaitOpen = false;
-    }
-    EndDialog(d, result);
+void netDialog::QueueLobbyCancel() {
+    gWork.cancel = true;
 }
 
-} // namespace
-
-INT_PTR NetReadyDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_SYSCOMMAND:
-        return DialogSysCommand(wParam, lParam);
-    case WM_INITDIALOG: {
-        Lock hold(gNetLock);
-        gReadyWaitOpen = true;
-        // A host the session lost stays in its slot until a match frame: it is gone all the
-        // same.
-        if (gLocalPlayerIndex == 0 || (gNetSlots[0].present && !gNetSlots[0].gone)) {
-            gHostGone = false;
-            NetSendMessage(0, kNetReady, nullptr);
-        } else {
-            NetQueueHostGone(); // gone before the wait began: told once, then the wait ends
-        }
-        if (gLocalPlayerIndex >= 0) gNetSlots[gLocalPlayerIndex].ready = 1;
-        SetDialogTimer(d, kReadyTimer, 2000);
-        // The host's leaving ends the wait within a fraction of a second.
-        SetDialogTimer(d, kHostWatchTimer, kHostWatchMs);
-        return 1;
-    }
-    case WM_TIMER_DIALOG: {
-        if (wParam == kReadyTimer) NetApplyAllReady();
-        bool hostGone;
-        {
-            Lock hold(gNetLock);
-            hostGone = std::exchange(gHostGone, false);
-        }
-        if (hostGone) {
-            // The box comes once the dialog is gone, so that nothing covers it.
-            EndReadyWait(d, 0);
-            return 1;
-        }
-        if (wParam == kReadyTimer) NetShowPendingBoxes();
-        if (gStartEvent.Take()) EndReadyWait(d, 1);
-        return 1;
-    }
-    case WM_COMMAND_DIALOG:
-        if (LOWORD(wParam) == kIdCancel) EndReadyWait(d, 0);
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-INT_PTR NetSyncDialogProc(HDLG d, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_SYSCOMMAND:
-        return DialogSysCommand(wParam, lParam);
-    case WM_INITDIALOG:
-        SetDialogTimer(d, kSyncTimer, 1000);
-        return 1;
-    case WM_TIMER_DIALOG: {
-        const int missing = NetRequestMissingFrame();
-        // Without its host the frame never completes: the lockstep ends the match and says so.
-        if (missing < 0 || gNetMatchOver || NetHostLost()) {
-            KillDialogTimer(d, kSyncTimer);
-            EndDialog(d, 1);
-            return 1;
-        }
-        char caption[64];
-        {
-            Lock hold(gNetLock);
-            std::snprintf(caption, sizeof caption, "Synchronizing with %s...",
-                          gNetSlots[missing].name);
-        }
-        SetDlgItemText(d, kIdSyncCaption130, caption);
-        return 1;
-    }
-    case WM_COMMAND_DIALOG:
-        if (LOWORD(wParam) == kIdCancel) {
-            KillDialogTimer(d, kSyncTimer);
-            EndDialog(d, 0);
-        }
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-int NetRunDialog(int resource) {
-    switch (resource) {
-    case kNetConnectDialog:
-        return int(DialogBoxIndirectParam(&kConnectTemplate, gMainWindow, NetConnectDialogProc, 0));
-    case kNetLobbyDialog:
-        return int(DialogBoxIndirectParam(&kLobbyTemplate, gMainWindow, NetLobbyDialogProc, 0));
-    case kNetReadyDialog: {
-        const int result =
-            int(DialogBoxIndirectParam(&kReadyTemplate, gMainWindow, NetReadyDialogProc, 0));
-        Lock hold(gNetLock);
-        gReadyWaitOpen = false; // however the dialog ended
-        return result;
-    }
-    case kNetSyncDialog:
-        return int(DialogBoxIndirectParam(&kSyncTemplate, gMainWindow, NetSyncDialogProc, 0));
-    default:
-        return 0;
-    }
-}
-
-int NetWaitForPlayersReady() {
-    bool any = false;
-    {
-        Lock hold(gNetLock);
-        for (const NetPlayerSlot& s : gNetSlots) any |= s.present != 0;
-    }
-    if (!any) return 1;
-    if (gDisplay) gDisplay->ShowCursor();
-    const int result = NetRunDialog(kNetReadyDialog);
-    if (gDisplay) gDisplay->HideCursor();
-    NetShowPendingBoxes();
-    return result == 1 ? 1 : 0;
+int netDialog::RunLobbyDialog() {
+    return int(DialogBoxIndirectParam(&kLobbyTemplate, gMainWindow, NetLobbyDialogProc, 0));
 }
 
 int NetRunLobby() {
@@ -1039,40 +630,4 @@ int NetRunLobby() {
         Lock hold(gNetLock);
         for (NetPlayerSlot& s : gNetSlots) s.present = 0;
     }
-}
-
-int NetScriptedSessionRequested() {
-    static const int requested = [] {
-        const char* role = std::getenv("VESKER_NET");
-        if (!role || (std::strcmp(role, "host") != 0 && std::strcmp(role, "join") != 0)) return 0;
-        const char* dialogs = std::getenv("VESKER_DIALOGS");
-        if (dialogs && *dialogs) return 1;
-        auto setting = [](const char* name, const char* fallback) {
-            const char* v = std::getenv(name);
-            return std::string(v && *v ? v : fallback);
-        };
-        const std::string name =
-            setting("VESKER_NET_NAME", std::strcmp(role, "host") == 0 ? "Host" : "Guest");
-        const int players = std::atoi(setting("VESKER_NET_PLAYERS", "2").c_str());
-        std::string script =
-            "7000:edit 7001=" + name + ";select 7002=" + setting("VESKER_NET_PROVIDER", "0");
-        if (std::strcmp(role, "host") == 0) {
-            script += ";click 7004/7100:select 7101=" + setting("VESKER_NET_MODE", "0") +
-                      ";select 7102=" +
-                      std::to_string(std::atoi(setting("VESKER_NET_LEVEL", "1").c_str()) - 1);
-            if (const char* value = std::getenv("VESKER_NET_VALUE"))
-                script += std::string(";edit 7112=") + value;
-            script += ";wait 7109=" + std::to_string(players) + ";click 7108";
-        } else {
-            script += ";wait 7003=" + setting("VESKER_NET_SESSION", "1") + ",7006;select 7003=" +
-                      std::to_string(std::atoi(setting("VESKER_NET_SESSION", "1").c_str()) - 1) +
-                      ";click 7005/7100:wait 7109=2;click 7108";
-        }
-        // Before the match the wait-for-ready dialog runs by itself; after it the session ends.
-        script += "/129:/129:click 2";
-        port::win32::SetDialogScript(script.c_str());
-        std::fprintf(stderr, "network: scripted %s: %s\n", role, script.c_str());
-        return 1;
-    }();
-    return requested;
 }

@@ -1,3 +1,5 @@
+// The lockstep of network play: the frame ring, the messages sent, players leaving, the
+// receive thread, and the frame exchange every machine waits on at each frame.
 #include "platform/network/netLockstep.h"
 
 #include "platform/core/clock.h"
@@ -8,6 +10,7 @@
 #include "platform/input/rInput.h"
 #include "platform/matchServices.h"
 #include "platform/network/netLobby.h"
+#include "platform/network/netLockstepInternal.h"
 #include "platform/network/netSession.h"
 #include "platform/shell/main.h"
 #include "platform/worldServices.h"
@@ -23,6 +26,7 @@
 #include <vector>
 
 using port::dplay::DP_OK;
+using namespace netLockstep;
 
 NetFrameRecord gNetFrameRing[6][kNetRingLength];
 uint32_t gNetFrameNumber = 1;
@@ -36,15 +40,11 @@ int32_t gNetInMatch = 0;
 
 namespace {
 
-using Lock = std::unique_lock<std::recursive_mutex>;
-
 constexpr uint32_t kResendAfterMs = 1000;
 constexpr int kResendLimit = 5;
 constexpr uint32_t kEventWaitMs = 50;
 // The pacing step waits at most this often for the input ring (its poller may be held up).
 constexpr int kPaceWaitLimit = 10;
-// Frame records further than this from the current frame are stale or forged.
-constexpr uint32_t kFrameWindow = 5;
 
 std::thread gReceiveThread;
 std::atomic<bool> gReceiveStop{false};
@@ -78,44 +78,7 @@ void NetQueueBox(const char* caption, const std::string& text) {
     std::lock_guard<std::mutex> hold(gBoxLock);
     gPendingBoxes.emplace_back(caption, text);
 }
-
-namespace {
-
-// Dropped messages are counted per sender and reason: the first is logged at once, later
-// ones in one line at most once a second (a flooding peer must not flood the log too).
-struct DropTally {
-    uint32_t sender;
-    const char* why;
-    uint32_t lastReportMs;
-    uint32_t unreported;
-};
-constexpr uint32_t kDropReportMs = 1000;
-constexpr std::size_t kDropTallyLimit = 128;
-std::vector<DropTally> gDropTallies; // under gNetLock
-
-void ReportDrops(const DropTally& t, uint32_t now) {
-    std::fprintf(stderr, "network: dropped %u more messages from player %u in %.1f s: %s\n",
-                 t.unreported, t.sender, double(now - t.lastReportMs) / 1000.0, t.why);
-}
-
-void Drop(uint32_t sender, const uint8_t* data, uint32_t size, const char* why) {
-    Lock hold(gNetLock);
-    const uint32_t now = NetSystemTicks();
-    for (DropTally& t : gDropTallies) {
-        if (t.sender != sender || std::strcmp(t.why, why) != 0) continue;
-        ++t.unreported;
-        if (now - t.lastReportMs >= kDropReportMs) {
-            ReportDrops(t, now);
-            t.unreported = 0;
-            t.lastReportMs = now;
-        }
-        return;
-    }
-    if (gDropTallies.size() >= kDropTallyLimit) NetReportDroppedMessages();
-    gDropTallies.push_back({sender, why, now, 0});
-    std::fprintf(stderr, "network: dropped a message (kind %d, %u bytes) from player %u: %s\n",
-                 size ? data[0] : -1, size, sender, why);
-}
+namespace netLockstep {
 
 int SlotOfPlayer(uint32_t id) {
     if (id == 0) return -1;
@@ -146,11 +109,14 @@ void RedLine(const std::string& text) {
     if (LobbyOpen()) NetQueueChatLine(text.c_str(), kChatRed);
 }
 
-std::string Format(const char* format, const char* a, const char* b = "") {
+std::string Format(const char* format, const char* a, const char* b) {
     char text[256];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
 }
+} // namespace netLockstep
+
+namespace {
 
 // Input hooks: the input manager unless a test replaces them.
 int (*gWaitingHook)() = nullptr;
@@ -177,6 +143,10 @@ uint32_t PerturbFrame() {
     }();
     return frame;
 }
+
+} // namespace
+
+namespace netLockstep {
 
 // Completes the local record of frame f (first time only) and sends the stored record.
 int SendFrame(uint32_t to, uint32_t f) {
@@ -211,6 +181,9 @@ int SendFrame(uint32_t to, uint32_t f) {
     if (gDirectPlay->Send(gLocalPlayerId, to, 0, bytes, sizeof bytes) != DP_OK) return 0;
     return 1;
 }
+} // namespace netLockstep
+
+namespace {
 
 void SendFailed() {
     RedLine(Format("%s: Error Sending Message!", "Host"));
@@ -307,14 +280,6 @@ std::string DescribeStep(int s, uint32_t f) {
 }
 
 } // namespace
-
-void NetReportDroppedMessages() {
-    std::unique_lock<std::recursive_mutex> hold(gNetLock);
-    const uint32_t now = NetSystemTicks();
-    for (const DropTally& t : gDropTallies)
-        if (t.unreported) ReportDrops(t, now);
-    gDropTallies.clear();
-}
 
 uint32_t NetSystemTicks() {
     using namespace std::chrono;
@@ -494,185 +459,6 @@ void NetPlayerDeleted(uint32_t playerId) {
     NetApplyAllReady();
 }
 
-int NetDispatchMessage(uint32_t sender, const uint8_t* data, uint32_t size) {
-    Lock hold(gNetLock);
-    NetMessage m;
-    const char* why = nullptr;
-    if (!NetDecodeMessage(data, size, &m, &why)) {
-        Drop(sender, data, size, why);
-        return 0;
-    }
-    const int from = SlotOfPlayer(sender);
-    auto drop = [&](const char* reason) {
-        Drop(sender, data, size, reason);
-        return 0;
-    };
-    switch (m.kind) {
-    case kNetChat:
-        if (from < 0) return drop("sender is not a player of the session");
-        if (LobbyOpen()) NetQueueChatLine(m.text, kChatBlack);
-        return 1;
-    case kNetJoinRequest: {
-        if (!LocalIsHost()) return 1;
-        if (from >= 0 || m.playerId != sender) return drop("join request from a seated player");
-        int slot = -1;
-        for (int s = 0; s < kMaxNetPlayers && slot < 0; ++s)
-            if (!gNetSlots[s].present) slot = s;
-        if (!gNetAcceptingPlayers || gNetPlayerCount >= gNetMaxPlayers || slot < 0) {
-            int refused = kNetRefusedSlot;
-            NetSendMessage(sender, kNetJoinReply, &refused);
-            return 1;
-        }
-        ++gNetPlayerCount;
-        RedLine(Format("%s: %s has joined the game!", "Host", m.name));
-        char rating[16];
-        std::snprintf(rating, sizeof rating, "%d", int(m.rating));
-        RedLine(Format("%s: %s has a ", "Host", m.name) + rating + " performance rating.");
-        NetPlayerSlot& s = gNetSlots[slot];
-        s = NetPlayerSlot{};
-        s.playerId = sender;
-        std::memcpy(s.name, m.name, sizeof s.name);
-        s.riderType = m.riderType < 9 ? int16_t(m.riderType) : 0;
-        s.cycleType = m.cycleType < 10 && m.cycleType != 4 ? int16_t(m.cycleType) : 0;
-        gPlayerTeams[slot] = NetTeamForJoiner(slot);
-        s.present = 1;
-        NetQueueRefreshLists();
-        NetSendMessage(sender, kNetJoinReply, &slot);
-        for (int o = 0; o < kMaxNetPlayers; ++o) {
-            if (o == slot || !gNetSlots[o].present) continue;
-            NetSendMessage(sender, kNetPlayerJoined, &o);
-            if (o != 0) NetSendMessage(gNetSlots[o].playerId, kNetPlayerJoined, &slot);
-        }
-        return 1;
-    }
-    case kNetJoinReply: {
-        if (!FromHost(sender)) return drop("join reply not from the host");
-        if (LocalSlotValid()) return drop("join reply after joining");
-        if (m.slot == kNetRefusedSlot) {
-            gNetJoinRefused = 1;
-            gJoinAckEvent.Set();
-            std::fprintf(stderr, "network: the host is full or no longer takes players\n");
-            return 0;
-        }
-        if (m.slot >= kMaxNetPlayers || m.slot == 0) return drop("join reply with a bad slot");
-        if (m.team != 1 && m.team != 2) return drop("join reply with a bad team");
-        ++gNetPlayerCount;
-        gLocalPlayerIndex = m.slot;
-        gPlayerTeams[m.slot] = m.team;
-        if (gCycleType < 0 || gCycleType == 4) gCycleType = 0;
-        NetPlayerSlot& s = gNetSlots[m.slot];
-        s = NetPlayerSlot{};
-        s.playerId = gLocalPlayerId;
-        std::memcpy(s.name, gLocalPlayerName, sizeof s.name);
-        s.riderType = int16_t(gRiderType);
-        s.cycleType = int16_t(gCycleType);
-        s.present = 1;
-        NetQueueRefreshLists();
-        gNetMaxPlayers =
-            m.maxPlayers >= 1 && m.maxPlayers <= kMaxNetPlayers ? m.maxPlayers : kMaxNetPlayers;
-        gJoinAckEvent.Set();
-        return 1;
-    }
-    case kNetPlayerJoined:
-    case kNetPlayerInfo: {
-        if (m.slot >= kMaxNetPlayers) return drop("player data for a bad slot");
-        if (m.team != 1 && m.team != 2) return drop("player data with a bad team");
-        if (m.riderType >= 9 || m.cycleType >= 10) return drop("player data with a bad type");
-        if (int(m.slot) == gLocalPlayerIndex) return drop("player data for the local slot");
-        NetPlayerSlot& s = gNetSlots[m.slot];
-        if (m.kind == kNetPlayerJoined) {
-            if (!FromHost(sender)) return drop("player joined not from the host");
-            if (m.slot == 0 && m.playerId != sender) return drop("host slot for another player");
-            if (!s.present) ++gNetPlayerCount;
-            RedLine(Format("%s: %s has joined the game!", "Host", m.name));
-        } else {
-            if (m.playerId != sender || !s.present || s.playerId != sender)
-                return drop("player info not from its own player");
-        }
-        s.playerId = m.playerId;
-        std::memcpy(s.name, m.name, sizeof s.name);
-        s.riderType = int16_t(m.riderType);
-        s.cycleType = int16_t(m.cycleType);
-        gPlayerTeams[m.slot] = m.team;
-        s.present = 1;
-        NetQueueRefreshLists();
-        if (m.kind == kNetPlayerInfo && LocalIsHost())
-            NetSendMessage(sender, kNetSettings, nullptr);
-        return 1;
-    }
-    case kNetSettings:
-        if (!FromHost(sender)) return drop("settings not from the host");
-        if (m.lobbyMode > 5) return drop("settings with a bad lobby mode");
-        if (m.level < 1 || m.level > 999) return drop("settings with a bad level");
-        gNetLobbyMode = m.lobbyMode;
-        gNetLevelIndex = m.level;
-        if (kNetLobbyModes[m.lobbyMode].laps)
-            gNetLaps = m.value;
-        else
-            gNetTimeLimit = m.value;
-        if (LobbyOpen()) NetQueueSettingsArrived();
-        return 1;
-    case kNetFrame: {
-        const NetFrameRecord& r = m.frame;
-        if (r.slot >= kMaxNetPlayers) return drop("frame for a bad slot");
-        if (r.count == 0 || r.count > kNetFrameWords) return drop("frame with a bad word count");
-        if (from < 0 || from != int(r.slot) || from == gLocalPlayerIndex)
-            return drop("frame not from the owner of its slot");
-        if (r.frameNumber + kFrameWindow < gNetFrameNumber ||
-            r.frameNumber > gNetFrameNumber + kFrameWindow)
-            return drop("frame far from the current one");
-        if (r.slot != 0 && r.leftSlots) return drop("leave notice not from the host");
-        gNetFrameRing[r.slot][r.frameNumber % kNetRingLength] = r;
-        gFrameArrivedEvent.Set();
-        return 1;
-    }
-    case kNetReady:
-    case kNetNotReady:
-        if (from < 0 || m.slot != from) return drop("ready state for another player's slot");
-        gNetSlots[from].ready = m.kind == kNetReady ? 1 : 0;
-        if (LobbyOpen()) {
-            RedLine(Format(m.kind == kNetReady ? "%s: I'm Ready!" : "%s: I'm NOT Ready!",
-                           gNetSlots[from].name));
-            if (m.kind == kNetReady)
-                NetApplyAllReady();
-            else
-                NetQueueRefreshLists();
-        }
-        return 1;
-    case kNetStart:
-        if (!FromHost(sender)) return drop("start not from the host");
-        gRandomSeed = m.seed;
-        NetQueueLobbyClose();
-        return 1;
-    case kNetQuit:
-        if (from < 0) return drop("quit from a player not in the session");
-        gNetMatchOver = 1;
-        gFrameArrivedEvent.Set();
-        return 1;
-    case kNetResend:
-        if (from < 0) return drop("resend request from a player not in the session");
-        if (m.frameNumber <= gNetLastSentFrame) SendFrame(sender, m.frameNumber);
-        return 1;
-    case kNetPing:
-        if (m.playerId != gLocalPlayerId) {
-            if (m.playerId != sender || from < 0) return drop("ping for another player");
-            NetSendMessage(sender, kNetPing, &m);
-            return 1;
-        }
-        if (LobbyOpen()) {
-            const int s = SlotOfPlayer(sender);
-            char text[128];
-            std::snprintf(text, sizeof text, "%s: My Ping is %ld ms",
-                          s >= 0 ? gNetSlots[s].name : "Unknown",
-                          long(NetSystemTicks() - m.pingTick));
-            NetQueueChatLine(text, kChatBlue);
-        }
-        return 1;
-    default:
-        return drop("unknown message kind");
-    }
-}
-
 int NetReceiveOnce(uint32_t waitMs) {
     port::win32::HANDLE event = nullptr;
     {
@@ -747,12 +533,9 @@ namespace {
 // One lockstep frame. A closing frame carries the local quit: it and every frame any player
 // ends the match with run no ticks, so all machines stop at the same state; after the end
 // the world runs no more lockstep ticks (the end-of-match replay takes over).
-uint16_t Exchange(bool closing) {
-    Lock hold(gNetLock);
-    if (!LocalSlotValid() || gNetMatchOver) return 0;
-    const uint32_t f = ++gNetFrameNumber;
+// Paces and gathers the local record of frame f from the words polled, and sends it.
+void SendLocalFrame(Lock& hold, uint32_t f) {
     NetFrameRecord& mine = gNetFrameRing[gLocalPlayerIndex][f % kNetRingLength];
-    if (closing || (QuitFrame() && f == QuitFrame() && LocalIsHost())) gQuitPending = 1;
     // Pace: enough words polled for about as many as the last frame used.
     for (int waits = 0; waits < kPaceWaitLimit && InputWaiting() < 3 * gNetFrameWordCount / 4;
          ++waits) {
@@ -768,7 +551,12 @@ uint16_t Exchange(bool closing) {
     mine.count = uint16_t(n);
     NetSendMessage(0, kNetFrame, &f);
     gNetFrameWordCount = uint16_t(n);
-    // Wait for everybody's frame.
+}
+
+// Waits for everybody's record of frame f: a missing one is asked for again, and after the
+// last resend the synchronising dialog waits (its cancel ends the match); the match also ends
+// when the host is lost.
+void AwaitFrames(Lock& hold, uint32_t f) {
     uint32_t deadline = NetSystemTicks() + kResendAfterMs;
     int resends = 0;
     while (!gNetMatchOver) {
@@ -811,70 +599,94 @@ uint16_t Exchange(bool closing) {
         gFrameArrivedEvent.Wait(kEventWaitMs);
         hold.lock();
     }
-    std::vector<std::string> errors;
-    bool quitHere = false;
-    if (!gNetMatchOver) {
-        // The end of the match: any player's frame may carry it, the own one included. Riders
-        // out of step: the host's frame names them, decided from what it checked itself and
-        // from players naming themselves; that stops the match here on every machine.
-        uint8_t named = 0;
-        for (int s = 0; s < kMaxNetPlayers; ++s) {
-            const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
-            if (!gNetSlots[s].present || r.frameNumber != f) continue;
-            quitHere = quitHere || r.quit;
-            if (s == 0) named = r.outOfStep;
-        }
-        // The others' claims. A player may name itself; a claim about anyone else stands only
-        // when this machine saw that disagreement too (it names it itself then).
-        const uint8_t seenHere = gFoundOutOfStep;
-        uint8_t selfNamed = 0;
-        for (int s = 1; s < kMaxNetPlayers && !named; ++s) {
-            const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
-            if (!gNetSlots[s].present || r.frameNumber != f || !r.outOfStep) continue;
-            for (int t = 0; t < kMaxNetPlayers; ++t) {
-                const uint8_t bit = uint8_t(1u << t);
-                if (!(r.outOfStep & bit)) continue;
-                if (t == s)
-                    selfNamed |= bit;
-                else if (!(seenHere & bit))
-                    std::fprintf(stderr,
-                                 "network: ignored %s's claim that slot %d is out of step (frame "
-                                 "%u): nothing here disagrees\n",
-                                 gNetSlots[s].name, t, f);
-            }
-        }
-        if (named) {
-            for (int s = 0; s < kMaxNetPlayers; ++s) {
-                if (!(named & (1u << s)) || !gNetSlots[s].present) continue;
-                errors.push_back(DescribeStep(s, f));
-                std::fprintf(stderr, "network: out of step with %s at frame %u\n",
-                             gNetSlots[s].name, f);
-            }
-            gNetMatchOver = 1;
-        } else {
-            const NetFrameRecord& h = gNetFrameRing[0][f % kNetRingLength];
-            if (h.frameNumber == f)
-                for (int s = 1; s < kMaxNetPlayers; ++s)
-                    if (h.leftSlots & (1u << s)) ApplyLeave(s);
-            // Agreement: every rider stands where its player says, at the same tick (the local
-            // record against the local world too). What this machine finds goes out in its next
-            // frame: from a joiner as its claim, from the host as the decision, which then also
-            // takes up the players that named themselves. A frame that ends the match stops
-            // here anyway and shows what was found at once.
-            gFoundOutOfStep = LocalIsHost() ? selfNamed : 0;
-            for (int s = 0; s < kMaxNetPlayers; ++s) {
-                if (!gNetSlots[s].present || InStep(s, f)) continue;
-                std::fprintf(stderr, "network: %s is out of step at frame %u\n", gNetSlots[s].name,
-                             f);
-                gFoundOutOfStep |= uint8_t(1u << s);
-                if (quitHere) {
-                    errors.push_back(DescribeStep(s, f));
-                    std::fprintf(stderr, "network: out of step with %s at frame %u\n",
-                                 gNetSlots[s].name, f);
-                }
-            }
+}
+
+// The slots the other players' records of frame f name as out of step about themselves. A
+// player may name itself; a claim about anyone else stands only when this machine saw that
+// disagreement too (it names it itself then).
+uint8_t SelfNamedSlots(uint32_t f) {
+    const uint8_t seenHere = gFoundOutOfStep;
+    uint8_t selfNamed = 0;
+    for (int s = 1; s < kMaxNetPlayers; ++s) {
+        const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+        if (!gNetSlots[s].present || r.frameNumber != f || !r.outOfStep) continue;
+        for (int t = 0; t < kMaxNetPlayers; ++t) {
+            const uint8_t bit = uint8_t(1u << t);
+            if (!(r.outOfStep & bit)) continue;
+            if (t == s)
+                selfNamed |= bit;
+            else if (!(seenHere & bit))
+                std::fprintf(stderr,
+                             "network: ignored %s's claim that slot %d is out of step (frame "
+                             "%u): nothing here disagrees\n",
+                             gNetSlots[s].name, t, f);
         }
     }
+    return selfNamed;
+}
+
+// Frame f complete and nobody named out of step by the host: applies the host's leave notices
+// and checks every rider against its player's record.
+void CheckAgreement(uint32_t f, uint8_t selfNamed, bool quitHere,
+                    std::vector<std::string>* errors) {
+    const NetFrameRecord& h = gNetFrameRing[0][f % kNetRingLength];
+    if (h.frameNumber == f)
+        for (int s = 1; s < kMaxNetPlayers; ++s)
+            if (h.leftSlots & (1u << s)) ApplyLeave(s);
+    // Agreement: every rider stands where its player says, at the same tick (the local
+    // record against the local world too). What this machine finds goes out in its next
+    // frame: from a joiner as its claim, from the host as the decision, which then also
+    // takes up the players that named themselves. A frame that ends the match stops
+    // here anyway and shows what was found at once.
+    gFoundOutOfStep = LocalIsHost() ? selfNamed : 0;
+    for (int s = 0; s < kMaxNetPlayers; ++s) {
+        if (!gNetSlots[s].present || InStep(s, f)) continue;
+        std::fprintf(stderr, "network: %s is out of step at frame %u\n", gNetSlots[s].name, f);
+        gFoundOutOfStep |= uint8_t(1u << s);
+        if (quitHere) {
+            errors->push_back(DescribeStep(s, f));
+            std::fprintf(stderr, "network: out of step with %s at frame %u\n", gNetSlots[s].name,
+                         f);
+        }
+    }
+}
+
+// Every record of frame f is in: whether one of them ends the match with it (the texts of
+// the error boxes go into errors).
+bool SettleFrame(uint32_t f, std::vector<std::string>* errors) {
+    // The end of the match: any player's frame may carry it, the own one included. Riders
+    // out of step: the host's frame names them, decided from what it checked itself and
+    // from players naming themselves; that stops the match here on every machine.
+    bool quitHere = false;
+    uint8_t named = 0;
+    for (int s = 0; s < kMaxNetPlayers; ++s) {
+        const NetFrameRecord& r = gNetFrameRing[s][f % kNetRingLength];
+        if (!gNetSlots[s].present || r.frameNumber != f) continue;
+        quitHere = quitHere || r.quit;
+        if (s == 0) named = r.outOfStep;
+    }
+    if (!named) {
+        CheckAgreement(f, SelfNamedSlots(f), quitHere, errors);
+        return quitHere;
+    }
+    for (int s = 0; s < kMaxNetPlayers; ++s) {
+        if (!(named & (1u << s)) || !gNetSlots[s].present) continue;
+        errors->push_back(DescribeStep(s, f));
+        std::fprintf(stderr, "network: out of step with %s at frame %u\n", gNetSlots[s].name, f);
+    }
+    gNetMatchOver = 1;
+    return quitHere;
+}
+
+uint16_t Exchange(bool closing) {
+    Lock hold(gNetLock);
+    if (!LocalSlotValid() || gNetMatchOver) return 0;
+    const uint32_t f = ++gNetFrameNumber;
+    if (closing || (QuitFrame() && f == QuitFrame() && LocalIsHost())) gQuitPending = 1;
+    SendLocalFrame(hold, f);
+    AwaitFrames(hold, f);
+    std::vector<std::string> errors;
+    const bool quitHere = !gNetMatchOver && SettleFrame(f, &errors);
     if (quitHere && !gNetMatchOver) {
         std::fprintf(stderr, "network: the match ends at frame %u\n", f);
         gNetMatchOver = 1;
