@@ -14,6 +14,7 @@
 #include "platform/network/netSession.h"
 #include "platform/shell/main.h"
 #include "platform/worldServices.h"
+#include "port/byteOrder.h"
 #include "port/win32/messageBox.h"
 
 #include <atomic>
@@ -480,10 +481,8 @@ int NetReceiveOnce(uint32_t waitMs) {
     if (from == 0) {
         uint32_t type = 0, id = 0;
         if (size >= 8) {
-            type = uint32_t(buffer[0]) | uint32_t(buffer[1]) << 8 | uint32_t(buffer[2]) << 16 |
-                   uint32_t(buffer[3]) << 24;
-            id = uint32_t(buffer[4]) | uint32_t(buffer[5]) << 8 | uint32_t(buffer[6]) << 16 |
-                 uint32_t(buffer[7]) << 24;
+            type = port::ReadLe32(buffer);
+            id = port::ReadLe32(buffer + 4);
         }
         if (type == port::dplay::DPSYS_DELETEPLAYER) NetPlayerDeleted(id);
         return 1;

@@ -1,5 +1,7 @@
 #include "platform/network/netMessages.h"
 
+#include "port/byteOrder.h"
+
 #include <cstring>
 
 namespace {
@@ -25,11 +27,10 @@ const KindInfo* FindKind(uint8_t kind) {
 }
 
 void Put16(uint8_t* out, int at, uint16_t v) {
-    out[at] = uint8_t(v);
-    out[at + 1] = uint8_t(v >> 8);
+    port::WriteLe16(out + at, v);
 }
 void Put32(uint8_t* out, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+    port::WriteLe32(out + at, v);
 }
 void PutFloat(uint8_t* out, int at, float v) {
     uint32_t bits;
@@ -37,11 +38,10 @@ void PutFloat(uint8_t* out, int at, float v) {
     Put32(out, at, bits);
 }
 uint16_t Get16(const uint8_t* in, int at) {
-    return uint16_t(in[at] | (in[at + 1] << 8));
+    return port::ReadLe16(in + at);
 }
 uint32_t Get32(const uint8_t* in, int at) {
-    return uint32_t(in[at]) | (uint32_t(in[at + 1]) << 8) | (uint32_t(in[at + 2]) << 16) |
-           (uint32_t(in[at + 3]) << 24);
+    return port::ReadLe32(in + at);
 }
 float GetFloat(const uint8_t* in, int at) {
     const uint32_t bits = Get32(in, at);

@@ -3,6 +3,7 @@
 // own) and the refusal log.
 #pragma once
 
+#include "port/byteOrder.h"
 #include "port/dplay/dplay.h"
 
 #include <enet/enet.h>
@@ -61,14 +62,12 @@ void NoteRefusal(const ENetPeer* peer, const char* why);
 void Refuse(const ENetPeer* peer, const char* why);
 
 inline void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    AppendLe32(out, v);
 }
 
 inline bool GetU32(const std::uint8_t* data, std::size_t size, std::size_t at, std::uint32_t* v) {
     if (at + 4 > size) return false;
-    *v = static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(data[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(data[at + 3]) << 24);
+    *v = ReadLe32(data + at);
     return true;
 }
 

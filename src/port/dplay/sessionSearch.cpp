@@ -2,6 +2,7 @@
 // queries a searching machine sends and the answers a host gives.
 #include "port/dplay/dplayInternal.h"
 
+#include "port/byteOrder.h"
 #include "port/win32/dialog.h"
 #include "port/win32/messageBox.h"
 
@@ -141,8 +142,7 @@ void DirectPlay::AnswerSearches() {
         PutU32(answer, sessionNumber_);
         PutU32(answer, maxPlayers_);
         PutU32(answer, static_cast<std::uint32_t>(players_.size()));
-        answer.push_back(static_cast<std::uint8_t>(port_ & 0xFF));
-        answer.push_back(static_cast<std::uint8_t>(port_ >> 8));
+        AppendLe16(answer, port_);
         const std::size_t nameLength =
             std::min<std::size_t>(sessionName_.size(), kSessionNameLength - 1);
         answer.push_back(static_cast<std::uint8_t>(nameLength));
@@ -221,7 +221,7 @@ HRESULT DirectPlay::EnumSessions(DPSESSIONDESC* application, DWORD timeOut,
         GetU32(answer, static_cast<std::size_t>(got), 4, &f.number);
         GetU32(answer, static_cast<std::size_t>(got), 8, &f.maxPlayers);
         GetU32(answer, static_cast<std::size_t>(got), 12, &f.currentPlayers);
-        f.port = static_cast<std::uint16_t>(answer[16] | (answer[17] << 8));
+        f.port = ReadLe16(answer + 16);
         const std::size_t nameLength = answer[18];
         if (nameLength >= kSessionNameLength || 19 + nameLength > static_cast<std::size_t>(got))
             continue;
