@@ -1,6 +1,7 @@
 #include "front/sounder.h"
 
 #include "platform/core/deterministicRandom.h"
+#include "platform/core/gameAssert.h"
 #include "platform/shell/main.h"
 #include "platform/sound/devAudio.h"
 #include "platform/sound/soundChannel.h"

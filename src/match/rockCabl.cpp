@@ -10,6 +10,7 @@
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/core/floatMath.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/settings.h"
 #include "platform/input/forceFeedback.h"
 #include "platform/shell/main.h"

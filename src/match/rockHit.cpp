@@ -4,7 +4,7 @@
 #include "match/rocket.h"
 #include "match/rocketModels.h"
 #include "platform/core/floatMath.h"
-#include "platform/shell/main.h"
+#include "platform/core/gameAssert.h"
 #include "world/collision.h"
 #include "world/debris.h"
 #include "world/frontServices.h"

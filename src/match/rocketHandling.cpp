@@ -5,7 +5,7 @@
 #include "match/rocket.h"
 
 #include "platform/core/floatMath.h"
-#include "platform/shell/main.h"
+#include "platform/core/gameAssert.h"
 #include "port/rwl/rwl.h"
 #include "world/frameLoop.h"
 #include "world/frontServices.h"

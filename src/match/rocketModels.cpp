@@ -1,7 +1,7 @@
 #include "match/rocketModels.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/ptrArray.h"
-#include "platform/shell/main.h"
 #include "world/frontServices.h"
 #include "world/modelHandle.h"
 #include "world/replayRecorder.h"

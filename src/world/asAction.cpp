@@ -1,7 +1,7 @@
 #include "world/asAction.h"
 
 #include "platform/core/floatMath.h"
-#include "platform/shell/main.h"
+#include "platform/core/gameAssert.h"
 #include "port/rwl/rwl.h"
 #include "world/mixerHandle.h"
 

@@ -1,7 +1,7 @@
 #include "world/base.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/stream.h"
-#include "platform/shell/main.h"
 #include "world/cableEnd.h"
 #include "world/frameLoop.h"
 #include "world/matchServices.h"

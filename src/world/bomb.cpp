@@ -1,9 +1,9 @@
 #include "world/bomb.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/settings.h"
 #include "platform/core/stream.h"
 #include "platform/core/twnew.h"
-#include "platform/shell/main.h"
 #include "platform/sound/rAudio.h"
 #include "world/arena.h"
 #include "world/bombDispenser.h"

@@ -1,6 +1,7 @@
 #include "world/debris.h"
 
 #include "platform/core/deterministicRandom.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/twnew.h"
 #include "platform/shell/main.h"
 #include "platform/worldServices.h"

@@ -1,7 +1,7 @@
 #include "world/explosion.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/twnew.h"
-#include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
 #include "world/frontServices.h"
 #include "world/modelHandle.h"

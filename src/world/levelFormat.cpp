@@ -1,8 +1,8 @@
 #include "world/levelFormat.h"
 
 #include "platform/core/floatMath.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/stream.h"
-#include "platform/shell/main.h"
 #include "port/byteOrder.h"
 
 #include <cstring>

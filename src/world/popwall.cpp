@@ -2,9 +2,9 @@
 
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/floatMath.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/stream.h"
 #include "platform/core/twnew.h"
-#include "platform/shell/main.h"
 #include "platform/worldServices.h"
 #include "world/bomb.h"
 #include "world/cableEnd.h"

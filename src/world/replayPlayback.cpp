@@ -1,5 +1,6 @@
 #include "world/replayPlayback.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/ptrArray.h"
 #include "platform/core/ringQueue.h"
 #include "platform/input/rInput.h"

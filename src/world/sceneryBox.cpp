@@ -1,8 +1,8 @@
 #include "world/sceneryBox.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
-#include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
 #include "world/collision.h"
 #include "world/frontServices.h"

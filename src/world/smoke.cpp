@@ -1,8 +1,8 @@
 #include "world/smoke.h"
 
 #include "platform/core/deterministicRandom.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/twnew.h"
-#include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
 #include "world/frontServices.h"
 #include "world/matchServices.h"

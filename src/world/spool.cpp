@@ -1,7 +1,7 @@
 #include "world/spool.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/twnew.h"
-#include "platform/shell/main.h"
 #include "world/cableSegment.h"
 #include "world/collision.h"
 #include "world/frontServices.h"

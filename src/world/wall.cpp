@@ -1,7 +1,7 @@
 #include "world/wall.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/twnew.h"
-#include "platform/shell/main.h"
 #include "world/collision.h"
 #include "world/frontServices.h"
 #include "world/level.h"

@@ -4,9 +4,9 @@
 #include "front/models/modelFiles.h"
 #include "front/models/modelInstance.h"
 #include "platform/core/floatMath.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
-#include "platform/shell/main.h"
 #include "world/arena.h"
 #include "world/level.h"
 

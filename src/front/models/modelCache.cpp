@@ -4,9 +4,9 @@
 #include "front/models/modelFiles.h"
 #include "front/models/modelInstance.h"
 #include "front/models/modelKinds.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
-#include "platform/shell/main.h"
 
 #include <cstdio>
 

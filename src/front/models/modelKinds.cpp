@@ -5,6 +5,7 @@
 #include "front/models/modelFiles.h"
 #include "front/models/modelInstance.h"
 #include "match/rocket.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/ptrArray.h"
 #include "platform/shell/main.h"
 

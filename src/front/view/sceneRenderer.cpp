@@ -10,13 +10,13 @@
 #include "platform/core/devFile.h"
 #include "platform/core/fastSqrt.h"
 #include "platform/core/floatMath.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/ptrArray.h"
 #include "platform/core/settings.h"
 #include "platform/display/acceleratedDisplay.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 #include "platform/display/rsutils.h"
-#include "platform/shell/main.h"
 #include "world/level.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "front/models/modelInstance.h"
 #include "match/gameSystems.h"
-#include "platform/shell/main.h"
+#include "platform/core/gameAssert.h"
 
 #include <cstring>
 

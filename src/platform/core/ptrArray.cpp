@@ -1,5 +1,6 @@
 #include "platform/core/ptrArray.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/stream.h"
 #include "platform/shell/main.h"
 #include "port/byteOrder.h"

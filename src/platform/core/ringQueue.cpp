@@ -1,5 +1,6 @@
 #include "platform/core/ringQueue.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/stream.h"
 #include "platform/shell/main.h"
 

@@ -1,10 +1,10 @@
 #include "platform/display/acceleratedDisplay.h"
 
 #include "platform/core/devFile.h"
+#include "platform/core/gameAssert.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/spritePixmap.h"
 #include "platform/frontServices.h"
-#include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
 #include "port/win32/gdi.h"
 #include "port/win32/window.h"

@@ -4,10 +4,10 @@
 
 #include "platform/core/devFile.h"
 #include "platform/core/filePtr.h"
+#include "platform/core/gameAssert.h"
 #include "platform/display/bmpHeader.h"
 #include "platform/display/directDrawErrorText.h"
 #include "platform/display/displayDevice.h"
-#include "platform/shell/main.h"
 
 #include <algorithm>
 #include <cstdio>

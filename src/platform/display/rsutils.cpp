@@ -4,8 +4,8 @@
 
 #include "platform/core/devFile.h"
 #include "platform/core/filePtr.h"
+#include "platform/core/gameAssert.h"
 #include "platform/display/bmpHeader.h"
-#include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "platform/display/scene3D.h"
 
 #include "platform/core/devFile.h"
-#include "platform/shell/main.h"
+#include "platform/core/gameAssert.h"
 
 #include <cstring>
 

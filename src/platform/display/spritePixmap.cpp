@@ -1,9 +1,9 @@
 #include "platform/display/spritePixmap.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/display/acceleratedDisplay.h"
 #include "platform/display/displayDevice.h"
 #include "platform/display/fullScreenDisplay.h"
-#include "platform/shell/main.h"
 #include "port/rwl/rwl.h"
 
 #include <algorithm>

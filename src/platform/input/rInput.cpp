@@ -1,5 +1,6 @@
 #include "platform/input/rInput.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/input/inputDevice.h"
 #include "platform/shell/main.h"
 #include "platform/worldServices.h"

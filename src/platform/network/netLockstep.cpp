@@ -4,6 +4,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/deterministicRandom.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/settings.h"
 #include "platform/display/displayDevice.h"
 #include "platform/input/inputDevice.h"
@@ -12,7 +13,6 @@
 #include "platform/network/netLobby.h"
 #include "platform/network/netLockstepInternal.h"
 #include "platform/network/netSession.h"
-#include "platform/shell/main.h"
 #include "platform/worldServices.h"
 #include "port/byteOrder.h"
 #include "port/win32/messageBox.h"

@@ -1,9 +1,9 @@
 #include "platform/network/netSession.h"
 
+#include "platform/core/gameAssert.h"
 #include "platform/core/settings.h"
 #include "platform/matchServices.h"
 #include "platform/network/netLobby.h"
-#include "platform/shell/main.h"
 
 #include <chrono>
 #include <cstdio>

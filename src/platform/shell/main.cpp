@@ -428,11 +428,6 @@ void FatalErrorExit(const char* sourceFile) {
     ExitProgram(-1);
 }
 
-void AssertionFailed(const char* sourceFile, unsigned line) {
-    ReportError(0, "Internal error", "Assertion failed: file %s, line %u",
-                sourceFile ? sourceFile : "", line);
-}
-
 // --- message pump
 
 namespace {

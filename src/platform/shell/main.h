@@ -83,9 +83,6 @@ int ReportError(int fatal, const char* caption, const char* format, ...)
 // with exit code -1.
 [[noreturn]] void FatalErrorExit(const char* sourceFile);
 
-// Non-fatal assertion box "Assertion failed: file %s, line %u"; the program goes on.
-void AssertionFailed(const char* sourceFile, unsigned line);
-
 // Dispatches every pending window message; returns 1. A quit message ends the program
 // with its code (with -1 when no out pointer is given).
 int PumpMessages(int* exitCode);
@@ -111,15 +108,3 @@ void HandleShellCommand(port::win32::HWND window, int id, port::win32::HWND cont
                         int notification);
 void InitMenuState(port::win32::HMENU menu);
 void OnEnterIdle(port::win32::HWND window, port::win32::HWND dialog);
-
-// Assertion with this file's path and line.
-#define GAME_ASSERT(cond)                                                                          \
-    do {                                                                                           \
-        if (!(cond)) AssertionFailed(__FILE__, __LINE__);                                          \
-    } while (0)
-
-// Assertion that reports a fixed source unit and line (the game's own report numbers).
-#define GAME_ASSERT_AT(cond, source, line)                                                         \
-    do {                                                                                           \
-        if (!(cond)) AssertionFailed((source), (line));                                            \
-    } while (0)

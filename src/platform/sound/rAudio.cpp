@@ -1,7 +1,7 @@
 #include "platform/sound/rAudio.h"
 
 #include "platform/core/devFile.h"
-#include "platform/shell/main.h"
+#include "platform/core/gameAssert.h"
 #include "platform/sound/devAudio.h"
 
 #include <new>

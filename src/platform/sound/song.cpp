@@ -2,7 +2,7 @@
 
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/devFile.h"
-#include "platform/shell/main.h"
+#include "platform/core/gameAssert.h"
 #include "platform/sound/devMusic.h"
 #include "port/win32/file.h"
 #include "port/winmm/cdAudio.h"

@@ -1,8 +1,8 @@
 #include "platform/sound/soundChannel.h"
 
 #include "platform/core/floatMath.h"
+#include "platform/core/gameAssert.h"
 #include "platform/core/settings.h"
-#include "platform/shell/main.h"
 #include "port/byteOrder.h"
 #include "port/win32/thread.h"
 

@@ -1,3 +1,4 @@
+#include "platform/core/gameAssert.h"
 #include "platform/shell/main.h"
 #include "port/win32/messageBox.h"
 
