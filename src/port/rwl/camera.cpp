@@ -490,10 +490,15 @@ struct CamVertex {
 };
 
 struct Item {
-    float depth;
     int count;
     CamVertex v[4];
+};
+
+// What finding the paints and sorting take of a gathered polygon, kept apart from its
+// corners: the game thread reads 16 bytes of each, not all of a polygon another core gathered.
+struct ItemKey {
     const RwlMaterial* material;
+    float depth;
     float faceValue;
 };
 
@@ -507,33 +512,39 @@ struct Frame {
     Target target;
 };
 
-// A list that one task fills: each on cache lines of its own, so that tasks on different
-// threads appending to neighbouring lists do not take the same line from each other.
-template <typename T> struct alignas(64) TaskList : std::vector<T> {};
-
 // The gathered polygons: one list per clump gathered on its own (a task), or all in the
-// first; gRefs lists them all in gathering order.
-std::vector<TaskList<Item>> gTaskItems(1);
+// first; gRefs and gItemKeys list them all in gathering order. Each task's lists lie on cache
+// lines of their own, so that tasks on different threads appending to neighbouring lists do
+// not take the same line from each other (PreparedRun likewise).
+struct alignas(64) Gathered {
+    std::vector<Item> items;
+    std::vector<ItemKey> keys;
+};
+std::vector<Gathered> gTaskItems(1);
 std::vector<const Item*> gRefs;
+std::vector<ItemKey> gItemKeys;
 // The vertices of the clump being gathered, in camera space, and whether each is finite:
 // each thread gathers into its own.
 thread_local std::vector<CamVertex> tVertices;
 thread_local std::vector<std::uint8_t> tFinite;
 
-// The frame's triangles ready for the rasterizer, in back-to-front order.
-std::vector<Prepared> gPrepared;
-// The look of each sorted polygon (found in order on the game thread, so that the paints'
-// numbering does not depend on threads), and each task's prepared triangles.
+// The frame's triangles ready for the rasterizer, in back-to-front order: all in the first
+// run, or in one run per preparing task.
+std::vector<PreparedRun> gRuns(1);
+// The look of each gathered polygon, found in gathering order on the game thread (so that the
+// paints' numbering does not depend on threads, and the polygons are read in the order they
+// lie in memory: read in drawing order, those gathered on other cores cost a miss each).
 struct Look {
     bool visible;
     std::uint32_t paint;
     float uScale, vScale;
 };
-std::vector<Look> gLooks;
-std::vector<TaskList<Prepared>> gTaskPrepared;
+std::vector<Look> gLooks, gLooksMade;
 // The paints of the frame's triangles: consecutive polygons of one material, light and fog
-// share one.
-std::vector<Paint> gPaints;
+// share one. Looks and paints are made in lists only the game thread touches, then copied in
+// one go to those the workers read: a store to a line the workers read in the frame before
+// waits for it, one at a time among the look-ups, while the copy streams them.
+std::vector<Paint> gPaints, gPaintsMade;
 std::vector<std::uint32_t> gOrder, gSortScratch, gKeys;
 
 Mat4 ViewMatrix(const RwlCamera* c) {
@@ -627,7 +638,7 @@ bool OutsideASide(const Frame& f, const CamVertex* const* corner, int count) {
 
 // Gathers the polygons of a clump, its parts and its attached children, in camera space.
 void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided,
-            std::vector<Item>& items) {
+            Gathered& items) {
     Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
     if (!clump->polygons.empty()) {
@@ -673,12 +684,10 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             // Wholly outside a side plane (which lies a few pixels off the picture): clipping
             // would leave nothing of it, so it is neither sorted nor prepared.
             if (OutsideASide(f, corner, count)) continue;
-            Item& item = items.emplace_back();
+            Item& item = items.items.emplace_back();
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
-            item.depth = zSum / float(count);
-            item.material = m;
-            item.faceValue = polygon.faceValue;
+            items.keys.push_back({m, zSum / float(count), polygon.faceValue});
         }
     }
     for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided, items);
@@ -762,7 +771,7 @@ struct PaintCache {
     Textured textured[kSlots];
 };
 
-// Adds the paint of a polygon of material m at a light (0..1) and fog level to gPaints;
+// Adds the paint of a polygon of material m at a light (0..1) and fog level to gPaintsMade;
 // false when such a polygon is not drawn at all.
 bool MakePaint(const Frame& f, const RwlMaterial* m, float light, int fog, std::uint32_t* index) {
     Paint paint;
@@ -793,8 +802,8 @@ bool MakePaint(const Frame& f, const RwlMaterial* m, float light, int fog, std::
             if (paint.alpha <= 0) return false;
         }
     }
-    *index = std::uint32_t(gPaints.size());
-    gPaints.push_back(paint);
+    *index = std::uint32_t(gPaintsMade.size());
+    gPaintsMade.push_back(paint);
     return true;
 }
 
@@ -878,7 +887,7 @@ void SortBackToFront() {
     gSortScratch.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t bits;
-        const float depth = gRefs[i]->depth + 0.0f; // -0 sorts as 0
+        const float depth = gItemKeys[i].depth + 0.0f; // -0 sorts as 0
         std::memcpy(&bits, &depth, sizeof bits);
         // Ascending order of the key is descending order of the depth.
         const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
@@ -910,55 +919,73 @@ struct PrepareJob {
 
 void PrepareTask(void* context, int task) {
     const Frame& f = *static_cast<PrepareJob*>(context)->frame;
-    std::vector<Prepared>& out = gTaskPrepared[std::size_t(task)];
-    out.clear();
+    PreparedRun& out = gRuns[std::size_t(task)];
     const std::size_t begin = std::size_t(task) * kItemsPerTask;
     const std::size_t end = std::min(begin + kItemsPerTask, gOrder.size());
-    for (std::size_t k = begin; k < end; ++k) PrepareItem(f, *gRefs[gOrder[k]], gLooks[k], out);
+    // Made in a list of this thread's own, then copied: the run's lines were last read by
+    // the threads that drew the frame before, and stores that each wait for such a line run
+    // one at a time among the clipping, while a copy streams them.
+    thread_local std::vector<Prepared> made;
+    made.clear();
+    for (std::size_t k = begin; k < end; ++k)
+        PrepareItem(f, *gRefs[gOrder[k]], gLooks[gOrder[k]], made);
+    out.triangles.assign(made.begin(), made.end());
+    // The bands' rows and work are found here, on the thread that has the triangles at hand.
+    MeasureRun(f.target, &out);
 }
 
-// Sorts the gathered polygons, finds their paints, clips and projects them (in tasks across
+// Finds the gathered polygons' paints, sorts them, clips and projects them (in tasks across
 // the frame's threads when there are many), and draws them.
 void DrawGathered(const Frame& f, int threads) {
-    gPrepared.clear();
     gPaints.clear();
     gRefs.clear();
-    for (const std::vector<Item>& items : gTaskItems)
-        for (const Item& item : items) gRefs.push_back(&item);
-    if (!gRefs.empty()) SortBackToFront();
-    const int tasks = int((gOrder.size() + kItemsPerTask - 1) / kItemsPerTask);
-    const bool shared =
-        threads > 1 && tasks > 1 && gOrder.size() >= std::size_t(kLeastPolygonsToShare);
-    // Finding the paints takes longer than the workers spin: they are woken now, to be
-    // awake for the preparing tasks.
+    gItemKeys.clear();
+    for (const Gathered& gathered : gTaskItems) {
+        for (const Item& item : gathered.items) gRefs.push_back(&item);
+        gItemKeys.insert(gItemKeys.end(), gathered.keys.begin(), gathered.keys.end());
+    }
+    const std::size_t count = gRefs.size();
+    const int tasks = int((count + kItemsPerTask - 1) / kItemsPerTask);
+    const bool shared = threads > 1 && tasks > 1 && count >= std::size_t(kLeastPolygonsToShare);
+    // Finding the paints and sorting take longer than the workers spin: they are woken now,
+    // to be awake for the preparing tasks.
     if (shared) ExpectTasks(threads);
     PaintCache cache;
-    gLooks.resize(gOrder.size());
-    for (std::size_t k = 0; k < gOrder.size(); ++k) {
-        const Item& item = *gRefs[gOrder[k]];
-        Look& look = gLooks[k];
-        look.visible = PaintOf(f, item.material, item.faceValue, FogLevel(item.depth), &cache);
+    gLooksMade.resize(count);
+    gPaintsMade.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const ItemKey& key = gItemKeys[i];
+        Look& look = gLooksMade[i];
+        look.visible = PaintOf(f, key.material, key.faceValue, FogLevel(key.depth), &cache);
         look.paint = cache.paint;
         look.uScale = cache.uScale;
         look.vScale = cache.vScale;
     }
+    gLooks.assign(gLooksMade.begin(), gLooksMade.end());
+    gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
+    if (count > 0) SortBackToFront();
+    const int runs = shared ? tasks : 1;
+    if (gRuns.size() < std::size_t(runs)) gRuns.resize(std::size_t(runs));
+    for (int r = 0; r < runs; ++r) {
+        gRuns[std::size_t(r)].triangles.clear();
+        gRuns[std::size_t(r)].measured = false;
+    }
     if (shared) {
-        if (gTaskPrepared.size() < std::size_t(tasks)) gTaskPrepared.resize(std::size_t(tasks));
         PrepareJob job{&f};
         RunTasks(tasks, threads, PrepareTask, &job);
-        for (int t = 0; t < tasks; ++t)
-            gPrepared.insert(gPrepared.end(), gTaskPrepared[std::size_t(t)].begin(),
-                             gTaskPrepared[std::size_t(t)].end());
     } else {
         for (std::size_t k = 0; k < gOrder.size(); ++k)
-            PrepareItem(f, *gRefs[gOrder[k]], gLooks[k], gPrepared);
+            PrepareItem(f, *gRefs[gOrder[k]], gLooks[gOrder[k]], gRuns[0].triangles);
     }
     gOrder.clear();
-    DrawInBands(f.target, gPrepared, gPaints);
-    gPrepared.clear();
+    DrawInBands(f.target, gRuns.data(), runs, gPaints);
+    for (int r = 0; r < runs; ++r) gRuns[std::size_t(r)].triangles.clear();
     gPaints.clear();
     gRefs.clear();
-    for (std::vector<Item>& items : gTaskItems) items.clear();
+    for (Gathered& gathered : gTaskItems) {
+        gathered.items.clear();
+        gathered.keys.clear();
+    }
 }
 
 int PolygonCount(const RwlClump* clump) {
