@@ -14,6 +14,7 @@ namespace {
 
 using port::rwl::Paint;
 using port::rwl::Prepared;
+using port::rwl::PreparedPolygon;
 using port::rwl::PreparedRun;
 using port::rwl::ScreenVertex;
 using port::rwl::Target;
@@ -43,7 +44,7 @@ struct Frame {
 // little more or less than a row from just off a centre, and taller ones across several rows,
 // opaque and translucent over each other, so that a triangle missing from a band it reaches,
 // drawn in a band twice or out of order changes pixels. A few have a corner that is not a
-// number.
+// number. Each in a paint of its own.
 std::vector<Prepared> Triangles(std::vector<Paint>* paints) {
     std::vector<Prepared> out;
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -52,7 +53,7 @@ std::vector<Prepared> Triangles(std::vector<Paint>* paints) {
         paint.flat = std::uint16_t(0x1000 + 0x2345 * std::uint32_t(paints->size() + 1));
         paint.alpha = alpha;
         paints->push_back(paint);
-        out.push_back({a, b, c, std::uint32_t(paints->size() - 1)});
+        out.push_back({a, b, c});
     };
     for (int r = -2; r < kHeight + 2; ++r) {
         const float y = float(r) + 0.5f, x = float((r * 7) % 20);
@@ -68,20 +69,31 @@ std::vector<Prepared> Triangles(std::vector<Paint>* paints) {
     return out;
 }
 
-// The triangles cut into runs of these sizes (the rest in the last), as set-up tasks leave them.
-std::vector<PreparedRun> Runs(const std::vector<Prepared>& triangles,
-                              std::initializer_list<std::size_t> sizes) {
+// The triangles as polygons of one to three in the paint of their first, the polygons cut
+// into runs of these many (the rest in the last), as set-up tasks leave them, and the runs
+// kept in the reverse order: drawing order is the polygons', not the runs'.
+struct Frame3 {
     std::vector<PreparedRun> runs;
-    std::size_t at = 0;
-    for (std::size_t size : sizes) {
-        PreparedRun& run = runs.emplace_back();
-        const std::size_t end = std::min(at + size, triangles.size());
-        run.triangles.assign(triangles.begin() + long(at), triangles.begin() + long(end));
-        at = end;
+    std::vector<PreparedPolygon> polygons;
+};
+Frame3 Cut(const std::vector<Prepared>& triangles, std::initializer_list<std::size_t> sizes) {
+    Frame3 out;
+    out.runs.resize(sizes.size());
+    std::uint32_t at = 0, polygon = 0;
+    std::size_t k = 0, inRun = 0;
+    while (at < triangles.size()) {
+        while (k + 1 < sizes.size() && inRun >= *(sizes.begin() + long(k))) ++k, inRun = 0;
+        const std::uint32_t run = std::uint32_t(sizes.size() - 1 - k);
+        PreparedRun& r = out.runs[run];
+        const std::uint32_t count =
+            std::min<std::uint32_t>(1 + polygon++ % 3, std::uint32_t(triangles.size()) - at);
+        out.polygons.push_back({run, std::uint32_t(r.triangles.size()), count, at});
+        r.triangles.insert(r.triangles.end(), triangles.begin() + long(at),
+                           triangles.begin() + long(at + count));
+        at += count;
+        ++inRun;
     }
-    runs.back().triangles.insert(runs.back().triangles.end(), triangles.begin() + long(at),
-                                 triangles.end());
-    return runs;
+    return out;
 }
 
 } // namespace
@@ -90,8 +102,12 @@ TEST(RwlBands, EveryBandDrawsTheTrianglesThatReachItsRowsInOrder) {
     std::vector<Paint> paints;
     const std::vector<Prepared> triangles = Triangles(&paints);
     Frame one;
-    for (const Prepared& p : triangles)
-        port::rwl::DrawTriangle(one.target, paints[p.paint], p.a, p.b, p.c);
+    const Frame3 whole = Cut(triangles, {100000});
+    for (const PreparedPolygon& polygon : whole.polygons)
+        for (std::uint32_t i = 0; i < polygon.count; ++i) {
+            const Prepared& p = whole.runs[0].triangles[polygon.first + i];
+            port::rwl::DrawTriangle(one.target, paints[polygon.paint], p.a, p.b, p.c);
+        }
     // Every clip row is drawn in, and none outside the clip rows.
     int emptyRows = 0, outside = 0;
     for (int y = 0; y < kHeight; ++y) {
@@ -114,12 +130,13 @@ TEST(RwlBands, EveryBandDrawsTheTrianglesThatReachItsRowsInOrder) {
     for (const Case& c :
          {Case{2, {100000}, false}, Case{3, {5, 200, 1, 90}, true}, Case{4, {300, 0, 300}, true},
           Case{8, {100000}, false}, Case{8, {1, 1, 400}, true}}) {
-        std::vector<PreparedRun> runs = Runs(triangles, c.runs);
+        Frame3 cut = Cut(triangles, c.runs);
+        std::vector<PreparedRun>& runs = cut.runs;
         Frame banded;
         if (c.measuredBefore)
             for (PreparedRun& run : runs) port::rwl::MeasureRun(banded.target, &run);
         port::rwl::SetBandThreads(c.threads);
-        port::rwl::DrawInBands(banded.target, runs.data(), int(runs.size()), paints);
+        port::rwl::DrawInBands(banded.target, runs.data(), int(runs.size()), cut.polygons, paints);
         int wrongRows = 0, firstWrong = -1;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)

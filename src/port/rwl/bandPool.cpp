@@ -3,8 +3,8 @@
 // made the triangle) meet its rows, in order. Bands are taken one at a time by whichever
 // thread is free, the game thread too, so a worker the system runs late only takes fewer.
 //
-// The same workers take a frame's set-up in tasks (gathering clumps, clipping and projecting
-// runs of the sorted polygons). They sleep between frames; a frame drawn in bands wakes them
+// The same workers take a frame's set-up in tasks (clearing rows; gathering, clipping and
+// projecting clumps). They sleep between frames; a frame drawn in bands wakes them
 // as it begins and keeps them spinning for its next task until it ends. Left to choose (the
 // default), the pool draws on the game thread alone where a draw has little in it, and
 // measures whole frames drawn on one thread and in bands at two, four and up to eight threads
@@ -162,7 +162,7 @@ public:
     }
 
     void Draw(const Target& target, PreparedRun* runs, int count,
-              const std::vector<Paint>& paints) {
+              const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints) {
         const int rows = target.clipY1 - target.clipY0;
         const int n = setting();
         std::size_t triangles = 0;
@@ -187,11 +187,14 @@ public:
         }
         const Clock::time_point start = Clock::now();
         if (threads <= 1) {
-            for (int i = 0; i < count; ++i)
-                for (const Prepared& p : runs[i].triangles)
-                    DrawTriangle(target, paints[p.paint], p.a, p.b, p.c);
+            for (const PreparedPolygon& polygon : polygons) {
+                const Prepared* p = runs[polygon.run].triangles.data() + polygon.first;
+                const Paint& paint = paints[polygon.paint];
+                for (std::uint32_t i = 0; i < polygon.count; ++i, ++p)
+                    DrawTriangle(target, paint, p->a, p->b, p->c);
+            }
         } else {
-            DrawJob(target, runs, count, paints, threads);
+            DrawJob(target, runs, count, polygons, paints, threads);
         }
         if (work > 0 && inFrame_) {
             frameWork_ += work;
@@ -268,17 +271,19 @@ private:
     }
 
     void DrawJob(const Target& target, const PreparedRun* runs, int count,
-                 const std::vector<Paint>& paints, int threads) {
+                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints,
+                 int threads) {
         const int rows = target.clipY1 - target.clipY0;
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
         Rouse(threads - 1); // any that slept wake while the bands are cut
         SplitRows(target, runs, count, bands);
         target_ = target;
         runs_ = runs;
-        runCount_ = count;
+        polygons_ = &polygons;
         paints_ = &paints;
         RunTasks(bands, threads, DrawBand, this);
         runs_ = nullptr;
+        polygons_ = nullptr;
         paints_ = nullptr;
     }
 
@@ -290,13 +295,13 @@ private:
         band.clipY0 = pool.bounds_[std::size_t(index)];
         band.clipY1 = pool.bounds_[std::size_t(index) + 1];
         const std::vector<Paint>& paints = *pool.paints_;
-        for (int k = 0; k < pool.runCount_; ++k) {
-            const PreparedRun& run = pool.runs_[k];
-            const PreparedRun::Rows* rows = run.rows.data();
-            for (std::size_t i = 0; i < run.triangles.size(); ++i) {
-                if (rows[i].first >= band.clipY1 || rows[i].end <= band.clipY0) continue;
-                const Prepared& p = run.triangles[i];
-                DrawTriangle(band, paints[p.paint], p.a, p.b, p.c);
+        for (const PreparedPolygon& polygon : *pool.polygons_) {
+            const PreparedRun& run = pool.runs_[polygon.run];
+            const Prepared* p = run.triangles.data() + polygon.first;
+            const PreparedRun::Rows* rows = run.rows.data() + polygon.first;
+            for (std::uint32_t i = 0; i < polygon.count; ++i, ++p, ++rows) {
+                if (rows->first >= band.clipY1 || rows->end <= band.clipY0) continue;
+                DrawTriangle(band, paints[polygon.paint], p->a, p->b, p->c);
             }
         }
     }
@@ -375,7 +380,7 @@ private:
     void* context_ = nullptr;
     Target target_;
     const PreparedRun* runs_ = nullptr;
-    int runCount_ = 0;
+    const std::vector<PreparedPolygon>* polygons_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
     std::vector<float> work_;
     std::vector<double> share_;
@@ -423,8 +428,8 @@ void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
 }
 
 void DrawInBands(const Target& target, PreparedRun* runs, int count,
-                 const std::vector<Paint>& paints) {
-    BandPool::Get().Draw(target, runs, count, paints);
+                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints) {
+    BandPool::Get().Draw(target, runs, count, polygons, paints);
 }
 
 } // namespace port::rwl

@@ -512,38 +512,37 @@ struct Frame {
     Target target;
 };
 
-// The gathered polygons: one list per clump gathered on its own (a task), or all in the
-// first; gRefs and gItemKeys list them all in gathering order. Each task's lists lie on cache
-// lines of their own, so that tasks on different threads appending to neighbouring lists do
-// not take the same line from each other (PreparedRun likewise).
+// The gathered polygons, clipped and projected as they are gathered: one list per clump
+// gathered on its own (a task), or all in the first. Each polygon's key and the first of its
+// triangles in the task's run (gRuns); gPolygons and gItemKeys list them all in gathering
+// order. Each task's lists lie on cache lines of their own, so that tasks on different
+// threads appending to neighbouring lists do not take the same line from each other.
 struct alignas(64) Gathered {
-    std::vector<Item> items;
     std::vector<ItemKey> keys;
+    std::vector<std::uint32_t> firsts;
 };
 std::vector<Gathered> gTaskItems(1);
-std::vector<const Item*> gRefs;
+std::vector<PreparedRun> gRuns(1);
+std::vector<PreparedPolygon> gPolygons; // the paint is found later
 std::vector<ItemKey> gItemKeys;
 // The vertices of the clump being gathered, in camera space, and whether each is finite:
 // each thread gathers into its own.
 thread_local std::vector<CamVertex> tVertices;
 thread_local std::vector<std::uint8_t> tFinite;
 
-// The frame's triangles ready for the rasterizer, in back-to-front order: all in the first
-// run, or in one run per preparing task.
-std::vector<PreparedRun> gRuns(1);
 // The look of each gathered polygon, found in gathering order on the game thread (so that the
-// paints' numbering does not depend on threads, and the polygons are read in the order they
-// lie in memory: read in drawing order, those gathered on other cores cost a miss each).
+// paints' numbering does not depend on threads, and the keys are read in the order they lie
+// in memory), and the polygons to draw in back-to-front order.
 struct Look {
     bool visible;
     std::uint32_t paint;
-    float uScale, vScale;
 };
-std::vector<Look> gLooks, gLooksMade;
+std::vector<Look> gLooks;
+std::vector<PreparedPolygon> gDrawn;
 // The paints of the frame's triangles: consecutive polygons of one material, light and fog
-// share one. Looks and paints are made in lists only the game thread touches, then copied in
-// one go to those the workers read: a store to a line the workers read in the frame before
-// waits for it, one at a time among the look-ups, while the copy streams them.
+// share one. They are made in a list only the game thread touches, then copied in one go to
+// the one the workers read: a store to a line the workers read in the frame before waits for
+// it, one at a time among the look-ups, while the copy streams them.
 std::vector<Paint> gPaints, gPaintsMade;
 std::vector<std::uint32_t> gOrder, gSortScratch, gKeys;
 
@@ -625,6 +624,8 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
 }
 
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane);
+void PrepareItem(const Frame& f, const Item& item, float uScale, float vScale,
+                 std::vector<Prepared>& prepared);
 
 bool OutsideASide(const Frame& f, const CamVertex* const* corner, int count) {
     for (int plane = 1; plane < 5; ++plane) {
@@ -636,9 +637,10 @@ bool OutsideASide(const Frame& f, const CamVertex* const* corner, int count) {
     return false;
 }
 
-// Gathers the polygons of a clump, its parts and its attached children, in camera space.
+// Gathers the polygons of a clump, its parts and its attached children, in camera space, and
+// clips and projects them into the run's triangles.
 void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided,
-            Gathered& items) {
+            Gathered& items, std::vector<Prepared>& triangles) {
     Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
     if (!clump->polygons.empty()) {
@@ -684,14 +686,20 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             // Wholly outside a side plane (which lies a few pixels off the picture): clipping
             // would leave nothing of it, so it is neither sorted nor prepared.
             if (OutsideASide(f, corner, count)) continue;
-            Item& item = items.items.emplace_back();
+            Item item;
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
             items.keys.push_back({m, zSum / float(count), polygon.faceValue});
+            items.firsts.push_back(std::uint32_t(triangles.size()));
+            // Texture coordinates in texels (the default material has no texture).
+            const RwlTexture* texture = m ? m->texture : nullptr;
+            PrepareItem(f, item, texture ? float(texture->width) : 1.0f,
+                        texture ? float(texture->height) : 1.0f, triangles);
         }
     }
-    for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided, items);
-    for (const RwlClump* child : clump->children) Gather(f, child, world, twoSided, items);
+    for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided, items, triangles);
+    for (const RwlClump* child : clump->children)
+        Gather(f, child, world, twoSided, items, triangles);
 }
 
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane) {
@@ -843,12 +851,10 @@ bool PaintOf(const Frame& f, const RwlMaterial* m, float faceValue, int fog, Pai
     return slot.visible;
 }
 
-// Clips and projects a polygon of the given look into triangles for the rasterizer.
-void PrepareItem(const Frame& f, const Item& item, const Look& look,
+// Clips and projects a polygon into triangles for the rasterizer, its texture coordinates
+// scaled to texels.
+void PrepareItem(const Frame& f, const Item& item, float uScale, float vScale,
                  std::vector<Prepared>& prepared) {
-    if (!look.visible) return;
-    const float uScale = look.uScale, vScale = look.vScale;
-    const std::uint32_t paint = look.paint;
     CamVertex poly[kClipCapacity], scratch[kClipCapacity];
     std::copy(item.v, item.v + item.count, poly);
     // A polygon wholly inside every plane needs no clipping (the distances as PlaneDistance
@@ -875,13 +881,13 @@ void PrepareItem(const Frame& f, const Item& item, const Look& look,
         sv[i].uw = (v.u - uBase) * uScale * w;
         sv[i].vw = (v.v - vBase) * vScale * w;
     }
-    for (int i = 1; i + 1 < count; ++i) prepared.push_back({sv[0], sv[i], sv[i + 1], paint});
+    for (int i = 1; i + 1 < count; ++i) prepared.push_back({sv[0], sv[i], sv[i + 1]});
 }
 
 // The gathered items back to front; equal depths keep the order they were gathered in. A
 // stable radix sort of the depths' bits, nearest last (every depth is finite).
 void SortBackToFront() {
-    const std::size_t n = gRefs.size();
+    const std::size_t n = gItemKeys.size();
     gKeys.resize(n);
     gOrder.resize(n);
     gSortScratch.resize(n);
@@ -908,83 +914,57 @@ void SortBackToFront() {
     if (from != gOrder.data()) std::copy(from, from + n, gOrder.data());
 }
 
-// Below these a frame's gathering or preparing stays on the calling thread: handing out
-// tasks costs more than it saves.
+// Below this a frame's gathering stays on the calling thread: handing out tasks costs more
+// than it saves.
 constexpr int kLeastPolygonsToShare = 1024;
-constexpr std::size_t kItemsPerTask = 256;
 
-struct PrepareJob {
-    const Frame* frame;
-};
-
-void PrepareTask(void* context, int task) {
-    const Frame& f = *static_cast<PrepareJob*>(context)->frame;
-    PreparedRun& out = gRuns[std::size_t(task)];
-    const std::size_t begin = std::size_t(task) * kItemsPerTask;
-    const std::size_t end = std::min(begin + kItemsPerTask, gOrder.size());
-    // Made in a list of this thread's own, then copied: the run's lines were last read by
-    // the threads that drew the frame before, and stores that each wait for such a line run
-    // one at a time among the clipping, while a copy streams them.
-    thread_local std::vector<Prepared> made;
-    made.clear();
-    for (std::size_t k = begin; k < end; ++k)
-        PrepareItem(f, *gRefs[gOrder[k]], gLooks[gOrder[k]], made);
-    out.triangles.assign(made.begin(), made.end());
-    // The bands' rows and work are found here, on the thread that has the triangles at hand.
-    MeasureRun(f.target, &out);
-}
-
-// Finds the gathered polygons' paints, sorts them, clips and projects them (in tasks across
-// the frame's threads when there are many), and draws them.
+// Finds the gathered polygons' paints, sorts them and draws them.
 void DrawGathered(const Frame& f, int threads) {
     gPaints.clear();
-    gRefs.clear();
+    gPolygons.clear();
     gItemKeys.clear();
-    for (const Gathered& gathered : gTaskItems) {
-        for (const Item& item : gathered.items) gRefs.push_back(&item);
+    for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
+        const Gathered& gathered = gTaskItems[t];
+        const std::size_t end = gRuns[t].triangles.size();
+        for (std::size_t j = 0; j < gathered.firsts.size(); ++j) {
+            const std::uint32_t first = gathered.firsts[j];
+            const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
+            gPolygons.push_back({std::uint32_t(t), first, std::uint32_t(next - first), 0});
+        }
         gItemKeys.insert(gItemKeys.end(), gathered.keys.begin(), gathered.keys.end());
     }
-    const std::size_t count = gRefs.size();
-    const int tasks = int((count + kItemsPerTask - 1) / kItemsPerTask);
-    const bool shared = threads > 1 && tasks > 1 && count >= std::size_t(kLeastPolygonsToShare);
+    const std::size_t count = gPolygons.size();
     // Finding the paints and sorting take longer than the workers spin: they are woken now,
-    // to be awake for the preparing tasks.
-    if (shared) ExpectTasks(threads);
+    // to be awake for the bands.
+    if (threads > 1) ExpectTasks(threads);
     PaintCache cache;
-    gLooksMade.resize(count);
+    gLooks.resize(count);
     gPaintsMade.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const ItemKey& key = gItemKeys[i];
-        Look& look = gLooksMade[i];
+        Look& look = gLooks[i];
         look.visible = PaintOf(f, key.material, key.faceValue, FogLevel(key.depth), &cache);
         look.paint = cache.paint;
-        look.uScale = cache.uScale;
-        look.vScale = cache.vScale;
     }
-    gLooks.assign(gLooksMade.begin(), gLooksMade.end());
     gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
     if (count > 0) SortBackToFront();
-    const int runs = shared ? tasks : 1;
-    if (gRuns.size() < std::size_t(runs)) gRuns.resize(std::size_t(runs));
-    for (int r = 0; r < runs; ++r) {
-        gRuns[std::size_t(r)].triangles.clear();
-        gRuns[std::size_t(r)].measured = false;
-    }
-    if (shared) {
-        PrepareJob job{&f};
-        RunTasks(tasks, threads, PrepareTask, &job);
-    } else {
-        for (std::size_t k = 0; k < gOrder.size(); ++k)
-            PrepareItem(f, *gRefs[gOrder[k]], gLooks[gOrder[k]], gRuns[0].triangles);
+    gDrawn.clear();
+    for (std::uint32_t i : gOrder) {
+        const Look& look = gLooks[i];
+        if (!look.visible || gPolygons[i].count == 0) continue;
+        gDrawn.push_back(gPolygons[i]);
+        gDrawn.back().paint = look.paint;
     }
     gOrder.clear();
-    DrawInBands(f.target, gRuns.data(), runs, gPaints);
-    for (int r = 0; r < runs; ++r) gRuns[std::size_t(r)].triangles.clear();
+    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gDrawn, gPaints);
     gPaints.clear();
-    gRefs.clear();
+    for (PreparedRun& run : gRuns) {
+        run.triangles.clear();
+        run.measured = false;
+    }
     for (Gathered& gathered : gTaskItems) {
-        gathered.items.clear();
         gathered.keys.clear();
+        gathered.firsts.clear();
     }
 }
 
@@ -1004,7 +984,16 @@ void GatherTask(void* context, int task) {
     const GatherJob& job = *static_cast<GatherJob*>(context);
     const RwlClump* clump = (*job.clumps)[std::size_t(task)];
     const Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-    Gather(*job.frame, clump, parentWorld, false, gTaskItems[std::size_t(task)]);
+    // Triangles made in a list of this thread's own, then copied: the run's lines were last
+    // read by the threads that drew the frame before, and stores that each wait for such a
+    // line run one at a time among the clipping, while a copy streams them.
+    thread_local std::vector<Prepared> made;
+    made.clear();
+    Gather(*job.frame, clump, parentWorld, false, gTaskItems[std::size_t(task)], made);
+    PreparedRun& run = gRuns[std::size_t(task)];
+    run.triangles.assign(made.begin(), made.end());
+    // The bands' rows and work are found here, on the thread that has the triangles at hand.
+    MeasureRun(job.frame->target, &run);
 }
 
 } // namespace
@@ -1013,7 +1002,7 @@ RwlClump* RwlRenderClump(RwlClump* clump) {
     Frame f;
     if (!clump || !MakeFrame(&f)) return clump;
     Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-    Gather(f, clump, parentWorld, false, gTaskItems[0]);
+    Gather(f, clump, parentWorld, false, gTaskItems[0], gRuns[0].triangles);
     DrawGathered(f, SetUpThreads());
     return clump;
 }
@@ -1036,13 +1025,16 @@ RwlScene* RwlRenderScene(RwlScene* scene) {
     if (threads > 1 && scene->clumps.size() >= 2)
         for (const RwlClump* clump : scene->clumps) polygons += PolygonCount(clump);
     if (polygons >= kLeastPolygonsToShare) {
-        if (gTaskItems.size() < scene->clumps.size()) gTaskItems.resize(scene->clumps.size());
+        if (gTaskItems.size() < scene->clumps.size()) {
+            gTaskItems.resize(scene->clumps.size());
+            gRuns.resize(scene->clumps.size());
+        }
         GatherJob job{&f, &scene->clumps};
         RunTasks(int(scene->clumps.size()), threads, GatherTask, &job);
     } else {
         for (const RwlClump* clump : scene->clumps) {
             Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-            Gather(f, clump, parentWorld, false, gTaskItems[0]);
+            Gather(f, clump, parentWorld, false, gTaskItems[0], gRuns[0].triangles);
         }
     }
     DrawGathered(f, threads);
