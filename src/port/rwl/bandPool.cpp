@@ -135,12 +135,16 @@ public:
                     std::memory_order_seq_cst);
         if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
         TakeTasks(job);
+        // Waiting for the tasks others hold: now and then the processor is offered to whatever
+        // else may run on it (on a busy machine, perhaps the very worker being waited for).
         int left;
         for (int spin = 0; (left = pending_.load(std::memory_order_acquire)) != 0; ++spin) {
-            if (spin < 4096)
-                Pause();
-            else
+            if (spin >= 4096)
                 pending_.wait(left, std::memory_order_acquire);
+            else if (spin % kSpinsPerYield == kSpinsPerYield - 1)
+                std::this_thread::yield();
+            else
+                Pause();
         }
         task_ = nullptr;
         context_ = nullptr;
@@ -218,6 +222,8 @@ private:
     // used up its share of the processor when its next task comes, and the system is then the
     // more likely to run it late: 200 us was too long there.
     static constexpr std::chrono::microseconds kSpinLimit{100};
+    // Spins between offers of the processor to other threads (a few microseconds).
+    static constexpr int kSpinsPerYield = 64;
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
@@ -353,7 +359,13 @@ private:
                 }
                 if (!awake_.load(std::memory_order_relaxed)) break;
                 Pause();
-                if (spin % 64 == 0 && Clock::now() - last > kSpinLimit) break;
+                // A spinning worker gives its processor to any other thread that wants it: on
+                // a busy machine one that spins through its share is the one the system stops
+                // later, while it holds a band.
+                if (spin % kSpinsPerYield == 0) {
+                    if (Clock::now() - last > kSpinLimit) break;
+                    std::this_thread::yield();
+                }
             }
             // Announce the sleep, then look once more: a job published meanwhile either sees
             // the sleeper and wakes it, or is seen here.
