@@ -42,13 +42,16 @@ TEST(BandChooser, KeepsToTheFasterWayAndProbesTheOtherNowAndThen) {
 TEST(BandChooser, StartsOnOneThreadAndIgnoresEachWaysFirstFrame) {
     BandChooser chooser;
     EXPECT_FALSE(chooser.Preferred());
-    // Two frames on one thread (the first not counted), then two in bands.
-    EXPECT_EQ(FramesInBands(&chooser, 2, 1.0, 0.5), 0);
+    // Frames on one thread (the first not counted), then as many in bands.
+    const int measured = 1 + BandChooser::kFirstSamples;
+    EXPECT_EQ(FramesInBands(&chooser, measured, 1.0, 0.5), 0);
     EXPECT_FALSE(chooser.Preferred());
     // The first frame in bands is very slow (workers starting): it does not count.
     EXPECT_TRUE(chooser.StartFrame());
     chooser.Record(true, 50e3, 1000.0);
     chooser.EndFrame();
+    EXPECT_EQ(FramesInBands(&chooser, measured - 2, 1.0, 0.5), measured - 2);
+    EXPECT_FALSE(chooser.Preferred()); // not measured enough yet
     EXPECT_EQ(FramesInBands(&chooser, 1, 1.0, 0.5), 1);
     EXPECT_TRUE(chooser.Preferred());
 }
@@ -63,6 +66,36 @@ TEST(BandChooser, TurnsBackToOneThreadWhenBandsSlowDown) {
     // ... and quiet again: the probes find bands faster once more.
     FramesInBands(&chooser, 400, 1.0, 0.5);
     EXPECT_TRUE(chooser.Preferred());
+}
+
+// On a busy machine every way has a frame now and then many times slower than the others (a
+// thread the system stopped for a while). The choice follows the usual frames: one such frame
+// neither drives it to the other way nor keeps it from one that is faster.
+TEST(BandChooser, AFrameNowAndThenFarSlowerDoesNotTurnTheChoice) {
+    struct Case {
+        double single, bands;
+        bool bandsWin;
+    };
+    for (const Case& c : {Case{1.0, 1.3, false}, Case{1.3, 1.0, true}}) {
+        BandChooser chooser;
+        int inBands = 0, probes = 0;
+        const int frames = 32 * 40;
+        for (int i = 0; i < frames; ++i) {
+            const int way = chooser.StartFrame();
+            // Every seventh frame of either way is stopped for a while.
+            const bool stopped = i % 7 == 3;
+            const double rate = (way ? c.bands : c.single) * (stopped ? 8.0 : 1.0);
+            chooser.Record(way, rate * 1000.0, 1000.0);
+            chooser.EndFrame();
+            if (i >= 64) {
+                inBands += way;
+                probes += (i + 1) % int(BandChooser::kProbeEvery) == 0;
+            }
+        }
+        const int counted = frames - 64;
+        EXPECT_EQ(inBands, c.bandsWin ? counted - probes : probes) << c.single << " " << c.bands;
+        EXPECT_EQ(chooser.Preferred(), c.bandsWin);
+    }
 }
 
 TEST(BandChooser, DrawsWithoutWorkDoNotMoveTheFigures) {

@@ -26,8 +26,20 @@ int BandChooser::Preferred() const {
     int best = 0;
     if (!Known(0)) return 0;
     for (int way = 1; way < ways_; ++way)
-        if (Known(way) && rate_[way] < rate_[best] * kBandsMustWin) best = way;
+        if (Known(way) && Rate(way) < Rate(best) * kBandsMustWin) best = way;
     return best;
+}
+
+double BandChooser::Rate(int way) const {
+    const int count = std::min(samples_[way] - kWarmUp, kSamples);
+    if (count <= 0) return 0;
+    double sorted[kSamples];
+    for (int i = 0; i < count; ++i) { // in order, by insertion: a handful of figures
+        int at = i;
+        for (; at > 0 && sorted[at - 1] > rates_[way][i]; --at) sorted[at] = sorted[at - 1];
+        sorted[at] = rates_[way][i];
+    }
+    return count % 2 ? sorted[count / 2] : (sorted[count / 2 - 1] + sorted[count / 2]) * 0.5;
 }
 
 void BandChooser::Record(int way, double nanoseconds, double work) {
@@ -39,15 +51,11 @@ void BandChooser::Record(int way, double nanoseconds, double work) {
 void BandChooser::EndFrame() {
     for (int way = 0; way < ways_; ++way) {
         if (work_[way] > 0) {
-            const double rate = time_[way] / work_[way];
-            if (samples_[way] < kWarmUp) {
-                ++samples_[way]; // not counted
-            } else if (samples_[way] == kWarmUp) {
-                rate_[way] = rate;
-                ++samples_[way];
-            } else {
-                rate_[way] = rate_[way] * 0.875 + rate * 0.125;
+            if (samples_[way] >= kWarmUp) { // the first ones are not counted
+                rates_[way][next_[way]] = time_[way] / work_[way];
+                next_[way] = (next_[way] + 1) % kSamples;
             }
+            samples_[way] = std::min(samples_[way] + 1, kWarmUp + kSamples);
         }
         time_[way] = work_[way] = 0;
     }

@@ -22,7 +22,7 @@ public:
 
     // A frame begins: the way its draws worth cutting take. Mostly the fastest so far; every
     // kProbeEvery-th frame another, in turn, so that a change in the machine's load is seen.
-    // Ways not measured yet are tried first, one thread first of all.
+    // Ways not measured yet (kFirstSamples frames) are tried first, one thread first of all.
     int StartFrame();
     // The way for draws outside a frame: the fastest so far.
     int Preferred() const;
@@ -36,8 +36,18 @@ public:
     // way with fewer threads they are compared with.
     static constexpr double kBandsMustWin = 0.9;
 
+    // A way's figure is the median of its last kSamples frames' nanoseconds per unit of work:
+    // on a busy machine a frame now and then takes many times the others (a thread the
+    // system stopped for a while), and a mean would follow those.
+    static constexpr int kSamples = 5;
+    // A way is compared with the others once this many of its frames are counted: the
+    // median of fewer would follow one slow frame.
+    static constexpr int kFirstSamples = 3;
+    // A way's figure (0 while it has none).
+    double Rate(int way) const;
+
 private:
-    bool Known(int way) const { return samples_[way] > kWarmUp; }
+    bool Known(int way) const { return samples_[way] >= kWarmUp + kFirstSamples; }
 
     // The first frames of each way (threads starting, caches cold) are not counted.
     static constexpr int kWarmUp = 1;
@@ -45,10 +55,11 @@ private:
     int threads_[kMaxWays] = {1, 1, 1, 1};
     std::uint64_t frames_ = 0;
     int probe_ = 0; // the last way probed
-    // Per way: nanoseconds per unit of work, a running mean over about the last eight frames
-    // drawn that way.
-    double rate_[kMaxWays] = {};
-    int samples_[kMaxWays] = {}; // frames drawn that way, counted up to kWarmUp + 1
+    // Per way: the last kSamples frames' nanoseconds per unit of work, the newest at
+    // next_ - 1, and the frames drawn that way, counted up to kWarmUp + kSamples.
+    double rates_[kMaxWays][kSamples] = {};
+    int next_[kMaxWays] = {};
+    int samples_[kMaxWays] = {};
     double time_[kMaxWays] = {}, work_[kMaxWays] = {};
 };
 

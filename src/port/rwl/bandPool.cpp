@@ -1,14 +1,16 @@
 // Band workers. The raster's rows are cut into bands of about equal work; each band is drawn
-// with every triangle that reaches it, in order. Bands are taken one at a time by whichever
+// with every triangle whose rows (the rasterizer's own rule, found by the set-up task that
+// made the triangle) meet its rows, in order. Bands are taken one at a time by whichever
 // thread is free, the game thread too, so a worker the system runs late only takes fewer.
 //
-// The same workers take a frame's set-up in tasks (gathering clumps, clipping and projecting
-// runs of the sorted polygons). They sleep between frames; a frame drawn in bands wakes them
+// The same workers take a frame's set-up in tasks (clearing rows; gathering, clipping and
+// projecting clumps). They sleep between frames; a frame drawn in bands wakes them
 // as it begins and keeps them spinning for its next task until it ends. Left to choose (the
 // default), the pool draws on the game thread alone where a draw has little in it, and
 // measures whole frames drawn on one thread and in bands at two, four and up to eight threads
-// as they go by, keeping the fastest: on a busy or small machine, or one where the extra
-// threads slow the game thread down (shared cores, lower clock), that is one thread.
+// as they go by, keeping the fastest by the median of recent frames: on a busy or small
+// machine, or one where the extra threads slow the game thread down (shared cores, lower
+// clock), that is one thread.
 #include "port/rwl/bandPool.h"
 #include "port/rwl/bandChooser.h"
 #include "port/rwl/cpuBudget.h"
@@ -43,20 +45,33 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
-// One triangle's estimated cost: its bounding box's width on each of its rows, plus a
-// row's set-up. Rows [r0, r1] relative to the target's first; false when it misses the
-// target's rows (or is not a number).
-bool TriangleWork(const Target& t, const Prepared& p, int* r0, int* r1, float* perRow) {
-    const float top = float(t.clipY0), bottom = float(t.clipY1);
-    const float y0 = std::min({p.a.y, p.b.y, p.c.y}), y1 = std::max({p.a.y, p.b.y, p.c.y});
-    if (!(y0 < bottom) || !(y1 > top)) return false; // also NaN
-    const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
-    *r0 = int(std::max(y0, top) - top);
-    *r1 = std::min(int(std::min(y1, bottom) - top), t.clipY1 - t.clipY0 - 1);
-    const float width = std::min(x1 - x0, float(t.clipX1 - t.clipX0));
-    *perRow = (width > 0.0f ? width : 0.0f) + 16.0f;
-    return true;
+} // namespace
+
+void MeasureRun(const Target& t, PreparedRun* run) {
+    const int rows = std::max(t.clipY1 - t.clipY0, 0);
+    run->rows.resize(run->triangles.size());
+    run->work.assign(std::size_t(rows) + 1, 0.0f);
+    double total = 0;
+    const float width = float(t.clipX1 - t.clipX0);
+    for (std::size_t i = 0; i < run->triangles.size(); ++i) {
+        const Prepared& p = run->triangles[i];
+        PreparedRun::Rows& r = run->rows[i];
+        TriangleRows(p.a, p.b, p.c, t.clipY0, t.clipY1, &r.first, &r.end);
+        if (r.first >= r.end) continue;
+        // A triangle's estimated cost: its bounding box's width on each of its rows, plus a
+        // row's set-up.
+        const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
+        const float span = std::min(x1 - x0, width);
+        const float perRow = (span > 0.0f ? span : 0.0f) + 16.0f; // also NaN
+        run->work[std::size_t(r.first - t.clipY0)] += perRow;
+        run->work[std::size_t(r.end - t.clipY0)] -= perRow;
+        total += double(perRow) * double(r.end - r.first);
+    }
+    run->total = total;
+    run->measured = true;
 }
+
+namespace {
 
 class BandPool {
 public:
@@ -120,12 +135,16 @@ public:
                     std::memory_order_seq_cst);
         if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
         TakeTasks(job);
+        // Waiting for the tasks others hold: now and then the processor is offered to whatever
+        // else may run on it (on a busy machine, perhaps the very worker being waited for).
         int left;
         for (int spin = 0; (left = pending_.load(std::memory_order_acquire)) != 0; ++spin) {
-            if (spin < 4096)
-                Pause();
-            else
+            if (spin >= 4096)
                 pending_.wait(left, std::memory_order_acquire);
+            else if (spin % kSpinsPerYield == kSpinsPerYield - 1)
+                std::this_thread::yield();
+            else
+                Pause();
         }
         task_ = nullptr;
         context_ = nullptr;
@@ -146,31 +165,40 @@ public:
         frameWork_ = 0;
     }
 
-    void Draw(const Target& target, const std::vector<Prepared>& triangles,
-              const std::vector<Paint>& paints) {
+    void Draw(const Target& target, PreparedRun* runs, int count,
+              const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints) {
         const int rows = target.clipY1 - target.clipY0;
         const int n = setting();
+        std::size_t triangles = 0;
+        for (int i = 0; i < count; ++i) triangles += runs[i].triangles.size();
         int threads = 1;
         double work = 0;
         const int way = inFrame_ ? frameWay_ : chooser_.Preferred();
-        if (triangles.size() >= 4 && rows >= 16) {
+        if (triangles >= 4 && rows >= 16 && (n > 1 || (n == 0 && cores_ > 1))) {
+            for (int i = 0; i < count; ++i) {
+                if (!runs[i].measured) MeasureRun(target, &runs[i]);
+                work += runs[i].total;
+            }
             if (n > 0) {
                 threads = std::min(n, rows / 8);
-            } else if (cores_ > 1) {
-                work = TotalWork(target, triangles);
-                if (work < kLeastWork)
-                    work = 0; // too little to measure or to cut
-                else if (way > 0)
-                    threads = std::clamp(int(work / kWorkPerThread), 2,
-                                         std::min(chooser_.Threads(way), rows / 8));
+                work = 0; // not measured for the chooser
+            } else if (work < kLeastWork) {
+                work = 0; // too little to measure or to cut
+            } else if (way > 0) {
+                threads = std::clamp(int(work / kWorkPerThread), 2,
+                                     std::min(chooser_.Threads(way), rows / 8));
             }
         }
         const Clock::time_point start = Clock::now();
         if (threads <= 1) {
-            for (const Prepared& p : triangles)
-                DrawTriangle(target, paints[p.paint], p.a, p.b, p.c);
+            for (const PreparedPolygon& polygon : polygons) {
+                const Prepared* p = runs[polygon.run].triangles.data() + polygon.first;
+                const Paint& paint = paints[polygon.paint];
+                for (std::uint32_t i = 0; i < polygon.count; ++i, ++p)
+                    DrawTriangle(target, paint, p->a, p->b, p->c);
+            }
         } else {
-            DrawJob(target, triangles, paints, threads);
+            DrawJob(target, runs, count, polygons, paints, threads);
         }
         if (work > 0 && inFrame_) {
             frameWork_ += work;
@@ -194,6 +222,8 @@ private:
     // used up its share of the processor when its next task comes, and the system is then the
     // more likely to run it late: 200 us was too long there.
     static constexpr std::chrono::microseconds kSpinLimit{100};
+    // Spins between offers of the processor to other threads (a few microseconds).
+    static constexpr int kSpinsPerYield = 64;
 
     // Headless runs (tests, recordings) share their machine with many others: they draw on
     // one thread unless told otherwise.
@@ -212,27 +242,13 @@ private:
         SetSetting(n);
     }
 
-    static double TotalWork(const Target& t, const std::vector<Prepared>& triangles) {
-        double total = 0;
-        int r0, r1;
-        float perRow;
-        for (const Prepared& p : triangles)
-            if (TriangleWork(t, p, &r0, &r1, &perRow)) total += double(perRow) * (r1 - r0 + 1);
-        return total;
-    }
-
-    // Band bounds of equal estimated work: each triangle's work spread over its rows, then
-    // the rows cut at equal shares of the sum.
-    void SplitRows(const Target& t, const std::vector<Prepared>& triangles, int n) {
+    // Band bounds of equal estimated work: the runs' work per row summed, then the rows cut
+    // at equal shares of the sum.
+    void SplitRows(const Target& t, const PreparedRun* runs, int count, int n) {
         const int rows = t.clipY1 - t.clipY0;
-        work_.assign(std::size_t(rows) + 1, 0.0f);
-        int r0, r1;
-        float perRow;
-        for (const Prepared& p : triangles) {
-            if (!TriangleWork(t, p, &r0, &r1, &perRow)) continue;
-            work_[std::size_t(r0)] += perRow;
-            work_[std::size_t(r1) + 1] -= perRow;
-        }
+        work_.assign(std::size_t(rows), 0.0f);
+        for (int i = 0; i < count; ++i)
+            for (int r = 0; r < rows; ++r) work_[std::size_t(r)] += runs[i].work[std::size_t(r)];
         double total = 0;
         float running = 0;
         for (int r = 0; r < rows; ++r) {
@@ -260,55 +276,39 @@ private:
         }
     }
 
-    // Each band's list of the triangles that may reach its rows, in drawing order. A
-    // triangle is listed in every band its rows (one more either side) meet; one with a
-    // coordinate that is not a number in every band, so that the rasterizer decides.
-    void BinTriangles(const Target& t, const std::vector<Prepared>& triangles, int n) {
-        bins_.resize(std::size_t(n));
-        for (auto& bin : bins_) bin.clear();
-        const float top = float(t.clipY0), bottom = float(t.clipY1);
-        for (std::size_t i = 0; i < triangles.size(); ++i) {
-            const Prepared& p = triangles[i];
-            int first = 0, last = n - 1;
-            if (!std::isnan(p.a.y) && !std::isnan(p.b.y) && !std::isnan(p.c.y)) {
-                const float y0 = std::min({p.a.y, p.b.y, p.c.y});
-                const float y1 = std::max({p.a.y, p.b.y, p.c.y});
-                if (y0 > bottom + 1.0f || y1 < top - 1.0f) continue;
-                const int r0 = int(std::max(y0, top)) - 1;
-                const int r1 = int(std::min(y1, bottom)) + 1;
-                while (first < last && bounds_[std::size_t(first) + 1] <= r0) ++first;
-                last = first;
-                while (last + 1 < n && bounds_[std::size_t(last) + 1] <= r1) ++last;
-            }
-            for (int b = first; b <= last; ++b) bins_[std::size_t(b)].push_back(std::uint32_t(i));
-        }
-    }
-
-    void DrawJob(const Target& target, const std::vector<Prepared>& triangles,
-                 const std::vector<Paint>& paints, int threads) {
+    void DrawJob(const Target& target, const PreparedRun* runs, int count,
+                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints,
+                 int threads) {
         const int rows = target.clipY1 - target.clipY0;
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
         Rouse(threads - 1); // any that slept wake while the bands are cut
-        SplitRows(target, triangles, bands);
-        BinTriangles(target, triangles, bands);
+        SplitRows(target, runs, count, bands);
         target_ = target;
-        triangles_ = &triangles;
+        runs_ = runs;
+        polygons_ = &polygons;
         paints_ = &paints;
         RunTasks(bands, threads, DrawBand, this);
-        triangles_ = nullptr;
+        runs_ = nullptr;
+        polygons_ = nullptr;
         paints_ = nullptr;
     }
 
+    // Draws, in order, the triangles whose rows meet the band's: the rows are the
+    // rasterizer's own, so the others would draw nothing in it.
     static void DrawBand(void* context, int index) {
         const BandPool& pool = *static_cast<const BandPool*>(context);
         Target band = pool.target_;
         band.clipY0 = pool.bounds_[std::size_t(index)];
         band.clipY1 = pool.bounds_[std::size_t(index) + 1];
-        const std::vector<Prepared>& triangles = *pool.triangles_;
         const std::vector<Paint>& paints = *pool.paints_;
-        for (std::uint32_t i : pool.bins_[std::size_t(index)]) {
-            const Prepared& p = triangles[i];
-            DrawTriangle(band, paints[p.paint], p.a, p.b, p.c);
+        for (const PreparedPolygon& polygon : *pool.polygons_) {
+            const PreparedRun& run = pool.runs_[polygon.run];
+            const Prepared* p = run.triangles.data() + polygon.first;
+            const PreparedRun::Rows* rows = run.rows.data() + polygon.first;
+            for (std::uint32_t i = 0; i < polygon.count; ++i, ++p, ++rows) {
+                if (rows->first >= band.clipY1 || rows->end <= band.clipY0) continue;
+                DrawTriangle(band, paints[polygon.paint], p->a, p->b, p->c);
+            }
         }
     }
 
@@ -359,7 +359,13 @@ private:
                 }
                 if (!awake_.load(std::memory_order_relaxed)) break;
                 Pause();
-                if (spin % 64 == 0 && Clock::now() - last > kSpinLimit) break;
+                // A spinning worker gives its processor to any other thread that wants it: on
+                // a busy machine one that spins through its share is the one the system stops
+                // later, while it holds a band.
+                if (spin % kSpinsPerYield == 0) {
+                    if (Clock::now() - last > kSpinLimit) break;
+                    std::this_thread::yield();
+                }
             }
             // Announce the sleep, then look once more: a job published meanwhile either sees
             // the sleeper and wakes it, or is seen here.
@@ -385,12 +391,12 @@ private:
     void (*task_)(void*, int) = nullptr;
     void* context_ = nullptr;
     Target target_;
-    const std::vector<Prepared>* triangles_ = nullptr;
+    const PreparedRun* runs_ = nullptr;
+    const std::vector<PreparedPolygon>* polygons_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
     std::vector<float> work_;
     std::vector<double> share_;
     std::vector<int> bounds_;
-    std::vector<std::vector<std::uint32_t>> bins_;
     // Shared with the workers, each on a line of its own.
     alignas(64) std::atomic<std::uint64_t> take_{0};
     alignas(64) std::atomic<int> pending_{0};
@@ -433,9 +439,9 @@ void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
     BandPool::Get().RunTasks(count, threads, task, context);
 }
 
-void DrawInBands(const Target& target, const std::vector<Prepared>& triangles,
-                 const std::vector<Paint>& paints) {
-    BandPool::Get().Draw(target, triangles, paints);
+void DrawInBands(const Target& target, PreparedRun* runs, int count,
+                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints) {
+    BandPool::Get().Draw(target, runs, count, polygons, paints);
 }
 
 } // namespace port::rwl

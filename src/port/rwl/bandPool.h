@@ -9,10 +9,33 @@
 
 namespace port::rwl {
 
-// A triangle ready for the rasterizer, with the index of its paint in the frame's paints.
+// A triangle ready for the rasterizer.
 struct Prepared {
     ScreenVertex a, b, c;
-    std::uint32_t paint;
+};
+
+// A run of a frame's prepared triangles (the work of one set-up task), with what cutting the
+// frame into bands takes of it, found where the run was made.
+struct alignas(64) PreparedRun {
+    struct Rows {
+        std::int32_t first, end; // the rows [first, end) of the target the triangle draws in
+    };
+    std::vector<Prepared> triangles;
+    bool measured = false; // rows, work and total below are those of the triangles
+    std::vector<Rows> rows;
+    // Estimated work (a unit is about a pixel) per row of the target, as the change from the
+    // row before: its triangles' rows begin and end there. One entry more than rows.
+    std::vector<float> work;
+    double total = 0;
+};
+
+// Finds the rows and the estimated work of the run's triangles in the target.
+void MeasureRun(const Target& target, PreparedRun* run);
+
+// A polygon to draw: triangles [first, first + count) of a run, in the paint of that index in
+// the frame's paints.
+struct PreparedPolygon {
+    std::uint32_t run, first, count, paint;
 };
 
 // The band thread setting: 0 chooses per frame by measurement (one thread, or bands at two,
@@ -42,8 +65,9 @@ void ExpectTasks(int threads);
 // any order and at once; returns when all are done. Tasks must not call it themselves.
 void RunTasks(int count, int threads, void (*task)(void*, int), void* context);
 
-// Draws the triangles in order, in bands across the workers where that pays.
-void DrawInBands(const Target& target, const std::vector<Prepared>& triangles,
-                 const std::vector<Paint>& paints);
+// Draws the polygons in order, in bands across the workers where that pays; measures the runs
+// not measured yet where it needs their rows or work.
+void DrawInBands(const Target& target, PreparedRun* runs, int count,
+                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints);
 
 } // namespace port::rwl

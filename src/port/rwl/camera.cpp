@@ -490,10 +490,15 @@ struct CamVertex {
 };
 
 struct Item {
-    float depth;
     int count;
     CamVertex v[4];
+};
+
+// What finding the paints and sorting take of a gathered polygon, kept apart from its
+// corners: the game thread reads 16 bytes of each, not all of a polygon another core gathered.
+struct ItemKey {
     const RwlMaterial* material;
+    float depth;
     float faceValue;
 };
 
@@ -507,33 +512,38 @@ struct Frame {
     Target target;
 };
 
-// A list that one task fills: each on cache lines of its own, so that tasks on different
+// The gathered polygons, clipped and projected as they are gathered: one list per clump
+// gathered on its own (a task), or all in the first. Each polygon's key and the first of its
+// triangles in the task's run (gRuns); gPolygons and gItemKeys list them all in gathering
+// order. Each task's lists lie on cache lines of their own, so that tasks on different
 // threads appending to neighbouring lists do not take the same line from each other.
-template <typename T> struct alignas(64) TaskList : std::vector<T> {};
-
-// The gathered polygons: one list per clump gathered on its own (a task), or all in the
-// first; gRefs lists them all in gathering order.
-std::vector<TaskList<Item>> gTaskItems(1);
-std::vector<const Item*> gRefs;
+struct alignas(64) Gathered {
+    std::vector<ItemKey> keys;
+    std::vector<std::uint32_t> firsts;
+};
+std::vector<Gathered> gTaskItems(1);
+std::vector<PreparedRun> gRuns(1);
+std::vector<PreparedPolygon> gPolygons; // the paint is found later
+std::vector<ItemKey> gItemKeys;
 // The vertices of the clump being gathered, in camera space, and whether each is finite:
 // each thread gathers into its own.
 thread_local std::vector<CamVertex> tVertices;
 thread_local std::vector<std::uint8_t> tFinite;
 
-// The frame's triangles ready for the rasterizer, in back-to-front order.
-std::vector<Prepared> gPrepared;
-// The look of each sorted polygon (found in order on the game thread, so that the paints'
-// numbering does not depend on threads), and each task's prepared triangles.
+// The look of each gathered polygon, found in gathering order on the game thread (so that the
+// paints' numbering does not depend on threads, and the keys are read in the order they lie
+// in memory), and the polygons to draw in back-to-front order.
 struct Look {
     bool visible;
     std::uint32_t paint;
-    float uScale, vScale;
 };
 std::vector<Look> gLooks;
-std::vector<TaskList<Prepared>> gTaskPrepared;
+std::vector<PreparedPolygon> gDrawn;
 // The paints of the frame's triangles: consecutive polygons of one material, light and fog
-// share one.
-std::vector<Paint> gPaints;
+// share one. They are made in a list only the game thread touches, then copied in one go to
+// the one the workers read: a store to a line the workers read in the frame before waits for
+// it, one at a time among the look-ups, while the copy streams them.
+std::vector<Paint> gPaints, gPaintsMade;
 std::vector<std::uint32_t> gOrder, gSortScratch, gKeys;
 
 Mat4 ViewMatrix(const RwlCamera* c) {
@@ -614,6 +624,8 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
 }
 
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane);
+void PrepareItem(const Frame& f, const Item& item, float uScale, float vScale,
+                 std::vector<Prepared>& prepared);
 
 bool OutsideASide(const Frame& f, const CamVertex* const* corner, int count) {
     for (int plane = 1; plane < 5; ++plane) {
@@ -625,9 +637,10 @@ bool OutsideASide(const Frame& f, const CamVertex* const* corner, int count) {
     return false;
 }
 
-// Gathers the polygons of a clump, its parts and its attached children, in camera space.
+// Gathers the polygons of a clump, its parts and its attached children, in camera space, and
+// clips and projects them into the run's triangles.
 void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided,
-            std::vector<Item>& items) {
+            Gathered& items, std::vector<Prepared>& triangles) {
     Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
     if (!clump->polygons.empty()) {
@@ -673,16 +686,20 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             // Wholly outside a side plane (which lies a few pixels off the picture): clipping
             // would leave nothing of it, so it is neither sorted nor prepared.
             if (OutsideASide(f, corner, count)) continue;
-            Item& item = items.emplace_back();
+            Item item;
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
-            item.depth = zSum / float(count);
-            item.material = m;
-            item.faceValue = polygon.faceValue;
+            items.keys.push_back({m, zSum / float(count), polygon.faceValue});
+            items.firsts.push_back(std::uint32_t(triangles.size()));
+            // Texture coordinates in texels (the default material has no texture).
+            const RwlTexture* texture = m ? m->texture : nullptr;
+            PrepareItem(f, item, texture ? float(texture->width) : 1.0f,
+                        texture ? float(texture->height) : 1.0f, triangles);
         }
     }
-    for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided, items);
-    for (const RwlClump* child : clump->children) Gather(f, child, world, twoSided, items);
+    for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided, items, triangles);
+    for (const RwlClump* child : clump->children)
+        Gather(f, child, world, twoSided, items, triangles);
 }
 
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane) {
@@ -762,7 +779,7 @@ struct PaintCache {
     Textured textured[kSlots];
 };
 
-// Adds the paint of a polygon of material m at a light (0..1) and fog level to gPaints;
+// Adds the paint of a polygon of material m at a light (0..1) and fog level to gPaintsMade;
 // false when such a polygon is not drawn at all.
 bool MakePaint(const Frame& f, const RwlMaterial* m, float light, int fog, std::uint32_t* index) {
     Paint paint;
@@ -793,8 +810,8 @@ bool MakePaint(const Frame& f, const RwlMaterial* m, float light, int fog, std::
             if (paint.alpha <= 0) return false;
         }
     }
-    *index = std::uint32_t(gPaints.size());
-    gPaints.push_back(paint);
+    *index = std::uint32_t(gPaintsMade.size());
+    gPaintsMade.push_back(paint);
     return true;
 }
 
@@ -834,12 +851,10 @@ bool PaintOf(const Frame& f, const RwlMaterial* m, float faceValue, int fog, Pai
     return slot.visible;
 }
 
-// Clips and projects a polygon of the given look into triangles for the rasterizer.
-void PrepareItem(const Frame& f, const Item& item, const Look& look,
+// Clips and projects a polygon into triangles for the rasterizer, its texture coordinates
+// scaled to texels.
+void PrepareItem(const Frame& f, const Item& item, float uScale, float vScale,
                  std::vector<Prepared>& prepared) {
-    if (!look.visible) return;
-    const float uScale = look.uScale, vScale = look.vScale;
-    const std::uint32_t paint = look.paint;
     CamVertex poly[kClipCapacity], scratch[kClipCapacity];
     std::copy(item.v, item.v + item.count, poly);
     // A polygon wholly inside every plane needs no clipping (the distances as PlaneDistance
@@ -866,19 +881,19 @@ void PrepareItem(const Frame& f, const Item& item, const Look& look,
         sv[i].uw = (v.u - uBase) * uScale * w;
         sv[i].vw = (v.v - vBase) * vScale * w;
     }
-    for (int i = 1; i + 1 < count; ++i) prepared.push_back({sv[0], sv[i], sv[i + 1], paint});
+    for (int i = 1; i + 1 < count; ++i) prepared.push_back({sv[0], sv[i], sv[i + 1]});
 }
 
 // The gathered items back to front; equal depths keep the order they were gathered in. A
 // stable radix sort of the depths' bits, nearest last (every depth is finite).
 void SortBackToFront() {
-    const std::size_t n = gRefs.size();
+    const std::size_t n = gItemKeys.size();
     gKeys.resize(n);
     gOrder.resize(n);
     gSortScratch.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t bits;
-        const float depth = gRefs[i]->depth + 0.0f; // -0 sorts as 0
+        const float depth = gItemKeys[i].depth + 0.0f; // -0 sorts as 0
         std::memcpy(&bits, &depth, sizeof bits);
         // Ascending order of the key is descending order of the depth.
         const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
@@ -899,66 +914,58 @@ void SortBackToFront() {
     if (from != gOrder.data()) std::copy(from, from + n, gOrder.data());
 }
 
-// Below these a frame's gathering or preparing stays on the calling thread: handing out
-// tasks costs more than it saves.
+// Below this a frame's gathering stays on the calling thread: handing out tasks costs more
+// than it saves.
 constexpr int kLeastPolygonsToShare = 1024;
-constexpr std::size_t kItemsPerTask = 256;
 
-struct PrepareJob {
-    const Frame* frame;
-};
-
-void PrepareTask(void* context, int task) {
-    const Frame& f = *static_cast<PrepareJob*>(context)->frame;
-    std::vector<Prepared>& out = gTaskPrepared[std::size_t(task)];
-    out.clear();
-    const std::size_t begin = std::size_t(task) * kItemsPerTask;
-    const std::size_t end = std::min(begin + kItemsPerTask, gOrder.size());
-    for (std::size_t k = begin; k < end; ++k) PrepareItem(f, *gRefs[gOrder[k]], gLooks[k], out);
-}
-
-// Sorts the gathered polygons, finds their paints, clips and projects them (in tasks across
-// the frame's threads when there are many), and draws them.
+// Finds the gathered polygons' paints, sorts them and draws them.
 void DrawGathered(const Frame& f, int threads) {
-    gPrepared.clear();
     gPaints.clear();
-    gRefs.clear();
-    for (const std::vector<Item>& items : gTaskItems)
-        for (const Item& item : items) gRefs.push_back(&item);
-    if (!gRefs.empty()) SortBackToFront();
-    const int tasks = int((gOrder.size() + kItemsPerTask - 1) / kItemsPerTask);
-    const bool shared =
-        threads > 1 && tasks > 1 && gOrder.size() >= std::size_t(kLeastPolygonsToShare);
-    // Finding the paints takes longer than the workers spin: they are woken now, to be
-    // awake for the preparing tasks.
-    if (shared) ExpectTasks(threads);
-    PaintCache cache;
-    gLooks.resize(gOrder.size());
-    for (std::size_t k = 0; k < gOrder.size(); ++k) {
-        const Item& item = *gRefs[gOrder[k]];
-        Look& look = gLooks[k];
-        look.visible = PaintOf(f, item.material, item.faceValue, FogLevel(item.depth), &cache);
-        look.paint = cache.paint;
-        look.uScale = cache.uScale;
-        look.vScale = cache.vScale;
+    gPolygons.clear();
+    gItemKeys.clear();
+    for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
+        const Gathered& gathered = gTaskItems[t];
+        const std::size_t end = gRuns[t].triangles.size();
+        for (std::size_t j = 0; j < gathered.firsts.size(); ++j) {
+            const std::uint32_t first = gathered.firsts[j];
+            const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
+            gPolygons.push_back({std::uint32_t(t), first, std::uint32_t(next - first), 0});
+        }
+        gItemKeys.insert(gItemKeys.end(), gathered.keys.begin(), gathered.keys.end());
     }
-    if (shared) {
-        if (gTaskPrepared.size() < std::size_t(tasks)) gTaskPrepared.resize(std::size_t(tasks));
-        PrepareJob job{&f};
-        RunTasks(tasks, threads, PrepareTask, &job);
-        for (int t = 0; t < tasks; ++t)
-            gPrepared.insert(gPrepared.end(), gTaskPrepared[std::size_t(t)].begin(),
-                             gTaskPrepared[std::size_t(t)].end());
-    } else {
-        for (std::size_t k = 0; k < gOrder.size(); ++k)
-            PrepareItem(f, *gRefs[gOrder[k]], gLooks[k], gPrepared);
+    const std::size_t count = gPolygons.size();
+    // Finding the paints and sorting take longer than the workers spin: they are woken now,
+    // to be awake for the bands.
+    if (threads > 1) ExpectTasks(threads);
+    PaintCache cache;
+    gLooks.resize(count);
+    gPaintsMade.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const ItemKey& key = gItemKeys[i];
+        Look& look = gLooks[i];
+        look.visible = PaintOf(f, key.material, key.faceValue, FogLevel(key.depth), &cache);
+        look.paint = cache.paint;
+    }
+    gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
+    if (count > 0) SortBackToFront();
+    gDrawn.clear();
+    for (std::uint32_t i : gOrder) {
+        const Look& look = gLooks[i];
+        if (!look.visible || gPolygons[i].count == 0) continue;
+        gDrawn.push_back(gPolygons[i]);
+        gDrawn.back().paint = look.paint;
     }
     gOrder.clear();
-    DrawInBands(f.target, gPrepared, gPaints);
-    gPrepared.clear();
+    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gDrawn, gPaints);
     gPaints.clear();
-    gRefs.clear();
-    for (std::vector<Item>& items : gTaskItems) items.clear();
+    for (PreparedRun& run : gRuns) {
+        run.triangles.clear();
+        run.measured = false;
+    }
+    for (Gathered& gathered : gTaskItems) {
+        gathered.keys.clear();
+        gathered.firsts.clear();
+    }
 }
 
 int PolygonCount(const RwlClump* clump) {
@@ -977,7 +984,16 @@ void GatherTask(void* context, int task) {
     const GatherJob& job = *static_cast<GatherJob*>(context);
     const RwlClump* clump = (*job.clumps)[std::size_t(task)];
     const Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-    Gather(*job.frame, clump, parentWorld, false, gTaskItems[std::size_t(task)]);
+    // Triangles made in a list of this thread's own, then copied: the run's lines were last
+    // read by the threads that drew the frame before, and stores that each wait for such a
+    // line run one at a time among the clipping, while a copy streams them.
+    thread_local std::vector<Prepared> made;
+    made.clear();
+    Gather(*job.frame, clump, parentWorld, false, gTaskItems[std::size_t(task)], made);
+    PreparedRun& run = gRuns[std::size_t(task)];
+    run.triangles.assign(made.begin(), made.end());
+    // The bands' rows and work are found here, on the thread that has the triangles at hand.
+    MeasureRun(job.frame->target, &run);
 }
 
 } // namespace
@@ -986,7 +1002,7 @@ RwlClump* RwlRenderClump(RwlClump* clump) {
     Frame f;
     if (!clump || !MakeFrame(&f)) return clump;
     Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-    Gather(f, clump, parentWorld, false, gTaskItems[0]);
+    Gather(f, clump, parentWorld, false, gTaskItems[0], gRuns[0].triangles);
     DrawGathered(f, SetUpThreads());
     return clump;
 }
@@ -1009,13 +1025,16 @@ RwlScene* RwlRenderScene(RwlScene* scene) {
     if (threads > 1 && scene->clumps.size() >= 2)
         for (const RwlClump* clump : scene->clumps) polygons += PolygonCount(clump);
     if (polygons >= kLeastPolygonsToShare) {
-        if (gTaskItems.size() < scene->clumps.size()) gTaskItems.resize(scene->clumps.size());
+        if (gTaskItems.size() < scene->clumps.size()) {
+            gTaskItems.resize(scene->clumps.size());
+            gRuns.resize(scene->clumps.size());
+        }
         GatherJob job{&f, &scene->clumps};
         RunTasks(int(scene->clumps.size()), threads, GatherTask, &job);
     } else {
         for (const RwlClump* clump : scene->clumps) {
             Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-            Gather(f, clump, parentWorld, false, gTaskItems[0]);
+            Gather(f, clump, parentWorld, false, gTaskItems[0], gRuns[0].triangles);
         }
     }
     DrawGathered(f, threads);

@@ -28,4 +28,9 @@ void DrawTriangle(const Target& target, const Paint& paint, const ScreenVertex& 
     draw(target, paint, a, b, c);
 }
 
+void TriangleRows(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int clipY0,
+                  int clipY1, int* first, int* end) {
+    RowsOf(a.y, b.y, c.y, clipY0, clipY1, first, end);
+}
+
 } // namespace port::rwl

@@ -37,6 +37,12 @@ struct Paint {
 void DrawTriangle(const Target& target, const Paint& paint, const ScreenVertex& a,
                   const ScreenVertex& b, const ScreenVertex& c);
 
+// The rows [*first, *end) of [clipY0, clipY1) in which DrawTriangle draws the triangle (none
+// when *first >= *end), by the rasterizer's own rule: drawing only the triangles that meet a
+// band of rows, with the band as the clip rows, draws that band's pixels as drawing all does.
+void TriangleRows(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int clipY0,
+                  int clipY1, int* first, int* end);
+
 // The same drawing with 256-bit integer vectors (drawWide.cpp), which DrawTriangle takes where
 // WideRasterAvailable() and VESKER_RWL_WIDE is not 0. The target must have pixels and a
 // non-empty clip rectangle.

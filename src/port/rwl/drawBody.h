@@ -54,6 +54,21 @@ inline int CeilClamped(float v, int lo, int hi) {
     return i + (float(i) < v ? 1 : 0);
 }
 
+// The rows of [clipY0, clipY1) a triangle with corners at these heights covers: from its
+// lowest corner to its highest, sorted as the rasterizer sorts them (a height that is not a
+// number between the two others leaves them as they are); none when an end is not a number.
+inline void RowsOf(float ya, float yb, float yc, int clipY0, int clipY1, int* first, int* end) {
+    if (yb < ya) std::swap(ya, yb);
+    if (yc < yb) std::swap(yb, yc);
+    if (yb < ya) std::swap(ya, yb);
+    if (std::isnan(ya) || std::isnan(yc)) {
+        *first = *end = clipY0;
+        return;
+    }
+    *first = CeilClamped(ya - 0.5f, clipY0, clipY1);
+    *end = CeilClamped(yc - 0.5f, clipY0, clipY1);
+}
+
 // n / d rounded toward zero, as the C++ division gives it, for 1 <= d <= kSegment and
 // |n| < 2^31, by a multiplication in double precision with 1/d raised by a factor 1 + 2^-40:
 // the product lies above n/d by less than 2^-9 (and above it at all when n/d is a whole
@@ -618,9 +633,8 @@ void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
     if (v1->y < v0->y) std::swap(v0, v1);
     const float x0 = v0->x, y0 = v0->y, x1 = v1->x, y1 = v1->y, x2 = v2->x, y2 = v2->y;
     // Rows outside the target (another band's) are rejected before any set-up.
-    if (std::isnan(y0) || std::isnan(y2)) return;
-    const int yStart = CeilClamped(y0 - 0.5f, target.clipY0, target.clipY1);
-    const int yEnd = CeilClamped(y2 - 0.5f, target.clipY0, target.clipY1);
+    int yStart, yEnd;
+    RowsOf(y0, y1, y2, target.clipY0, target.clipY1, &yStart, &yEnd);
     if (yStart >= yEnd) return;
     const float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
     if (!(std::fabs(area) > 1e-12f)) return;

@@ -1,0 +1,153 @@
+// Bands drawn by several threads: each band draws every triangle that reaches its rows and no
+// other, in order, so that the picture is that of one thread drawing them all.
+#include "port/rwl/bandPool.h"
+#include "port/rwl/draw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using port::rwl::Paint;
+using port::rwl::Prepared;
+using port::rwl::PreparedPolygon;
+using port::rwl::PreparedRun;
+using port::rwl::ScreenVertex;
+using port::rwl::Target;
+
+constexpr int kWidth = 48, kHeight = 240;
+
+ScreenVertex At(float x, float y) {
+    return {x, y, 1.0f, 0.0f, 0.0f};
+}
+
+struct Frame {
+    std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kWidth * kHeight, 0);
+    Target target;
+    Frame() {
+        target.pixels = reinterpret_cast<std::uint8_t*>(pixels.data());
+        target.stride = kWidth * 2;
+        target.depth = 16;
+        target.clipX0 = 0;
+        target.clipY0 = 2; // the clip rows do not start at the raster's first
+        target.clipX1 = kWidth;
+        target.clipY1 = kHeight - 3;
+    }
+};
+
+// Triangles whose first and last rows fall on every row: one row high (the top corner on a
+// row's centre, which that row takes, the bottom on the next row's, which it does not), a
+// little more or less than a row from just off a centre, and taller ones across several rows,
+// opaque and translucent over each other, so that a triangle missing from a band it reaches,
+// drawn in a band twice or out of order changes pixels. A few have a corner that is not a
+// number. Each in a paint of its own.
+std::vector<Prepared> Triangles(std::vector<Paint>* paints) {
+    std::vector<Prepared> out;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto add = [&](ScreenVertex a, ScreenVertex b, ScreenVertex c, int alpha) {
+        Paint paint;
+        paint.flat = std::uint16_t(0x1000 + 0x2345 * std::uint32_t(paints->size() + 1));
+        paint.alpha = alpha;
+        paints->push_back(paint);
+        out.push_back({a, b, c});
+    };
+    for (int r = -2; r < kHeight + 2; ++r) {
+        const float y = float(r) + 0.5f, x = float((r * 7) % 20);
+        add(At(x, y), At(x + 24.0f, y), At(x + 4.0f, y + 1.0f), 32);
+        add(At(x + 10.0f, y + 1e-3f), At(x + 30.0f, y + 0.4f), At(x + 12.0f, y + 1.0f - 1e-3f),
+            r % 3 ? 32 : 12);
+        add(At(x + 3.0f, y - 1e-3f), At(x + 20.0f, y + 1.0f + 1e-3f), At(x + 8.0f, y + 0.5f), 20);
+        if (r % 4 == 0)
+            add(At(x, y + 0.25f), At(float(kWidth), y + float(r % 9) + 0.75f),
+                At(2.0f, y + float(r % 13) + 2.0f), r % 8 ? 32 : 16);
+        if (r % 50 == 7) add(At(x, y), At(x + 9.0f, nan), At(x + 4.0f, y + 6.0f), 32);
+    }
+    return out;
+}
+
+// The triangles as polygons of one to three in the paint of their first, the polygons cut
+// into runs of these many (the rest in the last), as set-up tasks leave them, and the runs
+// kept in the reverse order: drawing order is the polygons', not the runs'.
+struct Frame3 {
+    std::vector<PreparedRun> runs;
+    std::vector<PreparedPolygon> polygons;
+};
+Frame3 Cut(const std::vector<Prepared>& triangles, std::initializer_list<std::size_t> sizes) {
+    Frame3 out;
+    out.runs.resize(sizes.size());
+    std::uint32_t at = 0, polygon = 0;
+    std::size_t k = 0, inRun = 0;
+    while (at < triangles.size()) {
+        while (k + 1 < sizes.size() && inRun >= *(sizes.begin() + long(k))) ++k, inRun = 0;
+        const std::uint32_t run = std::uint32_t(sizes.size() - 1 - k);
+        PreparedRun& r = out.runs[run];
+        const std::uint32_t count =
+            std::min<std::uint32_t>(1 + polygon++ % 3, std::uint32_t(triangles.size()) - at);
+        out.polygons.push_back({run, std::uint32_t(r.triangles.size()), count, at});
+        r.triangles.insert(r.triangles.end(), triangles.begin() + long(at),
+                           triangles.begin() + long(at + count));
+        at += count;
+        ++inRun;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(RwlBands, EveryBandDrawsTheTrianglesThatReachItsRowsInOrder) {
+    std::vector<Paint> paints;
+    const std::vector<Prepared> triangles = Triangles(&paints);
+    Frame one;
+    const Frame3 whole = Cut(triangles, {100000});
+    for (const PreparedPolygon& polygon : whole.polygons)
+        for (std::uint32_t i = 0; i < polygon.count; ++i) {
+            const Prepared& p = whole.runs[0].triangles[polygon.first + i];
+            port::rwl::DrawTriangle(one.target, paints[polygon.paint], p.a, p.b, p.c);
+        }
+    // Every clip row is drawn in, and none outside the clip rows.
+    int emptyRows = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        int drawn = 0;
+        for (int x = 0; x < kWidth; ++x) drawn += one.pixels[std::size_t(y * kWidth + x)] != 0;
+        if (y >= one.target.clipY0 && y < one.target.clipY1)
+            emptyRows += drawn == 0;
+        else
+            outside += drawn;
+    }
+    ASSERT_EQ(emptyRows, 0);
+    ASSERT_EQ(outside, 0);
+
+    const int saved = port::rwl::BandThreads();
+    struct Case {
+        int threads;
+        std::initializer_list<std::size_t> runs;
+        bool measuredBefore; // as preparing tasks leave them, or measured by the draw
+    };
+    for (const Case& c :
+         {Case{2, {100000}, false}, Case{3, {5, 200, 1, 90}, true}, Case{4, {300, 0, 300}, true},
+          Case{8, {100000}, false}, Case{8, {1, 1, 400}, true}}) {
+        Frame3 cut = Cut(triangles, c.runs);
+        std::vector<PreparedRun>& runs = cut.runs;
+        Frame banded;
+        if (c.measuredBefore)
+            for (PreparedRun& run : runs) port::rwl::MeasureRun(banded.target, &run);
+        port::rwl::SetBandThreads(c.threads);
+        port::rwl::DrawInBands(banded.target, runs.data(), int(runs.size()), cut.polygons, paints);
+        int wrongRows = 0, firstWrong = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (banded.pixels[std::size_t(y * kWidth + x)] !=
+                    one.pixels[std::size_t(y * kWidth + x)]) {
+                    if (firstWrong < 0) firstWrong = y;
+                    ++wrongRows;
+                    break;
+                }
+        EXPECT_EQ(wrongRows, 0) << c.threads << " threads, " << runs.size()
+                                << " runs: first wrong row " << firstWrong;
+    }
+    port::rwl::SetBandThreads(saved);
+}
