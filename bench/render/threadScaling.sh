@@ -7,11 +7,11 @@
 #
 #   bench/render/threadScaling.sh [bench_render] [cpus] [rounds] [busy]
 #
-# bench_render defaults to build/release/bench_render, cpus to 0-7, rounds to 5; busy > 0
+# bench_render defaults to build/bench/bench_render (cmake --preset bench), cpus to 0-7, rounds to 5; busy > 0
 # starts that many spinning processes pinned to the same CPUs for the runs (a machine whose
 # cores are all taken by others), and stops them at the end.
 set -euo pipefail
-bench="${1:-build/release/bench_render}"
+bench="${1:-build/bench/bench_render}"
 cpus="${2:-0-7}"
 rounds="${3:-5}"
 busy="${4:-0}"
