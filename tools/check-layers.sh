@@ -8,6 +8,8 @@
 #    layer includes no game header;
 #  - no include cycle between the subsystem folders of src/ (the service folders inside a
 #    subsystem, such as platform/core and platform/shell, may use each other);
+#  - a header named *Internal.h is included only by the files of its own folder (a stand-in
+#    reaches another through that one's public header);
 #  - no weak definition in src/;
 #  - no using declaration or directive at file scope in a header.
 # Every fault is printed as "file:line: what"; the exit status is 1 when there is one.
@@ -90,6 +92,13 @@ NF >= 4 {
         if (file ~ /^tests\/(port|support|e2e)\// || file ~ /^bench\/render\//) next
         fault(file, line, "system or library header <" name "> outside src/port (go through the port layer)")
         next
+    }
+    if (name ~ /Internal\.h$/) {
+        owner = name; sub(/\/[^\/]*$/, "", owner)
+        folder = file; sub(/\/[^\/]*$/, "", folder)
+        if (folder != "src/" owner)
+            fault(file, line, "the internal header \"" name "\" is included outside src/" owner \
+                  " (go through its public header)")
     }
     split(name, parts, "/")
     to = parts[1]

@@ -40,6 +40,9 @@ std::string MakeTree(const std::string& stem,
     const std::string root = testsupport::MakeTempDir(stem);
     std::vector<std::pair<std::string, std::string>> files = {
         {"src/port/win32/window.cpp", "#include \"port/win32/window.h\"\n#include <SDL.h>\n"},
+        {"src/port/win32/keys.cpp", "#include \"port/win32/windowInternal.h\"\n"},
+        {"src/port/ddraw/ddraw.cpp", "#include \"port/ddraw/ddrawInternal.h\"\n"
+                                     "#include \"port/win32/gdi.h\"\n"},
         {"src/platform/core/clock.cpp", "#include \"platform/core/clock.h\"\n#include <cstdint>\n"},
         {"src/world/frameLoop.cpp", "#include \"platform/core/clock.h\"\n"
                                     "#include \"world/frontServices.h\"\n#include <vector>\n"},
@@ -88,6 +91,14 @@ TEST(CheckLayersTest, EachBrokenRuleFailsNamingFileAndLine) {
          "src/world/marker.cpp:2: include \"rider.h\" is not a path from src/"},
         {"tests/world/level_test.cpp", "#include <SDL.h>\n",
          "tests/world/level_test.cpp:2: system or library header <SDL.h>"},
+        {"src/port/ddraw/present.cpp", "#include \"port/win32/gdiInternal.h\"\n",
+         "src/port/ddraw/present.cpp:2: the internal header \"port/win32/gdiInternal.h\" is "
+         "included outside src/port/win32"},
+        {"src/port/win32/gdi.cpp",
+         "#include \"port/win32/gdi.h\"\n#include \"port/ddraw/ddrawInternal.h\"\n",
+         "src/port/win32/gdi.cpp:3: the internal header \"port/ddraw/ddrawInternal.h\""},
+        {"tests/port/ddraw_test.cpp", "#include \"port/ddraw/ddrawInternal.h\"\n",
+         "tests/port/ddraw_test.cpp:2: the internal header \"port/ddraw/ddrawInternal.h\""},
         {"src/match/team.cpp", "int32_t gTeams [[gnu::weak]] = 0;\n",
          "src/match/team.cpp:2: weak definition"},
         {"src/front/pending.cpp", "__attribute__((weak)) void Draw() {}\n",

@@ -1,7 +1,6 @@
 #include "port/ddraw/ddraw.h"
 
 #include "port/ddraw/ddrawInternal.h"
-#include "port/win32/gdiInternal.h"
 #include "port/win32/window.h"
 
 #include <algorithm>

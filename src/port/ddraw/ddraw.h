@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace port::win32 {
-struct DcTarget;
-}
-
 namespace port::ddraw {
 
 using win32::BOOL;

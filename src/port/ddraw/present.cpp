@@ -7,9 +7,7 @@
 #include "port/ddraw/framePacer.h"
 #include "port/image/pngFile.h"
 #include "port/rwl/rwl.h"
-#include "port/win32/gdiInternal.h"
 #include "port/win32/messageBox.h"
-#include "port/win32/sdlWindow.h"
 #include "port/win32/window.h"
 #include "port/winmm/time.h"
 

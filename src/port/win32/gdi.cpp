@@ -4,9 +4,8 @@
 // a logical width other than 0 stretches the glyphs to that average character width.
 #include "port/win32/gdi.h"
 
-#include "port/ddraw/ddrawInternal.h"
+#include "port/ddraw/ddraw.h"
 #include "port/image/dejavuFaces.h"
-#include "port/win32/gdiInternal.h"
 #include "port/win32/sdlWindow.h"
 
 #include <SDL.h>

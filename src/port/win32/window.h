@@ -10,6 +10,8 @@
 
 #include <string>
 
+struct SDL_Window;
+
 namespace port::win32 {
 
 // Window styles.
@@ -197,5 +199,14 @@ int WindowCount();
 // The system window takes this drawable size as a window manager might, behind the
 // stand-in's back (its own idea of the window's size stays).
 void ResizeSystemWindow(HWND window, int width, int height);
+
+// For the DirectDraw stand-in, which shows its pictures in the window.
+// The SDL window behind a window handle; null for an unknown handle.
+SDL_Window* GetSdlWindow(HWND window);
+// Before a picture is laid out in a full-screen window: when the display server shows the
+// window smaller than the display (no window manager carried out the request, or one
+// refused it), the window is made a borderless one over the display, so that SDL's size of
+// the window, from which the picture is laid out, is the real one.
+void HoldFullScreen(SDL_Window* window);
 
 } // namespace port::win32
