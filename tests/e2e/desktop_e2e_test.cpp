@@ -42,6 +42,7 @@ constexpr const char* kStartUpScreen = "screen 0 takes input";
 constexpr const char* kStartUpScreenTimedOut = "screen 0 ends on its time-out";
 constexpr const char* kLounge = "screen 14 takes input";
 constexpr const char* kPits = "screen 7 takes input";
+constexpr const char* kPauseMenu = "screen 18 takes input";
 constexpr const char* kNetworkLobby = "dialog 7000: opened";
 
 // Points of the 640 x 480 picture: the middles of buttons.
@@ -388,7 +389,7 @@ TEST_F(Desktop, AMessageBoxTakesTheKeyboardWhenItOpens) {
 
 // A box that opens while the game window has the keyboard under a window manager takes it:
 // F6 on a 640x480 desktop warns before it gives a window, and Return alone (no click, going
-// to whichever window has the focus) answers the warning; the title takes its clicks again.
+// to whichever window has the focus) answers the warning; the game window has the keys again.
 TEST_F(Desktop, ABoxOverTheActiveGameWindowTakesTheKeyboard) {
     if (!StartGame(640, 480, true, {})) return;
     ASSERT_TRUE(WaitForActiveWindow("Tarnwick")) << "the game window has no focus";
@@ -399,7 +400,10 @@ TEST_F(Desktop, ABoxOverTheActiveGameWindowTakesTheKeyboard) {
     ASSERT_TRUE(WaitForActiveWindow("Message")) << "the box has no focus";
     Key("Return");
     ASSERT_TRUE(WaitForNoWindow("Message")) << "Return did not answer the box";
-    ExpectQuitEndsTheGame();
+    // The keyboard is the game window's again: Esc on the title opens the pause menu.
+    // (The window does not fit on this desktop: the title's buttons lie below its edge.)
+    EXPECT_TRUE(OnTitle([&] { Key("Escape"); }, kPauseMenu))
+        << "the keys did not reach the game after the box";
 }
 
 // Asked to end (SIGTERM) while a box waits for its answer, the program ends by itself.
