@@ -129,6 +129,21 @@ void FinishProgram(ProgramRun* run, std::chrono::steady_clock::time_point deadli
     run->errors = ReadTextFile(run->errorsPath);
 }
 
+bool ProgramEnded(ProgramRun* run) {
+    if (run->pid <= 0) return true;
+    int status = 0;
+    const pid_t done = waitpid(static_cast<pid_t>(run->pid), &status, WNOHANG);
+    if (done == 0 || (done < 0 && errno == EINTR)) return false;
+    if (done > 0 && WIFEXITED(status)) {
+        run->exited = true;
+        run->exitCode = WEXITSTATUS(status);
+    }
+    run->pid = -1;
+    run->output = ReadTextFile(run->outputPath);
+    run->errors = ReadTextFile(run->errorsPath);
+    return true;
+}
+
 bool WaitForErrorText(const ProgramRun& run, const std::string& text,
                       std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;

@@ -52,6 +52,10 @@ bool StartProgram(ProgramRun* run, const std::string& program,
 void FinishProgram(ProgramRun* run, std::chrono::steady_clock::time_point deadline =
                                         std::chrono::steady_clock::time_point::max());
 
+// Whether a started program has ended, without waiting: once it has, it is collected as
+// FinishProgram collects it.
+bool ProgramEnded(ProgramRun* run);
+
 // Waits until a started program's standard error holds text; false when it does not within
 // the time-out.
 bool WaitForErrorText(const ProgramRun& run, const std::string& text,

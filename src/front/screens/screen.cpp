@@ -41,10 +41,21 @@ void UseUpInput() {
 
 // With VESKER_SCREEN_LOG set, each screen says on stderr when its loop first takes input, so
 // that a test driving the real window knows what its next key or click reaches.
-void NoteScreenTakesInput() {
+bool ScreenLogging() {
     static const bool logging = std::getenv("VESKER_SCREEN_LOG") != nullptr;
-    if (!logging) return;
+    return logging;
+}
+
+void NoteScreenTakesInput() {
+    if (!ScreenLogging()) return;
     std::fprintf(stderr, "screen %d takes input\n", static_cast<int>(gScreenId));
+    std::fflush(stderr);
+}
+
+// And how a screen of the plain loop ends: on its input or its time-out.
+void NoteScreenEnds(const char* how) {
+    if (!ScreenLogging()) return;
+    std::fprintf(stderr, "screen %d ends on %s\n", static_cast<int>(gScreenId), how);
     std::fflush(stderr);
 }
 
@@ -137,15 +148,19 @@ int Screen::Run() {
             lastRead = now;
             if (gInputManager && gInputManager->ReadControlWord() != 0) {
                 UseUpInput();
+                NoteScreenEnds("its input");
                 return OnInput();
             }
         }
         if (gPendingKey != -1) {
             UseUpInput();
+            NoteScreenEnds("its input");
             return OnInput();
         }
-        if (deadline != 0xFFFFFFFFu && static_cast<uint32_t>(ElapsedTicks()) >= deadline)
+        if (deadline != 0xFFFFFFFFu && static_cast<uint32_t>(ElapsedTicks()) >= deadline) {
+            NoteScreenEnds("its time-out");
             return OnTimeout();
+        }
     }
 }
 

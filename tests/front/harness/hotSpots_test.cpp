@@ -6,6 +6,7 @@
 
 #include "front/controlSets.h"
 #include "front/screens/controlsScreen.h"
+#include "front/screens/frontEndClock.h"
 #include "front/screens/gameApp.h"
 #include "front/screens/levelSelectScreen.h"
 #include "match/referee.h"
@@ -685,13 +686,21 @@ TEST(HotSpotTable, MouseClicksOnAnEightBitDisplay) {
 }
 
 // The key that ends the legal notice is used up by it: the title that comes next starts with
-// nothing chosen, whether the key is one of the title's own or not.
+// nothing chosen, whether the key is one of the title's own or not. The game's loop passes
+// every millisecond or so and reads the input manager every other tick, so the key message
+// mostly ends the notice in a pass that reads nothing, its press still queued: the notice's
+// passes here are a millisecond apart, and the key lands at several points of a read's cycle.
 TEST(HotSpotTable, TheKeyThatEndsTheNoticeStaysWithTheNotice) {
     for (const char* key : {"Space", "Return"}) {
-        SCOPED_TRACE(key);
-        ScreenHarness harness;
-        EXPECT_EQ(harness.Run(19, {Key(key)}), 0);
-        EXPECT_EQ(harness.Run(2, {Wait(3000)}), kStopped) << "the notice's key reached the title";
+        for (int late : {0, 7, 14, 21, 28}) {
+            SCOPED_TRACE(std::string(key) + " " + std::to_string(late) + " ms later");
+            ScreenHarness harness;
+            gFrontEndStepMs = 1;
+            EXPECT_EQ(harness.Run(19, {Wait(late), Key(key)}), 0);
+            gFrontEndStepMs = 16;
+            EXPECT_EQ(harness.Run(2, {Wait(3000)}), kStopped)
+                << "the notice's key reached the title";
+        }
     }
 }
 
