@@ -13,6 +13,7 @@
 #include "platform/network/netLobby.h"
 #include "platform/network/netLockstepInternal.h"
 #include "platform/network/netSession.h"
+#include "platform/shell/main.h"
 #include "platform/worldServices.h"
 #include "port/byteOrder.h"
 #include "port/win32/messageBox.h"
@@ -510,8 +511,10 @@ void NetShowPendingBoxes() {
         std::lock_guard<std::mutex> hold(gBoxLock);
         boxes.swap(gPendingBoxes);
     }
+    // Owned by the game window, so that the box stays above it and takes the keyboard.
     for (const auto& [caption, text] : boxes)
-        port::win32::MessageBox(nullptr, text.c_str(), caption.c_str(), port::win32::MB_ICONSTOP);
+        port::win32::MessageBox(gMainWindow, text.c_str(), caption.c_str(),
+                                port::win32::MB_ICONSTOP);
 }
 
 int NetRequestMissingFrame() {
