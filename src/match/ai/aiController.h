@@ -245,8 +245,15 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v);
 // 1 when the point d (from the cycle) lies inside the circle the cycle moving at v turns on at
 // full lean, on the point's side.
 int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d);
-// The lean given, or none when a racer would turn toward a target inside its turning circle.
-uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean);
+// The square of the width of the circle the cycle moving at v turns on at full lean.
+float TurnDiameterSquared(const Rocket* rocket, const Vec2& v);
+// 1 when circling the step's object gets the rider at it: in the ball game (it comes round to
+// catch the ball), and in war for a rider or a cycle (it comes round to hook or bump it); never
+// in a race.
+int CirclingReaches(const AiCommand* step);
+// The lean given, or none when the rider would turn toward a target inside its turning circle
+// that circling does not reach.
+uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean, int circling);
 uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step);
 int IsRaceMode();
 // kFreeLeft or kFreeRight: the cable to let go of, given what the left and right cables hold.

@@ -17,6 +17,8 @@
 #include "world/vecOps.h"
 #include "world/wall.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kWordRunForward = 0x2000;
@@ -250,6 +252,13 @@ int AiController::IsCommandInvalid(AiCommand* step) {
     const Vec2 fromTarget{ownGround.x - step->targetPoint.x, ownGround.y - step->targetPoint.y};
     switch (step->kind) {
     case kMove:
+        // A rider on foot walking to a cycle gives it up once another rider has mounted it: it
+        // walked after a racer's cycle round the track for a minute and more.
+        if (!rocket && object && object->tag == FourCharTag("rock")) {
+            Rocket* cycle = AsRocket(object);
+            return cycle && cycle->rider && cycle->rider != rider ? 1 : 0;
+        }
+        return 0;
     case kAvoidHeight:
     case kRotation:
     case kReplay:
@@ -365,7 +374,12 @@ uint32_t AiController::Think() {
         if (rocket && steering) {
             const Vec2 v = Ground(rocket->velocity);
             if (Dot2(S->direction, v) > 0.0f && IsInWideCone(v, S->direction)) return Execute(S);
-            if (FindSwingAnchor(P, rocket->velocity, 2.0f * S->distance)) return Execute(P);
+            // A racer turns round by leaning sooner than by swinging on an anchor farther ahead
+            // than its turning circle is across: riding out to a pillar hundreds of units on
+            // past the gate it had just passed, it lost half a minute before the next gate.
+            float limit = 2.0f * S->distance;
+            if (IsRaceMode()) limit = std::min(limit, TurnDiameterSquared(rocket, v));
+            if (FindSwingAnchor(P, rocket->velocity, limit)) return Execute(P);
         }
         return Execute(S);
     }
@@ -499,7 +513,7 @@ uint32_t AiController::ExecuteAttach(AiCommand* step) {
     const Vec2 d = step->direction;
     uint32_t word = SteerSpeed(step, rocket, v);
     const bool onLeft = Vec2PerpDot(v, d) < 0.0f;
-    const uint32_t toward = LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u);
+    const uint32_t toward = LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u, CirclingReaches(step));
     if (IsInNarrowCone(v, d)) {
         if (step->distance >= 900.0f) {
             word |= toward;
