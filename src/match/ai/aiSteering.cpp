@@ -198,6 +198,12 @@ int AiController::CheckGatePillars(AiCommand* step) {
     Gate* gate = static_cast<Gate*>(object);
     if (gate->type == 10) return 0;
     const Vec3 V = rocket->velocity;
+    // A gate behind the cycle is turned toward, not threaded: a pillar behind is never in the
+    // way, and a hook aimed at one is dropped at the next think. (A turning step keeps the
+    // distance it was aimed with, so a racer turning round after a miss kept reading the gate
+    // as near, hooked at a pillar behind it every other think and ran on straight.)
+    const Vec2 toGate = Ground(Sub(gate->position, ownPosition));
+    if (!(Dot2(toGate, Ground(V)) > 0.0f)) return 0;
     const Vec3 a = Sub(gate->pointA, ownPosition);
     const Vec3 b = Sub(gate->pointB, ownPosition);
     const float pa = Vec3PerpDot(V, a);

@@ -723,6 +723,12 @@ TEST_F(AiRiderTest, RacingAtAGateWithBothPillarsToOneSideMakesTheNearerOneTheObs
     gGameMode = kModeRace;
     c.OwnRocket()->velocity = Vec3{13.0f, 8.0f, 0.0f};
     EXPECT_EQ(c.CheckGatePillars(&step), 0);
+    // Past the gate and turning round to it, the pillars behind are no obstacle, whatever the
+    // turning step's distance says: a hook at one was dropped at once, every other think.
+    c.OwnRocket()->velocity = Vec3{3.0f, -20.0f, 0.0f};
+    step.kind = kRotation;
+    step.distance = 90.0f;
+    EXPECT_EQ(c.CheckGatePillars(&step), 0);
 }
 
 // A cycle held at rest (a wall just to its left) rocks in place by its plan alone: after a

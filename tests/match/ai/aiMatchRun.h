@@ -340,6 +340,10 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                                     o->position.x, o->position.y,
                                     FloatSqrt(Dot(Sub(o->position, at), Sub(o->position, at))));
                         }
+                        std::fprintf(stderr, " plan");
+                        for (AiCommand* c = ai->head; c; c = c->next)
+                            std::fprintf(stderr, " %s/%s", StepKindName(c->kind),
+                                         TagName(c->tag).c_str());
                         std::fprintf(stderr, " holds %d", HoldingCables(r));
                     }
                     if (r->currentGate) std::fprintf(stderr, " gate %d", r->currentGate->number);
