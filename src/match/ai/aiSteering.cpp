@@ -92,8 +92,9 @@ float TurnDiameterSquared(const Rocket* rocket, const Vec2& v) {
 
 int CirclingReaches(const AiCommand* step) {
     if (IsRaceMode()) return 0;
-    if (gGameMode != kModeWar) return 1;
-    return step->tag == FourCharTag("rock") || step->tag == FourCharTag("ride") ? 1 : 0;
+    const uint32_t tag = step->tag;
+    if (tag == FourCharTag("rock") || tag == FourCharTag("ride")) return 1;
+    return gGameMode == kModeBall && tag == FourCharTag("bomb") ? 1 : 0;
 }
 
 uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean, int circling) {

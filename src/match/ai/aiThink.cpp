@@ -322,6 +322,7 @@ uint32_t AiController::Think() {
     ownGround = Ground(ownPosition);
     Perceive();
     if (const uint32_t word = Unwedge(rocket)) return word;
+    if (const uint32_t word = UnblockOnFoot()) return word;
 
     AiCommand* step = head;
     for (;;) {
@@ -450,6 +451,33 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     escapeUntilTick = gTickCount + kAiWedgedTicks;
     slowSinceTick = -1;
     return escapeWord;
+}
+
+// A rider on foot walking into the side of a goal or the end of a wall on its way to a detour
+// point runs on the spot: its step is never done, and it ran there for half a minute. After a
+// second running without getting a unit anywhere it turns away while running on for a second,
+// the other way on the next try, and plans anew.
+uint32_t AiController::UnblockOnFoot() {
+    if (rider->state != kRiderOnFoot || OwnRocket()) {
+        footSinceTick = -1;
+        footEscapeUntilTick = 0;
+        footEscapeWord = 0;
+        return 0;
+    }
+    if (gTickCount < footEscapeUntilTick) return footEscapeWord;
+    const Vec2 at = Ground(rider->position);
+    const Vec2 moved{at.x - footPoint.x, at.y - footPoint.y};
+    if (!(rider->runSpeed > 0.0f) || footSinceTick < 0 || !(Dot2(moved, moved) < 1.0f)) {
+        footPoint = at;
+        footSinceTick = rider->runSpeed > 0.0f ? gTickCount : -1;
+        return 0;
+    }
+    if (gTickCount - footSinceTick < kAiWedgedTicks) return 0;
+    footEscapeWord = kWordRunForward | ((footEscapeWord & 0x800u) ? 0x1000u : 0x800u);
+    footEscapeUntilTick = gTickCount + kAiWedgedTicks;
+    footSinceTick = -1;
+    DropPlan();
+    return footEscapeWord;
 }
 
 uint32_t AiController::Execute(AiCommand* step) {

@@ -18,6 +18,7 @@
 #include "world/wall.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -212,7 +213,8 @@ TEST_F(AiRiderTest, ARacersTargetInsideTheTurningCircleIsNotLeanedToward) {
         uint32_t lean;
     } modes[] = {{kModeWar, FourCharTag("rock"), 0x20u},  {kModeWar, FourCharTag("ride"), 0x20u},
                  {kModeWar, FourCharTag("bomb"), 0u},     {kModeWar, FourCharTag("popw"), 0u},
-                 {kModeBall, FourCharTag("bomb"), 0x20u}, {kModeRace, FourCharTag("gate"), 0u}};
+                 {kModeBall, FourCharTag("bomb"), 0x20u}, {kModeBall, FourCharTag("goal"), 0u},
+                 {kModeRace, FourCharTag("gate"), 0u}};
     for (const auto& m : modes) {
         gGameMode = m.mode;
         AiCommand beside;
@@ -475,6 +477,36 @@ TEST_F(AiRiderTest, ARiderOnFootGivesUpACycleAnotherRiderHasMounted) {
     cycle->rider = other;
     EXPECT_EQ(chaser.IsCommandInvalid(&step), 0);
     cycle->rider = nullptr;
+}
+
+// A rider on foot running on the spot (into the side of a goal on its way round it) turns away
+// after a second, running on, the other way on the next try; one that gets somewhere never does.
+TEST_F(AiRiderTest, ARiderOnFootRunningOnTheSpotTurnsAway) {
+    gGameMode = kModeBall;
+    gLocalRider = MakeMountedRider(Vec3{300.0f, 300.0f, 0.0f});
+    for (const bool blocked : {true, false}) {
+        AiController c(7);
+        Rider* rider = MakeRider(Vec3{100.0f, 100.0f, 0.0f});
+        c.Attach(rider);
+        rider->state = kRiderOnFoot;
+        c.lastRiderState = kRiderOnFoot;
+        std::vector<uint32_t> escapes;
+        for (gTickCount = 1000; gTickCount < 1400; gTickCount += 4) {
+            rider->runSpeed = 5.0f;
+            if (!blocked) rider->position.x += 0.4f;
+            const int32_t before = c.footEscapeUntilTick;
+            const uint32_t word = c.Think();
+            if (c.footEscapeUntilTick != before) escapes.push_back(word);
+        }
+        if (blocked) {
+            ASSERT_GE(escapes.size(), 2u);
+            EXPECT_EQ(escapes[0], 0x2800u);
+            EXPECT_EQ(escapes[1], 0x3000u);
+        } else {
+            EXPECT_TRUE(escapes.empty());
+        }
+        delete rider;
+    }
 }
 
 TEST_F(AiRiderTest, AStepOnAnObjectThatIsGoneIsDroppedWhateverItsTag) {
