@@ -13,10 +13,15 @@
 //   all:  no computer rider is mounted below speed 1 for more than 10 s at a time, none goes
 //         30 s without progress (a racer through no gate, a ball or war rider no nearer to
 //         what it goes for, nothing caught or let go), and none is left lying for good
-//         (knocked down while its controller hands it no word).
+//         (knocked down while its controller hands it no word). A rider standing still by its
+//         personality (an idle step on foot) and one within 2 units of what it goes for (it
+//         has arrived, say beside the player lying where it was knocked off) are not without
+//         progress: they cannot get nearer, and waiting is what they are meant to do.
 // Run it from an optimised build:
 //   bench_ai --sweep [--seeds N] [--seed FIRST] [--jobs J] [--mode ball|race|war]
 //                    [--level rb0101 ...] [--verbose: the matches' own logs on stderr]
+// With VESKER_AI_TRACE=N in the environment (and --verbose) each match writes what computer
+// rider N does twice a second to stderr.
 #include "aiSweep.h"
 
 #include "animationData.h"
@@ -161,6 +166,7 @@ int PlayJob(int argc, char** argv) {
     gModelTree = argv[4];
     // The matches' logs (boxes answered, model notes) would drown the table.
     const bool verbose = argc > 6 && std::strcmp(argv[6], "--verbose") == 0;
+    if (const char* trace = std::getenv("VESKER_AI_TRACE")) aimatch::gTraceRider = std::atoi(trace);
     if (!verbose && !std::freopen("/dev/null", "w", stderr)) return 1;
     for (const mkdata::SampleLevel& sample : mkdata::SampleLevels()) {
         if (sample.fileName != fileName || sample.plan.network) continue;

@@ -135,6 +135,8 @@ public:
     uint32_t Think();
     // The word that turns a cycle wedged at rest out of where it is held, or 0.
     uint32_t Unwedge(Rocket* rocket);
+    // The word that turns a rider on foot running on the spot away from what holds it, or 0.
+    uint32_t UnblockOnFoot();
     uint32_t Execute(AiCommand* step);
     void SetCommand(AiCommand* step, GameObject* object, int32_t kind);
     void RefreshCommand(AiCommand* step);
@@ -215,6 +217,11 @@ public:
     int32_t escapeUntilTick = 0;
     uint32_t escapeWord = 0;
     int32_t escapeTries = 0; // turns out tried since the cycle came to rest
+    // A rider on foot: where it stood since when (-1 not running), and its turn away.
+    Vec2 footPoint{};
+    int32_t footSinceTick = -1;
+    int32_t footEscapeUntilTick = 0;
+    uint32_t footEscapeWord = 0;
     // The tossed ball, while it is left alone; else null.
     GameObject* RollingTossedBall() const;
 };
@@ -245,8 +252,15 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v);
 // 1 when the point d (from the cycle) lies inside the circle the cycle moving at v turns on at
 // full lean, on the point's side.
 int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d);
-// The lean given, or none when a racer would turn toward a target inside its turning circle.
-uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean);
+// The square of the width of the circle the cycle moving at v turns on at full lean.
+float TurnDiameterSquared(const Rocket* rocket, const Vec2& v);
+// 1 when circling the step's object gets the rider at it: a rider or a cycle outside a race (it
+// comes round to hook or bump it), a ball in the ball game (it comes round to catch it); never
+// a gate, pillar, goal, wall or the point of a detour.
+int CirclingReaches(const AiCommand* step);
+// The lean given, or none when the rider would turn toward a target inside its turning circle
+// that circling does not reach.
+uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean, int circling);
 uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step);
 int IsRaceMode();
 // kFreeLeft or kFreeRight: the cable to let go of, given what the left and right cables hold.

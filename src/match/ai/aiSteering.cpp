@@ -82,12 +82,27 @@ int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d) {
     return rate * Dot2(d, d) < 2.0f * FloatAbs(Vec2PerpDot(v, d)) ? 1 : 0;
 }
 
-uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean) {
-    // A gate or pillar inside the turning circle on the side turned to is circled for ever
-    // however hard the cycle leans: a racer runs on straight until it lies outside the circle.
-    // (A chaser circling a rider at rest comes round to hook it: it leans on.)
+float TurnDiameterSquared(const Rocket* rocket, const Vec2& v) {
+    const LeanHandling& lean = rocket->handling.lean;
+    if (!(lean.yawCommand > 0.0f) || !(lean.yawDamping > 0.0f)) return 0.0f;
+    // The radius is speed / rate, the rate at full lean about yawCommand / yawDamping.
+    const float rate = lean.yawCommand / lean.yawDamping;
+    return 4.0f * Dot2(v, v) / (rate * rate);
+}
+
+int CirclingReaches(const AiCommand* step) {
+    if (IsRaceMode()) return 0;
+    const uint32_t tag = step->tag;
+    if (tag == FourCharTag("rock") || tag == FourCharTag("ride")) return 1;
+    return gGameMode == kModeBall && tag == FourCharTag("bomb") ? 1 : 0;
+}
+
+uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean, int circling) {
+    // A target inside the turning circle on the side turned to is circled for ever however hard
+    // the cycle leans. Where circling gets the rider nowhere, it runs on straight until the
+    // target lies outside the circle, then comes at it.
     const uint32_t targetSide = Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u;
-    if (rocket && IsRaceMode() && lean == targetSide && IsInsideTurn(rocket, v, d)) return 0;
+    if (rocket && !circling && lean == targetSide && IsInsideTurn(rocket, v, d)) return 0;
     return lean;
 }
 
@@ -95,9 +110,10 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v) {
     const Vec2 d = step->direction;
     if (step->kind == kRotation) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x10u : 0x20u;
     if (step->kind == kAvoidPoint) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x20u : 0x10u;
-    if (Dot2(d, v) < 0.0f) return LeanToward(rocket, v, d, 0x10);
+    const int circling = CirclingReaches(step);
+    if (Dot2(d, v) < 0.0f) return LeanToward(rocket, v, d, 0x10, circling);
     if (IsInNarrowCone(v, d)) return 0;
-    return LeanToward(rocket, v, d, Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u);
+    return LeanToward(rocket, v, d, Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u, circling);
 }
 
 uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step) {
@@ -183,6 +199,12 @@ int AiController::CheckGatePillars(AiCommand* step) {
     Gate* gate = static_cast<Gate*>(object);
     if (gate->type == 10) return 0;
     const Vec3 V = rocket->velocity;
+    // A gate behind the cycle is turned toward, not threaded: a pillar behind is never in the
+    // way, and a hook aimed at one is dropped at the next think. (A turning step keeps the
+    // distance it was aimed with, so a racer turning round after a miss kept reading the gate
+    // as near, hooked at a pillar behind it every other think and ran on straight.)
+    const Vec2 toGate = Ground(Sub(gate->position, ownPosition));
+    if (!(Dot2(toGate, Ground(V)) > 0.0f)) return 0;
     const Vec3 a = Sub(gate->pointA, ownPosition);
     const Vec3 b = Sub(gate->pointB, ownPosition);
     const float pa = Vec3PerpDot(V, a);

@@ -17,6 +17,8 @@
 #include "world/vecOps.h"
 #include "world/wall.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kWordRunForward = 0x2000;
@@ -250,6 +252,13 @@ int AiController::IsCommandInvalid(AiCommand* step) {
     const Vec2 fromTarget{ownGround.x - step->targetPoint.x, ownGround.y - step->targetPoint.y};
     switch (step->kind) {
     case kMove:
+        // A rider on foot walking to a cycle gives it up once another rider has mounted it: it
+        // walked after a racer's cycle round the track for a minute and more.
+        if (!rocket && object && object->tag == FourCharTag("rock")) {
+            Rocket* cycle = AsRocket(object);
+            return cycle && cycle->rider && cycle->rider != rider ? 1 : 0;
+        }
+        return 0;
     case kAvoidHeight:
     case kRotation:
     case kReplay:
@@ -313,6 +322,7 @@ uint32_t AiController::Think() {
     ownGround = Ground(ownPosition);
     Perceive();
     if (const uint32_t word = Unwedge(rocket)) return word;
+    if (const uint32_t word = UnblockOnFoot()) return word;
 
     AiCommand* step = head;
     for (;;) {
@@ -365,7 +375,12 @@ uint32_t AiController::Think() {
         if (rocket && steering) {
             const Vec2 v = Ground(rocket->velocity);
             if (Dot2(S->direction, v) > 0.0f && IsInWideCone(v, S->direction)) return Execute(S);
-            if (FindSwingAnchor(P, rocket->velocity, 2.0f * S->distance)) return Execute(P);
+            // A racer turns round by leaning sooner than by swinging on an anchor farther ahead
+            // than its turning circle is across: riding out to a pillar hundreds of units on
+            // past the gate it had just passed, it lost half a minute before the next gate.
+            float limit = 2.0f * S->distance;
+            if (IsRaceMode()) limit = std::min(limit, TurnDiameterSquared(rocket, v));
+            if (FindSwingAnchor(P, rocket->velocity, limit)) return Execute(P);
         }
         return Execute(S);
     }
@@ -438,6 +453,33 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     return escapeWord;
 }
 
+// A rider on foot walking into the side of a goal or the end of a wall on its way to a detour
+// point runs on the spot: its step is never done, and it ran there for half a minute. After a
+// second running without getting a unit anywhere it turns away while running on for a second,
+// the other way on the next try, and plans anew.
+uint32_t AiController::UnblockOnFoot() {
+    if (rider->state != kRiderOnFoot || OwnRocket()) {
+        footSinceTick = -1;
+        footEscapeUntilTick = 0;
+        footEscapeWord = 0;
+        return 0;
+    }
+    if (gTickCount < footEscapeUntilTick) return footEscapeWord;
+    const Vec2 at = Ground(rider->position);
+    const Vec2 moved{at.x - footPoint.x, at.y - footPoint.y};
+    if (!(rider->runSpeed > 0.0f) || footSinceTick < 0 || !(Dot2(moved, moved) < 1.0f)) {
+        footPoint = at;
+        footSinceTick = rider->runSpeed > 0.0f ? gTickCount : -1;
+        return 0;
+    }
+    if (gTickCount - footSinceTick < kAiWedgedTicks) return 0;
+    footEscapeWord = kWordRunForward | ((footEscapeWord & 0x800u) ? 0x1000u : 0x800u);
+    footEscapeUntilTick = gTickCount + kAiWedgedTicks;
+    footSinceTick = -1;
+    DropPlan();
+    return footEscapeWord;
+}
+
 uint32_t AiController::Execute(AiCommand* step) {
     const bool onFoot = lastRiderState != kRiderRiding && lastRiderState != kRiderJostling;
     switch (step->kind) {
@@ -499,7 +541,7 @@ uint32_t AiController::ExecuteAttach(AiCommand* step) {
     const Vec2 d = step->direction;
     uint32_t word = SteerSpeed(step, rocket, v);
     const bool onLeft = Vec2PerpDot(v, d) < 0.0f;
-    const uint32_t toward = LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u);
+    const uint32_t toward = LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u, CirclingReaches(step));
     if (IsInNarrowCone(v, d)) {
         if (step->distance >= 900.0f) {
             word |= toward;

@@ -18,6 +18,7 @@
 #include "world/wall.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -200,17 +201,30 @@ TEST_F(AiRiderTest, ATargetBehindTurnsTheStepIntoARotationTowardItsSide) {
 // A cycle at the speed its idle thrust holds turns on a circle some 20 units across at full
 // lean: a target beside it within the circle is circled for ever if leaned toward, so the lean
 // is held back until the cycle has run out far enough; a target beyond the circle, or on the
-// side the lean does not turn to, is leaned toward. Outside a race the lean is kept: a chaser
-// circling the idle player comes round to hook it.
+// side the lean does not turn to, is leaned toward. A war rider circling a rider or a cycle
+// comes round to hook or bump it, and a ball rider to catch its ball: they lean on; a war
+// rider going for a bomb or a pop wall circled it for a minute and more, and holds back.
 TEST_F(AiRiderTest, ARacersTargetInsideTheTurningCircleIsNotLeanedToward) {
     AiController controller(4);
     Rider* rider = Mounted(&controller, 15.0f);
-    gGameMode = kModeWar;
-    AiCommand beside;
-    beside.kind = kGet;
-    beside.direction = Vec2{8.0f, 4.0f};
-    beside.distance = 80.0f;
-    EXPECT_EQ(SteerLean(&beside, rider->rocket, Vec2{0.0f, 15.0f}), 0x20u);
+    const struct {
+        int32_t mode;
+        uint32_t tag;
+        uint32_t lean;
+    } modes[] = {{kModeWar, FourCharTag("rock"), 0x20u},  {kModeWar, FourCharTag("ride"), 0x20u},
+                 {kModeWar, FourCharTag("bomb"), 0u},     {kModeWar, FourCharTag("popw"), 0u},
+                 {kModeBall, FourCharTag("bomb"), 0x20u}, {kModeBall, FourCharTag("goal"), 0u},
+                 {kModeRace, FourCharTag("gate"), 0u}};
+    for (const auto& m : modes) {
+        gGameMode = m.mode;
+        AiCommand beside;
+        beside.kind = kMove;
+        beside.tag = m.tag;
+        beside.direction = Vec2{8.0f, 4.0f};
+        beside.distance = 80.0f;
+        EXPECT_EQ(SteerLean(&beside, rider->rocket, Vec2{0.0f, 15.0f}), m.lean)
+            << "mode " << m.mode << " tag " << std::hex << m.tag;
+    }
     gGameMode = kModeRace;
     const Vec2 v{0.0f, 15.0f};
     const struct {
@@ -406,6 +420,93 @@ TEST_F(AiRiderTest, StepThresholds) {
     EXPECT_EQ(controller.IsCommandInvalid(&step), 1);
     step.distance = 9.1f;
     EXPECT_EQ(controller.IsCommandInvalid(&step), 0);
+}
+
+// Heading away from its target, a rider swings on an anchor ahead to come round. A racer takes
+// only one nearer than its turning circle is across (some 107 units at speed 40): riding out to
+// one 200 units on it lost half a minute before its next gate. Outside a race the far anchor
+// is still taken.
+TEST_F(AiRiderTest, ARacerSwingsOnlyOnAnAnchorNearerThanItsTurningCircleIsAcross) {
+    Pillar* behind = Pillar::Create(0, Vec3{100.0f, -50.0f, 0.0f});
+    const struct {
+        int32_t mode;
+        float ahead;
+        bool swings;
+    } cases[] = {{kModeRace, 200.0f, false}, {kModeRace, 80.0f, true}, {kModeWar, 200.0f, true}};
+    for (const auto& c : cases) {
+        gGameMode = c.mode;
+        Pillar* anchor = Pillar::Create(0, Vec3{100.0f, 100.0f + c.ahead, 0.0f});
+        AiController controller(5);
+        Rider* rider = Mounted(&controller, 40.0f);
+        controller.lastRiderState = rider->state;
+        controller.middle->kind = kMove;
+        AimCommand(controller.middle, behind, 100.0f, 100.0f);
+        gTickCount = 400;
+        controller.Think();
+        EXPECT_EQ(controller.head->kind == kGet && controller.head->Object() == anchor, c.swings)
+            << "mode " << c.mode << " anchor " << c.ahead << " ahead";
+        Rocket* cycle = rider->rocket;
+        delete rider;
+        delete cycle;
+        delete anchor;
+    }
+}
+
+// A rider on foot walking to a riderless cycle gives it up once another rider has mounted it:
+// it followed a racer's cycle round the track for a minute and more.
+TEST_F(AiRiderTest, ARiderOnFootGivesUpACycleAnotherRiderHasMounted) {
+    AiController controller(4);
+    Rider* walker = MakeRider(Vec3{100.0f, 100.0f, 0.0f});
+    controller.Attach(walker);
+    controller.ownGround = Vec2{100.0f, 100.0f};
+    Rocket* cycle = MakeRocket(Vec3{100.0f, 140.0f, 0.0f});
+    Rider* other = MakeRider(Vec3{150.0f, 150.0f, 0.0f});
+    AiCommand step;
+    step.kind = kMove;
+    AimCommand(&step, cycle, 100.0f, 100.0f);
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 0);
+    cycle->rider = walker;
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 0);
+    cycle->rider = other;
+    EXPECT_EQ(controller.IsCommandInvalid(&step), 1);
+    // A rider on its own cycle keeps a move step at another rider's cycle (a chase).
+    cycle->rider = nullptr;
+    Rider* mounted = MakeMountedRider(Vec3{60.0f, 60.0f, 0.0f});
+    AiController chaser(0);
+    chaser.Attach(mounted);
+    cycle->rider = other;
+    EXPECT_EQ(chaser.IsCommandInvalid(&step), 0);
+    cycle->rider = nullptr;
+}
+
+// A rider on foot running on the spot (into the side of a goal on its way round it) turns away
+// after a second, running on, the other way on the next try; one that gets somewhere never does.
+TEST_F(AiRiderTest, ARiderOnFootRunningOnTheSpotTurnsAway) {
+    gGameMode = kModeBall;
+    gLocalRider = MakeMountedRider(Vec3{300.0f, 300.0f, 0.0f});
+    for (const bool blocked : {true, false}) {
+        AiController c(7);
+        Rider* rider = MakeRider(Vec3{100.0f, 100.0f, 0.0f});
+        c.Attach(rider);
+        rider->state = kRiderOnFoot;
+        c.lastRiderState = kRiderOnFoot;
+        std::vector<uint32_t> escapes;
+        for (gTickCount = 1000; gTickCount < 1400; gTickCount += 4) {
+            rider->runSpeed = 5.0f;
+            if (!blocked) rider->position.x += 0.4f;
+            const int32_t before = c.footEscapeUntilTick;
+            const uint32_t word = c.Think();
+            if (c.footEscapeUntilTick != before) escapes.push_back(word);
+        }
+        if (blocked) {
+            ASSERT_GE(escapes.size(), 2u);
+            EXPECT_EQ(escapes[0], 0x2800u);
+            EXPECT_EQ(escapes[1], 0x3000u);
+        } else {
+            EXPECT_TRUE(escapes.empty());
+        }
+        delete rider;
+    }
 }
 
 TEST_F(AiRiderTest, AStepOnAnObjectThatIsGoneIsDroppedWhateverItsTag) {
@@ -653,6 +754,12 @@ TEST_F(AiRiderTest, RacingAtAGateWithBothPillarsToOneSideMakesTheNearerOneTheObs
     EXPECT_EQ(c.CheckGatePillars(&step), 0);
     gGameMode = kModeRace;
     c.OwnRocket()->velocity = Vec3{13.0f, 8.0f, 0.0f};
+    EXPECT_EQ(c.CheckGatePillars(&step), 0);
+    // Past the gate and turning round to it, the pillars behind are no obstacle, whatever the
+    // turning step's distance says: a hook at one was dropped at once, every other think.
+    c.OwnRocket()->velocity = Vec3{3.0f, -20.0f, 0.0f};
+    step.kind = kRotation;
+    step.distance = 90.0f;
     EXPECT_EQ(c.CheckGatePillars(&step), 0);
 }
 

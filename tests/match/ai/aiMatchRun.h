@@ -24,6 +24,7 @@
 #include "sampleLevels.h"
 #include "world/controller.h"
 #include "world/frameLoop.h"
+#include "world/gate.h"
 #include "world/level.h"
 #include "world/matchServices.h"
 #include "world/vecOps.h"
@@ -117,6 +118,14 @@ inline GameObject* PlanTarget(const Rider* r) {
     return step ? step->Object() : nullptr;
 }
 
+// 1 when a computer rider's current step is the idle step of its personality: standing still
+// on foot for a while after every plan.
+inline bool PlanIdle(const Rider* r) {
+    if (!r->controller) return false;
+    AiCommand* step = static_cast<AiController*>(r->controller)->CurrentStep();
+    return step && step->kind == kDontDoAnything;
+}
+
 // The number of the rocket's cables holding something.
 inline int32_t HoldingCables(const Rider* r) {
     return r->rocket ? CountHoldingCables(r->rocket) : 0;
@@ -134,6 +143,27 @@ template <typename Tracks> bool ComputerRiderTouching(const Rider* player, const
         if (Dot(d, d) < kTouchingDistance * kTouchingDistance) return true;
     }
     return false;
+}
+
+// A rider (index into the result's riders) whose doings PlayMatch writes to stderr twice a
+// second, -1 for none: position, speed, state, current step and how long without progress.
+inline int32_t gTraceRider = -1;
+
+inline const char* StepKindName(int32_t kind) {
+    static const char* const kNames[] = {"none",   "move",  "avoidPt", "avoidWall", "avoidH",
+                                         "rotate", "get",   "attach",  "attachL",   "attachR",
+                                         "free2",  "freeL", "freeR",   "toss",      "flail",
+                                         "goAway", "idle",  "replay"};
+    return kind >= 0 && kind < 18 ? kNames[kind] : "?";
+}
+
+inline std::string TagName(uint32_t tag) {
+    std::string s;
+    for (int i = 3; i >= 0; --i) {
+        const char c = static_cast<char>((tag >> (8 * i)) & 0xff);
+        s += c >= 32 && c < 127 ? c : '.';
+    }
+    return s;
 }
 
 // Plays one match. The caller has set up the data tree (gRootDirectory with a "levels"
@@ -265,12 +295,18 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                         const int32_t holding = HoldingCables(r);
                         progress = progress || holding != t.holding;
                         t.holding = holding;
+                        // A rider standing still by its personality (its plan an idle
+                        // step) waits as it should; one within the progress distance of its
+                        // target has arrived and cannot get nearer: neither is stalled.
+                        progress = progress || PlanIdle(r);
                         if (GameObject* target = PlanTarget(r)) {
                             const Vec3 at = r->rocket ? r->rocket->position : r->position;
                             const Vec3 d = Sub(target->position, at);
                             const float distance = FloatSqrt(d.x * d.x + d.y * d.y);
                             auto seen = t.nearest.find(target->handle);
-                            if (seen == t.nearest.end()) {
+                            if (distance < kProgressDistance) {
+                                progress = true;
+                            } else if (seen == t.nearest.end()) {
                                 t.nearest[target->handle] = distance;
                             } else if (distance < seen->second - kProgressDistance) {
                                 progress = true;
@@ -287,6 +323,36 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                         rr->longestNoProgressTicks = quiet;
                         rr->noProgressFromTick = t.quietSince;
                     }
+                }
+                if (t.index == gTraceRider && gTickCount % 30 == 0) {
+                    const Vec3 at = r->rocket ? r->rocket->position : r->position;
+                    const Vec3 v = r->rocket ? r->rocket->velocity : r->velocity;
+                    std::fprintf(stderr, "tick %d state %d at (%.0f %.0f %.0f) speed %.1f",
+                                 gTickCount, r->state, at.x, at.y, at.z, FloatSqrt(Dot(v, v)));
+                    if (r->controller) {
+                        auto* ai = static_cast<AiController*>(r->controller);
+                        if (AiCommand* step = ai->CurrentStep()) {
+                            std::fprintf(stderr, " step %s %s", StepKindName(step->kind),
+                                         TagName(step->tag).c_str());
+                            if (GameObject* o = step->Object())
+                                std::fprintf(
+                                    stderr, " %s at (%.0f %.0f) dist %.1f", TagName(o->tag).c_str(),
+                                    o->position.x, o->position.y,
+                                    FloatSqrt(Dot(Sub(o->position, at), Sub(o->position, at))));
+                        }
+                        std::fprintf(stderr, " plan");
+                        for (AiCommand* c = ai->head; c; c = c->next)
+                            std::fprintf(stderr, " %s/%s", StepKindName(c->kind),
+                                         TagName(c->tag).c_str());
+                        std::fprintf(stderr, " holds %d", HoldingCables(r));
+                    }
+                    if (r->currentGate) std::fprintf(stderr, " gate %d", r->currentGate->number);
+                    const Rider* p = gLocalRider;
+                    if (p)
+                        std::fprintf(stderr, " | player state %d at (%.0f %.0f) health %.2f",
+                                     p->state, p->position.x, p->position.y, p->health);
+                    std::fprintf(stderr, " quiet %.1fs\n",
+                                 t.quietSince >= 0 ? (gTickCount - t.quietSince) / 60.0 : 0.0);
                 }
                 if (mode == kModeRace && !finished && !rr->out) racersDone = false;
             }

@@ -50,6 +50,7 @@ class AiWarTakedown : public AiWholeMatch, public ::testing::WithParamInterface<
 class AiBallWin : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiBallUnstuck : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 class AiWarUnstuck : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
+class AiProgress : public AiWholeMatch, public ::testing::WithParamInterface<Case> {};
 
 } // namespace
 
@@ -200,3 +201,23 @@ TEST_P(AiWarUnstuck, NoComputerRiderStaysAtRestForLong) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, AiWarUnstuck, ::testing::Values(Case{"rw0203", 864886}), Name);
+
+// Matches in which a computer rider once went half a minute and more without progress: a racer
+// rode out to a pillar far beyond the gate it had just passed to swing round on it; a war rider
+// circled a bomb inside its turning circle for over a minute; a ball rider circled the end of a
+// goal it meant to go round. Also a rider on foot that reached the player lying where it was
+// knocked off, and one standing still by its personality, neither of which is without progress:
+// in the whole match no computer rider goes 30 s without progress.
+TEST_P(AiProgress, NoComputerRiderGoesHalfAMinuteWithoutProgress) {
+    const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
+    ASSERT_FALSE(m.riders.empty());
+    for (size_t i = 0; i < m.riders.size(); ++i) {
+        EXPECT_LT(m.riders[i].longestNoProgressTicks, aimatch::kNoProgressLimitTicks)
+            << "rider " << i << " from tick " << m.riders[i].noProgressFromTick;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, AiProgress,
+                         ::testing::Values(Case{"rr0102", 617926}, Case{"rw0001", 712954},
+                                           Case{"rb0202", 807982}, Case{"rw0103", 617926},
+                                           Case{"rw0203", 610007}),
+                         Name);
