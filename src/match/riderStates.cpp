@@ -25,7 +25,6 @@ namespace {
 
 constexpr float kLeanStep = 0.0666667f;
 constexpr float kLeanLimit = 0.7f;
-constexpr float kDegreesPerRadian = 57.29578f;
 constexpr int32_t kRevivalTicks = 300;
 constexpr int32_t kTetherTicks = 120;
 constexpr int32_t kJerkAfterTicks = 240;
@@ -58,7 +57,7 @@ int32_t FrameNearest(float fraction, int32_t frames) {
 // ---- the per-tick step
 
 void Rider::Update() {
-    if (playerKind == 1 && gTickCount % 4 == 0 && gForceFeedback) {
+    if (playerKind == kPlayerKindLocal && gTickCount % 4 == 0 && gForceFeedback) {
         gForceFeedback->UpdateBuffeting();
     }
     if (downTick != 0 && downTick + kRevivalTicks <= gTickCount) {
@@ -304,8 +303,8 @@ void Rider::FallOff(int32_t reason, GameObject* other) {
     // down) that is knocked off can wait no longer: it joins in, or it would lie where it fell
     // for the rest of the match, its controller handing it no word to get up with. A rider
     // whose health ran out stays held back.
-    if (wasMounted && playerKind == 0 && controller && !controller->enabled && health > 0.0f &&
-        !down && gGameMode != kModeRace) {
+    if (wasMounted && playerKind == kPlayerKindComputer && controller && !controller->enabled &&
+        health > 0.0f && !down && gGameMode != kModeRace) {
         controller->enabled = 1;
     }
 }
@@ -344,7 +343,7 @@ void Rider::StruggleOnCable(CableEnd* first) {
         return;
     }
     int success;
-    if (playerKind == 0) {
+    if (playerKind == kPlayerKindComputer) {
         int32_t circuit = gCircuitIndex < 0 ? 0 : (gCircuitIndex > 5 ? 5 : gCircuitIndex);
         success = DeterministicRandom(0) % kBreakFreeOdds[circuit] == 1;
     } else {
@@ -453,7 +452,7 @@ void Rider::UpdateTumbling() {
         PlayAnimation(flail, 1.0f);
     }
 
-    int notClawedComputer = !(playerKind == 0 && first && first->mark == 2);
+    int notClawedComputer = !(playerKind == kPlayerKindComputer && first && first->mark == 2);
     if (health > 0.0f && DraggedByRunningRocket(followedHook) && followedHook->cable != tether &&
         notClawedComputer) {
         if (dragTicks > kJerkAfterTicks) {
@@ -852,7 +851,7 @@ void Rider::EndJostle() {
 // ---- speeds and requests
 
 void Rider::ComputeFootSpeeds() {
-    float h = playerKind != 0 ? 1.0f : health;
+    float h = playerKind != kPlayerKindComputer ? 1.0f : health;
     topRunSpeed = (6.0f * h + 2.0f) / 60.0f;
     runAcceleration = (0.75f * h + 0.25f) / 60.0f;
     topRunTurnRate = (15.0f * h + 45.0f) / 60.0f;

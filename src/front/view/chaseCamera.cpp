@@ -42,8 +42,8 @@ void HandleReplayKeys(uint32_t pressed) {
 void TakeUpFromEye(ChaseCamera& c, const Vec3& p) {
     Vec3 d{c.eye.x - p.x, c.eye.y - p.y, c.eye.z - p.z};
     c.distance = Length(d);
-    c.elevation = FloatAtan2(d.z, FloatSqrt(d.x * d.x + d.y * d.y)) * 57.29578f;
-    c.heading = FloatAtan2(-d.x, d.y) * 57.29578f + 180.0f;
+    c.elevation = FloatAtan2(d.z, FloatSqrt(d.x * d.x + d.y * d.y)) * kRadiansToDegrees;
+    c.heading = FloatAtan2(-d.x, d.y) * kRadiansToDegrees + 180.0f;
     c.elevationGoal = c.elevation;
     c.distanceGoal = c.distance;
     c.headingGoal = c.heading;
@@ -101,7 +101,7 @@ void PlaceEye(ChaseCamera& c, float sideways) {
     c.currentElevation = c.elevation;
     c.followDistance = c.distance;
     c.yaw = c.heading - 180.0f - sideways + c.lookAroundAngle;
-    float a = c.elevation * 0.017453292f, b = c.yaw * 0.017453292f, r = c.distance;
+    float a = c.elevation * kDegreesToRadians, b = c.yaw * kDegreesToRadians, r = c.distance;
     float ca = FloatCos(a), sa = FloatSin(a), cb = FloatCos(b), sb = FloatSin(b);
     c.eye = {c.lookAt.x - ca * sb * r, c.lookAt.y + ca * cb * r, c.lookAt.z + sa * r};
 }
@@ -114,7 +114,7 @@ void FollowRocket(ChaseCamera& c, Rocket* rocket, uint32_t controlWord, uint32_t
     Vec3 v{};
     if (Vec3* velocity = followed->GetVelocityRef()) v = *velocity;
     if (c.previousRiderState == 4) TakeUpFromEye(c, p);
-    if (v.x * v.x + v.y * v.y > 0.5f) c.headingGoal = FloatAtan2(-v.x, v.y) * 57.29578f;
+    if (v.x * v.x + v.y * v.y > 0.5f) c.headingGoal = FloatAtan2(-v.x, v.y) * kRadiansToDegrees;
     TurnLookAround(c, controlWord, pressed);
     const float speed = Length(v);
     float f = 0.0f;
@@ -154,7 +154,7 @@ void FollowRocket(ChaseCamera& c, Rocket* rocket, uint32_t controlWord, uint32_t
 void TrailOnFoot(ChaseCamera& c) {
     Vec3 p = FocusPoint(c.target);
     Vec3 d{p.x - c.eye.x, p.y - c.eye.y, p.z - c.eye.z};
-    float t = WrapDegrees(FloatAtan2(-d.x, d.y) * 57.29578f - TargetHeading(c.target));
+    float t = WrapDegrees(FloatAtan2(-d.x, d.y) * kRadiansToDegrees - TargetHeading(c.target));
     Vec3 side{-d.y, d.x, 0.0f};
     Vec3Normalize(side);
     float k = FloatClamp(t * 0.014285714f, -0.45f, 0.45f);

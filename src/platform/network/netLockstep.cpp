@@ -30,7 +30,7 @@
 using port::dplay::DP_OK;
 using namespace netLockstep;
 
-NetFrameRecord gNetFrameRing[6][kNetRingLength];
+NetFrameRecord gNetFrameRing[kMaxNetPlayers][kNetRingLength];
 uint32_t gNetFrameNumber = 1;
 uint32_t gNetLastSentFrame = 0;
 uint16_t gNetFrameWordCount = 0;

@@ -36,7 +36,7 @@ inline constexpr int kNetRingLength = 10;
 inline constexpr uint32_t kNetBailWord = 0x4000;
 
 // Lockstep state (under gNetLock).
-extern NetFrameRecord gNetFrameRing[6][kNetRingLength];
+extern NetFrameRecord gNetFrameRing[kMaxNetPlayers][kNetRingLength];
 extern uint32_t gNetFrameNumber;
 extern uint32_t gNetLastSentFrame;
 extern uint16_t gNetFrameWordCount;

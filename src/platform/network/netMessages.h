@@ -24,14 +24,16 @@ enum NetMessageKind : uint8_t {
     kNetPing = 255,
 };
 
+// Players a session holds at most: the slots 0-5 that messages name.
+inline constexpr int32_t kMaxNetPlayers = 6;
 inline constexpr int kNetFrameWords = 10;
 inline constexpr int kNetNameLength = 12;
 inline constexpr int kNetChatLength = 128;
 inline constexpr int kNetLargestMessage = 130;
 static_assert(kNetLargestMessage <= port::dplay::kMaxMessageBytes,
               "the transport carries every message of the game");
-// A join reply naming this slot refuses the join.
-inline constexpr uint16_t kNetRefusedSlot = 6;
+// A join reply naming this slot refuses the join: one past the last.
+inline constexpr uint16_t kNetRefusedSlot = kMaxNetPlayers;
 
 // The size of a kind's message; 0 for a kind that does not exist.
 int NetMessageSize(uint8_t kind);

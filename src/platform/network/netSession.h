@@ -28,8 +28,6 @@ void NetCloseSession();
 // Frees every player record of the session.
 void NetFreePlayers();
 
-// Players a session holds at most.
-inline constexpr int32_t kMaxNetPlayers = 6;
 // 1 in a network game played in teams (home 1, away 2).
 extern int32_t gTeamPlay;
 // The team of each session player, and the local player's slot (-1 outside a session).
