@@ -331,16 +331,23 @@ BOOL GetTextExtentPointA(HDC dc, const char* text, int length, SIZE* size) {
     return Extent(face, text, length, size) ? 1 : 0;
 }
 
+namespace {
+
+// What a context draws into: a memory context its own target, a window's context its part of
+// the screen (in windowTarget); null when there is nothing to draw into.
+const DcTarget* DrawTargetOf(HDC dc, DcTarget* windowTarget) {
+    if (dc->kind == DcKind::kWindow)
+        return ddraw::WindowDrawTarget(dc->window, windowTarget) ? windowTarget : nullptr;
+    return dc->kind == DcKind::kMemory ? &dc->target : nullptr;
+}
+
+} // namespace
+
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!dc || !rect || !brush || brush->kind != ObjectKind::kBrush) return 0;
     DcTarget windowTarget;
-    const DcTarget* target = &dc->target;
-    if (dc->kind == DcKind::kWindow) {
-        if (!ddraw::WindowDrawTarget(dc->window, &windowTarget)) return 1;
-        target = &windowTarget;
-    } else if (dc->kind != DcKind::kMemory) {
-        return 1;
-    }
+    const DcTarget* target = DrawTargetOf(dc, &windowTarget);
+    if (!target) return 1;
     const DcTarget& t = *target;
     const DWORD value = PixelOf(t, static_cast<const BrushObject*>(brush)->color);
     const int left = std::max<int>(rect->left, 0), top = std::max<int>(rect->top, 0);
@@ -354,15 +361,9 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
     if (!dc || (!text && length > 0) || length < 0) return 0;
     if (length == 0) return 1;
-    // A window's context draws into its part of the screen.
     DcTarget windowTarget;
-    const DcTarget* target = &dc->target;
-    if (dc->kind == DcKind::kWindow) {
-        if (!ddraw::WindowDrawTarget(dc->window, &windowTarget)) return 1;
-        target = &windowTarget;
-    } else if (dc->kind != DcKind::kMemory) {
-        return 1;
-    }
+    const DcTarget* target = DrawTargetOf(dc, &windowTarget);
+    if (!target) return 1;
     Face face;
     if (!ResolveFace(FontOf(dc), &face)) return 0;
     SIZE extent{};
