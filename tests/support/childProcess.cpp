@@ -75,15 +75,10 @@ bool StartProgram(ProgramRun* run, const std::string& program,
                   const std::string& workingDir) {
     run->outputPath = runDir + "/stdout.txt";
     run->errorsPath = runDir + "/stderr.txt";
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    SpawnStrings args({program}, arguments);
+    SpawnStrings env({}, environment);
+    std::vector<char*>& argv = args.pointers;
+    std::vector<char*>& envp = env.pointers;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -10,6 +10,20 @@
 
 namespace testsupport {
 
+// The null-ended arrays of C strings posix_spawn takes, over copies of first and then rest.
+struct SpawnStrings {
+    SpawnStrings(const std::vector<std::string>& first, const std::vector<std::string>& rest)
+        : strings(first) {
+        strings.insert(strings.end(), rest.begin(), rest.end());
+        for (std::string& s : strings) pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+    }
+    SpawnStrings(const SpawnStrings&) = delete;
+    SpawnStrings& operator=(const SpawnStrings&) = delete;
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+};
+
 struct ChildResult {
     bool started = false;
     bool exited = false; // ended by itself, with exitCode

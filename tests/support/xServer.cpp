@@ -1,5 +1,7 @@
 #include "support/xServer.h"
 
+#include "support/childProcess.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -40,15 +42,10 @@ bool OnPath(const std::string& program) {
 // (the server's -displayfd pipe). The pid, or -1.
 int Spawn(const std::string& program, const std::vector<std::string>& arguments,
           const std::vector<std::string>& environment, int outputFd) {
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    SpawnStrings args({program}, arguments);
+    SpawnStrings env({}, environment);
+    std::vector<char*>& argv = args.pointers;
+    std::vector<char*>& envp = env.pointers;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
