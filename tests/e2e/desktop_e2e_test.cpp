@@ -390,9 +390,9 @@ TEST_F(Desktop, AMessageBoxTakesTheKeyboardWhenItOpens) {
 // A box that opens while the game window has the keyboard under a window manager takes it:
 // F6 on a 640x480 desktop warns before it gives a window, and Return alone (no click, going
 // to whichever window has the focus) answers the warning; the game window has the keys again.
-// Disabled while the fault it shows is open: under openbox the warning over the full-screen
-// game window does not become the active window, so Return still goes to the game.
-TEST_F(Desktop, DISABLED_ABoxOverTheActiveGameWindowTakesTheKeyboard) {
+// The box runs in a process of its own, forked while the game's other threads run: it must
+// neither hang as it opens nor at its first key.
+TEST_F(Desktop, ABoxOverTheActiveGameWindowTakesTheKeyboard) {
     if (!StartGame(640, 480, true, {})) return;
     ASSERT_TRUE(WaitForActiveWindow("Tarnwick")) << "the game window has no focus";
     Key("F6");

@@ -88,9 +88,16 @@ bool StartProgram(ProgramRun* run, const std::string& program,
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // After the opens, so that runDir may be relative to this process's directory.
     if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+    // A group of its own, so that a kill also takes the processes it started (a message box
+    // runs in one), which would otherwise outlive the test.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
     const bool started =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     run->pid = started ? static_cast<int>(pid) : -1;
     return started;
@@ -106,7 +113,7 @@ void FinishProgram(ProgramRun* run, std::chrono::steady_clock::time_point deadli
             if (done == pid) break;
             if (done < 0 && errno != EINTR) break;
             if (timed && std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
+                kill(-pid, SIGKILL);
                 while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
                 run->killed = true;
@@ -150,7 +157,7 @@ bool WaitForErrorText(const ProgramRun& run, const std::string& text,
 }
 
 void KillProgram(const ProgramRun& run) {
-    if (run.pid > 0) kill(static_cast<pid_t>(run.pid), SIGKILL);
+    if (run.pid > 0) kill(-static_cast<pid_t>(run.pid), SIGKILL);
 }
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,

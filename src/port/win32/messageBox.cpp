@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,25 @@ int OnXError(Display* display, XErrorEvent* error) {
     return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
 }
 
+// SDL shows the box from a child process it forks. A child has only the forking thread, so
+// a lock another thread held at the fork (the allocator's, Xlib's) stays locked in it for
+// ever, and the box hangs as it opens or at its first key. The watcher below is the thread
+// that works while a box opens: it holds this lock while it talks to the server or
+// allocates, and a fork waits for it.
+std::mutex gWatcherStep;
+std::once_flag gForkGuardOnce;
+
+void TakeWatcherStep() {
+    gWatcherStep.lock();
+}
+void GiveWatcherStep() {
+    gWatcherStep.unlock();
+}
+void GuardForks() {
+    std::call_once(gForkGuardOnce,
+                   [] { pthread_atfork(TakeWatcherStep, GiveWatcherStep, GiveWatcherStep); });
+}
+
 // Whether a window is the box: made for the owner's window (the box is transient for it), or
 // named as the box is.
 bool IsTheBox(Display* display, ::Window window, ::Window owner, const std::string& name) {
@@ -220,12 +240,16 @@ public:
         gWatcherDisplay = display_;
         gPreviousErrorHandler = XSetErrorHandler(OnXError);
         gEndAsked = 0;
+        GuardForks();
         struct sigaction ours {};
         ours.sa_handler = OnEndSignal;
         sigemptyset(&ours.sa_mask);
         sigaction(SIGTERM, &ours, &gPreviousTerm);
         sigaction(SIGINT, &ours, &gPreviousInt);
         thread_ = std::thread([this] { Run(); });
+        // The thread's own start (its stack, the sanitizers' records) is done before the box's
+        // fork can come.
+        while (!started_) std::this_thread::yield();
     }
     ~BoxWatcher() {
         if (!display_) return;
@@ -244,13 +268,17 @@ public:
 
 private:
     void Run() {
+        std::unique_lock<std::mutex> first(gWatcherStep);
+        started_ = true;
         const ::Window root = DefaultRootWindow(display_);
         const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
         const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
         const Atom close = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+        first.unlock();
         ::Window box = 0;
         bool focused = false, closed = false;
         while (!done_) {
+            std::unique_lock<std::mutex> step(gWatcherStep);
             if (!box) box = FindBox(display_, root, owner_, caption_, 2);
             if (box && !focused) {
                 // Asked of the window manager as a pager asks (it honours that over its
@@ -284,6 +312,7 @@ private:
                 XFlush(display_);
                 closed = true;
             }
+            step.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(focused ? 50 : 20));
         }
     }
@@ -292,6 +321,7 @@ private:
     ::Window owner_ = 0;
     Display* display_ = nullptr;
     std::atomic<bool> done_{false};
+    std::atomic<bool> started_{false};
     std::thread thread_;
 };
 
