@@ -3,6 +3,7 @@
 // oversized, unknown and spoofed packets, a second player on one connection, a join naming
 // another session). Every wait is bounded.
 #include "port/dplay/dplay.h"
+#include "port/dplay/packetProbe.h"
 #include "support/portBlock.h"
 
 #include <enet/enet.h>
@@ -30,6 +31,7 @@ constexpr GUID kApplication = {{0x7a, 0x3c, 0x4b, 0x40, 0xd7, 0x24, 0x11, 0xcf, 
 constexpr std::uint8_t kHello = 1;
 constexpr std::uint8_t kHelloReply = 2;
 constexpr std::uint8_t kData = 3;
+constexpr std::uint8_t kAdd = 4;
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -425,6 +427,32 @@ TEST_F(HostileMachine, AFloodOfRefusedPacketsIsCountedNotLoggedOneByOne) {
     // second each, and the unjoined machine's two.
     EXPECT_LE(lines, 2u + 2u * std::size_t(2 + seconds)) << log.substr(0, 600);
     EXPECT_LT(log.size(), 20000u);
+}
+
+// A hostile host cannot grow what a joined machine keeps: a flood of player notices and of
+// join replies (to requests never made, each naming new players) leaves the player table
+// within a session's size and no reply held but those to the requests the machine made.
+TEST(HostileHost, CannotGrowWhatAJoinedMachineKeeps) {
+    PacketProbe joined(false); // it has made requests 1 to 7
+    for (std::uint32_t id = 100; id < 2100; ++id) {
+        std::vector<std::uint8_t> added{kAdd};
+        PutU32(added, id);
+        joined.Handle(0, added.data(), added.size(), true);
+    }
+    for (std::uint32_t request = 1; request < 3000; ++request) {
+        std::vector<std::uint8_t> reply{kHelloReply};
+        PutU32(reply, request);
+        PutU32(reply, 5000 + request);
+        PutU32(reply, 0);
+        PutU32(reply, 2);
+        PutU32(reply, 10000 + 2 * request);
+        PutU32(reply, 10001 + 2 * request);
+        PutU32(reply, 1);
+        joined.Handle(0, reply.data(), reply.size(), true);
+    }
+    EXPECT_EQ(joined.Players(), 16u);
+    EXPECT_EQ(joined.HeldReplies(), 7u);
+    EXPECT_LE(joined.Drain(), 16);
 }
 
 } // namespace

@@ -222,6 +222,7 @@ HRESULT DirectPlay::CreatePlayer(DPID* player, const char* shortName, const char
         };
         if (!hostPeer_) return farewell();
         const std::uint32_t request = nextRequest_++;
+        helloReplies_.clear(); // replies that came after their request timed out
         std::vector<std::uint8_t> hello{kHello};
         PutU32(hello, request);
         PutU32(hello, sessionNumber_);

@@ -48,6 +48,7 @@ PacketProbe::PacketProbe(bool host) : session_(new Session) {
         d.nextId_ = 3;
     } else {
         d.hostPeer_ = first;
+        d.nextRequest_ = 8; // as if it had asked seven times
         d.players_.push_back({1, first, nullptr});
         d.players_.push_back({2, nullptr, nullptr});
         d.hostPlayer_ = 1;
@@ -65,6 +66,18 @@ void PacketProbe::Handle(int from, const std::uint8_t* data, std::size_t size, b
         d.HandleHostPacket(ProbePeer(from), data, size, guaranteed);
     else
         d.HandleJoinerPacket(data, size);
+}
+
+std::size_t PacketProbe::Players() const {
+    DirectPlay& d = session_->play;
+    std::lock_guard<std::mutex> hold(d.lock_);
+    return d.players_.size();
+}
+
+std::size_t PacketProbe::HeldReplies() const {
+    DirectPlay& d = session_->play;
+    std::lock_guard<std::mutex> hold(d.lock_);
+    return d.helloReplies_.size();
 }
 
 int PacketProbe::Drain() {

@@ -21,6 +21,9 @@ public:
     void Handle(int from, const std::uint8_t* data, std::size_t size, bool guaranteed);
     // Takes every waiting message (a too-small buffer first); the number taken.
     int Drain();
+    // The players the session knows, and the join replies it holds for its requests.
+    std::size_t Players() const;
+    std::size_t HeldReplies() const;
 
     // One packet of each kind the stand-in sends to a host (toHost) or to a joiner.
     static std::vector<std::vector<std::uint8_t>> SamplePackets(bool toHost);

@@ -121,10 +121,13 @@ void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) 
             !GetU32(data, size, 9, &reason) || !GetU32(data, size, 13, &count) ||
             count > kMaxPlayersPerSession || size != 17 + 4 * std::size_t(count) + 4)
             return Refuse(hostPeer_, "a join reply of the wrong size");
+        // Only a reply to a request of ours is kept, so that a host cannot fill the table.
+        if (a >= nextRequest_) return Refuse(hostPeer_, "a join reply to no request");
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t id = 0;
             GetU32(data, size, 17 + 4 * i, &id);
-            if (id && !FindPlayer(id)) players_.push_back({id, hostPeer_, nullptr});
+            if (id && !FindPlayer(id) && players_.size() < kMaxPlayersPerSession)
+                players_.push_back({id, hostPeer_, nullptr});
         }
         std::uint32_t hostPlayer = 0;
         GetU32(data, size, 17 + 4 * count, &hostPlayer);
@@ -147,6 +150,8 @@ void DirectPlay::HandleJoinerPacket(const std::uint8_t* data, std::size_t size) 
     case kAdd:
         if (size != kIdPacketSize) return Refuse(hostPeer_, "a player notice of the wrong size");
         GetU32(data, size, 1, &a);
+        if (a && !FindPlayer(a) && players_.size() >= kMaxPlayersPerSession)
+            return Refuse(hostPeer_, "a player beyond the most a session holds");
         if (a && !FindPlayer(a)) {
             players_.push_back({a, hostPeer_, nullptr});
             QueueSystem(DPSYS_ADDPLAYER, a);
