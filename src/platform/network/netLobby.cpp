@@ -157,9 +157,10 @@ void ReadyPressed(HDLG d) {
         return;
     }
     if (gTeamPlay) {
+        // Over the seated players: a slot given up stays empty until the next joiner.
         int home = 0;
-        for (int s = 0; s < gNetPlayerCount && s < kMaxNetPlayers; ++s)
-            home += gPlayerTeams[s] == 1;
+        for (int s = 0; s < kMaxNetPlayers; ++s)
+            home += gNetSlots[s].present && gPlayerTeams[s] == 1;
         if (home == 0 || home == gNetPlayerCount) {
             ChatLine(d, WithHost("%s: You need at least one vesker on each team").c_str(),
                      kChatRed);

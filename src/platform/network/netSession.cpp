@@ -261,7 +261,7 @@ const char* NetJoinFailureText(int refused) {
 int32_t NetTeamForJoiner(int32_t newSlot) {
     if (newSlot == 0) return 1;
     int32_t home = 0;
-    for (int32_t s = 0; s < gNetPlayerCount && s < kMaxNetPlayers; ++s) {
+    for (int32_t s = 0; s < kMaxNetPlayers; ++s) {
         if (s == newSlot) continue;
         if (gNetSlots[s].present && gPlayerTeams[s] == 1) ++home;
     }

@@ -117,8 +117,8 @@ void NetReleaseDirectPlay();
 int NetCreatePlayer(int32_t slot);
 void NetDestroyLocalPlayer();
 
-// The team a player joining into newSlot gets (counting present team-1 players among slot
-// numbers 0 to gNetPlayerCount - 1 other than the new one).
+// The team a player joining into newSlot gets (counting the seated team-1 players other
+// than the new one, in every slot).
 int32_t NetTeamForJoiner(int32_t newSlot);
 // The start marker number (1-6) of each present slot; 0 for an absent one.
 void NetStartMarkers(int32_t teamPlay, int32_t markers[kMaxNetPlayers]);

@@ -200,6 +200,27 @@ TEST_F(NetLobby, TeamPlayNeedsBothTeams) {
     EXPECT_FALSE(dp->Of(kNetPlayerInfo).empty());
 }
 
+// The teams are those of the seated players wherever they sit: a slot given up leaves a gap
+// (its old team stays behind) and players may sit above the count.
+TEST_F(NetLobby, TeamsAreThoseOfTheSeatedPlayers) {
+    SetUpSession(3, 0); // teams 1, 2, 1
+    gNetSlots[1].present = 0;
+    gNetPlayerCount = 2;
+    gNetLobbyMode = 3;
+    gNetSlots[2].ready = 1;
+    EXPECT_EQ(RunLobby("7100:click 7108;click 2"), 0) << "both seated players are home";
+    ASSERT_FALSE(gSeen.chat.empty());
+    EXPECT_EQ(gSeen.chat.back().first, "Host: You need at least one vesker on each team");
+    TearDownNetSession();
+
+    // Slots 0 and 3 home, 1 and 2 given up, a newcomer in the gap at 1: it goes away.
+    SetUpSession(4, 0);
+    gNetSlots[1].present = gNetSlots[2].present = 0;
+    gPlayerTeams[3] = 1;
+    gNetPlayerCount = 3; // the newcomer counted
+    EXPECT_EQ(NetTeamForJoiner(1), 2);
+}
+
 TEST_F(NetLobby, MessagesFromTheReceiveThreadReachTheOpenLobby) {
     SetUpSession(2, 1); // a joiner: the host's settings and chat come in
     static int passes;
