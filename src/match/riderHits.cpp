@@ -18,23 +18,13 @@
 #include "world/controller.h"
 #include "world/frameLoop.h"
 #include "world/marker.h"
+#include "world/objectTags.h"
 #include "world/vecOps.h"
 
 namespace {
 
 constexpr float kMaxImpulseRatio = 100.0f;
 constexpr float kStrainLimit = 25000.0f;
-
-const uint32_t kTagArena = FourCharTag("aren");
-const uint32_t kTagCable = FourCharTag("cabl");
-const uint32_t kTagRocket = FourCharTag("rock");
-const uint32_t kTagRider = FourCharTag("ride");
-const uint32_t kTagBomb = FourCharTag("bomb");
-const uint32_t kTagWall = FourCharTag("wall");
-const uint32_t kTagPopUpWall = FourCharTag("popw");
-const uint32_t kTagTurret = FourCharTag("harp");
-const uint32_t kTagPillar = FourCharTag("pill");
-const uint32_t kTagSprayer = FourCharTag("pain");
 
 uint32_t TagOf(GameObject* object) {
     return object ? object->tag : kTagArena;
