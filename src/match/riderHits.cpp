@@ -46,6 +46,18 @@ void ScoreLine(Cable* cable, Rider* victim, int32_t base) {
     }
 }
 
+// A cable's blow that threw the rider off, of strength q: the line scores, and a barbed cable
+// wounds as well.
+void ScoreCableBlow(Cable* cable, Rider* victim, float q) {
+    ScoreLine(cable, victim, 500);
+    if (cable->kind == 3) {
+        victim->Damage(q / 300.0f * 0.5f);
+        victim->PlaySound(kVoiceStruckByBarbed);
+    } else {
+        victim->PlaySound(kVoiceStruckByCable);
+    }
+}
+
 float LengthOf(const Vec3& v) {
     return FloatSqrt(Dot(v, v));
 }
@@ -123,13 +135,7 @@ void Rider::HandleContact(ContactRecord* contact) {
         if (otherTag == kTagCable) {
             auto* cable = static_cast<Cable*>(other);
             FallOff(kFallStruckByCable, cable);
-            ScoreLine(cable, this, 500);
-            if (cable->kind == 3) {
-                Damage(q / 300.0f * 0.5f);
-                PlaySound(kVoiceStruckByBarbed);
-            } else {
-                PlaySound(kVoiceStruckByCable);
-            }
+            ScoreCableBlow(cable, this, q);
         } else if (!hidden || otherTag != kTagRider || gGameMode != kModeWar) {
             FallOff(kFallKnockedDown, nullptr);
         }
@@ -188,13 +194,7 @@ void Rider::OnHitBy(GameObject* striker, ContactRecord* contact) {
             auto* cable = static_cast<Cable*>(striker);
             FallOff(kFallStruckByCable, cable);
             Buffet(contact->impulseMagnitude);
-            ScoreLine(cable, this, 500);
-            if (cable->kind == 3) {
-                Damage(q / 300.0f * 0.5f);
-                PlaySound(kVoiceStruckByBarbed);
-            } else {
-                PlaySound(kVoiceStruckByCable);
-            }
+            ScoreCableBlow(cable, this, q);
             return;
         }
         if (!(q > 1.0f)) return;
