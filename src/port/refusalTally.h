@@ -12,8 +12,7 @@ namespace port {
 
 // Source: who sent it (compared with ==). Time: a clock reading whose difference compares
 // with the period (a steady_clock time point, or wrapping milliseconds).
-template <class Source, class Time>
-class RefusalTally {
+template <class Source, class Time> class RefusalTally {
 public:
     using Period = decltype(Time{} - Time{});
 
@@ -49,8 +48,7 @@ public:
     }
 
     // Reports every kind with refusals not yet reported and forgets them all.
-    template <class Report>
-    void Flush(Time now, Report&& report) {
+    template <class Report> void Flush(Time now, Report&& report) {
         for (const Count& c : counts_)
             if (c.unreported) report(c, now);
         counts_.clear();
