@@ -1,13 +1,12 @@
 // Four-character tags: four characters of a literal as one 32-bit value. The text is a literal
 // of exactly four characters: one of another length is an array of another size and does not
-// compile. The port layer and the game take their tags from here.
+// compile. The port layer and the game share these two (outside namespace port, so that the
+// game's tags and the port's are one function, not namesakes).
 #pragma once
 
 #include "port/byteOrder.h"
 
 #include <cstdint>
-
-namespace port {
 
 // The first character in the highest byte: the type tags of game objects, the record tags of
 // level files and the chunk ids of model chunk files.
@@ -23,8 +22,6 @@ static_assert(FourCharTag("rock") == 0x726F636Bu && FourCharTag("box ") == 0x626
 constexpr std::uint32_t FourCharTagLe(const char (&text)[5]) {
     const std::uint8_t bytes[4] = {std::uint8_t(text[0]), std::uint8_t(text[1]),
                                    std::uint8_t(text[2]), std::uint8_t(text[3])};
-    return ReadLe32(bytes);
+    return port::ReadLe32(bytes);
 }
 static_assert(FourCharTagLe("RIFF") == 0x46464952u);
-
-} // namespace port
