@@ -1,12 +1,13 @@
 // Four-character tags: four characters of a literal as one 32-bit value. The text is a literal
 // of exactly four characters: one of another length is an array of another size and does not
-// compile. The port layer and the game share these two (outside namespace port, so that the
-// game's tags and the port's are one function, not namesakes).
+// compile. The port layer and the game share these (outside namespace port, so that the game's
+// tags and the port's are one function, not namesakes).
 #pragma once
 
 #include "port/byteOrder.h"
 
 #include <cstdint>
+#include <string>
 
 // The first character in the highest byte: the type tags of game objects, the record tags of
 // level files and the chunk ids of model chunk files.
@@ -25,3 +26,6 @@ constexpr std::uint32_t FourCharTagLe(const char (&text)[5]) {
     return port::ReadLe32(bytes);
 }
 static_assert(FourCharTagLe("RIFF") == 0x46464952u);
+
+// The four characters of a FourCharTag, for messages; one outside printable ASCII shows as '?'.
+std::string FourCharTagText(std::uint32_t tag);

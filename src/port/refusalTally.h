@@ -17,7 +17,7 @@ public:
     using Period = decltype(Time{} - Time{});
 
     // The refusals of one source and reason not yet reported, since the last report.
-    struct Count {
+    struct Pending {
         Source source;
         const char* why;
         Time lastReport;
@@ -32,24 +32,24 @@ public:
     // since that kind's last report.
     template <class Report>
     bool Note(const Source& source, const char* why, Time now, Report&& report) {
-        for (Count& c : counts_) {
+        for (Pending& c : counts_) {
             if (!(c.source == source) || std::strcmp(c.why, why) != 0) continue;
             ++c.unreported;
             if (now - c.lastReport >= every_) {
-                report(static_cast<const Count&>(c), now);
+                report(static_cast<const Pending&>(c), now);
                 c.unreported = 0;
                 c.lastReport = now;
             }
             return false;
         }
-        if (counts_.size() >= limit_) Flush(now, report);
+        if (counts_.size() >= limit_) ReportAll(now, report);
         counts_.push_back({source, why, now, 0});
         return true;
     }
 
     // Reports every kind with refusals not yet reported and forgets them all.
-    template <class Report> void Flush(Time now, Report&& report) {
-        for (const Count& c : counts_)
+    template <class Report> void ReportAll(Time now, Report&& report) {
+        for (const Pending& c : counts_)
             if (c.unreported) report(c, now);
         counts_.clear();
     }
@@ -57,7 +57,7 @@ public:
 private:
     Period every_;
     std::size_t limit_;
-    std::vector<Count> counts_;
+    std::vector<Pending> counts_;
 };
 
 } // namespace port

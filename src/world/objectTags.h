@@ -1,7 +1,7 @@
 // The type tags of the game objects (GameObject::tag) that the match code asks about by name.
 #pragma once
 
-#include "platform/core/fourCharTag.h"
+#include "port/fourCharTag.h"
 
 #include <cstdint>
 

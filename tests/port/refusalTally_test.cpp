@@ -22,7 +22,7 @@ struct Summary {
 
 struct Log {
     std::vector<Summary> lines;
-    void operator()(const Tally::Count& c, std::uint32_t now) {
+    void operator()(const Tally::Pending& c, std::uint32_t now) {
         lines.push_back({c.source, c.why, c.unreported, now - c.lastReport});
     }
 };
@@ -42,18 +42,18 @@ TEST(RefusalTally, FirstAloneThenOneSummaryAPeriodPerSourceAndReason) {
     EXPECT_EQ(log.lines[0].why, "bad slot");
     EXPECT_EQ(log.lines[0].count, 1000u);
     EXPECT_EQ(log.lines[0].since, 1000u);
-    // The next summary counts from this report on; the flush reports what is left.
+    // The next summary counts from this report on; ReportAll reports what is left.
     EXPECT_FALSE(tally.Note(7, "bad slot", 1500, log));
     EXPECT_FALSE(tally.Note(8, "bad slot", 1600, log)); // a period since its first: reported
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[1].source, 8u);
     EXPECT_EQ(log.lines[1].count, 1u);
-    tally.Flush(1700, log);
+    tally.ReportAll(1700, log);
     ASSERT_EQ(log.lines.size(), 3u); // "bad team" has nothing unreported
     EXPECT_EQ(log.lines[2].source, 7u);
     EXPECT_EQ(log.lines[2].count, 1u);
     EXPECT_EQ(log.lines[2].since, 700u);
-    EXPECT_TRUE(tally.Note(7, "bad slot", 1800, log)); // forgotten by the flush
+    EXPECT_TRUE(tally.Note(7, "bad slot", 1800, log)); // forgotten by ReportAll
 }
 
 TEST(RefusalTally, MillisecondsThatWrapStillMeasureThePeriod) {

@@ -29,7 +29,7 @@ constexpr uint32_t kFrameWindow = 5;
 using DropTally = port::RefusalTally<uint32_t, uint32_t>;
 DropTally gDrops(1000, 128); // under gNetLock
 
-void ReportDrops(const DropTally::Count& c, uint32_t now) {
+void ReportDrops(const DropTally::Pending& c, uint32_t now) {
     std::fprintf(stderr, "network: dropped %u more messages from player %u in %.1f s: %s\n",
                  c.unreported, c.source, double(now - c.lastReport) / 1000.0, c.why);
 }
@@ -45,7 +45,7 @@ void Drop(uint32_t sender, const uint8_t* data, uint32_t size, const char* why) 
 
 void NetReportDroppedMessages() {
     std::unique_lock<std::recursive_mutex> hold(gNetLock);
-    gDrops.Flush(NetSystemTicks(), ReportDrops);
+    gDrops.ReportAll(NetSystemTicks(), ReportDrops);
 }
 
 namespace {

@@ -53,7 +53,7 @@ std::string MachineName(const Machine& machine) {
     return text;
 }
 
-void ReportRefusals(const Tally::Count& c, std::chrono::steady_clock::time_point now) {
+void ReportRefusals(const Tally::Pending& c, std::chrono::steady_clock::time_point now) {
     std::fprintf(stderr, "dplay: refused %d more from %s in %.1f s: %s\n", int(c.unreported),
                  MachineName(c.source).c_str(),
                  std::chrono::duration<double>(now - c.lastReport).count(), c.why);

@@ -295,7 +295,7 @@ public:
     }
 
     // What is wrong with the whole, once every line is read.
-    std::string Finish() const {
+    std::string CheckComplete() const {
         if (!haveHeader_) return "empty file";
         if (!haveRoot_) return "no clump";
         if (!open_.empty()) return "clump not closed with end";
@@ -360,7 +360,7 @@ bool ParseTextModel(const std::string& text, ModelDesc* model, std::string* erro
         if (t.empty()) continue;
         if (std::string why = reader.Statement(t); !why.empty()) return fail(why);
     }
-    if (std::string why = reader.Finish(); !why.empty()) return fail(why);
+    if (std::string why = reader.CheckComplete(); !why.empty()) return fail(why);
     *model = reader.TakeModel();
     return true;
 }
