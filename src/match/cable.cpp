@@ -16,6 +16,7 @@
 #include "world/level.h"
 #include "world/matchServices.h"
 #include "world/modelHandle.h"
+#include "world/objectTags.h"
 #include "world/pillar.h"
 #include "world/replayRecorder.h"
 #include "world/vecOps.h"
@@ -32,16 +33,6 @@ const CableSpring kCableSprings[kCableKindCount] = {{5.0f, 1.0f, 800.0f}, {5.0f,
 namespace {
 
 const PooledClassRegistration kCablePool(kPoolCableHook, sizeof(Cable));
-
-constexpr uint32_t kTagRider = FourCharTag("ride");
-constexpr uint32_t kTagRocket = FourCharTag("rock");
-constexpr uint32_t kTagHook = FourCharTag("hook");
-constexpr uint32_t kTagPillar = FourCharTag("pill");
-constexpr uint32_t kTagBomb = FourCharTag("bomb");
-constexpr uint32_t kTagArena = FourCharTag("aren");
-constexpr uint32_t kTagWall = FourCharTag("wall");
-constexpr uint32_t kTagDebris = FourCharTag("debr");
-constexpr uint32_t kTagTurret = FourCharTag("harp");
 
 constexpr float kShrinkPerTick = 0.083333336f;
 constexpr float kKillDistance = 0.5f;

@@ -10,11 +10,11 @@
 #include "world/debris.h"
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
+#include "world/objectTags.h"
 #include "world/vecOps.h"
 
 namespace {
 
-constexpr uint32_t kTagRocket = FourCharTag("rock");
 constexpr float kMovedEndCube = 0.2f;
 constexpr float kMaxAngularSpeed = 10.0f;
 constexpr int32_t kSplicedOwnerSpareTicks = 120;

@@ -66,8 +66,8 @@ int32_t FastPoints(Rider* scorer, int32_t base) {
 
 void ShowRespawnCountdown() {
     delete gCountdownPanel;
-    const int32_t width = gDisplay ? gDisplay->width : 640;
-    const int32_t height = gDisplay ? gDisplay->height : 480;
+    const int32_t width = DisplayWidth();
+    const int32_t height = DisplayHeight();
     gCountdownPanel =
         new CountdownPanel(kRespawnSeconds, width / 2, (height - kHudHeight) / 2 - 72, 1);
 }

@@ -15,6 +15,7 @@
 #include "world/frontServices.h"
 #include "world/level.h"
 #include "world/matchServices.h"
+#include "world/objectTags.h"
 #include "world/vecOps.h"
 
 #include <cstdint>
@@ -23,9 +24,6 @@ IntrusiveList<ListNode> gHarpoonTurrets;
 
 namespace {
 
-constexpr uint32_t kTagRocket = FourCharTag("rock");
-constexpr uint32_t kTagRider = FourCharTag("ride");
-constexpr uint32_t kTagHook = FourCharTag("hook");
 constexpr int32_t kStealthCycleType = 8;
 constexpr int32_t kRandomHold = -1;
 constexpr int32_t kRandomHoldRange = 120;

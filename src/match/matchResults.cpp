@@ -91,8 +91,8 @@ void ShowHighScoreBox(int noEntry) {
     if (IsNetworkGame()) return;
     if (gLocalRider && gLocalRider->noHighScore) noEntry = 1;
     delete gHighScoreBox;
-    int32_t width = gDisplay ? gDisplay->width : 640;
-    int32_t height = (gDisplay ? gDisplay->height : 480) - kHudHeight;
+    int32_t width = DisplayWidth();
+    int32_t height = DisplayHeight() - kHudHeight;
     gHighScoreBox =
         new HighScoreBox(gLevelFileName, ModeTitle(gGameMode), gLevelDisplayName, 0, width, height);
     if (!noEntry) {

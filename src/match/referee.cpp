@@ -44,14 +44,6 @@ Panel* gScoreMessage = nullptr;
 
 namespace {
 
-int32_t DisplayWidth() {
-    return gDisplay ? gDisplay->width : 640;
-}
-
-int32_t DisplayHeight() {
-    return gDisplay ? gDisplay->height : 480;
-}
-
 // The network clock's "now": the simulation tick count, which the lockstep runs alike on every
 // machine, so that every machine reaches the time-up at the same frame. Single play keeps its
 // wall ticks for the (unused) network bookkeeping.

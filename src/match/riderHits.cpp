@@ -18,23 +18,13 @@
 #include "world/controller.h"
 #include "world/frameLoop.h"
 #include "world/marker.h"
+#include "world/objectTags.h"
 #include "world/vecOps.h"
 
 namespace {
 
 constexpr float kMaxImpulseRatio = 100.0f;
 constexpr float kStrainLimit = 25000.0f;
-
-const uint32_t kTagArena = FourCharTag("aren");
-const uint32_t kTagCable = FourCharTag("cabl");
-const uint32_t kTagRocket = FourCharTag("rock");
-const uint32_t kTagRider = FourCharTag("ride");
-const uint32_t kTagBomb = FourCharTag("bomb");
-const uint32_t kTagWall = FourCharTag("wall");
-const uint32_t kTagPopUpWall = FourCharTag("popw");
-const uint32_t kTagTurret = FourCharTag("harp");
-const uint32_t kTagPillar = FourCharTag("pill");
-const uint32_t kTagSprayer = FourCharTag("pain");
 
 uint32_t TagOf(GameObject* object) {
     return object ? object->tag : kTagArena;
@@ -53,6 +43,18 @@ Vec3 InRiderFrame(RigidBody* body, const Vec3& direction) {
 void ScoreLine(Cable* cable, Rider* victim, int32_t base) {
     if (Rider* scorer = cable->GetOwnerRider()) {
         RecordLineScore(scorer, victim, cable->ownerIsEnd, base);
+    }
+}
+
+// A cable's blow that threw the rider off, of strength q: the line scores, and a barbed cable
+// wounds as well.
+void ScoreCableBlow(Cable* cable, Rider* victim, float q) {
+    ScoreLine(cable, victim, 500);
+    if (cable->kind == 3) {
+        victim->Damage(q / 300.0f * 0.5f);
+        victim->PlaySound(kVoiceStruckByBarbed);
+    } else {
+        victim->PlaySound(kVoiceStruckByCable);
     }
 }
 
@@ -133,13 +135,7 @@ void Rider::HandleContact(ContactRecord* contact) {
         if (otherTag == kTagCable) {
             auto* cable = static_cast<Cable*>(other);
             FallOff(kFallStruckByCable, cable);
-            ScoreLine(cable, this, 500);
-            if (cable->kind == 3) {
-                Damage(q / 300.0f * 0.5f);
-                PlaySound(kVoiceStruckByBarbed);
-            } else {
-                PlaySound(kVoiceStruckByCable);
-            }
+            ScoreCableBlow(cable, this, q);
         } else if (!hidden || otherTag != kTagRider || gGameMode != kModeWar) {
             FallOff(kFallKnockedDown, nullptr);
         }
@@ -198,13 +194,7 @@ void Rider::OnHitBy(GameObject* striker, ContactRecord* contact) {
             auto* cable = static_cast<Cable*>(striker);
             FallOff(kFallStruckByCable, cable);
             Buffet(contact->impulseMagnitude);
-            ScoreLine(cable, this, 500);
-            if (cable->kind == 3) {
-                Damage(q / 300.0f * 0.5f);
-                PlaySound(kVoiceStruckByBarbed);
-            } else {
-                PlaySound(kVoiceStruckByCable);
-            }
+            ScoreCableBlow(cable, this, q);
             return;
         }
         if (!(q > 1.0f)) return;

@@ -20,6 +20,7 @@
 #include "world/frameLoop.h"
 #include "world/frontServices.h"
 #include "world/level.h"
+#include "world/objectTags.h"
 #include "world/spool.h"
 #include "world/vecOps.h"
 
@@ -42,13 +43,6 @@ int ApplyCheatCode(const char* word) {
 }
 
 namespace {
-
-constexpr uint32_t kTagRider = FourCharTag("ride");
-constexpr uint32_t kTagRocket = FourCharTag("rock");
-constexpr uint32_t kTagHook = FourCharTag("hook");
-constexpr uint32_t kTagBomb = FourCharTag("bomb");
-constexpr uint32_t kTagSpool = FourCharTag("spoo");
-constexpr uint32_t kTagTurret = FourCharTag("harp");
 
 constexpr float kLaunchForwardShare = 0.66f;
 constexpr float kLauncherOffset = 0.15f;

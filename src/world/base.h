@@ -2,9 +2,9 @@
 // membership, the cable ends fixed to it, its collision shapes over a tick, deferred kill.
 #pragma once
 
-#include "platform/core/fourCharTag.h"
 #include "platform/core/intrusiveList.h"
 #include "platform/core/listNode.h"
+#include "port/fourCharTag.h"
 #include "world/collisionVolumes.h"
 #include "world/objectHandle.h"
 

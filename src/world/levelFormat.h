@@ -7,8 +7,8 @@
 // not deliver keep the defaults given here.
 #pragma once
 
-#include "platform/core/fourCharTag.h"
 #include "platform/core/vector.h"
+#include "port/fourCharTag.h"
 
 #include <cstdint>
 #include <string>

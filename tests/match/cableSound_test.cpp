@@ -1,9 +1,9 @@
 // The sound of a bomb dragged on a cable.
 #include "front/sounder.h"
 #include "match/cableFixture.h"
-#include "platform/core/fourCharTag.h"
 #include "platform/core/settings.h"
 #include "platform/sound/devAudio.h"
+#include "port/fourCharTag.h"
 #include "support/heardSample.h"
 #include "support/savedGlobals.h"
 

@@ -150,7 +150,7 @@ TEST_F(RwlFormats, ChunkFileHoldsClumpTextureAndRaster) {
     RwlStream* stream = RwlOpenStream(2, 1, (dir + "/models/sample.rwb").c_str());
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(RwlFindChunk(stream, kRwlChunkClump));
-    EXPECT_FALSE(RwlFindChunk(stream, RwlChunkId('N', 'O', 'N', 'E')));
+    EXPECT_FALSE(RwlFindChunk(stream, FourCharTag("NONE")));
     RwlClump* clump = nullptr;
     ASSERT_TRUE(RwlReadChunkObject(stream, kRwlChunkClump, &clump, 8));
     EXPECT_EQ(RwlGetClumpPolygonCount(clump), 3);

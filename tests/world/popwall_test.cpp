@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "front/sounder.h"
-#include "platform/core/fourCharTag.h"
 #include "platform/sound/devAudio.h"
+#include "port/fourCharTag.h"
 #include "support/heardSample.h"
 #include "world/bomb.h"
 #include "world/cableEnd.h"

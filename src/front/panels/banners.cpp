@@ -19,14 +19,6 @@ constexpr int32_t kShownMs = 500;
 constexpr int32_t kBlankMs = 200;
 constexpr int32_t kPickupMs = 2000;
 
-int32_t DisplayWidth() {
-    return gDisplay ? gDisplay->width : 640;
-}
-
-int32_t DisplayHeight() {
-    return gDisplay ? gDisplay->height : 480;
-}
-
 TextPanel* MakeShownText(const FontStyle& style, const char* text) {
     return new TextPanel(style, 0, 0, kShownMs, 0, "%s", text ? text : "");
 }

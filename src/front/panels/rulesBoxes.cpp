@@ -20,14 +20,6 @@ constexpr int32_t kRulesMs = 5000;
 constexpr int32_t kEndBoxMs = 15000;
 constexpr int32_t kBackgroundKind = 3;
 
-int32_t DisplayWidth() {
-    return gDisplay ? gDisplay->width : 640;
-}
-
-int32_t DisplayHeight() {
-    return gDisplay ? gDisplay->height : 480;
-}
-
 bool SinglePlay() {
     return gNetworkPlay == 0;
 }

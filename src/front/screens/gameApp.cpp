@@ -100,15 +100,20 @@ void FreeFrontEndPalette(DisplayPalette** palette) {
     *palette = nullptr;
 }
 
-// What StartFrontEnd started before its start-up screens, given back in reverse.
-void StopFrontEndServices() {
-    StopFrontEndClock();
+// The sounds, music and input devices the front end started, given back in reverse.
+void StopSoundAndInput() {
     DestroySoundCatalogue();
     StopMusic();
     delete gInputManager;
     gInputManager = nullptr;
     CloseForceFeedback();
     ShutdownInputDevices();
+}
+
+// What StartFrontEnd started before its start-up screens, given back in reverse.
+void StopFrontEndServices() {
+    StopFrontEndClock();
+    StopSoundAndInput();
 }
 
 } // namespace
@@ -303,11 +308,6 @@ void ShutdownFrontEnd() {
     FillFrontBlack();
     FreePicturePaletteCache();
     gPicturesEnabled = 0;
-    DestroySoundCatalogue();
-    StopMusic();
-    delete gInputManager;
-    gInputManager = nullptr;
-    CloseForceFeedback();
-    ShutdownInputDevices();
+    StopSoundAndInput();
     FlushFontCache();
 }

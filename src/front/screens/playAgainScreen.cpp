@@ -4,6 +4,7 @@
 #include "front/screens/gameApp.h"
 #include "front/screens/pauseMenuScreen.h"
 #include "front/screens/screenSounds.h"
+#include "match/frontServices.h"
 #include "platform/display/ddrwpmap.h"
 #include "platform/display/displayDevice.h"
 
@@ -29,11 +30,7 @@ int PlayAgainScreen::Enter() {
 void PlayAgainScreen::Init() {
     SetNavigationRows(kPlayAgainRows, 2);
     if (!gDisplay) return;
-    if (!gScreenSnapshot)
-        gScreenSnapshot =
-            gDisplay->CreatePixmap(gDisplay->width, gDisplay->height, 0, nullptr, 0, nullptr);
-    Pixmap* front = gDisplay->GetFrontRaster();
-    if (gScreenSnapshot && front) front->StretchTo(gScreenSnapshot, 0, 0, 0, 0, 0, 0, 0, 0);
+    SnapshotScreen();
     background = gScreenSnapshot;
     questionBox = LoadSelfKeyedPicture(0, "playgain");
     if (questionBox) colorKey = questionBox->GetColorKey();

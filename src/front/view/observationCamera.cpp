@@ -1,5 +1,6 @@
 #include "front/view/observationCamera.h"
 
+#include "front/controlBits.h"
 #include "front/view/cameraTargets.h"
 #include "front/view/chaseCamera.h"
 #include "front/view/viewCamera.h"
@@ -7,14 +8,6 @@
 #include "world/replayRecorder.h"
 
 namespace {
-
-// The observation controls (bits of the control table).
-constexpr uint32_t kCtlFireCableLeft = 0x1;
-constexpr uint32_t kCtlFireCableRight = 0x2;
-constexpr uint32_t kCtlLeanLeft = 0x10;
-constexpr uint32_t kCtlLeanRight = 0x20;
-constexpr uint32_t kCtlPitchDown = 0x40;
-constexpr uint32_t kCtlPitchUp = 0x80;
 
 Vec3 Normalised(float x, float y) {
     Vec3 v{x, y, 0.0f};

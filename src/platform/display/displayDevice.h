@@ -105,6 +105,14 @@ public:
 // The one display of the program: made at start-up, deleted by the exit routine.
 extern DisplayDevice* gDisplay;
 
+// The display's size; 640 x 480, the pictures' own, while there is none.
+inline int32_t DisplayWidth() {
+    return gDisplay ? gDisplay->width : 640;
+}
+inline int32_t DisplayHeight() {
+    return gDisplay ? gDisplay->height : 480;
+}
+
 class WindowedDisplay : public DisplayDevice {
 public:
     WindowedDisplay(port::win32::HINSTANCE instance, DisplayWindowProc windowProc,

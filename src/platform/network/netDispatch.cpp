@@ -10,6 +10,7 @@
 #include "platform/network/netLockstepInternal.h"
 #include "platform/network/netSession.h"
 #include "platform/worldServices.h"
+#include "port/refusalTally.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,48 +26,26 @@ constexpr uint32_t kFrameWindow = 5;
 
 // Dropped messages are counted per sender and reason: the first is logged at once, later
 // ones in one line at most once a second (a flooding peer must not flood the log too).
-struct DropTally {
-    uint32_t sender;
-    const char* why;
-    uint32_t lastReportMs;
-    uint32_t unreported;
-};
-constexpr uint32_t kDropReportMs = 1000;
-constexpr std::size_t kDropTallyLimit = 128;
-std::vector<DropTally> gDropTallies; // under gNetLock
+using DropTally = port::RefusalTally<uint32_t, uint32_t>;
+DropTally gDrops(1000, 128); // under gNetLock
 
-void ReportDrops(const DropTally& t, uint32_t now) {
+void ReportDrops(const DropTally::Pending& c, uint32_t now) {
     std::fprintf(stderr, "network: dropped %u more messages from player %u in %.1f s: %s\n",
-                 t.unreported, t.sender, double(now - t.lastReportMs) / 1000.0, t.why);
+                 c.unreported, c.source, double(now - c.lastReport) / 1000.0, c.why);
 }
 
 void Drop(uint32_t sender, const uint8_t* data, uint32_t size, const char* why) {
     Lock hold(gNetLock);
-    const uint32_t now = NetSystemTicks();
-    for (DropTally& t : gDropTallies) {
-        if (t.sender != sender || std::strcmp(t.why, why) != 0) continue;
-        ++t.unreported;
-        if (now - t.lastReportMs >= kDropReportMs) {
-            ReportDrops(t, now);
-            t.unreported = 0;
-            t.lastReportMs = now;
-        }
-        return;
-    }
-    if (gDropTallies.size() >= kDropTallyLimit) NetReportDroppedMessages();
-    gDropTallies.push_back({sender, why, now, 0});
-    std::fprintf(stderr, "network: dropped a message (kind %d, %u bytes) from player %u: %s\n",
-                 size ? data[0] : -1, size, sender, why);
+    if (gDrops.Note(sender, why, NetSystemTicks(), ReportDrops))
+        std::fprintf(stderr, "network: dropped a message (kind %d, %u bytes) from player %u: %s\n",
+                     size ? data[0] : -1, size, sender, why);
 }
 
 } // namespace
 
 void NetReportDroppedMessages() {
     std::unique_lock<std::recursive_mutex> hold(gNetLock);
-    const uint32_t now = NetSystemTicks();
-    for (const DropTally& t : gDropTallies)
-        if (t.unreported) ReportDrops(t, now);
-    gDropTallies.clear();
+    gDrops.ReportAll(NetSystemTicks(), ReportDrops);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/network/netSession.h"
 #include "platform/shell/main.h"
 
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -22,25 +23,20 @@ constexpr UINT_PTR kSyncTimer = 2;
 constexpr UINT_PTR kHostWatchTimer = 3;
 constexpr UINT kHostWatchMs = 250;
 
-#define CONTROL(id, kind, text, x, y, w, h, disabled, hidden)                                      \
-    { id, kind, text, x, y, w, h, disabled, hidden }
-
-const DialogControlTemplate kReadyControls[] = {
-    CONTROL(kIdSyncCaption129, kDialogCaption, "Synchronizing with all Veskers...", 10, 10, 260, 14,
-            false, false),
-    CONTROL(kIdCancel, kDialogButton, "Cancel", 100, 34, 80, 20, false, false),
-};
-const DialogTemplate kReadyTemplate = {kNetReadyDialog, "Multiplayer Synch",           280, 64,
-                                       kReadyControls,  int(std::size(kReadyControls))};
-const DialogControlTemplate kSyncControls[] = {
-    CONTROL(kIdSyncCaption130, kDialogCaption, "Synchronizing with all Veskers...", 10, 10, 260, 14,
-            false, false),
-    CONTROL(kIdCancel, kDialogButton, "Cancel", 100, 34, 80, 20, false, false),
-};
-const DialogTemplate kSyncTemplate = {kNetSyncDialog, "Multiplayer Synch",          280, 64,
-                                      kSyncControls,  int(std::size(kSyncControls))};
-
-#undef CONTROL
+// Both waits show the same dialog, a caption over a Cancel button, under their own ids.
+constexpr std::array<DialogControlTemplate, 2> SynchControls(int captionId) {
+    return {{{captionId, kDialogCaption, "Synchronizing with all Veskers...", 10, 10, 260, 14,
+              false, false},
+             {kIdCancel, kDialogButton, "Cancel", 100, 34, 80, 20, false, false}}};
+}
+constexpr DialogTemplate SynchTemplate(int resource,
+                                       const std::array<DialogControlTemplate, 2>& controls) {
+    return {resource, "Multiplayer Synch", 280, 64, controls.data(), int(controls.size())};
+}
+constexpr auto kReadyControls = SynchControls(kIdSyncCaption129);
+constexpr auto kSyncControls = SynchControls(kIdSyncCaption130);
+const DialogTemplate kReadyTemplate = SynchTemplate(kNetReadyDialog, kReadyControls);
+const DialogTemplate kSyncTemplate = SynchTemplate(kNetSyncDialog, kSyncControls);
 
 // Set when the host has gone while no lobby was open; the ready wait ends on it.
 bool gHostGone = false;

@@ -3,6 +3,9 @@
 
 #include "port/dplay/dplayInternal.h"
 
+#include <initializer_list>
+#include <vector>
+
 namespace port::dplay {
 namespace {
 
@@ -101,38 +104,25 @@ int PacketProbe::Drain() {
     return taken;
 }
 
+namespace {
+
+// A packet of the kind followed by its 32-bit fields.
+std::vector<std::uint8_t> SamplePacket(std::uint8_t kind,
+                                       std::initializer_list<std::uint32_t> fields) {
+    std::vector<std::uint8_t> packet{kind};
+    for (std::uint32_t field : fields) PutU32(packet, field);
+    return packet;
+}
+
+} // namespace
+
 std::vector<std::vector<std::uint8_t>> PacketProbe::SamplePackets(bool toHost) {
-    std::vector<std::vector<std::uint8_t>> packets;
     const std::uint8_t game[] = {119, 0, 0, 1, 0, 2, 0, 0, 0};
-    std::vector<std::uint8_t> data{kData};
-    PutU32(data, toHost ? 2 : 1);
-    PutU32(data, 0);
+    std::vector<std::uint8_t> data = SamplePacket(kData, {toHost ? 2u : 1u, 0});
     data.insert(data.end(), game, game + sizeof game);
-    packets.push_back(data);
-    if (toHost) {
-        std::vector<std::uint8_t> hello{kHello};
-        PutU32(hello, 7);
-        packets.push_back(hello);
-        std::vector<std::uint8_t> leave{kDelete};
-        PutU32(leave, 2);
-        packets.push_back(leave);
-    } else {
-        std::vector<std::uint8_t> reply{kHelloReply};
-        PutU32(reply, 7);
-        PutU32(reply, 3);
-        PutU32(reply, 2);
-        PutU32(reply, 1);
-        PutU32(reply, 2);
-        PutU32(reply, 1);
-        packets.push_back(reply);
-        std::vector<std::uint8_t> added{kAdd};
-        PutU32(added, 4);
-        packets.push_back(added);
-        std::vector<std::uint8_t> gone{kDelete};
-        PutU32(gone, 4);
-        packets.push_back(gone);
-    }
-    return packets;
+    if (toHost) return {data, SamplePacket(kHello, {7}), SamplePacket(kDelete, {2})};
+    return {data, SamplePacket(kHelloReply, {7, 3, 2, 1, 2, 1}), SamplePacket(kAdd, {4}),
+            SamplePacket(kDelete, {4})};
 }
 
 } // namespace port::dplay

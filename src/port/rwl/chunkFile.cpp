@@ -2,6 +2,9 @@
 // Every field is little-endian and read field by field with bounds checks.
 #include "port/rwl/modelFormat.h"
 
+#include "port/byteOrder.h"
+#include "port/fourCharTag.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -9,19 +12,15 @@ namespace port::rwl {
 
 namespace {
 
+constexpr std::uint32_t kMagic = FourCharTagLe("VRWL");
 constexpr std::uint32_t kVersion = 1;
 constexpr std::uint32_t kMaxChunks = 64;
 
 class Writer {
 public:
     void U8(std::uint8_t v) { bytes.push_back(v); }
-    void U16(std::uint16_t v) {
-        U8(std::uint8_t(v));
-        U8(std::uint8_t(v >> 8));
-    }
-    void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) U8(std::uint8_t(v >> (8 * i)));
-    }
+    void U16(std::uint16_t v) { AppendLe16(bytes, v); }
+    void U32(std::uint32_t v) { AppendLe32(bytes, v); }
     void F32(float f) {
         std::uint32_t v;
         std::memcpy(&v, &f, 4);
@@ -45,14 +44,13 @@ public:
     }
     bool U16(std::uint16_t* v) {
         if (size - at < 2) return false;
-        *v = std::uint16_t(data[at] | (data[at + 1] << 8));
+        *v = ReadLe16(data + at);
         at += 2;
         return true;
     }
     bool U32(std::uint32_t* v) {
         if (size - at < 4) return false;
-        *v = std::uint32_t(data[at]) | (std::uint32_t(data[at + 1]) << 8) |
-             (std::uint32_t(data[at + 2]) << 16) | (std::uint32_t(data[at + 3]) << 24);
+        *v = ReadLe32(data + at);
         at += 4;
         return true;
     }
@@ -326,7 +324,7 @@ bool DecodeRaster(const std::vector<std::uint8_t>& payload, Image* image, std::s
 
 std::vector<std::uint8_t> EncodeChunkFile(const std::vector<Chunk>& chunks) {
     Writer w;
-    for (char c : {'V', 'R', 'W', 'L'}) w.U8(std::uint8_t(c));
+    w.U32(kMagic);
     w.U32(kVersion);
     w.U32(std::uint32_t(chunks.size()));
     for (const Chunk& chunk : chunks) {
@@ -344,11 +342,9 @@ bool ParseChunkFile(const std::uint8_t* data, std::size_t size, std::vector<Chun
         return false;
     };
     Reader r(data, size);
-    std::uint8_t magic[4];
-    for (std::uint8_t& m : magic)
-        if (!r.U8(&m)) return fail("truncated header");
-    if (std::memcmp(magic, "VRWL", 4) != 0) return fail("not a chunk file");
-    std::uint32_t version, count;
+    std::uint32_t magic, version, count;
+    if (!r.U32(&magic)) return fail("truncated header");
+    if (magic != kMagic) return fail("not a chunk file");
     if (!r.U32(&version) || !r.U32(&count)) return fail("truncated header");
     if (version != kVersion) return fail("unknown version");
     if (count > kMaxChunks || count > r.Left() / 8) return fail("bad chunk count");

@@ -1,5 +1,6 @@
 #include "port/rwl/image.h"
 
+#include "port/byteOrder.h"
 #include "port/win32/atomicFile.h"
 
 #include <cstdio>
@@ -69,21 +70,6 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
 
 namespace {
 
-std::uint32_t Read32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
-std::uint16_t Read16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] | (p[1] << 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
 int MaskShift(std::uint32_t mask) {
     int s = 0;
     while (mask && !(mask & 1)) {
@@ -110,14 +96,14 @@ bool ParseBmp(const std::uint8_t* data, std::size_t size, Image* image, std::str
     };
     if (size < 54) return fail("truncated header");
     if (data[0] != 'B' || data[1] != 'M') return fail("not a bitmap");
-    std::uint32_t offset = Read32(data + 10);
-    std::uint32_t infoSize = Read32(data + 14);
+    std::uint32_t offset = ReadLe32(data + 10);
+    std::uint32_t infoSize = ReadLe32(data + 14);
     if (infoSize < 40 || infoSize > size - 14) return fail("bad information header");
-    std::int32_t width = std::int32_t(Read32(data + 18));
-    std::int32_t rawHeight = std::int32_t(Read32(data + 22));
-    std::uint16_t bits = Read16(data + 28);
-    std::uint32_t compression = Read32(data + 30);
-    std::uint32_t colours = Read32(data + 46);
+    std::int32_t width = std::int32_t(ReadLe32(data + 18));
+    std::int32_t rawHeight = std::int32_t(ReadLe32(data + 22));
+    std::uint16_t bits = ReadLe16(data + 28);
+    std::uint32_t compression = ReadLe32(data + 30);
+    std::uint32_t colours = ReadLe32(data + 46);
     if (rawHeight == INT32_MIN) return fail("bad height");
     bool topDown = rawHeight < 0;
     std::int32_t height = topDown ? -rawHeight : rawHeight;
@@ -128,7 +114,7 @@ bool ParseBmp(const std::uint8_t* data, std::size_t size, Image* image, std::str
     std::uint32_t masks[3] = {0, 0, 0};
     if (compression == 3 && (bits == 16 || bits == 32)) {
         if (14 + 40 + 12 > size) return fail("truncated masks");
-        for (int i = 0; i < 3; ++i) masks[i] = Read32(data + 54 + 4 * i);
+        for (int i = 0; i < 3; ++i) masks[i] = ReadLe32(data + 54 + 4 * i);
     } else if (compression != 0) {
         return fail("compressed bitmaps are not supported");
     } else if (bits == 16) {
@@ -176,7 +162,7 @@ bool ParseBmp(const std::uint8_t* data, std::size_t size, Image* image, std::str
                 if (bits == 24) {
                     out[0] = row[x * 3 + 2], out[1] = row[x * 3 + 1], out[2] = row[x * 3];
                 } else {
-                    std::uint32_t p = bits == 16 ? Read16(row + x * 2) : Read32(row + x * 4);
+                    std::uint32_t p = bits == 16 ? ReadLe16(row + x * 2) : ReadLe32(row + x * 4);
                     out[0] = Channel(p, masks[0]);
                     out[1] = Channel(p, masks[1]);
                     out[2] = Channel(p, masks[2]);
@@ -207,20 +193,20 @@ bool WriteBmp(const std::string& path, const Image& image, std::string* error) {
     std::vector<std::uint8_t> out;
     out.push_back('B');
     out.push_back('M');
-    Put32(out, std::uint32_t(offset + rowBytes * std::size_t(image.height)));
-    Put32(out, 0);
-    Put32(out, offset);
-    Put32(out, 40);
-    Put32(out, std::uint32_t(image.width));
-    Put32(out, std::uint32_t(image.height));
-    Put16(out, 1);
-    Put16(out, std::uint16_t(bits));
-    Put32(out, 0);
-    Put32(out, std::uint32_t(rowBytes * std::size_t(image.height)));
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, image.paletted ? std::uint32_t(image.palette.size()) : 0);
-    Put32(out, 0);
+    AppendLe32(out, std::uint32_t(offset + rowBytes * std::size_t(image.height)));
+    AppendLe32(out, 0);
+    AppendLe32(out, offset);
+    AppendLe32(out, 40);
+    AppendLe32(out, std::uint32_t(image.width));
+    AppendLe32(out, std::uint32_t(image.height));
+    AppendLe16(out, 1);
+    AppendLe16(out, std::uint16_t(bits));
+    AppendLe32(out, 0);
+    AppendLe32(out, std::uint32_t(rowBytes * std::size_t(image.height)));
+    AppendLe32(out, 2835);
+    AppendLe32(out, 2835);
+    AppendLe32(out, image.paletted ? std::uint32_t(image.palette.size()) : 0);
+    AppendLe32(out, 0);
     for (const ImageColour& c : image.palette) {
         out.push_back(c.blue);
         out.push_back(c.green);

@@ -4,6 +4,8 @@
 // Output goes into 8-bit paletted or 16-bit (565 or 555) rasters.
 #pragma once
 
+#include "port/fourCharTag.h"
+
 #include <cstdint>
 
 namespace port::rwl {
@@ -303,13 +305,9 @@ int RwlAddBuildTriangle(int v1, int v2, int v3);
 int RwlAddBuildQuad(int v1, int v2, int v3, int v4);
 
 // --- chunk streams
-inline constexpr std::uint32_t RwlChunkId(char a, char b, char c, char d) {
-    return (std::uint32_t(std::uint8_t(a)) << 24) | (std::uint32_t(std::uint8_t(b)) << 16) |
-           (std::uint32_t(std::uint8_t(c)) << 8) | std::uint32_t(std::uint8_t(d));
-}
-inline constexpr std::uint32_t kRwlChunkClump = RwlChunkId('C', 'L', 'U', 'M');
-inline constexpr std::uint32_t kRwlChunkTexture = RwlChunkId('T', 'E', 'X', 'U');
-inline constexpr std::uint32_t kRwlChunkRaster = RwlChunkId('R', 'A', 'S', 'T');
+inline constexpr std::uint32_t kRwlChunkClump = FourCharTag("CLUM");
+inline constexpr std::uint32_t kRwlChunkTexture = FourCharTag("TEXU");
+inline constexpr std::uint32_t kRwlChunkRaster = FourCharTag("RAST");
 
 // kind 2 = file; access 1 = read.
 RwlStream* RwlOpenStream(int kind, int access, const char* path);

@@ -154,158 +154,214 @@ std::string FormatTextModel(const ModelDesc& model) {
     return out.str();
 }
 
+namespace {
+
+// A statement is the words of one line, the comment cut off. Each reader below returns
+// the reason a statement is refused, or an empty text when it is taken.
+using Words = std::vector<std::string>;
+
+Words StatementWords(std::string line) {
+    if (std::size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    Words t;
+    std::istringstream words(line);
+    std::string w;
+    while (words >> w) t.push_back(w);
+    return t;
+}
+
+// "material" followed by fields of a name and its values, in any order.
+std::string ReadMaterial(const Words& t, ModelMaterial* m) {
+    for (std::size_t i = 1; i < t.size();) {
+        const std::string& field = t[i];
+        auto need = [&](std::size_t n) { return i + n < t.size(); };
+        if (field == "colour" && need(3)) {
+            for (int k = 0; k < 3; ++k)
+                if (!ParseFloat(t[i + 1 + std::size_t(k)], &m->colour[k])) return "bad colour";
+            i += 4;
+        } else if (field == "surface" && need(3)) {
+            if (!ParseFloat(t[i + 1], &m->ambient) || !ParseFloat(t[i + 2], &m->diffuse) ||
+                !ParseFloat(t[i + 3], &m->specular))
+                return "bad surface";
+            i += 4;
+        } else if (field == "opacity" && need(1)) {
+            if (!ParseFloat(t[i + 1], &m->opacity) || m->opacity < 0.0f || m->opacity > 1.0f)
+                return "bad opacity";
+            i += 2;
+        } else if (field == "option" && need(1)) {
+            long v;
+            if (!ParseInt(t[i + 1], INT32_MIN, INT32_MAX, &v)) return "bad option";
+            m->option = std::int32_t(v);
+            i += 2;
+        } else if (field == "texture" && need(1)) {
+            if (!IsName(t[i + 1])) return "bad texture name";
+            m->texture = t[i + 1];
+            i += 2;
+        } else if (field == "mask" && need(1)) {
+            if (!IsName(t[i + 1])) return "bad mask name";
+            m->mask = t[i + 1];
+            i += 2;
+        } else {
+            return "unknown or incomplete material field \"" + field + "\"";
+        }
+    }
+    return {};
+}
+
+// "tag n", "flags n", "transform" or "joint" with 16 numbers.
+std::string ReadClumpValue(const Words& t, ModelClump* c) {
+    const std::string& key = t[0];
+    if (key == "tag" || key == "flags") {
+        long v;
+        if (t.size() != 2 || !ParseInt(t[1], INT32_MIN, INT32_MAX, &v)) return "bad " + key;
+        (key == "tag" ? c->tag : c->flags) = std::int32_t(v);
+        return {};
+    }
+    if (t.size() != 17) return key + " needs 16 numbers";
+    float* m = key == "transform" ? c->transform : c->joint;
+    for (std::size_t i = 0; i < 16; ++i)
+        if (!ParseFloat(t[i + 1], &m[i])) return "bad number in " + key;
+    return {};
+}
+
+// "vertex x y z [uv u v]".
+std::string ReadVertex(const Words& t, ModelClump* c) {
+    if (c->vertices.size() >= std::size_t(kMaxClumpVertices)) return "too many vertices";
+    ModelVertex v;
+    if (t.size() != 4 && !(t.size() == 7 && t[4] == "uv")) return "vertex needs x y z [uv u v]";
+    if (!ParseFloat(t[1], &v.x) || !ParseFloat(t[2], &v.y) || !ParseFloat(t[3], &v.z))
+        return "bad vertex position";
+    if (t.size() == 7 && (!ParseFloat(t[5], &v.u) || !ParseFloat(t[6], &v.v)))
+        return "bad texture coordinates";
+    c->vertices.push_back(v);
+    return {};
+}
+
+// "triangle a b c" or "quad a b c d" (vertex numbers from 1), then "material n" (0: none)
+// and "face f" in any order.
+std::string ReadPolygon(const Words& t, std::size_t materialCount, ModelClump* c) {
+    const std::string& key = t[0];
+    if (c->polygons.size() >= std::size_t(kMaxClumpPolygons)) return "too many polygons";
+    ModelPolygon p;
+    p.count = key == "triangle" ? 3 : 4;
+    p.material = -1;
+    if (t.size() < std::size_t(p.count) + 1)
+        return key + " needs " + std::to_string(p.count) + " vertices";
+    for (int i = 0; i < p.count; ++i) {
+        long v;
+        if (!ParseInt(t[std::size_t(i) + 1], 1, long(c->vertices.size()), &v))
+            return key + " refers to a missing vertex";
+        p.index[i] = int(v - 1);
+    }
+    for (std::size_t i = std::size_t(p.count) + 1; i < t.size(); i += 2) {
+        if (i + 1 >= t.size()) return "incomplete field \"" + t[i] + "\"";
+        if (t[i] == "material") {
+            long v;
+            if (!ParseInt(t[i + 1], 0, long(materialCount), &v))
+                return key + " refers to a missing material";
+            p.material = int(v - 1);
+        } else if (t[i] == "face") {
+            if (!ParseFloat(t[i + 1], &p.faceValue)) return "bad face value";
+        } else {
+            return "unknown field \"" + t[i] + "\"";
+        }
+    }
+    c->polygons.push_back(p);
+    return {};
+}
+
+// The model as far as it is read: the header, then the materials, then one clump whose
+// parts nest between "clump" and "end".
+class TextModelReader {
+public:
+    std::string Statement(const Words& t) {
+        const std::string& key = t[0];
+        if (!haveHeader_) {
+            if (key != "vesker-model" || t.size() != 2 || t[1] != "1")
+                return "expected \"vesker-model 1\"";
+            haveHeader_ = true;
+            return {};
+        }
+        if (key == "material") return Material(t);
+        if (key == "clump") return OpenClump(t);
+        if (open_.empty())
+            return closedRoot_ ? "text after the clump" : "statement outside a clump";
+        ModelClump& c = *open_.back();
+        if (key == "end") return CloseClump(t);
+        if (key == "tag" || key == "flags" || key == "transform" || key == "joint")
+            return ReadClumpValue(t, &c);
+        if (key == "vertex") return ReadVertex(t, &c);
+        if (key == "triangle" || key == "quad") return ReadPolygon(t, model_.materials.size(), &c);
+        return "unknown statement \"" + key + "\"";
+    }
+
+    // What is wrong with the whole, once every line is read.
+    std::string CheckComplete() const {
+        if (!haveHeader_) return "empty file";
+        if (!haveRoot_) return "no clump";
+        if (!open_.empty()) return "clump not closed with end";
+        std::string why;
+        if (!ValidateModel(model_, &why)) return why;
+        return {};
+    }
+
+    ModelDesc TakeModel() { return std::move(model_); }
+
+private:
+    std::string Material(const Words& t) {
+        if (haveRoot_) return "materials must come before the clump";
+        if (model_.materials.size() >= std::size_t(kMaxMaterials)) return "too many materials";
+        ModelMaterial m;
+        if (std::string why = ReadMaterial(t, &m); !why.empty()) return why;
+        model_.materials.push_back(m);
+        return {};
+    }
+
+    std::string OpenClump(const Words& t) {
+        if (t.size() != 1) return "clump takes no values";
+        if (open_.empty()) {
+            if (haveRoot_) return "a file holds one clump";
+            haveRoot_ = true;
+            open_.push_back(&model_.root);
+        } else {
+            if (int(open_.size()) >= kMaxModelDepth) return "parts nested too deeply";
+            open_.back()->parts.emplace_back();
+            open_.push_back(&open_.back()->parts.back());
+        }
+        return {};
+    }
+
+    std::string CloseClump(const Words& t) {
+        if (t.size() != 1) return "end takes no values";
+        open_.pop_back();
+        if (open_.empty()) closedRoot_ = true;
+        return {};
+    }
+
+    ModelDesc model_;
+    std::vector<ModelClump*> open_; // clumps being read, innermost last
+    bool haveHeader_ = false, haveRoot_ = false, closedRoot_ = false;
+};
+
+} // namespace
+
 bool ParseTextModel(const std::string& text, ModelDesc* model, std::string* error) {
-    ModelDesc result;
-    std::vector<ModelClump*> open; // clumps being read, innermost last
-    bool haveRoot = false, closedRoot = false, haveHeader = false;
+    TextModelReader reader;
     int lineNumber = 0;
-    std::size_t at = 0;
-    std::string why;
     auto fail = [&](const std::string& reason) {
         if (error) *error = "model line " + std::to_string(lineNumber) + ": " + reason;
         return false;
     };
-    while (at < text.size()) {
+    for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
+        Words t = StatementWords(text.substr(at, end - at));
         at = end + 1;
         ++lineNumber;
-        if (std::size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::vector<std::string> t;
-        {
-            std::istringstream words(line);
-            std::string w;
-            while (words >> w) t.push_back(w);
-        }
         if (t.empty()) continue;
-        const std::string& key = t[0];
-        if (!haveHeader) {
-            if (key != "vesker-model" || t.size() != 2 || t[1] != "1")
-                return fail("expected \"vesker-model 1\"");
-            haveHeader = true;
-            continue;
-        }
-        if (key == "material") {
-            if (haveRoot) return fail("materials must come before the clump");
-            if (result.materials.size() >= std::size_t(kMaxMaterials))
-                return fail("too many materials");
-            ModelMaterial m;
-            for (std::size_t i = 1; i < t.size();) {
-                const std::string& field = t[i];
-                auto need = [&](std::size_t n) { return i + n < t.size(); };
-                if (field == "colour" && need(3)) {
-                    for (int k = 0; k < 3; ++k)
-                        if (!ParseFloat(t[i + 1 + std::size_t(k)], &m.colour[k]))
-                            return fail("bad colour");
-                    i += 4;
-                } else if (field == "surface" && need(3)) {
-                    if (!ParseFloat(t[i + 1], &m.ambient) || !ParseFloat(t[i + 2], &m.diffuse) ||
-                        !ParseFloat(t[i + 3], &m.specular))
-                        return fail("bad surface");
-                    i += 4;
-                } else if (field == "opacity" && need(1)) {
-                    if (!ParseFloat(t[i + 1], &m.opacity) || m.opacity < 0.0f || m.opacity > 1.0f)
-                        return fail("bad opacity");
-                    i += 2;
-                } else if (field == "option" && need(1)) {
-                    long v;
-                    if (!ParseInt(t[i + 1], INT32_MIN, INT32_MAX, &v)) return fail("bad option");
-                    m.option = std::int32_t(v);
-                    i += 2;
-                } else if (field == "texture" && need(1)) {
-                    if (!IsName(t[i + 1])) return fail("bad texture name");
-                    m.texture = t[i + 1];
-                    i += 2;
-                } else if (field == "mask" && need(1)) {
-                    if (!IsName(t[i + 1])) return fail("bad mask name");
-                    m.mask = t[i + 1];
-                    i += 2;
-                } else {
-                    return fail("unknown or incomplete material field \"" + field + "\"");
-                }
-            }
-            result.materials.push_back(m);
-            continue;
-        }
-        if (key == "clump") {
-            if (t.size() != 1) return fail("clump takes no values");
-            if (open.empty()) {
-                if (haveRoot) return fail("a file holds one clump");
-                haveRoot = true;
-                open.push_back(&result.root);
-            } else {
-                if (int(open.size()) >= kMaxModelDepth) return fail("parts nested too deeply");
-                open.back()->parts.emplace_back();
-                open.push_back(&open.back()->parts.back());
-            }
-            continue;
-        }
-        if (open.empty())
-            return fail(closedRoot ? "text after the clump" : "statement outside a clump");
-        ModelClump& c = *open.back();
-        if (key == "end") {
-            if (t.size() != 1) return fail("end takes no values");
-            open.pop_back();
-            if (open.empty()) closedRoot = true;
-        } else if (key == "tag" || key == "flags") {
-            long v;
-            if (t.size() != 2 || !ParseInt(t[1], INT32_MIN, INT32_MAX, &v))
-                return fail("bad " + key);
-            (key == "tag" ? c.tag : c.flags) = std::int32_t(v);
-        } else if (key == "transform" || key == "joint") {
-            if (t.size() != 17) return fail(key + " needs 16 numbers");
-            float* m = key == "transform" ? c.transform : c.joint;
-            for (std::size_t i = 0; i < 16; ++i)
-                if (!ParseFloat(t[i + 1], &m[i])) return fail("bad number in " + key);
-        } else if (key == "vertex") {
-            if (c.vertices.size() >= std::size_t(kMaxClumpVertices))
-                return fail("too many vertices");
-            ModelVertex v;
-            if (t.size() != 4 && !(t.size() == 7 && t[4] == "uv"))
-                return fail("vertex needs x y z [uv u v]");
-            if (!ParseFloat(t[1], &v.x) || !ParseFloat(t[2], &v.y) || !ParseFloat(t[3], &v.z))
-                return fail("bad vertex position");
-            if (t.size() == 7 && (!ParseFloat(t[5], &v.u) || !ParseFloat(t[6], &v.v)))
-                return fail("bad texture coordinates");
-            c.vertices.push_back(v);
-        } else if (key == "triangle" || key == "quad") {
-            if (c.polygons.size() >= std::size_t(kMaxClumpPolygons))
-                return fail("too many polygons");
-            ModelPolygon p;
-            p.count = key == "triangle" ? 3 : 4;
-            p.material = -1;
-            if (t.size() < std::size_t(p.count) + 1)
-                return fail(key + " needs " + std::to_string(p.count) + " vertices");
-            for (int i = 0; i < p.count; ++i) {
-                long v;
-                if (!ParseInt(t[std::size_t(i) + 1], 1, long(c.vertices.size()), &v))
-                    return fail(key + " refers to a missing vertex");
-                p.index[i] = int(v - 1);
-            }
-            for (std::size_t i = std::size_t(p.count) + 1; i < t.size(); i += 2) {
-                if (i + 1 >= t.size()) return fail("incomplete field \"" + t[i] + "\"");
-                if (t[i] == "material") {
-                    long v;
-                    if (!ParseInt(t[i + 1], 0, long(result.materials.size()), &v))
-                        return fail(key + " refers to a missing material");
-                    p.material = int(v - 1);
-                } else if (t[i] == "face") {
-                    if (!ParseFloat(t[i + 1], &p.faceValue)) return fail("bad face value");
-                } else {
-                    return fail("unknown field \"" + t[i] + "\"");
-                }
-            }
-            c.polygons.push_back(p);
-        } else {
-            return fail("unknown statement \"" + key + "\"");
-        }
+        if (std::string why = reader.Statement(t); !why.empty()) return fail(why);
     }
-    if (!haveHeader) return fail("empty file");
-    if (!haveRoot) return fail("no clump");
-    if (!open.empty()) return fail("clump not closed with end");
-    if (!ValidateModel(result, &why)) return fail(why);
-    *model = std::move(result);
+    if (std::string why = reader.CheckComplete(); !why.empty()) return fail(why);
+    *model = reader.TakeModel();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "port/byteOrder.h"
+#include "port/fourCharTag.h"
 #include "port/win32/types.h"
 
 #include <cstdint>
@@ -18,21 +19,11 @@ using win32::UINT;
 using FOURCC = DWORD;
 using MMRESULT = UINT;
 
-// A chunk id is its four characters as they stand in the file, read as a little-endian word:
-// the first character in the lowest byte.
-constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
-    const std::uint8_t bytes[4] = {std::uint8_t(a), std::uint8_t(b), std::uint8_t(c),
-                                   std::uint8_t(d)};
-    return ReadLe32(bytes);
-}
-
-// The chunk id of four characters ("WAVE"); text of any other length does not compile. The
-// byte order is the reverse of FourCharTag's (game object and level record tags), whose first
-// character is the highest byte.
+// The chunk id of four characters ("WAVE"), as they stand in the file read as a little-endian
+// word; text of any other length does not compile.
 constexpr FOURCC RiffChunkId(const char (&text)[5]) {
-    return mmioFOURCC(text[0], text[1], text[2], text[3]);
+    return FourCharTagLe(text);
 }
-static_assert(RiffChunkId("RIFF") == 0x46464952u);
 
 inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
 inline constexpr MMRESULT MMIOERR_CANNOTSEEK = 263;
