@@ -6,7 +6,7 @@
 
 #include "port/ddraw/ddraw.h"
 #include "port/image/dejavuFaces.h"
-#include "port/win32/sdlWindow.h"
+#include "port/win32/sdlWindowInternal.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

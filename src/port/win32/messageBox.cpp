@@ -1,6 +1,6 @@
 #include "port/win32/messageBox.h"
 
-#include "port/win32/sdlWindow.h"
+#include "port/win32/sdlWindowInternal.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

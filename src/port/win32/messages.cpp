@@ -4,7 +4,7 @@
 #include "port/win32/eventInjection.h"
 #include "port/win32/inputScript.h"
 #include "port/win32/keys.h"
-#include "port/win32/sdlWindow.h"
+#include "port/win32/sdlWindowInternal.h"
 #include "port/win32/windowInternal.h"
 #include "port/winmm/time.h"
 

@@ -1,7 +1,7 @@
 #include "port/win32/window.h"
 
 #include "port/win32/messageBox.h"
-#include "port/win32/sdlWindow.h"
+#include "port/win32/sdlWindowInternal.h"
 #include "port/win32/systemWindow.h"
 #include "port/win32/windowInternal.h"
 
