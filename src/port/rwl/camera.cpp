@@ -514,9 +514,9 @@ struct Frame {
 
 // The gathered polygons, clipped and projected as they are gathered: one list per clump
 // gathered on its own (a task), or all in the first. Each polygon's key and the first of its
-// triangles in the task's run (gRuns); gPolygons and gItemKeys list them all in gathering
-// order. Each task's lists lie on cache lines of their own, so that tasks on different
-// threads appending to neighbouring lists do not take the same line from each other.
+// triangles in the task's run (gRuns); gPolygons lists them all in gathering order. Each task's
+// lists lie on cache lines of their own, so that tasks on different threads appending to
+// neighbouring lists do not take the same line from each other.
 struct alignas(64) Gathered {
     std::vector<ItemKey> keys;
     std::vector<std::uint32_t> firsts;
@@ -524,15 +524,13 @@ struct alignas(64) Gathered {
 std::vector<Gathered> gTaskItems(1);
 std::vector<PreparedRun> gRuns(1);
 std::vector<PreparedPolygon> gPolygons; // the paint is found later
-std::vector<ItemKey> gItemKeys;
 // The vertices of the clump being gathered, in camera space, and whether each is finite:
 // each thread gathers into its own.
 thread_local std::vector<CamVertex> tVertices;
 thread_local std::vector<std::uint8_t> tFinite;
 
-// The look of each gathered polygon, found in gathering order on the game thread (so that the
-// paints' numbering does not depend on threads, and the keys are read in the order they lie
-// in memory), and the polygons to draw in back-to-front order.
+// The look of each gathered polygon, found in gathering order by one thread (FindLooks), and
+// the polygons to draw in back-to-front order.
 struct Look {
     bool visible;
     std::uint32_t paint;
@@ -540,11 +538,12 @@ struct Look {
 std::vector<Look> gLooks;
 std::vector<PreparedPolygon> gDrawn;
 // The paints of the frame's triangles: consecutive polygons of one material, light and fog
-// share one. They are made in a list only the game thread touches, then copied in one go to
-// the one the workers read: a store to a line the workers read in the frame before waits for
-// it, one at a time among the look-ups, while the copy streams them.
+// share one. They are made in a list only the thread finding them touches, then copied in one
+// go to the one the workers read: a store to a line the workers read in the frame before
+// waits for it, one at a time among the look-ups, while the copy streams them.
 std::vector<Paint> gPaints, gPaintsMade;
-std::vector<std::uint32_t> gOrder, gSortScratch, gKeys;
+std::vector<std::uint32_t> gOrder;
+std::vector<std::uint64_t> gKeys, gSortScratch; // depth key and item number
 
 Mat4 ViewMatrix(const RwlCamera* c) {
     Mat4 v = Mat4::Identity();
@@ -885,34 +884,82 @@ void PrepareItem(const Frame& f, const Item& item, float uScale, float vScale,
 }
 
 // The gathered items back to front; equal depths keep the order they were gathered in. A
-// stable radix sort of the depths' bits, nearest last (every depth is finite).
+// stable radix sort of the depths' bits, nearest last (every depth is finite), read from the
+// tasks' lists in gathering order: each item's key and number move together, so every pass
+// reads in order, and one reading finds the counts of all four passes.
 void SortBackToFront() {
-    const std::size_t n = gItemKeys.size();
+    std::size_t n = 0;
+    for (const Gathered& gathered : gTaskItems) n += gathered.keys.size();
     gKeys.resize(n);
-    gOrder.resize(n);
     gSortScratch.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t bits;
-        const float depth = gItemKeys[i].depth + 0.0f; // -0 sorts as 0
-        std::memcpy(&bits, &depth, sizeof bits);
-        // Ascending order of the key is descending order of the depth.
-        const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-        gKeys[i] = ~ascending;
-        gOrder[i] = std::uint32_t(i);
+    gOrder.resize(n);
+    std::uint32_t counts[4][257] = {};
+    std::uint64_t* items = gKeys.data();
+    std::uint32_t index = 0;
+    for (const Gathered& gathered : gTaskItems) {
+        for (const ItemKey& key : gathered.keys) {
+            std::uint32_t bits;
+            const float depth = key.depth + 0.0f; // -0 sorts as 0
+            std::memcpy(&bits, &depth, sizeof bits);
+            // Ascending order of the key is descending order of the depth.
+            const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+            const std::uint32_t descending = ~ascending;
+            for (int d = 0; d < 4; ++d) ++counts[d][((descending >> (8 * d)) & 0xFF) + 1];
+            items[index] = std::uint64_t(descending) << 32 | index;
+            ++index;
+        }
     }
-    std::uint32_t* from = gOrder.data();
-    std::uint32_t* to = gSortScratch.data();
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::size_t counts[257] = {};
-        for (std::size_t i = 0; i < n; ++i) ++counts[((gKeys[from[i]] >> shift) & 0xFF) + 1];
-        if (counts[((gKeys[from[0]] >> shift) & 0xFF) + 1] == n) continue; // one value: no change
-        for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
-        for (std::size_t i = 0; i < n; ++i)
-            to[counts[(gKeys[from[i]] >> shift) & 0xFF]++] = from[i];
+    if (n == 0) return;
+    std::uint64_t* from = gKeys.data();
+    std::uint64_t* to = gSortScratch.data();
+    for (int d = 0; d < 4; ++d) {
+        const int shift = 32 + 8 * d;
+        std::uint32_t* count = counts[d];
+        if (count[((from[0] >> shift) & 0xFF) + 1] == n) continue; // one value: no change
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 0xFF]++] = from[i];
         std::swap(from, to);
     }
-    if (from != gOrder.data()) std::copy(from, from + n, gOrder.data());
+    for (std::size_t i = 0; i < n; ++i) gOrder[i] = std::uint32_t(from[i]);
 }
+
+// The polygons of the tasks' lists in gathering order with their looks: visible or not and
+// the paint, found in that order (so that the paints' numbering does not depend on threads,
+// and the keys are read in the order they lie in memory).
+void FindLooks(const Frame& f) {
+    gPolygons.clear();
+    gLooks.clear();
+    gPaintsMade.clear();
+    PaintCache cache;
+    for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
+        const Gathered& gathered = gTaskItems[t];
+        const std::size_t end = gRuns[t].triangles.size();
+        for (std::size_t j = 0; j < gathered.firsts.size(); ++j) {
+            const std::uint32_t first = gathered.firsts[j];
+            const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
+            gPolygons.push_back({std::uint32_t(t), first, std::uint32_t(next - first), 0});
+            const ItemKey& key = gathered.keys[j];
+            const bool visible =
+                PaintOf(f, key.material, key.faceValue, FogLevel(key.depth), &cache);
+            gLooks.push_back({visible, cache.paint});
+        }
+    }
+}
+
+struct LookAndSortJob {
+    const Frame* frame;
+};
+
+// Finding the looks and sorting read the same keys and write apart: two tasks at once.
+void LookOrSortTask(void* context, int task) {
+    if (task == 0)
+        FindLooks(*static_cast<LookAndSortJob*>(context)->frame);
+    else
+        SortBackToFront();
+}
+
+// Below this many polygons the looks and the sort are found one after the other.
+constexpr std::size_t kLeastPolygonsToSortApart = 512;
 
 // Below this a frame's gathering stays on the calling thread: handing out tasks costs more
 // than it saves.
@@ -921,33 +968,19 @@ constexpr int kLeastPolygonsToShare = 1024;
 // Finds the gathered polygons' paints, sorts them and draws them.
 void DrawGathered(const Frame& f, int threads) {
     gPaints.clear();
-    gPolygons.clear();
-    gItemKeys.clear();
-    for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
-        const Gathered& gathered = gTaskItems[t];
-        const std::size_t end = gRuns[t].triangles.size();
-        for (std::size_t j = 0; j < gathered.firsts.size(); ++j) {
-            const std::uint32_t first = gathered.firsts[j];
-            const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
-            gPolygons.push_back({std::uint32_t(t), first, std::uint32_t(next - first), 0});
-        }
-        gItemKeys.insert(gItemKeys.end(), gathered.keys.begin(), gathered.keys.end());
-    }
-    const std::size_t count = gPolygons.size();
-    // Finding the paints and sorting take longer than the workers spin: they are woken now,
-    // to be awake for the bands.
-    if (threads > 1) ExpectTasks(threads);
-    PaintCache cache;
-    gLooks.resize(count);
-    gPaintsMade.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        const ItemKey& key = gItemKeys[i];
-        Look& look = gLooks[i];
-        look.visible = PaintOf(f, key.material, key.faceValue, FogLevel(key.depth), &cache);
-        look.paint = cache.paint;
+    std::size_t count = 0;
+    for (const Gathered& gathered : gTaskItems) count += gathered.keys.size();
+    if (threads > 1 && count >= kLeastPolygonsToSortApart) {
+        LookAndSortJob job{&f};
+        RunTasks(2, threads, LookOrSortTask, &job);
+    } else {
+        // Finding the paints and sorting take longer than the workers spin: they are woken
+        // now, to be awake for the bands.
+        if (threads > 1) ExpectTasks(threads);
+        FindLooks(f);
+        SortBackToFront();
     }
     gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
-    if (count > 0) SortBackToFront();
     gDrawn.clear();
     for (std::uint32_t i : gOrder) {
         const Look& look = gLooks[i];
