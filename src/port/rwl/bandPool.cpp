@@ -1,7 +1,9 @@
 // Band workers. The raster's rows are cut into bands of about equal work; each band is drawn
 // with every triangle whose rows (the rasterizer's own rule, found by the set-up task that
-// made the triangle) meet its rows, in order. Bands are taken one at a time by whichever
-// thread is free, the game thread too, so a worker the system runs late only takes fewer.
+// made the triangle) meet its rows, in order. The triangles are sorted into their bands in
+// tasks, a stretch of the drawing order each, and then each band draws the lists the
+// stretches made for it in turn. Tasks and bands are taken one at a time by whichever thread
+// is free, the game thread too, so a worker the system runs late only takes fewer.
 //
 // The same workers take a frame's set-up in tasks (clearing rows; gathering, clipping and
 // projecting clumps). They sleep between frames; a frame drawn in bands wakes them
@@ -166,7 +168,8 @@ public:
     }
 
     void Draw(const Target& target, PreparedRun* runs, int count,
-              const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints) {
+              const std::vector<PreparedPolygon>& polygons, const std::vector<std::uint32_t>& order,
+              const std::vector<Paint>& paints) {
         const int rows = target.clipY1 - target.clipY0;
         const int n = setting();
         std::size_t triangles = 0;
@@ -191,14 +194,15 @@ public:
         }
         const Clock::time_point start = Clock::now();
         if (threads <= 1) {
-            for (const PreparedPolygon& polygon : polygons) {
+            for (std::uint32_t index : order) {
+                const PreparedPolygon& polygon = polygons[index];
                 const Prepared* p = runs[polygon.run].triangles.data() + polygon.first;
                 const Paint& paint = paints[polygon.paint];
                 for (std::uint32_t i = 0; i < polygon.count; ++i, ++p)
                     DrawTriangle(target, paint, p->a, p->b, p->c);
             }
         } else {
-            DrawJob(target, runs, count, polygons, paints, threads);
+            DrawJob(target, runs, count, polygons, order, paints, threads);
         }
         if (work > 0 && inFrame_) {
             frameWork_ += work;
@@ -277,39 +281,81 @@ private:
     }
 
     void DrawJob(const Target& target, const PreparedRun* runs, int count,
-                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints,
+                 const std::vector<PreparedPolygon>& polygons,
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints,
                  int threads) {
         const int rows = target.clipY1 - target.clipY0;
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
         Rouse(threads - 1); // any that slept wake while the bands are cut
         SplitRows(target, runs, count, bands);
+        bandOfRow_.resize(std::size_t(rows));
+        for (int b = 0; b < bands; ++b)
+            for (int y = bounds_[std::size_t(b)]; y < bounds_[std::size_t(b) + 1]; ++y)
+                bandOfRow_[std::size_t(y - target.clipY0)] = std::uint8_t(b);
+        // A stretch of the drawing order a thread, each sorted into lists of its own.
+        stretches_ = std::min(threads, std::max(int(order.size()), 1));
+        bandCount_ = bands;
+        if (bins_.size() < std::size_t(stretches_ * bands))
+            bins_.resize(std::size_t(stretches_ * bands));
         target_ = target;
         runs_ = runs;
         polygons_ = &polygons;
+        order_ = &order;
         paints_ = &paints;
-        RunTasks(bands, threads, DrawBand, this);
+        stretchesLeft_.store(stretches_, std::memory_order_relaxed);
+        // One job: the stretches first, then the bands, which wait for the stretches still
+        // being sorted (taken first, so by threads that are already at them).
+        RunTasks(stretches_ + bands, threads, DrawTask, this);
+        for (int i = 0; i < stretches_ * bands; ++i) bins_[std::size_t(i)].entries.clear();
         runs_ = nullptr;
         polygons_ = nullptr;
+        order_ = nullptr;
         paints_ = nullptr;
     }
 
-    // Draws, in order, the triangles whose rows meet the band's: the rows are the
-    // rasterizer's own, so the others would draw nothing in it.
-    static void DrawBand(void* context, int index) {
-        const BandPool& pool = *static_cast<const BandPool*>(context);
-        Target band = pool.target_;
-        band.clipY0 = pool.bounds_[std::size_t(index)];
-        band.clipY1 = pool.bounds_[std::size_t(index) + 1];
-        const std::vector<Paint>& paints = *pool.paints_;
-        for (const PreparedPolygon& polygon : *pool.polygons_) {
-            const PreparedRun& run = pool.runs_[polygon.run];
+    static void DrawTask(void* context, int index) {
+        BandPool& pool = *static_cast<BandPool*>(context);
+        if (index < pool.stretches_) {
+            pool.SortIntoBands(index);
+            pool.stretchesLeft_.fetch_sub(1, std::memory_order_acq_rel);
+            return;
+        }
+        for (int spin = 0; pool.stretchesLeft_.load(std::memory_order_acquire) != 0; ++spin)
+            spin % kSpinsPerYield == kSpinsPerYield - 1 ? std::this_thread::yield() : Pause();
+        pool.DrawBand(index - pool.stretches_);
+    }
+
+    // Lists each triangle of the stretch's polygons for every band its rows meet, in order.
+    void SortIntoBands(int stretch) {
+        const std::vector<std::uint32_t>& order = *order_;
+        const std::size_t begin = order.size() * std::size_t(stretch) / std::size_t(stretches_);
+        const std::size_t end = order.size() * std::size_t(stretch + 1) / std::size_t(stretches_);
+        Bin* bins = bins_.data() + std::size_t(stretch * bandCount_);
+        const int top = target_.clipY0;
+        const std::uint8_t* bandOf = bandOfRow_.data();
+        for (std::size_t k = begin; k < end; ++k) {
+            const PreparedPolygon& polygon = (*polygons_)[order[k]];
+            const PreparedRun& run = runs_[polygon.run];
             const Prepared* p = run.triangles.data() + polygon.first;
             const PreparedRun::Rows* rows = run.rows.data() + polygon.first;
             for (std::uint32_t i = 0; i < polygon.count; ++i, ++p, ++rows) {
-                if (rows->first >= band.clipY1 || rows->end <= band.clipY0) continue;
-                DrawTriangle(band, paints[polygon.paint], p->a, p->b, p->c);
+                if (rows->first >= rows->end) continue;
+                const int last = bandOf[rows->end - 1 - top];
+                for (int b = bandOf[rows->first - top]; b <= last; ++b)
+                    bins[b].entries.push_back({p, polygon.paint});
             }
         }
+    }
+
+    // Draws the band's triangles, clipped to its rows, the stretches' lists in turn.
+    void DrawBand(int index) const {
+        Target band = target_;
+        band.clipY0 = bounds_[std::size_t(index)];
+        band.clipY1 = bounds_[std::size_t(index) + 1];
+        const Paint* paints = paints_->data();
+        for (int s = 0; s < stretches_; ++s)
+            for (const Entry& e : bins_[std::size_t(s * bandCount_ + index)].entries)
+                DrawTriangle(band, paints[e.paint], e.triangle->a, e.triangle->b, e.triangle->c);
     }
 
     // Runs tasks of the job until none is left untaken.
@@ -393,16 +439,29 @@ private:
     Target target_;
     const PreparedRun* runs_ = nullptr;
     const std::vector<PreparedPolygon>* polygons_ = nullptr;
+    const std::vector<std::uint32_t>* order_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
     std::vector<float> work_;
     std::vector<double> share_;
     std::vector<int> bounds_;
+    std::vector<std::uint8_t> bandOfRow_; // from the first clip row
+    // A band's triangles from one stretch of the drawing order, each list on lines of its own.
+    struct Entry {
+        const Prepared* triangle;
+        std::uint32_t paint;
+    };
+    struct alignas(64) Bin {
+        std::vector<Entry> entries;
+    };
+    std::vector<Bin> bins_; // stretch by stretch, the bands of each
+    int stretches_ = 0, bandCount_ = 0;
     // Shared with the workers, each on a line of its own.
     alignas(64) std::atomic<std::uint64_t> take_{0};
     alignas(64) std::atomic<int> pending_{0};
     alignas(64) std::atomic<std::uint32_t> wake_{0};
     alignas(64) std::atomic<int> sleepers_{0};
     alignas(64) std::atomic<bool> awake_{false};
+    alignas(64) std::atomic<int> stretchesLeft_{0};
 };
 
 } // namespace
@@ -440,8 +499,9 @@ void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
 }
 
 void DrawInBands(const Target& target, PreparedRun* runs, int count,
-                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints) {
-    BandPool::Get().Draw(target, runs, count, polygons, paints);
+                 const std::vector<PreparedPolygon>& polygons,
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints) {
+    BandPool::Get().Draw(target, runs, count, polygons, order, paints);
 }
 
 } // namespace port::rwl

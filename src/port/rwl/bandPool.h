@@ -33,7 +33,7 @@ struct alignas(64) PreparedRun {
 void MeasureRun(const Target& target, PreparedRun* run);
 
 // A polygon to draw: triangles [first, first + count) of a run, in the paint of that index in
-// the frame's paints.
+// the frame's paints (a count of 0 draws nothing).
 struct PreparedPolygon {
     std::uint32_t run, first, count, paint;
 };
@@ -65,9 +65,10 @@ void ExpectTasks(int threads);
 // any order and at once; returns when all are done. Tasks must not call it themselves.
 void RunTasks(int count, int threads, void (*task)(void*, int), void* context);
 
-// Draws the polygons in order, in bands across the workers where that pays; measures the runs
-// not measured yet where it needs their rows or work.
+// Draws polygons[order[0]], polygons[order[1]], ... in turn, in bands across the workers where
+// that pays; measures the runs not measured yet where it needs their rows or work.
 void DrawInBands(const Target& target, PreparedRun* runs, int count,
-                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints);
+                 const std::vector<PreparedPolygon>& polygons,
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints);
 
 } // namespace port::rwl

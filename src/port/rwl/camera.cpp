@@ -523,20 +523,13 @@ struct alignas(64) Gathered {
 };
 std::vector<Gathered> gTaskItems(1);
 std::vector<PreparedRun> gRuns(1);
-std::vector<PreparedPolygon> gPolygons; // the paint is found later
+// The gathered polygons in gathering order, with their paints (FindLooks).
+std::vector<PreparedPolygon> gPolygons;
 // The vertices of the clump being gathered, in camera space, and whether each is finite:
 // each thread gathers into its own.
 thread_local std::vector<CamVertex> tVertices;
 thread_local std::vector<std::uint8_t> tFinite;
 
-// The look of each gathered polygon, found in gathering order by one thread (FindLooks), and
-// the polygons to draw in back-to-front order.
-struct Look {
-    bool visible;
-    std::uint32_t paint;
-};
-std::vector<Look> gLooks;
-std::vector<PreparedPolygon> gDrawn;
 // The paints of the frame's triangles: consecutive polygons of one material, light and fog
 // share one. They are made in a list only the thread finding them touches, then copied in one
 // go to the one the workers read: a store to a line the workers read in the frame before
@@ -923,12 +916,11 @@ void SortBackToFront() {
     for (std::size_t i = 0; i < n; ++i) gOrder[i] = std::uint32_t(from[i]);
 }
 
-// The polygons of the tasks' lists in gathering order with their looks: visible or not and
-// the paint, found in that order (so that the paints' numbering does not depend on threads,
-// and the keys are read in the order they lie in memory).
+// The polygons of the tasks' lists in gathering order with their paints, found in that order
+// (so that the paints' numbering does not depend on threads, and the keys are read in the
+// order they lie in memory); one that is not drawn at all gets no triangles.
 void FindLooks(const Frame& f) {
     gPolygons.clear();
-    gLooks.clear();
     gPaintsMade.clear();
     PaintCache cache;
     for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
@@ -937,11 +929,11 @@ void FindLooks(const Frame& f) {
         for (std::size_t j = 0; j < gathered.firsts.size(); ++j) {
             const std::uint32_t first = gathered.firsts[j];
             const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
-            gPolygons.push_back({std::uint32_t(t), first, std::uint32_t(next - first), 0});
             const ItemKey& key = gathered.keys[j];
             const bool visible =
                 PaintOf(f, key.material, key.faceValue, FogLevel(key.depth), &cache);
-            gLooks.push_back({visible, cache.paint});
+            gPolygons.push_back(
+                {std::uint32_t(t), first, visible ? std::uint32_t(next - first) : 0u, cache.paint});
         }
     }
 }
@@ -981,15 +973,8 @@ void DrawGathered(const Frame& f, int threads) {
         SortBackToFront();
     }
     gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
-    gDrawn.clear();
-    for (std::uint32_t i : gOrder) {
-        const Look& look = gLooks[i];
-        if (!look.visible || gPolygons[i].count == 0) continue;
-        gDrawn.push_back(gPolygons[i]);
-        gDrawn.back().paint = look.paint;
-    }
+    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gPolygons, gOrder, gPaints);
     gOrder.clear();
-    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gDrawn, gPaints);
     gPaints.clear();
     for (PreparedRun& run : gRuns) {
         run.triangles.clear();
