@@ -399,9 +399,11 @@ TEST_P(RwlRender, ManySmallAndLargeTrianglesKeepTheirPicture) {
 }
 
 // A scene large enough for its gathering, clipping and projecting to be shared out in
-// tasks: a ground of many clumps of quads running behind the camera and off the sides, and
-// spheres (some translucent, untextured, or attached to another as a child) in front. Every
-// thread count gives the very picture of one thread, frame after frame.
+// tasks: a ground of many clumps of quads running behind the camera and off the sides,
+// spheres (some translucent, untextured, or attached to another as a child) in front, and a
+// two-sided wall of one clump large enough to be gathered in several pieces (its quads' corners
+// shared across the pieces, a translucent sphere attached to it). Every thread count gives the
+// very picture of one thread, frame after frame.
 TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
     RwlTexture* texture = Texture("checker");
     ASSERT_NE(texture, nullptr);
@@ -432,12 +434,37 @@ TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
         BuildSphere(cx, cy, r, k);
         clumps.push_back(RwlEndClump());
     }
+    constexpr int kWallColumns = 32, kWallRows = 24;
+    RwlBeginClump();
+    RwlSetMaterialTexture(RwlGetBuildMaterial(), texture);
+    int corner[kWallRows + 1][kWallColumns + 1];
+    for (int j = 0; j <= kWallRows; ++j)
+        for (int i = 0; i <= kWallColumns; ++i)
+            corner[j][i] =
+                RwlAddBuildVertexUv(float(i) * 0.2f - 3.2f, 3.0f + float(j) * 0.02f,
+                                    float(j) * 0.1f, float(i) * 0.25f, float(j) * 0.25f, 0);
+    for (int i = 0; i < kWallColumns; ++i) // column by column: each piece uses corners of every row
+        for (int j = 0; j < kWallRows; ++j) {
+            RwlSetBuildFaceValue(0.45f + 0.05f * float((i * 3 + j) % 11));
+            RwlAddBuildQuad(corner[j][i], corner[j][i + 1], corner[j + 1][i + 1], corner[j + 1][i]);
+        }
+    RwlClump* wall = RwlEndClump();
+    RwlBeginClump();
+    RwlSetBuildColour(0.9f, 0.2f, 0.2f);
+    RwlSetBuildOpacity(0.5f);
+    BuildSphere(-1.5f, 2.5f, 0.4f, 3);
+    RwlClump* wallChild = RwlEndClump();
     RwlEndModelling();
     for (RwlClump* c : clumps) ASSERT_NE(c, nullptr);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(wallChild, nullptr);
+    RwlSetClumpFlags(wall, kRwlClumpTwoSided);
+    RwlAddChildClump(wall, wallChild);
+    clumps.push_back(wall);
     // The last sphere rides on the one before it, raised above it.
-    RwlClump* child = clumps.back();
-    clumps.pop_back();
-    RwlAddChildClump(clumps.back(), child);
+    RwlClump* child = clumps[clumps.size() - 2];
+    clumps.erase(clumps.end() - 2);
+    RwlAddChildClump(clumps[clumps.size() - 2], child);
     RwlMatrix* raise = RwlCreateMatrix();
     RwlTranslateMatrix(raise, 0.0f, 0.0f, 1.3f, kRwlReplace);
     RwlTransformClump(child, raise, kRwlReplace);
@@ -472,6 +499,7 @@ TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
     EXPECT_GT(colours.size(), 20u);
     RwlDestroyScene(scene);
     RwlDestroyClump(child);
+    RwlDestroyClump(wallChild);
     for (RwlClump* c : clumps) RwlDestroyClump(c);
     RwlDestroyTexture(texture);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -580,7 +581,7 @@ bool MakeFrame(Frame* f) {
 }
 
 // Vertices into camera space (as TransformPoint, term by term), each marked finite or not.
-void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamVertex* out,
+void TransformVertices(const Vertex* in, std::size_t count, const Mat4& toCamera, CamVertex* out,
                        std::uint8_t* finite) {
     const float(&t)[4][4] = toCamera.m;
 #if defined(__SSE2__)
@@ -589,7 +590,7 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
     const __m128 r1 = _mm_setr_ps(t[1][0], t[1][1], t[1][2], 0.0f);
     const __m128 r2 = _mm_setr_ps(t[2][0], t[2][1], t[2][2], 0.0f);
     const __m128 r3 = _mm_setr_ps(t[3][0], t[3][1], t[3][2], 0.0f);
-    for (const Vertex& v : in) {
+    for (const Vertex& v : std::span(in, count)) {
         const RwlV3d& p = v.position;
         const __m128 c = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), r0),
                                                           _mm_mul_ps(_mm_set1_ps(p.y), r1)),
@@ -604,7 +605,7 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
         ++out;
     }
 #else
-    for (const Vertex& v : in) {
+    for (const Vertex& v : std::span(in, count)) {
         const RwlV3d& p = v.position;
         *out = {p.x * t[0][0] + p.y * t[1][0] + p.z * t[2][0] + t[3][0],
                 p.x * t[0][1] + p.y * t[1][1] + p.z * t[2][1] + t[3][1],
@@ -613,6 +614,17 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
         ++out;
     }
 #endif
+}
+
+// Some of a clump's own polygons: [begin, end), and then its parts and children or not.
+struct Piece {
+    const RwlClump* clump;
+    std::size_t begin, end;
+    bool withParts;
+};
+
+Piece Whole(const RwlClump* clump) {
+    return {clump, 0, clump->polygons.size(), true};
 }
 
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane);
@@ -629,20 +641,38 @@ bool OutsideASide(const Frame& f, const CamVertex* const* corner, int count) {
     return false;
 }
 
-// Gathers the polygons of a clump, its parts and its attached children, in camera space, and
-// clips and projects them into the run's triangles.
-void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided,
+// Gathers the piece's polygons (those of its clump, then of the clump's parts and attached
+// children, when it is whole) in camera space, and clips and projects them into the run's
+// triangles.
+void Gather(const Frame& f, const Piece& piece, const Mat4& parentWorld, bool twoSided,
             Gathered& items, std::vector<Prepared>& triangles) {
+    const RwlClump* clump = piece.clump;
     Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
-    if (!clump->polygons.empty()) {
+    if (piece.begin < piece.end) {
         const Mat4 toCamera = Multiply(world, f.view);
+        const RwlPolygon* polygons = clump->polygons.data() + piece.begin;
+        const std::size_t count = piece.end - piece.begin;
+        // Only the vertices the polygons use (indexes are checked as the clump is built).
+        std::size_t low = clump->vertices.size(), high = 0;
+        if (count < clump->polygons.size()) {
+            for (std::size_t i = 0; i < count; ++i)
+                for (int k = 0; k < polygons[i].count; ++k) {
+                    low = std::min<std::size_t>(low, polygons[i].index[k]);
+                    high = std::max<std::size_t>(high, std::size_t(polygons[i].index[k]) + 1);
+                }
+        } else {
+            low = 0;
+            high = clump->vertices.size();
+        }
         tVertices.resize(clump->vertices.size());
         tFinite.resize(tVertices.size());
-        TransformVertices(clump->vertices, toCamera, tVertices.data(), tFinite.data());
+        if (low < high)
+            TransformVertices(clump->vertices.data() + low, high - low, toCamera,
+                              tVertices.data() + low, tFinite.data() + low);
         const CamVertex* vertices = tVertices.data();
         const std::uint8_t* finiteVertex = tFinite.data();
-        for (const RwlPolygon& polygon : clump->polygons) {
+        for (const RwlPolygon& polygon : std::span(polygons, count)) {
             const RwlMaterial* m = polygon.material;
             if (m && m->opacity <= 0.0f) continue;
             const int count = polygon.count;
@@ -689,9 +719,11 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
                         texture ? float(texture->height) : 1.0f, triangles);
         }
     }
-    for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided, items, triangles);
+    if (!piece.withParts) return;
+    for (const RwlClump* part : clump->parts)
+        Gather(f, Whole(part), world, twoSided, items, triangles);
     for (const RwlClump* child : clump->children)
-        Gather(f, child, world, twoSided, items, triangles);
+        Gather(f, Whole(child), world, twoSided, items, triangles);
 }
 
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane) {
@@ -995,24 +1027,29 @@ int PolygonCount(const RwlClump* clump) {
 
 struct GatherJob {
     const Frame* frame;
-    const std::vector<RwlClump*>* clumps;
+    std::vector<Piece> pieces;
 };
 
 void GatherTask(void* context, int task) {
     const GatherJob& job = *static_cast<GatherJob*>(context);
-    const RwlClump* clump = (*job.clumps)[std::size_t(task)];
+    const Piece& piece = job.pieces[std::size_t(task)];
+    const RwlClump* clump = piece.clump;
     const Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
     // Triangles made in a list of this thread's own, then copied: the run's lines were last
     // read by the threads that drew the frame before, and stores that each wait for such a
     // line run one at a time among the clipping, while a copy streams them.
     thread_local std::vector<Prepared> made;
     made.clear();
-    Gather(*job.frame, clump, parentWorld, false, gTaskItems[std::size_t(task)], made);
+    Gather(*job.frame, piece, parentWorld, false, gTaskItems[std::size_t(task)], made);
     PreparedRun& run = gRuns[std::size_t(task)];
     run.triangles.assign(made.begin(), made.end());
     // The bands' rows and work are found here, on the thread that has the triangles at hand.
     MeasureRun(job.frame->target, &run);
 }
+
+// A clump's own polygons beyond this many are gathered in tasks of this many: one large model
+// (the floor of an arena) would otherwise hold up the others' threads.
+constexpr std::size_t kPolygonsPerPiece = 256;
 
 } // namespace
 
@@ -1020,7 +1057,7 @@ RwlClump* RwlRenderClump(RwlClump* clump) {
     Frame f;
     if (!clump || !MakeFrame(&f)) return clump;
     Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-    Gather(f, clump, parentWorld, false, gTaskItems[0], gRuns[0].triangles);
+    Gather(f, Whole(clump), parentWorld, false, gTaskItems[0], gRuns[0].triangles);
     DrawGathered(f, SetUpThreads());
     return clump;
 }
@@ -1040,19 +1077,31 @@ RwlScene* RwlRenderScene(RwlScene* scene) {
     // polygons is that of the scene's clumps whoever gathers them.
     const int threads = SetUpThreads();
     int polygons = 0;
-    if (threads > 1 && scene->clumps.size() >= 2)
+    if (threads > 1)
         for (const RwlClump* clump : scene->clumps) polygons += PolygonCount(clump);
     if (polygons >= kLeastPolygonsToShare) {
-        if (gTaskItems.size() < scene->clumps.size()) {
-            gTaskItems.resize(scene->clumps.size());
-            gRuns.resize(scene->clumps.size());
+        // In pieces of whole clumps or runs of a clump's own polygons, each gathered into a
+        // list of its own, read in this order.
+        static GatherJob job;
+        job.frame = &f;
+        job.pieces.clear();
+        for (const RwlClump* clump : scene->clumps) {
+            const std::size_t own = clump->polygons.size();
+            const std::size_t pieces = std::max<std::size_t>(1, own / kPolygonsPerPiece);
+            for (std::size_t i = 0; i < pieces; ++i)
+                job.pieces.push_back(
+                    {clump, own * i / pieces, own * (i + 1) / pieces, i + 1 == pieces});
         }
-        GatherJob job{&f, &scene->clumps};
-        RunTasks(int(scene->clumps.size()), threads, GatherTask, &job);
+        if (gTaskItems.size() < job.pieces.size()) {
+            gTaskItems.resize(job.pieces.size());
+            gRuns.resize(job.pieces.size());
+        }
+        RunTasks(int(job.pieces.size()), threads, GatherTask, &job);
+        job.frame = nullptr;
     } else {
         for (const RwlClump* clump : scene->clumps) {
             Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-            Gather(f, clump, parentWorld, false, gTaskItems[0], gRuns[0].triangles);
+            Gather(f, Whole(clump), parentWorld, false, gTaskItems[0], gRuns[0].triangles);
         }
     }
     DrawGathered(f, threads);
