@@ -35,6 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The game thread is 0, the workers 1.. in the order they were started.
+thread_local int tWorker = 0;
+
 inline void Pause() {
 #if defined(__SSE2__)
     _mm_pause();
@@ -260,13 +263,21 @@ private:
             work_[std::size_t(r)] = running + 1.0f; // every row costs a little
             total += double(work_[std::size_t(r)]);
         }
-        // Bands are taken in order: the first get the most work (twice the mean), the last
-        // the least (half of it), so that whichever thread is free at the end takes a small
-        // one, and a worker the system runs late holds up less.
+        // Each thread's own bands (homeFirst_) take equal work. A thread draws its own from
+        // the first, and others, once theirs are drawn, take its bands from the last: the
+        // first get the most work (twice the mean), the last the least (half of it), so that
+        // whichever thread is free at the end takes a small one, and a worker the system runs
+        // late holds up less.
         share_.assign(std::size_t(n) + 1, 0.0);
-        for (int b = 0; b < n; ++b) {
-            const double weight = n > 1 ? 2.0 - 1.5 * double(b) / double(n - 1) : 1.0;
-            share_[std::size_t(b) + 1] = share_[std::size_t(b)] + weight;
+        for (int h = 0; h < homes_; ++h) {
+            const int first = homeFirst_[h], end = homeFirst_[h + 1], bands = end - first;
+            double sum = 0;
+            for (int i = 0; i < bands; ++i)
+                sum += bands > 1 ? 2.0 - 1.5 * double(i) / double(bands - 1) : 1.0;
+            for (int i = 0; i < bands; ++i) {
+                const double weight = bands > 1 ? 2.0 - 1.5 * double(i) / double(bands - 1) : 1.0;
+                share_[std::size_t(first + i) + 1] = share_[std::size_t(first + i)] + weight / sum;
+            }
         }
         const double shares = share_[std::size_t(n)];
         bounds_.assign(std::size_t(n) + 1, t.clipY1);
@@ -287,6 +298,10 @@ private:
         const int rows = target.clipY1 - target.clipY0;
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
         Rouse(threads - 1); // any that slept wake while the bands are cut
+        // Each thread has bands of its own, the same rows frame after frame as far as the
+        // work allows, so that it draws mostly into lines its own core holds.
+        homes_ = std::min(threads, bands);
+        for (int h = 0; h <= homes_; ++h) homeFirst_[h] = bands * h / homes_;
         SplitRows(target, runs, count, bands);
         bandOfRow_.resize(std::size_t(rows));
         for (int b = 0; b < bands; ++b)
@@ -303,9 +318,12 @@ private:
         order_ = &order;
         paints_ = &paints;
         stretchesLeft_.store(stretches_, std::memory_order_relaxed);
-        // One job: the stretches first, then the bands, which wait for the stretches still
-        // being sorted (taken first, so by threads that are already at them).
-        RunTasks(stretches_ + bands, threads, DrawTask, this);
+        for (int h = 0; h < homes_; ++h)
+            home_[h].bands.store(std::uint32_t(homeFirst_[h + 1] - homeFirst_[h]) << 16,
+                                 std::memory_order_relaxed);
+        // One job: the stretches first, then a turn at the bands for each thread, which waits
+        // for the stretches still being sorted (taken first, so by threads already at them).
+        RunTasks(stretches_ + homes_, threads, DrawTask, this);
         for (int i = 0; i < stretches_ * bands; ++i) bins_[std::size_t(i)].entries.clear();
         runs_ = nullptr;
         polygons_ = nullptr;
@@ -322,7 +340,34 @@ private:
         }
         for (int spin = 0; pool.stretchesLeft_.load(std::memory_order_acquire) != 0; ++spin)
             spin % kSpinsPerYield == kSpinsPerYield - 1 ? std::this_thread::yield() : Pause();
-        pool.DrawBand(index - pool.stretches_);
+        pool.DrawTurn();
+    }
+
+    // Draws the thread's own bands (a worker beyond the frame's count has none), then takes
+    // the others' from their last until none is left. A turn that finds none left ends: every
+    // band is then drawn or being drawn by the thread that took it, whose turn is not over.
+    void DrawTurn() {
+        const int own = tWorker < homes_ ? tWorker : -1;
+        int band;
+        if (own >= 0)
+            while (TakeBand(own, true, &band)) DrawBand(band);
+        for (int k = 1; k <= homes_; ++k)
+            while (TakeBand((std::max(own, 0) + k) % homes_, false, &band)) DrawBand(band);
+    }
+
+    // Takes the first (for its own thread) or the last band not yet taken of a thread's own.
+    bool TakeBand(int home, bool first, int* band) {
+        std::atomic<std::uint32_t>& bands = home_[home].bands;
+        std::uint32_t word = bands.load(std::memory_order_acquire);
+        for (;;) {
+            const std::uint32_t next = word & 0xFFFF, end = word >> 16;
+            if (next >= end) return false;
+            if (bands.compare_exchange_weak(word, first ? word + 1 : word - (1u << 16),
+                                            std::memory_order_acq_rel, std::memory_order_acquire)) {
+                *band = homeFirst_[home] + int(first ? next : end - 1);
+                return true;
+            }
+        }
     }
 
     // Lists each triangle of the stretch's polygons for every band its rows meet, in order.
@@ -378,7 +423,10 @@ private:
     void Rouse(int workers) {
         while (started_ < std::min(workers, kMaxThreads - 1)) {
             ++started_;
-            std::thread([this] { Work(); }).detach();
+            std::thread([this, index = started_] {
+                tWorker = index;
+                Work();
+            }).detach();
         }
         awake_.store(true, std::memory_order_relaxed);
         if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
@@ -455,6 +503,14 @@ private:
     };
     std::vector<Bin> bins_; // stretch by stretch, the bands of each
     int stretches_ = 0, bandCount_ = 0;
+    // The threads' own bands: [homeFirst_[h], homeFirst_[h + 1]) for the game thread (0) and
+    // the workers 1.. of the frame's count; each set's next and end (in bits 16..31) untaken.
+    int homes_ = 0;
+    int homeFirst_[kMaxThreads + 1] = {};
+    struct alignas(64) Home {
+        std::atomic<std::uint32_t> bands{0};
+    };
+    Home home_[kMaxThreads];
     // Shared with the workers, each on a line of its own.
     alignas(64) std::atomic<std::uint64_t> take_{0};
     alignas(64) std::atomic<int> pending_{0};
