@@ -544,31 +544,55 @@ TEST_P(RwlRender, AnyNumberOfBandThreadsDrawsTheSamePicture) {
 
 // A clear large enough to be shared out in rows across the threads covers every row, at any
 // thread count: each frame's new background leaves nothing of the one before.
+// A shared clear gives each thread first the rows of its own bands in the last frame drawn
+// in bands: after frames drawn in bands on a taller and on a shorter camera, every row of
+// the picture is still cleared.
 TEST_P(RwlRender, AClearSharedAcrossThreadsCoversEveryRow) {
     constexpr int kW = 400, kH = 300;
     RwlCamera* big = RwlCreateCamera(kW, kH, nullptr);
+    RwlCamera* tall = RwlCreateCamera(kW, kH * 2, nullptr);
+    RwlCamera* low = RwlCreateCamera(kW, kH / 3, nullptr);
     ASSERT_NE(big, nullptr);
+    ASSERT_NE(tall, nullptr);
+    ASSERT_NE(low, nullptr);
+    RwlBeginModelling();
+    RwlBeginClump();
+    BuildSphere(0.0f, 3.0f, 0.8f, 0);
+    RwlClump* ball = RwlEndClump();
+    RwlEndModelling();
+    ASSERT_NE(ball, nullptr);
     const int saved = RwlGetRenderThreads();
     int frame = 0;
-    for (int threads : {1, 2, 3, 8}) {
-        RwlSetRenderThreads(threads);
-        RwlSetCameraBackgroundColour(big, frame % 2 ? 0.9f : 0.1f, 0.5f, frame % 2 ? 0.1f : 0.9f);
-        ++frame;
-        RwlBeginCameraUpdate(big, nullptr);
-        RwlClearCamera(big);
-        RwlEndCameraUpdate(big);
-        RwlRaster* raster = RwlGetCameraRaster(big);
-        const auto* pixels = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
-        const int bytes = RwlGetRasterDepth(raster) / 8, stride = RwlGetRasterStride(raster);
-        int wrongRows = 0;
-        for (int y = 0; y < kH; ++y)
-            wrongRows += std::memcmp(pixels + y * stride, pixels, std::size_t(kW * bytes)) != 0 ||
-                         std::memcmp(pixels + y * stride, pixels + y * stride + (kW - 1) * bytes,
-                                     std::size_t(bytes)) != 0;
-        RwlReleaseRasterPixels(raster);
-        EXPECT_EQ(wrongRows, 0) << threads << " threads";
-    }
+    for (int threads : {1, 2, 3, 8})
+        for (RwlCamera* before : {tall, low, big}) {
+            RwlSetRenderThreads(threads);
+            RwlSetCameraPosition(before, 0.0f, 0.0f, 0.8f);
+            RwlBeginCameraUpdate(before, nullptr);
+            RwlClearCamera(before);
+            RwlRenderClump(ball);
+            RwlEndCameraUpdate(before);
+            RwlSetCameraBackgroundColour(big, frame % 2 ? 0.9f : 0.1f, 0.5f,
+                                         frame % 2 ? 0.1f : 0.9f);
+            ++frame;
+            RwlBeginCameraUpdate(big, nullptr);
+            RwlClearCamera(big);
+            RwlEndCameraUpdate(big);
+            RwlRaster* raster = RwlGetCameraRaster(big);
+            const auto* pixels = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+            const int bytes = RwlGetRasterDepth(raster) / 8, stride = RwlGetRasterStride(raster);
+            int wrongRows = 0;
+            for (int y = 0; y < kH; ++y)
+                wrongRows +=
+                    std::memcmp(pixels + y * stride, pixels, std::size_t(kW * bytes)) != 0 ||
+                    std::memcmp(pixels + y * stride, pixels + y * stride + (kW - 1) * bytes,
+                                std::size_t(bytes)) != 0;
+            RwlReleaseRasterPixels(raster);
+            EXPECT_EQ(wrongRows, 0) << threads << " threads";
+        }
     RwlSetRenderThreads(saved);
+    RwlDestroyClump(ball);
+    RwlDestroyCamera(low);
+    RwlDestroyCamera(tall);
     RwlDestroyCamera(big);
 }
 

@@ -318,9 +318,12 @@ private:
         order_ = &order;
         paints_ = &paints;
         stretchesLeft_.store(stretches_, std::memory_order_relaxed);
-        for (int h = 0; h < homes_; ++h)
-            home_[h].bands.store(std::uint32_t(homeFirst_[h + 1] - homeFirst_[h]) << 16,
+        for (int h = 0; h < homes_; ++h) {
+            home_[h].parts.store(std::uint32_t(homeFirst_[h + 1] - homeFirst_[h]) << 16,
                                  std::memory_order_relaxed);
+            lastHomeRow_[h] = bounds_[std::size_t(homeFirst_[h])];
+        }
+        lastHomes_ = homes_;
         // One job: the stretches first, then a turn at the bands for each thread, which waits
         // for the stretches still being sorted (taken first, so by threads already at them).
         RunTasks(stretches_ + homes_, threads, DrawTask, this);
@@ -347,27 +350,70 @@ private:
     // the others' from their last until none is left. A turn that finds none left ends: every
     // band is then drawn or being drawn by the thread that took it, whose turn is not over.
     void DrawTurn() {
-        const int own = tWorker < homes_ ? tWorker : -1;
-        int band;
-        if (own >= 0)
-            while (TakeBand(own, true, &band)) DrawBand(band);
-        for (int k = 1; k <= homes_; ++k)
-            while (TakeBand((std::max(own, 0) + k) % homes_, false, &band)) DrawBand(band);
+        Turn(homes_, [this](int home, int part) { DrawBand(homeFirst_[home] + part); });
     }
 
-    // Takes the first (for its own thread) or the last band not yet taken of a thread's own.
-    bool TakeBand(int home, bool first, int* band) {
-        std::atomic<std::uint32_t>& bands = home_[home].bands;
-        std::uint32_t word = bands.load(std::memory_order_acquire);
+    // A thread's turn at parts shared out among `homes` threads, each with parts of its own
+    // (home_): its own from the first, then the others' from their last, until none is left.
+    template <class DoPart> void Turn(int homes, const DoPart& doPart) {
+        const int own = tWorker < homes ? tWorker : -1;
+        int part;
+        if (own >= 0)
+            while (TakePart(own, true, &part)) doPart(own, part);
+        for (int k = 1; k <= homes; ++k) {
+            const int home = (std::max(own, 0) + k) % homes;
+            while (TakePart(home, false, &part)) doPart(home, part);
+        }
+    }
+
+    // Takes the first (for its own thread) or the last part not yet taken of a thread's own.
+    bool TakePart(int home, bool first, int* part) {
+        std::atomic<std::uint32_t>& parts = home_[home].parts;
+        std::uint32_t word = parts.load(std::memory_order_acquire);
         for (;;) {
             const std::uint32_t next = word & 0xFFFF, end = word >> 16;
             if (next >= end) return false;
-            if (bands.compare_exchange_weak(word, first ? word + 1 : word - (1u << 16),
+            if (parts.compare_exchange_weak(word, first ? word + 1 : word - (1u << 16),
                                             std::memory_order_acq_rel, std::memory_order_acquire)) {
-                *band = homeFirst_[home] + int(first ? next : end - 1);
+                *part = int(first ? next : end - 1);
                 return true;
             }
         }
+    }
+
+public:
+    // Runs task(context, begin, end) over rows [0, rows) in parts, each thread first over the
+    // rows it drew last in its own bands (so that it finds them in its own core's cache).
+    void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context) {
+        const int homes = std::min({threads, kMaxThreads, rows});
+        if (homes <= 1) {
+            task(context, 0, rows);
+            return;
+        }
+        const bool asBefore = lastHomes_ == homes;
+        rowFirst_[0] = 0;
+        for (int h = 1; h < homes; ++h)
+            rowFirst_[h] =
+                asBefore ? std::clamp(lastHomeRow_[h], rowFirst_[h - 1], rows) : rows * h / homes;
+        rowFirst_[homes] = rows;
+        for (int h = 0; h < homes; ++h)
+            home_[h].parts.store(std::uint32_t(kRowParts) << 16, std::memory_order_relaxed);
+        rowTask_ = task;
+        rowContext_ = context;
+        rowHomes_ = homes;
+        RunTasks(homes, threads, RowTurn, this);
+        rowTask_ = nullptr;
+        rowContext_ = nullptr;
+    }
+
+private:
+    static void RowTurn(void* context, int) {
+        BandPool& pool = *static_cast<BandPool*>(context);
+        pool.Turn(pool.rowHomes_, [&pool](int home, int part) {
+            const int first = pool.rowFirst_[home], rows = pool.rowFirst_[home + 1] - first;
+            pool.rowTask_(pool.rowContext_, first + rows * part / kRowParts,
+                          first + rows * (part + 1) / kRowParts);
+        });
     }
 
     // Lists each triangle of the stretch's polygons for every band its rows meet, in order.
@@ -508,9 +554,18 @@ private:
     int homes_ = 0;
     int homeFirst_[kMaxThreads + 1] = {};
     struct alignas(64) Home {
-        std::atomic<std::uint32_t> bands{0};
+        std::atomic<std::uint32_t> parts{0};
     };
     Home home_[kMaxThreads];
+    // The first row of each thread's own bands in the last frame drawn in bands, and the
+    // rows of each thread's own in a job over rows (RunRowTasks), in parts of kRowParts.
+    int lastHomes_ = 0;
+    int lastHomeRow_[kMaxThreads] = {};
+    static constexpr int kRowParts = 2;
+    int rowHomes_ = 0;
+    int rowFirst_[kMaxThreads + 1] = {};
+    void (*rowTask_)(void*, int, int) = nullptr;
+    void* rowContext_ = nullptr;
     // Shared with the workers, each on a line of its own.
     alignas(64) std::atomic<std::uint64_t> take_{0};
     alignas(64) std::atomic<int> pending_{0};
@@ -552,6 +607,10 @@ void ExpectTasks(int threads) {
 
 void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
     BandPool::Get().RunTasks(count, threads, task, context);
+}
+
+void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context) {
+    BandPool::Get().RunRowTasks(rows, threads, task, context);
 }
 
 void DrawInBands(const Target& target, PreparedRun* runs, int count,

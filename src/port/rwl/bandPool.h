@@ -65,6 +65,11 @@ void ExpectTasks(int threads);
 // any order and at once; returns when all are done. Tasks must not call it themselves.
 void RunTasks(int count, int threads, void (*task)(void*, int), void* context);
 
+// Runs task(context, begin, end) over parts of the rows [0, rows) across the calling thread
+// and up to threads - 1 workers, each taking first the rows it drew in its own bands in the
+// frame before; returns when all are done.
+void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context);
+
 // Draws polygons[order[0]], polygons[order[1]], ... in turn, in bands across the workers where
 // that pays; measures the runs not measured yet where it needs their rows or work.
 void DrawInBands(const Target& target, PreparedRun* runs, int count,

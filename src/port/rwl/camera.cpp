@@ -436,14 +436,8 @@ void ClearRows(RwlCamera* camera, int rowsBegin, int rowsEnd) {
     }
 }
 
-struct ClearJob {
-    RwlCamera* camera;
-    int rows, tasks;
-};
-
-void ClearTask(void* context, int task) {
-    const ClearJob& job = *static_cast<ClearJob*>(context);
-    ClearRows(job.camera, job.rows * task / job.tasks, job.rows * (task + 1) / job.tasks);
+void ClearTask(void* camera, int rowsBegin, int rowsEnd) {
+    ClearRows(static_cast<RwlCamera*>(camera), rowsBegin, rowsEnd);
 }
 
 // Below this many pixels a clear stays on the calling thread.
@@ -458,8 +452,7 @@ RwlCamera* RwlClearCamera(RwlCamera* camera) {
     const int rows = camera->raster->height;
     const int threads = SetUpThreads();
     if (threads > 1 && (long long)rows * camera->raster->width >= kLeastPixelsToShare) {
-        ClearJob job{camera, rows, threads * 2};
-        RunTasks(job.tasks, threads, ClearTask, &job);
+        RunRowTasks(rows, threads, ClearTask, camera);
     } else {
         ClearRows(camera, 0, rows);
     }
