@@ -489,12 +489,23 @@ struct Item {
 };
 
 // What finding the paints and sorting take of a gathered polygon, kept apart from its
-// corners: the game thread reads 16 bytes of each, not all of a polygon another core gathered.
+// corners: the threads at them read 24 bytes of each, not all of a polygon another core
+// gathered. The sort's key and the fog level are found where the polygon is gathered.
 struct ItemKey {
     const RwlMaterial* material;
-    float depth;
+    std::uint32_t depthKey; // ascending from the farthest to the nearest
     float faceValue;
+    int fog;
 };
+
+// The sort's key of a depth: ascending as the depth descends (every depth is finite).
+std::uint32_t DepthKey(float depth) {
+    std::uint32_t bits;
+    depth += 0.0f; // -0 sorts as 0
+    std::memcpy(&bits, &depth, sizeof bits);
+    const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    return ~ascending;
+}
 
 struct Frame {
     RwlCamera* camera;
@@ -704,7 +715,8 @@ void Gather(const Frame& f, const Piece& piece, const Mat4& parentWorld, bool tw
             Item item;
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
-            items.keys.push_back({m, zSum / float(count), polygon.faceValue});
+            const float depth = zSum / float(count);
+            items.keys.push_back({m, DepthKey(depth), polygon.faceValue, FogLevel(depth)});
             items.firsts.push_back(std::uint32_t(triangles.size()));
             // Texture coordinates in texels (the default material has no texture).
             const RwlTexture* texture = m ? m->texture : nullptr;
@@ -783,6 +795,7 @@ struct PaintCache {
     const RwlMaterial* material = nullptr;
     float faceValue = 0.0f;
     int fog = -1;
+    int level = -1; // the shade level of a textured material, else -1
     bool visible = false;
     std::uint32_t paint = 0;
     float uScale = 1.0f, vScale = 1.0f;
@@ -837,6 +850,7 @@ bool MakePaint(const Frame& f, const RwlMaterial* m, float light, int fog, std::
 bool PaintOf(const Frame& f, const RwlMaterial* m, float faceValue, int fog, PaintCache* cache) {
     if (cache->fog == fog && cache->material == m && cache->faceValue == faceValue)
         return cache->visible;
+    const bool sameMaterialAndFog = cache->fog == fog && cache->material == m;
     cache->material = m;
     cache->faceValue = faceValue;
     cache->fog = fog;
@@ -846,14 +860,18 @@ bool PaintOf(const Frame& f, const RwlMaterial* m, float faceValue, int fog, Pai
     light = light > 1.0f ? 1.0f : (light > 0.0f ? light : 0.0f);
     const RwlTexture* texture = m->texture;
     if (!texture) {
+        cache->level = -1;
         cache->uScale = cache->vScale = 1.0f;
         cache->visible = MakePaint(f, m, light, fog, &cache->paint);
         return cache->visible;
     }
     cache->uScale = float(texture->width);
     cache->vScale = float(texture->height);
-    // A textured paint depends on the light only through its shade level.
+    // A textured paint depends on the light only through its shade level: neighbours of one
+    // material at another face value of the same level share the paint.
     const int level = int(light * float(RwlTexture::kShadeLevels) + 0.5f);
+    if (sameMaterialAndFog && cache->level == level) return cache->visible;
+    cache->level = level;
     const std::uintptr_t key =
         (reinterpret_cast<std::uintptr_t>(m) >> 4) ^ std::uintptr_t(level * 7 + fog * 131);
     PaintCache::Textured& slot = cache->textured[key % PaintCache::kSlots];
@@ -916,14 +934,9 @@ void SortBackToFront() {
     std::uint32_t index = 0;
     for (const Gathered& gathered : gTaskItems) {
         for (const ItemKey& key : gathered.keys) {
-            std::uint32_t bits;
-            const float depth = key.depth + 0.0f; // -0 sorts as 0
-            std::memcpy(&bits, &depth, sizeof bits);
-            // Ascending order of the key is descending order of the depth.
-            const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-            const std::uint32_t descending = ~ascending;
-            for (int d = 0; d < 4; ++d) ++counts[d][((descending >> (8 * d)) & 0xFF) + 1];
-            items[index] = std::uint64_t(descending) << 32 | index;
+            const std::uint32_t depth = key.depthKey;
+            for (int d = 0; d < 4; ++d) ++counts[d][((depth >> (8 * d)) & 0xFF) + 1];
+            items[index] = std::uint64_t(depth) << 32 | index;
             ++index;
         }
     }
@@ -955,8 +968,7 @@ void FindLooks(const Frame& f) {
             const std::uint32_t first = gathered.firsts[j];
             const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
             const ItemKey& key = gathered.keys[j];
-            const bool visible =
-                PaintOf(f, key.material, key.faceValue, FogLevel(key.depth), &cache);
+            const bool visible = PaintOf(f, key.material, key.faceValue, key.fog, &cache);
             gPolygons.push_back(
                 {std::uint32_t(t), first, visible ? std::uint32_t(next - first) : 0u, cache.paint});
         }
