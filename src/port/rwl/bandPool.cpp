@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -108,6 +109,8 @@ public:
         EndFrame();
         inFrame_ = true;
         frameStart_ = Clock::now();
+        sharedJobs_ = 0;
+        turnedUp_.store(0, std::memory_order_relaxed);
         const int n = setting();
         if (n == 0) frameWay_ = chooser_.StartFrame();
         const int threads = SetUpThreads();
@@ -131,6 +134,7 @@ public:
             return;
         }
         Rouse(threads - 1);
+        if (inFrame_) ++sharedJobs_;
         task_ = task;
         context_ = context;
         pending_.store(count, std::memory_order_relaxed);
@@ -194,6 +198,12 @@ public:
                 threads = std::clamp(int(work / kWorkPerThread), 2,
                                      std::min(chooser_.Threads(way), rows / 8));
             }
+            // Workers that took no part in the frame's set-up, though it was shared out, are
+            // not running (on a busy machine, other programs hold their processors): the
+            // bands are cut for those that did, and with none the game thread draws alone.
+            if (threads > 1 && inFrame_ && sharedJobs_ > 0)
+                threads =
+                    std::min(threads, 1 + std::popcount(turnedUp_.load(std::memory_order_relaxed)));
         }
         const Clock::time_point start = Clock::now();
         if (threads <= 1) {
@@ -459,6 +469,8 @@ private:
             if (!take_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
                                              std::memory_order_acquire))
                 continue;
+            if (tWorker > 0 && !(turnedUp_.load(std::memory_order_relaxed) & (1u << tWorker)))
+                turnedUp_.fetch_or(1u << tWorker, std::memory_order_relaxed);
             task_(context_, index);
             if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
             word = take_.load(std::memory_order_acquire);
@@ -573,6 +585,10 @@ private:
     alignas(64) std::atomic<int> sleepers_{0};
     alignas(64) std::atomic<bool> awake_{false};
     alignas(64) std::atomic<int> stretchesLeft_{0};
+    // The workers (bit 1 << index) that have taken a task in the frame; the frame's jobs
+    // shared out so far (game thread only).
+    alignas(64) std::atomic<std::uint32_t> turnedUp_{0};
+    int sharedJobs_ = 0;
 };
 
 } // namespace
