@@ -40,7 +40,8 @@ struct PreparedPolygon {
 
 // The band thread setting: 0 chooses per frame by measurement (one thread, or bands at two,
 // four or the CPUs the process may use up to 8, whichever has drawn fastest; never bands
-// where it may use one CPU), 1..8 that many threads for every frame worth cutting.
+// where it may use one CPU), 1..8 up to that many threads for every frame worth cutting (its
+// bands only on the workers that took part in its shared set-up).
 void SetBandThreads(int threads);
 int BandThreads();
 
