@@ -198,10 +198,12 @@ public:
                 threads = std::clamp(int(work / kWorkPerThread), 2,
                                      std::min(chooser_.Threads(way), rows / 8));
             }
-            // Workers that took no part in the frame's set-up, though it was shared out, are
-            // not running (on a busy machine, other programs hold their processors): the
-            // bands are cut for those that did, and with none the game thread draws alone.
-            if (threads > 1 && inFrame_ && sharedJobs_ > 0)
+            // At a fixed count, workers that took no part in the frame's set-up, though it was
+            // shared out, are not running (on a busy machine, other programs hold their
+            // processors): the bands are cut for those that did, and with none the game
+            // thread draws alone. Left to choose, the measurements see to that: a frame that
+            // finds its workers late is a frame of that way as the chooser counts it.
+            if (threads > 1 && n > 0 && inFrame_ && sharedJobs_ > 0)
                 threads =
                     std::min(threads, 1 + std::popcount(turnedUp_.load(std::memory_order_relaxed)));
         }
