@@ -2,8 +2,11 @@
 // with every triangle whose rows (the rasterizer's own rule, found by the set-up task that
 // made the triangle) meet its rows, in order. The triangles are sorted into their bands in
 // tasks, a stretch of the drawing order each, and then each band draws the lists the
-// stretches made for it in turn. Tasks and bands are taken one at a time by whichever thread
-// is free, the game thread too, so a worker the system runs late only takes fewer.
+// stretches made for it in turn. Tasks are taken one at a time by whichever thread is free,
+// the game thread too. Each thread has bands of its own (and rows of its own to clear), the
+// same rows frame after frame, which it draws first; then it takes others' from their last,
+// so a worker the system runs late only draws fewer. At a fixed thread count, workers that
+// took no part in the frame's set-up are not counted on for its bands.
 //
 // The same workers take a frame's set-up in tasks (clearing rows; gathering, clipping and
 // projecting clumps). They sleep between frames; a frame drawn in bands wakes them
