@@ -136,7 +136,16 @@ TEST(RwlBands, EveryBandDrawsTheTrianglesThatReachItsRowsInOrder) {
         if (c.measuredBefore)
             for (PreparedRun& run : runs) port::rwl::MeasureRun(banded.target, &run);
         port::rwl::SetBandThreads(c.threads);
-        port::rwl::DrawInBands(banded.target, runs.data(), int(runs.size()), cut.polygons, paints);
+        // The polygons listed in another order than they are drawn in, as gathered, with the
+        // drawing order apart; and among them some that draw nothing.
+        std::vector<PreparedPolygon> listed;
+        std::vector<std::uint32_t> order(cut.polygons.size());
+        for (std::size_t k = cut.polygons.size(); k-- > 0;) {
+            if (k % 5 == 2) listed.push_back({0, 0, 0, 0});
+            order[k] = std::uint32_t(listed.size());
+            listed.push_back(cut.polygons[k]);
+        }
+        port::rwl::DrawInBands(banded.target, runs.data(), int(runs.size()), listed, order, paints);
         int wrongRows = 0, firstWrong = -1;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)

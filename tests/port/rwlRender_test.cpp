@@ -399,9 +399,11 @@ TEST_P(RwlRender, ManySmallAndLargeTrianglesKeepTheirPicture) {
 }
 
 // A scene large enough for its gathering, clipping and projecting to be shared out in
-// tasks: a ground of many clumps of quads running behind the camera and off the sides, and
-// spheres (some translucent, untextured, or attached to another as a child) in front. Every
-// thread count gives the very picture of one thread, frame after frame.
+// tasks: a ground of many clumps of quads running behind the camera and off the sides,
+// spheres (some translucent, untextured, or attached to another as a child) in front, and a
+// two-sided wall of one clump large enough to be gathered in several pieces (its quads' corners
+// shared across the pieces, a translucent sphere attached to it). Every thread count gives the
+// very picture of one thread, frame after frame.
 TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
     RwlTexture* texture = Texture("checker");
     ASSERT_NE(texture, nullptr);
@@ -432,12 +434,37 @@ TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
         BuildSphere(cx, cy, r, k);
         clumps.push_back(RwlEndClump());
     }
+    constexpr int kWallColumns = 32, kWallRows = 24;
+    RwlBeginClump();
+    RwlSetMaterialTexture(RwlGetBuildMaterial(), texture);
+    int corner[kWallRows + 1][kWallColumns + 1];
+    for (int j = 0; j <= kWallRows; ++j)
+        for (int i = 0; i <= kWallColumns; ++i)
+            corner[j][i] =
+                RwlAddBuildVertexUv(float(i) * 0.2f - 3.2f, 3.0f + float(j) * 0.02f,
+                                    float(j) * 0.1f, float(i) * 0.25f, float(j) * 0.25f, 0);
+    for (int i = 0; i < kWallColumns; ++i) // column by column: each piece uses corners of every row
+        for (int j = 0; j < kWallRows; ++j) {
+            RwlSetBuildFaceValue(0.45f + 0.05f * float((i * 3 + j) % 11));
+            RwlAddBuildQuad(corner[j][i], corner[j][i + 1], corner[j + 1][i + 1], corner[j + 1][i]);
+        }
+    RwlClump* wall = RwlEndClump();
+    RwlBeginClump();
+    RwlSetBuildColour(0.9f, 0.2f, 0.2f);
+    RwlSetBuildOpacity(0.5f);
+    BuildSphere(-1.5f, 2.5f, 0.4f, 3);
+    RwlClump* wallChild = RwlEndClump();
     RwlEndModelling();
     for (RwlClump* c : clumps) ASSERT_NE(c, nullptr);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(wallChild, nullptr);
+    RwlSetClumpFlags(wall, kRwlClumpTwoSided);
+    RwlAddChildClump(wall, wallChild);
+    clumps.push_back(wall);
     // The last sphere rides on the one before it, raised above it.
-    RwlClump* child = clumps.back();
-    clumps.pop_back();
-    RwlAddChildClump(clumps.back(), child);
+    RwlClump* child = clumps[clumps.size() - 2];
+    clumps.erase(clumps.end() - 2);
+    RwlAddChildClump(clumps[clumps.size() - 2], child);
     RwlMatrix* raise = RwlCreateMatrix();
     RwlTranslateMatrix(raise, 0.0f, 0.0f, 1.3f, kRwlReplace);
     RwlTransformClump(child, raise, kRwlReplace);
@@ -472,6 +499,7 @@ TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
     EXPECT_GT(colours.size(), 20u);
     RwlDestroyScene(scene);
     RwlDestroyClump(child);
+    RwlDestroyClump(wallChild);
     for (RwlClump* c : clumps) RwlDestroyClump(c);
     RwlDestroyTexture(texture);
 }
@@ -516,31 +544,55 @@ TEST_P(RwlRender, AnyNumberOfBandThreadsDrawsTheSamePicture) {
 
 // A clear large enough to be shared out in rows across the threads covers every row, at any
 // thread count: each frame's new background leaves nothing of the one before.
+// A shared clear gives each thread first the rows of its own bands in the last frame drawn
+// in bands: after frames drawn in bands on a taller and on a shorter camera, every row of
+// the picture is still cleared.
 TEST_P(RwlRender, AClearSharedAcrossThreadsCoversEveryRow) {
     constexpr int kW = 400, kH = 300;
     RwlCamera* big = RwlCreateCamera(kW, kH, nullptr);
+    RwlCamera* tall = RwlCreateCamera(kW, kH * 2, nullptr);
+    RwlCamera* low = RwlCreateCamera(kW, kH / 3, nullptr);
     ASSERT_NE(big, nullptr);
+    ASSERT_NE(tall, nullptr);
+    ASSERT_NE(low, nullptr);
+    RwlBeginModelling();
+    RwlBeginClump();
+    BuildSphere(0.0f, 3.0f, 0.8f, 0);
+    RwlClump* ball = RwlEndClump();
+    RwlEndModelling();
+    ASSERT_NE(ball, nullptr);
     const int saved = RwlGetRenderThreads();
     int frame = 0;
-    for (int threads : {1, 2, 3, 8}) {
-        RwlSetRenderThreads(threads);
-        RwlSetCameraBackgroundColour(big, frame % 2 ? 0.9f : 0.1f, 0.5f, frame % 2 ? 0.1f : 0.9f);
-        ++frame;
-        RwlBeginCameraUpdate(big, nullptr);
-        RwlClearCamera(big);
-        RwlEndCameraUpdate(big);
-        RwlRaster* raster = RwlGetCameraRaster(big);
-        const auto* pixels = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
-        const int bytes = RwlGetRasterDepth(raster) / 8, stride = RwlGetRasterStride(raster);
-        int wrongRows = 0;
-        for (int y = 0; y < kH; ++y)
-            wrongRows += std::memcmp(pixels + y * stride, pixels, std::size_t(kW * bytes)) != 0 ||
-                         std::memcmp(pixels + y * stride, pixels + y * stride + (kW - 1) * bytes,
-                                     std::size_t(bytes)) != 0;
-        RwlReleaseRasterPixels(raster);
-        EXPECT_EQ(wrongRows, 0) << threads << " threads";
-    }
+    for (int threads : {1, 2, 3, 8})
+        for (RwlCamera* before : {tall, low, big}) {
+            RwlSetRenderThreads(threads);
+            RwlSetCameraPosition(before, 0.0f, 0.0f, 0.8f);
+            RwlBeginCameraUpdate(before, nullptr);
+            RwlClearCamera(before);
+            RwlRenderClump(ball);
+            RwlEndCameraUpdate(before);
+            RwlSetCameraBackgroundColour(big, frame % 2 ? 0.9f : 0.1f, 0.5f,
+                                         frame % 2 ? 0.1f : 0.9f);
+            ++frame;
+            RwlBeginCameraUpdate(big, nullptr);
+            RwlClearCamera(big);
+            RwlEndCameraUpdate(big);
+            RwlRaster* raster = RwlGetCameraRaster(big);
+            const auto* pixels = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+            const int bytes = RwlGetRasterDepth(raster) / 8, stride = RwlGetRasterStride(raster);
+            int wrongRows = 0;
+            for (int y = 0; y < kH; ++y)
+                wrongRows +=
+                    std::memcmp(pixels + y * stride, pixels, std::size_t(kW * bytes)) != 0 ||
+                    std::memcmp(pixels + y * stride, pixels + y * stride + (kW - 1) * bytes,
+                                std::size_t(bytes)) != 0;
+            RwlReleaseRasterPixels(raster);
+            EXPECT_EQ(wrongRows, 0) << threads << " threads";
+        }
     RwlSetRenderThreads(saved);
+    RwlDestroyClump(ball);
+    RwlDestroyCamera(low);
+    RwlDestroyCamera(tall);
     RwlDestroyCamera(big);
 }
 

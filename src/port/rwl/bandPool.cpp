@@ -1,7 +1,12 @@
 // Band workers. The raster's rows are cut into bands of about equal work; each band is drawn
 // with every triangle whose rows (the rasterizer's own rule, found by the set-up task that
-// made the triangle) meet its rows, in order. Bands are taken one at a time by whichever
-// thread is free, the game thread too, so a worker the system runs late only takes fewer.
+// made the triangle) meet its rows, in order. The triangles are sorted into their bands in
+// tasks, a stretch of the drawing order each, and then each band draws the lists the
+// stretches made for it in turn. Tasks are taken one at a time by whichever thread is free,
+// the game thread too. Each thread has bands of its own (and rows of its own to clear), the
+// same rows frame after frame, which it draws first; then it takes others' from their last,
+// so a worker the system runs late only draws fewer. At a fixed thread count, workers that
+// took no part in the frame's set-up are not counted on for its bands.
 //
 // The same workers take a frame's set-up in tasks (clearing rows; gathering, clipping and
 // projecting clumps). They sleep between frames; a frame drawn in bands wakes them
@@ -17,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +38,9 @@ namespace port::rwl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The game thread is 0, the workers 1.. in the order they were started.
+thread_local int tWorker = 0;
 
 inline void Pause() {
 #if defined(__SSE2__)
@@ -103,6 +112,8 @@ public:
         EndFrame();
         inFrame_ = true;
         frameStart_ = Clock::now();
+        sharedJobs_ = 0;
+        turnedUp_.store(0, std::memory_order_relaxed);
         const int n = setting();
         if (n == 0) frameWay_ = chooser_.StartFrame();
         const int threads = SetUpThreads();
@@ -126,6 +137,7 @@ public:
             return;
         }
         Rouse(threads - 1);
+        if (inFrame_) ++sharedJobs_;
         task_ = task;
         context_ = context;
         pending_.store(count, std::memory_order_relaxed);
@@ -166,7 +178,8 @@ public:
     }
 
     void Draw(const Target& target, PreparedRun* runs, int count,
-              const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints) {
+              const std::vector<PreparedPolygon>& polygons, const std::vector<std::uint32_t>& order,
+              const std::vector<Paint>& paints) {
         const int rows = target.clipY1 - target.clipY0;
         const int n = setting();
         std::size_t triangles = 0;
@@ -188,17 +201,26 @@ public:
                 threads = std::clamp(int(work / kWorkPerThread), 2,
                                      std::min(chooser_.Threads(way), rows / 8));
             }
+            // At a fixed count, workers that took no part in the frame's set-up, though it was
+            // shared out, are not running (on a busy machine, other programs hold their
+            // processors): the bands are cut for those that did, and with none the game
+            // thread draws alone. Left to choose, the measurements see to that: a frame that
+            // finds its workers late is a frame of that way as the chooser counts it.
+            if (threads > 1 && n > 0 && inFrame_ && sharedJobs_ > 0)
+                threads =
+                    std::min(threads, 1 + std::popcount(turnedUp_.load(std::memory_order_relaxed)));
         }
         const Clock::time_point start = Clock::now();
         if (threads <= 1) {
-            for (const PreparedPolygon& polygon : polygons) {
+            for (std::uint32_t index : order) {
+                const PreparedPolygon& polygon = polygons[index];
                 const Prepared* p = runs[polygon.run].triangles.data() + polygon.first;
                 const Paint& paint = paints[polygon.paint];
                 for (std::uint32_t i = 0; i < polygon.count; ++i, ++p)
                     DrawTriangle(target, paint, p->a, p->b, p->c);
             }
         } else {
-            DrawJob(target, runs, count, polygons, paints, threads);
+            DrawJob(target, runs, count, polygons, order, paints, threads);
         }
         if (work > 0 && inFrame_) {
             frameWork_ += work;
@@ -256,13 +278,21 @@ private:
             work_[std::size_t(r)] = running + 1.0f; // every row costs a little
             total += double(work_[std::size_t(r)]);
         }
-        // Bands are taken in order: the first get the most work (twice the mean), the last
-        // the least (half of it), so that whichever thread is free at the end takes a small
-        // one, and a worker the system runs late holds up less.
+        // Each thread's own bands (homeFirst_) take equal work. A thread draws its own from
+        // the first, and others, once theirs are drawn, take its bands from the last: the
+        // first get the most work (twice the mean), the last the least (half of it), so that
+        // whichever thread is free at the end takes a small one, and a worker the system runs
+        // late holds up less.
         share_.assign(std::size_t(n) + 1, 0.0);
-        for (int b = 0; b < n; ++b) {
-            const double weight = n > 1 ? 2.0 - 1.5 * double(b) / double(n - 1) : 1.0;
-            share_[std::size_t(b) + 1] = share_[std::size_t(b)] + weight;
+        for (int h = 0; h < homes_; ++h) {
+            const int first = homeFirst_[h], end = homeFirst_[h + 1], bands = end - first;
+            double sum = 0;
+            for (int i = 0; i < bands; ++i)
+                sum += bands > 1 ? 2.0 - 1.5 * double(i) / double(bands - 1) : 1.0;
+            for (int i = 0; i < bands; ++i) {
+                const double weight = bands > 1 ? 2.0 - 1.5 * double(i) / double(bands - 1) : 1.0;
+                share_[std::size_t(first + i) + 1] = share_[std::size_t(first + i)] + weight / sum;
+            }
         }
         const double shares = share_[std::size_t(n)];
         bounds_.assign(std::size_t(n) + 1, t.clipY1);
@@ -277,39 +307,161 @@ private:
     }
 
     void DrawJob(const Target& target, const PreparedRun* runs, int count,
-                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints,
+                 const std::vector<PreparedPolygon>& polygons,
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints,
                  int threads) {
         const int rows = target.clipY1 - target.clipY0;
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
         Rouse(threads - 1); // any that slept wake while the bands are cut
+        // Each thread has bands of its own, the same rows frame after frame as far as the
+        // work allows, so that it draws mostly into lines its own core holds.
+        homes_ = std::min(threads, bands);
+        for (int h = 0; h <= homes_; ++h) homeFirst_[h] = bands * h / homes_;
         SplitRows(target, runs, count, bands);
+        bandOfRow_.resize(std::size_t(rows));
+        for (int b = 0; b < bands; ++b)
+            for (int y = bounds_[std::size_t(b)]; y < bounds_[std::size_t(b) + 1]; ++y)
+                bandOfRow_[std::size_t(y - target.clipY0)] = std::uint8_t(b);
+        // A stretch of the drawing order a thread, each sorted into lists of its own.
+        stretches_ = std::min(threads, std::max(int(order.size()), 1));
+        bandCount_ = bands;
+        if (bins_.size() < std::size_t(stretches_ * bands))
+            bins_.resize(std::size_t(stretches_ * bands));
         target_ = target;
         runs_ = runs;
         polygons_ = &polygons;
+        order_ = &order;
         paints_ = &paints;
-        RunTasks(bands, threads, DrawBand, this);
+        stretchesLeft_.store(stretches_, std::memory_order_relaxed);
+        for (int h = 0; h < homes_; ++h) {
+            home_[h].parts.store(std::uint32_t(homeFirst_[h + 1] - homeFirst_[h]) << 16,
+                                 std::memory_order_relaxed);
+            lastHomeRow_[h] = bounds_[std::size_t(homeFirst_[h])];
+        }
+        lastHomes_ = homes_;
+        // One job: the stretches first, then a turn at the bands for each thread, which waits
+        // for the stretches still being sorted (taken first, so by threads already at them).
+        RunTasks(stretches_ + homes_, threads, DrawTask, this);
+        for (int i = 0; i < stretches_ * bands; ++i) bins_[std::size_t(i)].entries.clear();
         runs_ = nullptr;
         polygons_ = nullptr;
+        order_ = nullptr;
         paints_ = nullptr;
     }
 
-    // Draws, in order, the triangles whose rows meet the band's: the rows are the
-    // rasterizer's own, so the others would draw nothing in it.
-    static void DrawBand(void* context, int index) {
-        const BandPool& pool = *static_cast<const BandPool*>(context);
-        Target band = pool.target_;
-        band.clipY0 = pool.bounds_[std::size_t(index)];
-        band.clipY1 = pool.bounds_[std::size_t(index) + 1];
-        const std::vector<Paint>& paints = *pool.paints_;
-        for (const PreparedPolygon& polygon : *pool.polygons_) {
-            const PreparedRun& run = pool.runs_[polygon.run];
+    static void DrawTask(void* context, int index) {
+        BandPool& pool = *static_cast<BandPool*>(context);
+        if (index < pool.stretches_) {
+            pool.SortIntoBands(index);
+            pool.stretchesLeft_.fetch_sub(1, std::memory_order_acq_rel);
+            return;
+        }
+        for (int spin = 0; pool.stretchesLeft_.load(std::memory_order_acquire) != 0; ++spin)
+            spin % kSpinsPerYield == kSpinsPerYield - 1 ? std::this_thread::yield() : Pause();
+        pool.DrawTurn();
+    }
+
+    // Draws the thread's own bands (a worker beyond the frame's count has none), then takes
+    // the others' from their last until none is left. A turn that finds none left ends: every
+    // band is then drawn or being drawn by the thread that took it, whose turn is not over.
+    void DrawTurn() {
+        Turn(homes_, [this](int home, int part) { DrawBand(homeFirst_[home] + part); });
+    }
+
+    // A thread's turn at parts shared out among `homes` threads, each with parts of its own
+    // (home_): its own from the first, then the others' from their last, until none is left.
+    template <class DoPart> void Turn(int homes, const DoPart& doPart) {
+        const int own = tWorker < homes ? tWorker : -1;
+        int part;
+        if (own >= 0)
+            while (TakePart(own, true, &part)) doPart(own, part);
+        for (int k = 1; k <= homes; ++k) {
+            const int home = (std::max(own, 0) + k) % homes;
+            while (TakePart(home, false, &part)) doPart(home, part);
+        }
+    }
+
+    // Takes the first (for its own thread) or the last part not yet taken of a thread's own.
+    bool TakePart(int home, bool first, int* part) {
+        std::atomic<std::uint32_t>& parts = home_[home].parts;
+        std::uint32_t word = parts.load(std::memory_order_acquire);
+        for (;;) {
+            const std::uint32_t next = word & 0xFFFF, end = word >> 16;
+            if (next >= end) return false;
+            if (parts.compare_exchange_weak(word, first ? word + 1 : word - (1u << 16),
+                                            std::memory_order_acq_rel, std::memory_order_acquire)) {
+                *part = int(first ? next : end - 1);
+                return true;
+            }
+        }
+    }
+
+public:
+    // Runs task(context, begin, end) over rows [0, rows) in parts, each thread first over the
+    // rows it drew last in its own bands (so that it finds them in its own core's cache).
+    void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context) {
+        const int homes = std::min({threads, kMaxThreads, rows});
+        if (homes <= 1) {
+            task(context, 0, rows);
+            return;
+        }
+        const bool asBefore = lastHomes_ == homes;
+        rowFirst_[0] = 0;
+        for (int h = 1; h < homes; ++h)
+            rowFirst_[h] =
+                asBefore ? std::clamp(lastHomeRow_[h], rowFirst_[h - 1], rows) : rows * h / homes;
+        rowFirst_[homes] = rows;
+        for (int h = 0; h < homes; ++h)
+            home_[h].parts.store(std::uint32_t(kRowParts) << 16, std::memory_order_relaxed);
+        rowTask_ = task;
+        rowContext_ = context;
+        rowHomes_ = homes;
+        RunTasks(homes, threads, RowTurn, this);
+        rowTask_ = nullptr;
+        rowContext_ = nullptr;
+    }
+
+private:
+    static void RowTurn(void* context, int) {
+        BandPool& pool = *static_cast<BandPool*>(context);
+        pool.Turn(pool.rowHomes_, [&pool](int home, int part) {
+            const int first = pool.rowFirst_[home], rows = pool.rowFirst_[home + 1] - first;
+            pool.rowTask_(pool.rowContext_, first + rows * part / kRowParts,
+                          first + rows * (part + 1) / kRowParts);
+        });
+    }
+
+    // Lists each triangle of the stretch's polygons for every band its rows meet, in order.
+    void SortIntoBands(int stretch) {
+        const std::vector<std::uint32_t>& order = *order_;
+        const std::size_t begin = order.size() * std::size_t(stretch) / std::size_t(stretches_);
+        const std::size_t end = order.size() * std::size_t(stretch + 1) / std::size_t(stretches_);
+        Bin* bins = bins_.data() + std::size_t(stretch * bandCount_);
+        const int top = target_.clipY0;
+        const std::uint8_t* bandOf = bandOfRow_.data();
+        for (std::size_t k = begin; k < end; ++k) {
+            const PreparedPolygon& polygon = (*polygons_)[order[k]];
+            const PreparedRun& run = runs_[polygon.run];
             const Prepared* p = run.triangles.data() + polygon.first;
             const PreparedRun::Rows* rows = run.rows.data() + polygon.first;
             for (std::uint32_t i = 0; i < polygon.count; ++i, ++p, ++rows) {
-                if (rows->first >= band.clipY1 || rows->end <= band.clipY0) continue;
-                DrawTriangle(band, paints[polygon.paint], p->a, p->b, p->c);
+                if (rows->first >= rows->end) continue;
+                const int last = bandOf[rows->end - 1 - top];
+                for (int b = bandOf[rows->first - top]; b <= last; ++b)
+                    bins[b].entries.push_back({p, polygon.paint});
             }
         }
+    }
+
+    // Draws the band's triangles, clipped to its rows, the stretches' lists in turn.
+    void DrawBand(int index) const {
+        Target band = target_;
+        band.clipY0 = bounds_[std::size_t(index)];
+        band.clipY1 = bounds_[std::size_t(index) + 1];
+        const Paint* paints = paints_->data();
+        for (int s = 0; s < stretches_; ++s)
+            for (const Entry& e : bins_[std::size_t(s * bandCount_ + index)].entries)
+                DrawTriangle(band, paints[e.paint], e.triangle->a, e.triangle->b, e.triangle->c);
     }
 
     // Runs tasks of the job until none is left untaken.
@@ -322,6 +474,8 @@ private:
             if (!take_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
                                              std::memory_order_acquire))
                 continue;
+            if (tWorker > 0 && !(turnedUp_.load(std::memory_order_relaxed) & (1u << tWorker)))
+                turnedUp_.fetch_or(1u << tWorker, std::memory_order_relaxed);
             task_(context_, index);
             if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
             word = take_.load(std::memory_order_acquire);
@@ -332,7 +486,10 @@ private:
     void Rouse(int workers) {
         while (started_ < std::min(workers, kMaxThreads - 1)) {
             ++started_;
-            std::thread([this] { Work(); }).detach();
+            std::thread([this, index = started_] {
+                tWorker = index;
+                Work();
+            }).detach();
         }
         awake_.store(true, std::memory_order_relaxed);
         if (sleepers_.load(std::memory_order_seq_cst) > 0) Wake();
@@ -393,16 +550,50 @@ private:
     Target target_;
     const PreparedRun* runs_ = nullptr;
     const std::vector<PreparedPolygon>* polygons_ = nullptr;
+    const std::vector<std::uint32_t>* order_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
     std::vector<float> work_;
     std::vector<double> share_;
     std::vector<int> bounds_;
+    std::vector<std::uint8_t> bandOfRow_; // from the first clip row
+    // A band's triangles from one stretch of the drawing order, each list on lines of its own.
+    struct Entry {
+        const Prepared* triangle;
+        std::uint32_t paint;
+    };
+    struct alignas(64) Bin {
+        std::vector<Entry> entries;
+    };
+    std::vector<Bin> bins_; // stretch by stretch, the bands of each
+    int stretches_ = 0, bandCount_ = 0;
+    // The threads' own bands: [homeFirst_[h], homeFirst_[h + 1]) for the game thread (0) and
+    // the workers 1.. of the frame's count; each set's next and end (in bits 16..31) untaken.
+    int homes_ = 0;
+    int homeFirst_[kMaxThreads + 1] = {};
+    struct alignas(64) Home {
+        std::atomic<std::uint32_t> parts{0};
+    };
+    Home home_[kMaxThreads];
+    // The first row of each thread's own bands in the last frame drawn in bands, and the
+    // rows of each thread's own in a job over rows (RunRowTasks), in parts of kRowParts.
+    int lastHomes_ = 0;
+    int lastHomeRow_[kMaxThreads] = {};
+    static constexpr int kRowParts = 2;
+    int rowHomes_ = 0;
+    int rowFirst_[kMaxThreads + 1] = {};
+    void (*rowTask_)(void*, int, int) = nullptr;
+    void* rowContext_ = nullptr;
     // Shared with the workers, each on a line of its own.
     alignas(64) std::atomic<std::uint64_t> take_{0};
     alignas(64) std::atomic<int> pending_{0};
     alignas(64) std::atomic<std::uint32_t> wake_{0};
     alignas(64) std::atomic<int> sleepers_{0};
     alignas(64) std::atomic<bool> awake_{false};
+    alignas(64) std::atomic<int> stretchesLeft_{0};
+    // The workers (bit 1 << index) that have taken a task in the frame; the frame's jobs
+    // shared out so far (game thread only).
+    alignas(64) std::atomic<std::uint32_t> turnedUp_{0};
+    int sharedJobs_ = 0;
 };
 
 } // namespace
@@ -439,9 +630,14 @@ void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
     BandPool::Get().RunTasks(count, threads, task, context);
 }
 
+void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context) {
+    BandPool::Get().RunRowTasks(rows, threads, task, context);
+}
+
 void DrawInBands(const Target& target, PreparedRun* runs, int count,
-                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints) {
-    BandPool::Get().Draw(target, runs, count, polygons, paints);
+                 const std::vector<PreparedPolygon>& polygons,
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints) {
+    BandPool::Get().Draw(target, runs, count, polygons, order, paints);
 }
 
 } // namespace port::rwl

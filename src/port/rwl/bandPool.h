@@ -33,14 +33,15 @@ struct alignas(64) PreparedRun {
 void MeasureRun(const Target& target, PreparedRun* run);
 
 // A polygon to draw: triangles [first, first + count) of a run, in the paint of that index in
-// the frame's paints.
+// the frame's paints (a count of 0 draws nothing).
 struct PreparedPolygon {
     std::uint32_t run, first, count, paint;
 };
 
 // The band thread setting: 0 chooses per frame by measurement (one thread, or bands at two,
 // four or the CPUs the process may use up to 8, whichever has drawn fastest; never bands
-// where it may use one CPU), 1..8 that many threads for every frame worth cutting.
+// where it may use one CPU), 1..8 up to that many threads for every frame worth cutting (its
+// bands only on the workers that took part in its shared set-up).
 void SetBandThreads(int threads);
 int BandThreads();
 
@@ -65,9 +66,15 @@ void ExpectTasks(int threads);
 // any order and at once; returns when all are done. Tasks must not call it themselves.
 void RunTasks(int count, int threads, void (*task)(void*, int), void* context);
 
-// Draws the polygons in order, in bands across the workers where that pays; measures the runs
-// not measured yet where it needs their rows or work.
+// Runs task(context, begin, end) over parts of the rows [0, rows) across the calling thread
+// and up to threads - 1 workers, each taking first the rows it drew in its own bands in the
+// frame before; returns when all are done.
+void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context);
+
+// Draws polygons[order[0]], polygons[order[1]], ... in turn, in bands across the workers where
+// that pays; measures the runs not measured yet where it needs their rows or work.
 void DrawInBands(const Target& target, PreparedRun* runs, int count,
-                 const std::vector<PreparedPolygon>& polygons, const std::vector<Paint>& paints);
+                 const std::vector<PreparedPolygon>& polygons,
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints);
 
 } // namespace port::rwl

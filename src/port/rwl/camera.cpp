@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -435,14 +436,8 @@ void ClearRows(RwlCamera* camera, int rowsBegin, int rowsEnd) {
     }
 }
 
-struct ClearJob {
-    RwlCamera* camera;
-    int rows, tasks;
-};
-
-void ClearTask(void* context, int task) {
-    const ClearJob& job = *static_cast<ClearJob*>(context);
-    ClearRows(job.camera, job.rows * task / job.tasks, job.rows * (task + 1) / job.tasks);
+void ClearTask(void* camera, int rowsBegin, int rowsEnd) {
+    ClearRows(static_cast<RwlCamera*>(camera), rowsBegin, rowsEnd);
 }
 
 // Below this many pixels a clear stays on the calling thread.
@@ -457,8 +452,7 @@ RwlCamera* RwlClearCamera(RwlCamera* camera) {
     const int rows = camera->raster->height;
     const int threads = SetUpThreads();
     if (threads > 1 && (long long)rows * camera->raster->width >= kLeastPixelsToShare) {
-        ClearJob job{camera, rows, threads * 2};
-        RunTasks(job.tasks, threads, ClearTask, &job);
+        RunRowTasks(rows, threads, ClearTask, camera);
     } else {
         ClearRows(camera, 0, rows);
     }
@@ -495,12 +489,23 @@ struct Item {
 };
 
 // What finding the paints and sorting take of a gathered polygon, kept apart from its
-// corners: the game thread reads 16 bytes of each, not all of a polygon another core gathered.
+// corners: the threads at them read 24 bytes of each, not all of a polygon another core
+// gathered. The sort's key and the fog level are found where the polygon is gathered.
 struct ItemKey {
     const RwlMaterial* material;
-    float depth;
+    std::uint32_t depthKey; // ascending from the farthest to the nearest
     float faceValue;
+    int fog;
 };
+
+// The sort's key of a depth: ascending as the depth descends (every depth is finite).
+std::uint32_t DepthKey(float depth) {
+    std::uint32_t bits;
+    depth += 0.0f; // -0 sorts as 0
+    std::memcpy(&bits, &depth, sizeof bits);
+    const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    return ~ascending;
+}
 
 struct Frame {
     RwlCamera* camera;
@@ -514,37 +519,29 @@ struct Frame {
 
 // The gathered polygons, clipped and projected as they are gathered: one list per clump
 // gathered on its own (a task), or all in the first. Each polygon's key and the first of its
-// triangles in the task's run (gRuns); gPolygons and gItemKeys list them all in gathering
-// order. Each task's lists lie on cache lines of their own, so that tasks on different
-// threads appending to neighbouring lists do not take the same line from each other.
+// triangles in the task's run (gRuns); gPolygons lists them all in gathering order. Each task's
+// lists lie on cache lines of their own, so that tasks on different threads appending to
+// neighbouring lists do not take the same line from each other.
 struct alignas(64) Gathered {
     std::vector<ItemKey> keys;
     std::vector<std::uint32_t> firsts;
 };
 std::vector<Gathered> gTaskItems(1);
 std::vector<PreparedRun> gRuns(1);
-std::vector<PreparedPolygon> gPolygons; // the paint is found later
-std::vector<ItemKey> gItemKeys;
+// The gathered polygons in gathering order, with their paints (FindLooks).
+std::vector<PreparedPolygon> gPolygons;
 // The vertices of the clump being gathered, in camera space, and whether each is finite:
 // each thread gathers into its own.
 thread_local std::vector<CamVertex> tVertices;
 thread_local std::vector<std::uint8_t> tFinite;
 
-// The look of each gathered polygon, found in gathering order on the game thread (so that the
-// paints' numbering does not depend on threads, and the keys are read in the order they lie
-// in memory), and the polygons to draw in back-to-front order.
-struct Look {
-    bool visible;
-    std::uint32_t paint;
-};
-std::vector<Look> gLooks;
-std::vector<PreparedPolygon> gDrawn;
 // The paints of the frame's triangles: consecutive polygons of one material, light and fog
-// share one. They are made in a list only the game thread touches, then copied in one go to
-// the one the workers read: a store to a line the workers read in the frame before waits for
-// it, one at a time among the look-ups, while the copy streams them.
+// share one. They are made in a list only the thread finding them touches, then copied in one
+// go to the one the workers read: a store to a line the workers read in the frame before
+// waits for it, one at a time among the look-ups, while the copy streams them.
 std::vector<Paint> gPaints, gPaintsMade;
-std::vector<std::uint32_t> gOrder, gSortScratch, gKeys;
+std::vector<std::uint32_t> gOrder;
+std::vector<std::uint64_t> gKeys, gSortScratch; // depth key and item number
 
 Mat4 ViewMatrix(const RwlCamera* c) {
     Mat4 v = Mat4::Identity();
@@ -588,7 +585,7 @@ bool MakeFrame(Frame* f) {
 }
 
 // Vertices into camera space (as TransformPoint, term by term), each marked finite or not.
-void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamVertex* out,
+void TransformVertices(const Vertex* in, std::size_t count, const Mat4& toCamera, CamVertex* out,
                        std::uint8_t* finite) {
     const float(&t)[4][4] = toCamera.m;
 #if defined(__SSE2__)
@@ -597,7 +594,7 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
     const __m128 r1 = _mm_setr_ps(t[1][0], t[1][1], t[1][2], 0.0f);
     const __m128 r2 = _mm_setr_ps(t[2][0], t[2][1], t[2][2], 0.0f);
     const __m128 r3 = _mm_setr_ps(t[3][0], t[3][1], t[3][2], 0.0f);
-    for (const Vertex& v : in) {
+    for (const Vertex& v : std::span(in, count)) {
         const RwlV3d& p = v.position;
         const __m128 c = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), r0),
                                                           _mm_mul_ps(_mm_set1_ps(p.y), r1)),
@@ -612,7 +609,7 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
         ++out;
     }
 #else
-    for (const Vertex& v : in) {
+    for (const Vertex& v : std::span(in, count)) {
         const RwlV3d& p = v.position;
         *out = {p.x * t[0][0] + p.y * t[1][0] + p.z * t[2][0] + t[3][0],
                 p.x * t[0][1] + p.y * t[1][1] + p.z * t[2][1] + t[3][1],
@@ -621,6 +618,17 @@ void TransformVertices(const std::vector<Vertex>& in, const Mat4& toCamera, CamV
         ++out;
     }
 #endif
+}
+
+// Some of a clump's own polygons: [begin, end), and then its parts and children or not.
+struct Piece {
+    const RwlClump* clump;
+    std::size_t begin, end;
+    bool withParts;
+};
+
+Piece Whole(const RwlClump* clump) {
+    return {clump, 0, clump->polygons.size(), true};
 }
 
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane);
@@ -637,20 +645,38 @@ bool OutsideASide(const Frame& f, const CamVertex* const* corner, int count) {
     return false;
 }
 
-// Gathers the polygons of a clump, its parts and its attached children, in camera space, and
-// clips and projects them into the run's triangles.
-void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool twoSided,
+// Gathers the piece's polygons (those of its clump, then of the clump's parts and attached
+// children, when it is whole) in camera space, and clips and projects them into the run's
+// triangles.
+void Gather(const Frame& f, const Piece& piece, const Mat4& parentWorld, bool twoSided,
             Gathered& items, std::vector<Prepared>& triangles) {
+    const RwlClump* clump = piece.clump;
     Mat4 world = Multiply(LocalMatrix(clump), parentWorld);
     twoSided = twoSided || (clump->flags & kRwlClumpTwoSided) != 0;
-    if (!clump->polygons.empty()) {
+    if (piece.begin < piece.end) {
         const Mat4 toCamera = Multiply(world, f.view);
+        const RwlPolygon* polygons = clump->polygons.data() + piece.begin;
+        const std::size_t count = piece.end - piece.begin;
+        // Only the vertices the polygons use (indexes are checked as the clump is built).
+        std::size_t low = clump->vertices.size(), high = 0;
+        if (count < clump->polygons.size()) {
+            for (std::size_t i = 0; i < count; ++i)
+                for (int k = 0; k < polygons[i].count; ++k) {
+                    low = std::min<std::size_t>(low, polygons[i].index[k]);
+                    high = std::max<std::size_t>(high, std::size_t(polygons[i].index[k]) + 1);
+                }
+        } else {
+            low = 0;
+            high = clump->vertices.size();
+        }
         tVertices.resize(clump->vertices.size());
         tFinite.resize(tVertices.size());
-        TransformVertices(clump->vertices, toCamera, tVertices.data(), tFinite.data());
+        if (low < high)
+            TransformVertices(clump->vertices.data() + low, high - low, toCamera,
+                              tVertices.data() + low, tFinite.data() + low);
         const CamVertex* vertices = tVertices.data();
         const std::uint8_t* finiteVertex = tFinite.data();
-        for (const RwlPolygon& polygon : clump->polygons) {
+        for (const RwlPolygon& polygon : std::span(polygons, count)) {
             const RwlMaterial* m = polygon.material;
             if (m && m->opacity <= 0.0f) continue;
             const int count = polygon.count;
@@ -689,7 +715,8 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
             Item item;
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
-            items.keys.push_back({m, zSum / float(count), polygon.faceValue});
+            const float depth = zSum / float(count);
+            items.keys.push_back({m, DepthKey(depth), polygon.faceValue, FogLevel(depth)});
             items.firsts.push_back(std::uint32_t(triangles.size()));
             // Texture coordinates in texels (the default material has no texture).
             const RwlTexture* texture = m ? m->texture : nullptr;
@@ -697,9 +724,11 @@ void Gather(const Frame& f, const RwlClump* clump, const Mat4& parentWorld, bool
                         texture ? float(texture->height) : 1.0f, triangles);
         }
     }
-    for (const RwlClump* part : clump->parts) Gather(f, part, world, twoSided, items, triangles);
+    if (!piece.withParts) return;
+    for (const RwlClump* part : clump->parts)
+        Gather(f, Whole(part), world, twoSided, items, triangles);
     for (const RwlClump* child : clump->children)
-        Gather(f, child, world, twoSided, items, triangles);
+        Gather(f, Whole(child), world, twoSided, items, triangles);
 }
 
 float PlaneDistance(const Frame& f, const CamVertex& v, int plane) {
@@ -766,6 +795,7 @@ struct PaintCache {
     const RwlMaterial* material = nullptr;
     float faceValue = 0.0f;
     int fog = -1;
+    int level = -1; // the shade level of a textured material, else -1
     bool visible = false;
     std::uint32_t paint = 0;
     float uScale = 1.0f, vScale = 1.0f;
@@ -820,6 +850,7 @@ bool MakePaint(const Frame& f, const RwlMaterial* m, float light, int fog, std::
 bool PaintOf(const Frame& f, const RwlMaterial* m, float faceValue, int fog, PaintCache* cache) {
     if (cache->fog == fog && cache->material == m && cache->faceValue == faceValue)
         return cache->visible;
+    const bool sameMaterialAndFog = cache->fog == fog && cache->material == m;
     cache->material = m;
     cache->faceValue = faceValue;
     cache->fog = fog;
@@ -829,14 +860,18 @@ bool PaintOf(const Frame& f, const RwlMaterial* m, float faceValue, int fog, Pai
     light = light > 1.0f ? 1.0f : (light > 0.0f ? light : 0.0f);
     const RwlTexture* texture = m->texture;
     if (!texture) {
+        cache->level = -1;
         cache->uScale = cache->vScale = 1.0f;
         cache->visible = MakePaint(f, m, light, fog, &cache->paint);
         return cache->visible;
     }
     cache->uScale = float(texture->width);
     cache->vScale = float(texture->height);
-    // A textured paint depends on the light only through its shade level.
+    // A textured paint depends on the light only through its shade level: neighbours of one
+    // material at another face value of the same level share the paint.
     const int level = int(light * float(RwlTexture::kShadeLevels) + 0.5f);
+    if (sameMaterialAndFog && cache->level == level) return cache->visible;
+    cache->level = level;
     const std::uintptr_t key =
         (reinterpret_cast<std::uintptr_t>(m) >> 4) ^ std::uintptr_t(level * 7 + fog * 131);
     PaintCache::Textured& slot = cache->textured[key % PaintCache::kSlots];
@@ -885,34 +920,75 @@ void PrepareItem(const Frame& f, const Item& item, float uScale, float vScale,
 }
 
 // The gathered items back to front; equal depths keep the order they were gathered in. A
-// stable radix sort of the depths' bits, nearest last (every depth is finite).
+// stable radix sort of the depths' bits, nearest last (every depth is finite), read from the
+// tasks' lists in gathering order: each item's key and number move together, so every pass
+// reads in order, and one reading finds the counts of all four passes.
 void SortBackToFront() {
-    const std::size_t n = gItemKeys.size();
+    std::size_t n = 0;
+    for (const Gathered& gathered : gTaskItems) n += gathered.keys.size();
     gKeys.resize(n);
-    gOrder.resize(n);
     gSortScratch.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t bits;
-        const float depth = gItemKeys[i].depth + 0.0f; // -0 sorts as 0
-        std::memcpy(&bits, &depth, sizeof bits);
-        // Ascending order of the key is descending order of the depth.
-        const std::uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-        gKeys[i] = ~ascending;
-        gOrder[i] = std::uint32_t(i);
+    gOrder.resize(n);
+    std::uint32_t counts[4][257] = {};
+    std::uint64_t* items = gKeys.data();
+    std::uint32_t index = 0;
+    for (const Gathered& gathered : gTaskItems) {
+        for (const ItemKey& key : gathered.keys) {
+            const std::uint32_t depth = key.depthKey;
+            for (int d = 0; d < 4; ++d) ++counts[d][((depth >> (8 * d)) & 0xFF) + 1];
+            items[index] = std::uint64_t(depth) << 32 | index;
+            ++index;
+        }
     }
-    std::uint32_t* from = gOrder.data();
-    std::uint32_t* to = gSortScratch.data();
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::size_t counts[257] = {};
-        for (std::size_t i = 0; i < n; ++i) ++counts[((gKeys[from[i]] >> shift) & 0xFF) + 1];
-        if (counts[((gKeys[from[0]] >> shift) & 0xFF) + 1] == n) continue; // one value: no change
-        for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
-        for (std::size_t i = 0; i < n; ++i)
-            to[counts[(gKeys[from[i]] >> shift) & 0xFF]++] = from[i];
+    if (n == 0) return;
+    std::uint64_t* from = gKeys.data();
+    std::uint64_t* to = gSortScratch.data();
+    for (int d = 0; d < 4; ++d) {
+        const int shift = 32 + 8 * d;
+        std::uint32_t* count = counts[d];
+        if (count[((from[0] >> shift) & 0xFF) + 1] == n) continue; // one value: no change
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 0xFF]++] = from[i];
         std::swap(from, to);
     }
-    if (from != gOrder.data()) std::copy(from, from + n, gOrder.data());
+    for (std::size_t i = 0; i < n; ++i) gOrder[i] = std::uint32_t(from[i]);
 }
+
+// The polygons of the tasks' lists in gathering order with their paints, found in that order
+// (so that the paints' numbering does not depend on threads, and the keys are read in the
+// order they lie in memory); one that is not drawn at all gets no triangles.
+void FindLooks(const Frame& f) {
+    gPolygons.clear();
+    gPaintsMade.clear();
+    PaintCache cache;
+    for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
+        const Gathered& gathered = gTaskItems[t];
+        const std::size_t end = gRuns[t].triangles.size();
+        for (std::size_t j = 0; j < gathered.firsts.size(); ++j) {
+            const std::uint32_t first = gathered.firsts[j];
+            const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
+            const ItemKey& key = gathered.keys[j];
+            const bool visible = PaintOf(f, key.material, key.faceValue, key.fog, &cache);
+            gPolygons.push_back(
+                {std::uint32_t(t), first, visible ? std::uint32_t(next - first) : 0u, cache.paint});
+        }
+    }
+}
+
+struct LookAndSortJob {
+    const Frame* frame;
+};
+
+// Finding the looks and sorting read the same keys and write apart: two tasks at once.
+void LookOrSortTask(void* context, int task) {
+    if (task == 0)
+        FindLooks(*static_cast<LookAndSortJob*>(context)->frame);
+    else
+        SortBackToFront();
+}
+
+// Below this many polygons the looks and the sort are found one after the other.
+constexpr std::size_t kLeastPolygonsToSortApart = 512;
 
 // Below this a frame's gathering stays on the calling thread: handing out tasks costs more
 // than it saves.
@@ -921,42 +997,21 @@ constexpr int kLeastPolygonsToShare = 1024;
 // Finds the gathered polygons' paints, sorts them and draws them.
 void DrawGathered(const Frame& f, int threads) {
     gPaints.clear();
-    gPolygons.clear();
-    gItemKeys.clear();
-    for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
-        const Gathered& gathered = gTaskItems[t];
-        const std::size_t end = gRuns[t].triangles.size();
-        for (std::size_t j = 0; j < gathered.firsts.size(); ++j) {
-            const std::uint32_t first = gathered.firsts[j];
-            const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
-            gPolygons.push_back({std::uint32_t(t), first, std::uint32_t(next - first), 0});
-        }
-        gItemKeys.insert(gItemKeys.end(), gathered.keys.begin(), gathered.keys.end());
-    }
-    const std::size_t count = gPolygons.size();
-    // Finding the paints and sorting take longer than the workers spin: they are woken now,
-    // to be awake for the bands.
-    if (threads > 1) ExpectTasks(threads);
-    PaintCache cache;
-    gLooks.resize(count);
-    gPaintsMade.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        const ItemKey& key = gItemKeys[i];
-        Look& look = gLooks[i];
-        look.visible = PaintOf(f, key.material, key.faceValue, FogLevel(key.depth), &cache);
-        look.paint = cache.paint;
+    std::size_t count = 0;
+    for (const Gathered& gathered : gTaskItems) count += gathered.keys.size();
+    if (threads > 1 && count >= kLeastPolygonsToSortApart) {
+        LookAndSortJob job{&f};
+        RunTasks(2, threads, LookOrSortTask, &job);
+    } else {
+        // Finding the paints and sorting take longer than the workers spin: they are woken
+        // now, to be awake for the bands.
+        if (threads > 1) ExpectTasks(threads);
+        FindLooks(f);
+        SortBackToFront();
     }
     gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
-    if (count > 0) SortBackToFront();
-    gDrawn.clear();
-    for (std::uint32_t i : gOrder) {
-        const Look& look = gLooks[i];
-        if (!look.visible || gPolygons[i].count == 0) continue;
-        gDrawn.push_back(gPolygons[i]);
-        gDrawn.back().paint = look.paint;
-    }
+    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gPolygons, gOrder, gPaints);
     gOrder.clear();
-    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gDrawn, gPaints);
     gPaints.clear();
     for (PreparedRun& run : gRuns) {
         run.triangles.clear();
@@ -977,24 +1032,29 @@ int PolygonCount(const RwlClump* clump) {
 
 struct GatherJob {
     const Frame* frame;
-    const std::vector<RwlClump*>* clumps;
+    std::vector<Piece> pieces;
 };
 
 void GatherTask(void* context, int task) {
     const GatherJob& job = *static_cast<GatherJob*>(context);
-    const RwlClump* clump = (*job.clumps)[std::size_t(task)];
+    const Piece& piece = job.pieces[std::size_t(task)];
+    const RwlClump* clump = piece.clump;
     const Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
     // Triangles made in a list of this thread's own, then copied: the run's lines were last
     // read by the threads that drew the frame before, and stores that each wait for such a
     // line run one at a time among the clipping, while a copy streams them.
     thread_local std::vector<Prepared> made;
     made.clear();
-    Gather(*job.frame, clump, parentWorld, false, gTaskItems[std::size_t(task)], made);
+    Gather(*job.frame, piece, parentWorld, false, gTaskItems[std::size_t(task)], made);
     PreparedRun& run = gRuns[std::size_t(task)];
     run.triangles.assign(made.begin(), made.end());
     // The bands' rows and work are found here, on the thread that has the triangles at hand.
     MeasureRun(job.frame->target, &run);
 }
+
+// A clump's own polygons beyond this many are gathered in tasks of this many: one large model
+// (the floor of an arena) would otherwise hold up the others' threads.
+constexpr std::size_t kPolygonsPerPiece = 256;
 
 } // namespace
 
@@ -1002,7 +1062,7 @@ RwlClump* RwlRenderClump(RwlClump* clump) {
     Frame f;
     if (!clump || !MakeFrame(&f)) return clump;
     Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-    Gather(f, clump, parentWorld, false, gTaskItems[0], gRuns[0].triangles);
+    Gather(f, Whole(clump), parentWorld, false, gTaskItems[0], gRuns[0].triangles);
     DrawGathered(f, SetUpThreads());
     return clump;
 }
@@ -1022,19 +1082,31 @@ RwlScene* RwlRenderScene(RwlScene* scene) {
     // polygons is that of the scene's clumps whoever gathers them.
     const int threads = SetUpThreads();
     int polygons = 0;
-    if (threads > 1 && scene->clumps.size() >= 2)
+    if (threads > 1)
         for (const RwlClump* clump : scene->clumps) polygons += PolygonCount(clump);
     if (polygons >= kLeastPolygonsToShare) {
-        if (gTaskItems.size() < scene->clumps.size()) {
-            gTaskItems.resize(scene->clumps.size());
-            gRuns.resize(scene->clumps.size());
+        // In pieces of whole clumps or runs of a clump's own polygons, each gathered into a
+        // list of its own, read in this order.
+        static GatherJob job;
+        job.frame = &f;
+        job.pieces.clear();
+        for (const RwlClump* clump : scene->clumps) {
+            const std::size_t own = clump->polygons.size();
+            const std::size_t pieces = std::max<std::size_t>(1, own / kPolygonsPerPiece);
+            for (std::size_t i = 0; i < pieces; ++i)
+                job.pieces.push_back(
+                    {clump, own * i / pieces, own * (i + 1) / pieces, i + 1 == pieces});
         }
-        GatherJob job{&f, &scene->clumps};
-        RunTasks(int(scene->clumps.size()), threads, GatherTask, &job);
+        if (gTaskItems.size() < job.pieces.size()) {
+            gTaskItems.resize(job.pieces.size());
+            gRuns.resize(job.pieces.size());
+        }
+        RunTasks(int(job.pieces.size()), threads, GatherTask, &job);
+        job.frame = nullptr;
     } else {
         for (const RwlClump* clump : scene->clumps) {
             Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-            Gather(f, clump, parentWorld, false, gTaskItems[0], gRuns[0].triangles);
+            Gather(f, Whole(clump), parentWorld, false, gTaskItems[0], gRuns[0].triangles);
         }
     }
     DrawGathered(f, threads);
