@@ -3,6 +3,7 @@
 #include "match/ai/aiController.h"
 
 #include "match/gameBall.h"
+#include "match/harpoon.h"
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/core/deterministicRandom.h"
@@ -23,6 +24,61 @@ bool ThreeInFour(uint32_t r) {
 }
 
 } // namespace
+
+HarpoonTurret* TurretFiringAtFoot(const Rider* rider, const Vec2& point) {
+    for (ListNode* node = gHarpoonTurrets.head; node; node = node->next) {
+        auto* turret = static_cast<HarpoonTurret*>(node);
+        if (!(turret->targetFlags & kTargetRidersOnFoot)) continue;
+        if (rider->playerKind == kPlayerKindComputer &&
+            !(turret->targetFlags & kTargetComputerRiders)) {
+            continue;
+        }
+        // Its reach around the muzzle, and the arc about its heading that it aims within, each
+        // taken a little wide.
+        const Vec2 d{point.x - turret->muzzle.x, point.y - turret->muzzle.y};
+        const float reach = turret->reach + 3.0f;
+        if (d.x * d.x + d.y * d.y > reach * reach) continue;
+        const Vec2 facing = Ground(turret->aimDirection);
+        const float along = d.x * facing.x + d.y * facing.y;
+        const float lengths =
+            FloatSqrt((d.x * d.x + d.y * d.y) * (facing.x * facing.x + facing.y * facing.y));
+        float s;
+        float c;
+        SinCosDegrees(FloatMin(turret->sweepHalfAngle + 10.0f, 180.0f), s, c);
+        if (along >= c * lengths) return turret;
+    }
+    return nullptr;
+}
+
+Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from) {
+    const Vec2 muzzle = Ground(turret->muzzle);
+    Vec2 away{from.x - muzzle.x, from.y - muzzle.y};
+    float length = FloatSqrt(away.x * away.x + away.y * away.y);
+    Vec2 facing = Ground(turret->aimDirection);
+    const float facingLength = FloatSqrt(facing.x * facing.x + facing.y * facing.y);
+    if (facingLength > 0.0f) facing = Vec2{facing.x / facingLength, facing.y / facingLength};
+    if (!(length > 0.01f)) {
+        away = facing;
+        length = 1.0f;
+    }
+    const float out = (turret->reach + 8.0f) / length;
+    Vec2 best{muzzle.x + away.x * out, muzzle.y + away.y * out};
+    float bestDistance = (out - 1.0f) * (out - 1.0f) * length * length;
+    // Beside the arc, on either side, as far from the muzzle as the rider (6 units at least).
+    const float radius = FloatMax(length, 6.0f);
+    for (const float sign : {1.0f, -1.0f}) {
+        Vec2 edge;
+        Vec2Rotate(edge, facing, sign * FloatMin(turret->sweepHalfAngle + 25.0f, 180.0f));
+        const Vec2 point{muzzle.x + edge.x * radius, muzzle.y + edge.y * radius};
+        const float dx = point.x - from.x;
+        const float dy = point.y - from.y;
+        if (dx * dx + dy * dy < bestDistance) {
+            bestDistance = dx * dx + dy * dy;
+            best = point;
+        }
+    }
+    return best;
+}
 
 int AiController::TryChaseTarget(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
@@ -121,6 +177,17 @@ uint32_t AiController::PlanBall(AiCommand* step) {
 uint32_t AiController::PlanOnFoot(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
     GameObject* chosen = nullptr;
+    // Within the reach of a turret that fires at it, a rider on foot first walks out of it, by
+    // the shortest way: out of the arc it aims within, or straight out of its reach. One
+    // walking back to its cycle beside a turret was hooked and thrown down again and again for
+    // a minute; one hauled in beside the turret cannot walk out of its reach before it reloads.
+    if (HarpoonTurret* turret = TurretFiringAtFoot(rider, ownGround)) {
+        step->targetPoint = WayOutOfTurret(turret, ownGround);
+        step->targetPosition = Vec3{step->targetPoint.x, step->targetPoint.y, ownPosition.z};
+        step->kind = kMove;
+        AimCommand(step, nullptr, ownGround.x, ownGround.y);
+        return FaceAndExecute(step);
+    }
     if ((behaviour & kAiPatrolOnFoot) && Half(r)) {
         GameObject* lastObject = ResolveObjectHandle(lastPatrolMarker);
         Marker* lastMarker = lastObject && lastObject->tag == FourCharTag("mark")
@@ -148,6 +215,8 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         for (ListNode* node = gRockets.head; node; node = node->next) {
             Rocket* cycle = static_cast<Rocket*>(node);
             if (cycle->rider || !(cycle->damageLevel < 0.999f)) continue;
+            // A cycle where a turret would hook the rider walking up to it is left alone.
+            if (TurretFiringAtFoot(rider, Ground(cycle->position))) continue;
             const float dx = cycle->position.x - ownPosition.x;
             const float dy = cycle->position.y - ownPosition.y;
             const float score = (dx * dx + dy * dy) * (cycle->damageLevel + 1.0f);
@@ -168,6 +237,10 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         return Execute(step);
     }
     AimCommand(step, chosen, ownGround.x, ownGround.y);
+    return FaceAndExecute(step);
+}
+
+uint32_t AiController::FaceAndExecute(AiCommand* step) {
     float s;
     float c;
     SinCosDegrees(rider->GetHeading(), s, c);
