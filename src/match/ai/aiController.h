@@ -277,8 +277,8 @@ int LineObstacleSegment(GameObject* object, const Vec2& own, Vec2* a, Vec2* b);
 // A harpoon turret that would fire at the rider on foot standing at the point (within its
 // reach and the arc it aims within, both taken a little wide), or null.
 HarpoonTurret* TurretFiringAtFoot(const Rider* rider, const Vec2& point);
-// The nearest point out of the turret's fire from a point within it: beside the arc it aims
-// within (as far from its muzzle) or beyond its reach.
+// The point a rider on foot within the turret's fire walks to: straight away from the muzzle,
+// beyond its reach.
 Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from);
 // 1 when a pillar a cable of the rocket holds is nearer than the obstacle.
 int IsBeyondHeldPillar(Rocket* rocket, GameObject* obstacle);

@@ -51,33 +51,17 @@ HarpoonTurret* TurretFiringAtFoot(const Rider* rider, const Vec2& point) {
 }
 
 Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from) {
+    // Straight away from the muzzle, beyond the reach: out of the turret's arc only, the rider
+    // stood beside it and walked back across it on its way.
     const Vec2 muzzle = Ground(turret->muzzle);
     Vec2 away{from.x - muzzle.x, from.y - muzzle.y};
     float length = FloatSqrt(away.x * away.x + away.y * away.y);
-    Vec2 facing = Ground(turret->aimDirection);
-    const float facingLength = FloatSqrt(facing.x * facing.x + facing.y * facing.y);
-    if (facingLength > 0.0f) facing = Vec2{facing.x / facingLength, facing.y / facingLength};
     if (!(length > 0.01f)) {
-        away = facing;
-        length = 1.0f;
+        away = Ground(turret->aimDirection);
+        length = FloatSqrt(away.x * away.x + away.y * away.y);
     }
-    const float out = (turret->reach + 8.0f) / length;
-    Vec2 best{muzzle.x + away.x * out, muzzle.y + away.y * out};
-    float bestDistance = (out - 1.0f) * (out - 1.0f) * length * length;
-    // Beside the arc, on either side, as far from the muzzle as the rider (6 units at least).
-    const float radius = FloatMax(length, 6.0f);
-    for (const float sign : {1.0f, -1.0f}) {
-        Vec2 edge;
-        Vec2Rotate(edge, facing, sign * FloatMin(turret->sweepHalfAngle + 25.0f, 180.0f));
-        const Vec2 point{muzzle.x + edge.x * radius, muzzle.y + edge.y * radius};
-        const float dx = point.x - from.x;
-        const float dy = point.y - from.y;
-        if (dx * dx + dy * dy < bestDistance) {
-            bestDistance = dx * dx + dy * dy;
-            best = point;
-        }
-    }
-    return best;
+    const float out = (turret->reach + 8.0f) / (length > 0.01f ? length : 1.0f);
+    return Vec2{muzzle.x + away.x * out, muzzle.y + away.y * out};
 }
 
 int AiController::TryChaseTarget(AiCommand* step) {
@@ -177,10 +161,9 @@ uint32_t AiController::PlanBall(AiCommand* step) {
 uint32_t AiController::PlanOnFoot(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
     GameObject* chosen = nullptr;
-    // Within the reach of a turret that fires at it, a rider on foot first walks out of it, by
-    // the shortest way: out of the arc it aims within, or straight out of its reach. One
-    // walking back to its cycle beside a turret was hooked and thrown down again and again for
-    // a minute; one hauled in beside the turret cannot walk out of its reach before it reloads.
+    // Within the reach of a turret that fires at it, a rider on foot first walks out of its
+    // reach: one walking back to its cycle beside a turret was hooked and thrown down again
+    // and again for a minute.
     if (HarpoonTurret* turret = TurretFiringAtFoot(rider, ownGround)) {
         step->targetPoint = WayOutOfTurret(turret, ownGround);
         step->targetPosition = Vec3{step->targetPoint.x, step->targetPoint.y, ownPosition.z};

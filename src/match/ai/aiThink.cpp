@@ -81,11 +81,6 @@ bool IsOnLineIntoGoal(GameObject* ball, Goal* goal) {
 // try. Turning out, the nose is held down: it comes off the face and the turn swings it clear.
 constexpr uint32_t kWordNoseDown = 0x40;
 
-int IsLineObstacleTag(uint32_t tag) {
-    return tag == FourCharTag("wall") || tag == FourCharTag("goal") || tag == FourCharTag("popw") ||
-           tag == FourCharTag("cabl");
-}
-
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -205,9 +200,14 @@ int AiController::IsCommandDone(AiCommand* step) {
     switch (step->kind) {
     case kMove:
         if (step->distance < 4.0f) return 1;
-        // A point beside a wall, goal, pop wall or cable (the way round its end) is done once
-        // passed: a cycle that misses it by a few units circled it for half a minute.
-        return IsLineObstacleTag(step->tag) && Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
+        // A still point is done once passed: the point round the end of a wall, a pillar, a
+        // marker. A cycle that missed one by a few units circled it for half a minute (and
+        // a pillar cannot be come within 2 units of). Riders, cycles and balls are chased;
+        // a race gate is done by passing through it.
+        return !IsMovingTag(step->tag) && step->tag != FourCharTag("gate") &&
+                       Dot2(toTarget, step->sideVector) < 0.0f
+                   ? 1
+                   : 0;
     case kAvoidPoint:
         return IsInNarrowCone(GroundMotion(), step->direction) ? 0 : 1;
     case kAvoidWall:

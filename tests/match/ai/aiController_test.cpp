@@ -466,16 +466,22 @@ TEST_F(AiRiderTest, StepThresholds) {
     EXPECT_EQ(controller.IsCommandInvalid(&step), 0);
 }
 
-TEST_F(AiRiderTest, APointRoundALineObstaclePassedIsDoneHoweverWideItWasMissed) {
+TEST_F(AiRiderTest, AStillPointPassedIsDoneHoweverWideItWasMissed) {
     AiController c(15);
     Mounted(&c, 20.0f);
     Wall* wall = Wall::Create(0, 0, Vec2{60.0f, 130.0f}, Vec2{140.0f, 130.0f});
     ASSERT_NE(wall, nullptr);
     Rocket* cycle = MakeMountedRider(Vec3{160.0f, 140.0f, 0.0f})->rocket;
+    Pillar* pillar = Pillar::Create(0, Vec3{160.0f, 140.0f, 0.0f});
+    GateRecord record;
+    record.position = Vec3{160.0f, 140.0f, 0.0f};
+    record.pillarA.position = Vec3{150.0f, 140.0f, 0.0f};
+    record.pillarB.position = Vec3{170.0f, 140.0f, 0.0f};
+    Gate* gate = Gate::CreateFromRecord(record);
     const struct {
         GameObject* object;
         int done;
-    } cases[] = {{wall, 1}, {cycle, 0}};
+    } cases[] = {{wall, 1}, {pillar, 1}, {cycle, 0}, {gate, 0}};
     for (const auto& t : cases) {
         // Beyond the wall's end, as the way round it is planned.
         AiCommand detour;
@@ -487,7 +493,8 @@ TEST_F(AiRiderTest, APointRoundALineObstaclePassedIsDoneHoweverWideItWasMissed) 
         c.ownGround = Vec2{150.0f, 130.0f};
         c.RefreshCommand(&detour);
         EXPECT_EQ(c.IsCommandDone(&detour), 0);
-        // Gone by it 10 units wide: the point round a wall is done, a cycle still chased.
+        // Gone by it 10 units wide: the point round a wall and a pillar are done; a cycle is
+        // still chased, a gate still to be passed through.
         c.ownGround = Vec2{170.0f, 140.0f};
         c.RefreshCommand(&detour);
         EXPECT_EQ(c.IsCommandDone(&detour), t.done);
@@ -570,22 +577,17 @@ TEST_F(AiRiderTest, ARiderOnFootKeepsOutOfTheReachOfATurretThatFiresAtIt) {
     controller.Attach(walker);
     Rocket* near = MakeRocket(Vec3{180.0f, 195.0f, 0.0f});
     Rocket* far = MakeRocket(Vec3{100.0f, 140.0f, 0.0f});
-    // In its reach, the rider walks out of it before anything else, by the shortest way: 15
-    // units from the muzzle, out of the side of the arc (some 13 units) sooner than out of
-    // the reach (23).
+    // In its reach, the rider walks straight out of it before anything else.
     controller.ownPosition = walker->position;
     controller.ownGround = Ground(walker->position);
     AiCommand out;
     controller.PlanOnFoot(&out);
     EXPECT_EQ(out.Object(), nullptr);
     EXPECT_EQ(TurretFiringAtFoot(walker, out.targetPoint), nullptr);
-    EXPECT_LT(out.distance, 15.0f * 15.0f);
-    EXPECT_GT(out.targetPoint.y, 205.0f);
-    // Farther out near the middle of the arc, straight out of the reach is the shorter way.
-    const Vec2 outer = WayOutOfTurret(turret, Vec2{175.0f, 200.0f});
-    EXPECT_EQ(TurretFiringAtFoot(walker, outer), nullptr);
-    EXPECT_NEAR(outer.y, 200.0f, 0.01f);
-    EXPECT_LT(outer.x, 175.0f);
+    const Vec2 d{out.targetPoint.x - turret->muzzle.x, out.targetPoint.y - turret->muzzle.y};
+    EXPECT_GT(d.x * d.x + d.y * d.y, 33.0f * 33.0f);
+    EXPECT_LT(d.x, 0.0f);
+    EXPECT_GT(d.y, 0.0f);
     // Out of it, the nearer cycle in the turret's reach is left for one beyond it; behind the
     // turret, or for a turret that leaves computer riders alone, the nearer cycle is taken.
     const struct {
