@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class Bomb;
 class GameObject;
 class HarpoonTurret;
 class Marker;
@@ -181,6 +182,18 @@ public:
     AiCommand* PlanLineAvoid(AiCommand* step);
     AiCommand* PlanPillarDetour(AiCommand* step, AiCommand* previous, GameObject* pillar);
     void PlanHeldCables(AiCommand* step, Rocket* rocket);
+    // Its parts: both cables holding (L and R); one holding a ball or bomb, a pillar, a rider
+    // on foot (the release the kind that lets go of it).
+    void PlanBothHeld(AiCommand* step, Rocket* rocket, GameObject* L, GameObject* R);
+    void PlanHeldBall(AiCommand* step, Rocket* rocket, Bomb* held, int32_t release);
+    void PlanHeldPillar(AiCommand* step, Rocket* rocket, GameObject* held, int32_t release);
+    void PlanHeldRider(AiCommand* step, Rocket* rocket, GameObject* held, int32_t release);
+    // Aims the step at the object (from the own ground position) with the kind.
+    void AimHeldStep(AiCommand* step, GameObject* object, int32_t kind);
+    // The best goal to toss at, else the target rider.
+    GameObject* TossGoal(Rocket* rocket);
+    // 1 when the step was made a kGet on an anchor ahead within 1000 units.
+    int SwingOnAnchor(AiCommand* step, Rocket* rocket);
 
     // The rider's cycle, or null.
     Rocket* OwnRocket() const;
