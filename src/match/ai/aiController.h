@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
+class Bomb;
 class GameObject;
+class HarpoonTurret;
 class Marker;
 class Rider;
 class Rocket;
@@ -121,6 +123,8 @@ public:
     uint32_t PlanRace(AiCommand* step);
     uint32_t PlanBall(AiCommand* step);
     uint32_t PlanOnFoot(AiCommand* step);
+    // A rider on foot: executes the aimed step when it faces it, else turns it toward it.
+    uint32_t FaceAndExecute(AiCommand* step);
     // The nearest unplanned, unheld object ahead (else the nearest), kMove or kGet for an
     // anchor; 0 with an empty table.
     int AimAhead(AiCommand* step);
@@ -178,6 +182,18 @@ public:
     AiCommand* PlanLineAvoid(AiCommand* step);
     AiCommand* PlanPillarDetour(AiCommand* step, AiCommand* previous, GameObject* pillar);
     void PlanHeldCables(AiCommand* step, Rocket* rocket);
+    // Its parts: both cables holding (L and R); one holding a ball or bomb, a pillar, a rider
+    // on foot (the release the kind that lets go of it).
+    void PlanBothHeld(AiCommand* step, Rocket* rocket, GameObject* L, GameObject* R);
+    void PlanHeldBall(AiCommand* step, Rocket* rocket, Bomb* held, int32_t release);
+    void PlanHeldPillar(AiCommand* step, Rocket* rocket, GameObject* held, int32_t release);
+    void PlanHeldRider(AiCommand* step, Rocket* rocket, GameObject* held, int32_t release);
+    // Aims the step at the object (from the own ground position) with the kind.
+    void AimHeldStep(AiCommand* step, GameObject* object, int32_t kind);
+    // The best goal to toss at, else the target rider.
+    GameObject* TossGoal(Rocket* rocket);
+    // 1 when the step was made a kGet on an anchor ahead within 1000 units.
+    int SwingOnAnchor(AiCommand* step, Rocket* rocket);
 
     // The rider's cycle, or null.
     Rocket* OwnRocket() const;
@@ -254,10 +270,12 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v);
 int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d);
 // The square of the width of the circle the cycle moving at v turns on at full lean.
 float TurnDiameterSquared(const Rocket* rocket, const Vec2& v);
-// 1 when circling the step's object gets the rider at it: a rider or a cycle outside a race (it
-// comes round to hook or bump it), a ball in the ball game (it comes round to catch it); never
-// a gate, pillar, goal, wall or the point of a detour.
+// 1 when circling the step's object gets the rider at it: a rider or a cycle on the move outside
+// a race (it comes round to hook or bump it), a ball in the ball game (it comes round to catch
+// it); never one standing still, a gate, pillar, goal, wall or the point of a detour.
 int CirclingReaches(const AiCommand* step);
+// 1 for a step outside a race on a rider or cycle standing still (ground speed below 1).
+int IsStillChaseTarget(const AiCommand* step);
 // The lean given, or none when the rider would turn toward a target inside its turning circle
 // that circling does not reach.
 uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean, int circling);
@@ -269,6 +287,12 @@ int32_t ChooseReleaseSide(const GameObject* left, const GameObject* right);
 // goal's side nearest to own (none beyond its reach), a pop wall's nearer face (the front one
 // on ties), a cable's ends; 0 for anything else.
 int LineObstacleSegment(GameObject* object, const Vec2& own, Vec2* a, Vec2* b);
+// A harpoon turret that would fire at the rider on foot standing at the point (within its
+// reach and the arc it aims within, both taken a little wide), or null.
+HarpoonTurret* TurretFiringAtFoot(const Rider* rider, const Vec2& point);
+// The point a rider on foot within the turret's fire walks to: straight away from the muzzle,
+// beyond its reach.
+Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from);
 // 1 when a pillar a cable of the rocket holds is nearer than the obstacle.
 int IsBeyondHeldPillar(Rocket* rocket, GameObject* obstacle);
 // The far-end object a cable of the rocket holds (0 left, 1 right), or null.

@@ -90,10 +90,20 @@ float TurnDiameterSquared(const Rocket* rocket, const Vec2& v) {
     return 4.0f * Dot2(v, v) / (rate * rate);
 }
 
+int IsStillChaseTarget(const AiCommand* step) {
+    if (IsRaceMode()) return 0;
+    if (step->tag != FourCharTag("rock") && step->tag != FourCharTag("ride")) return 0;
+    const GameObject* object = step->Object();
+    return object && Dot2(Ground(object->velocity), Ground(object->velocity)) < 1.0f ? 1 : 0;
+}
+
 int CirclingReaches(const AiCommand* step) {
     if (IsRaceMode()) return 0;
     const uint32_t tag = step->tag;
-    if (tag == FourCharTag("rock") || tag == FourCharTag("ride")) return 1;
+    // A rider or cycle standing still inside the circle stays inside it: a chaser circled the
+    // idle player's cycle at full lean for over a minute. Only one on the move comes within
+    // reach of the circle.
+    if (tag == FourCharTag("rock") || tag == FourCharTag("ride")) return !IsStillChaseTarget(step);
     return gGameMode == kModeBall && tag == FourCharTag("bomb") ? 1 : 0;
 }
 
@@ -112,7 +122,14 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v) {
     if (step->kind == kAvoidPoint) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x20u : 0x10u;
     const int circling = CirclingReaches(step);
     if (Dot2(d, v) < 0.0f) return LeanToward(rocket, v, d, 0x10, circling);
-    if (IsInNarrowCone(v, d)) return 0;
+    if (IsInNarrowCone(v, d)) {
+        // A rider or cycle standing still is rammed, not passed by: within the cone a chaser
+        // 25 units out still missed it by up to 5, pass after pass.
+        if (!IsStillChaseTarget(step)) return 0;
+        const float across = Vec2PerpDot(v, d);
+        if (!(across * across > Dot2(v, v))) return 0; // heading within a unit of it
+        return across < 0.0f ? 0x10u : 0x20u;
+    }
     return LeanToward(rocket, v, d, Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u, circling);
 }
 

@@ -3,6 +3,7 @@
 #include "match/ai/aiController.h"
 
 #include "match/gameBall.h"
+#include "match/harpoon.h"
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/core/deterministicRandom.h"
@@ -23,6 +24,45 @@ bool ThreeInFour(uint32_t r) {
 }
 
 } // namespace
+
+HarpoonTurret* TurretFiringAtFoot(const Rider* rider, const Vec2& point) {
+    for (ListNode* node = gHarpoonTurrets.head; node; node = node->next) {
+        auto* turret = static_cast<HarpoonTurret*>(node);
+        if (!(turret->targetFlags & kTargetRidersOnFoot)) continue;
+        if (rider->playerKind == kPlayerKindComputer &&
+            !(turret->targetFlags & kTargetComputerRiders)) {
+            continue;
+        }
+        // Its reach around the muzzle, and the arc about its heading that it aims within, each
+        // taken a little wide.
+        const Vec2 d{point.x - turret->muzzle.x, point.y - turret->muzzle.y};
+        const float reach = turret->reach + 3.0f;
+        if (d.x * d.x + d.y * d.y > reach * reach) continue;
+        const Vec2 facing = Ground(turret->aimDirection);
+        const float along = d.x * facing.x + d.y * facing.y;
+        const float lengths =
+            FloatSqrt((d.x * d.x + d.y * d.y) * (facing.x * facing.x + facing.y * facing.y));
+        float s;
+        float c;
+        SinCosDegrees(FloatMin(turret->sweepHalfAngle + 10.0f, 180.0f), s, c);
+        if (along >= c * lengths) return turret;
+    }
+    return nullptr;
+}
+
+Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from) {
+    // Straight away from the muzzle, beyond the reach: out of the turret's arc only, the rider
+    // stood beside it and walked back across it on its way.
+    const Vec2 muzzle = Ground(turret->muzzle);
+    Vec2 away{from.x - muzzle.x, from.y - muzzle.y};
+    float length = FloatSqrt(away.x * away.x + away.y * away.y);
+    if (!(length > 0.01f)) {
+        away = Ground(turret->aimDirection);
+        length = FloatSqrt(away.x * away.x + away.y * away.y);
+    }
+    const float out = (turret->reach + 8.0f) / (length > 0.01f ? length : 1.0f);
+    return Vec2{muzzle.x + away.x * out, muzzle.y + away.y * out};
+}
 
 int AiController::TryChaseTarget(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
@@ -121,6 +161,16 @@ uint32_t AiController::PlanBall(AiCommand* step) {
 uint32_t AiController::PlanOnFoot(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
     GameObject* chosen = nullptr;
+    // Within the reach of a turret that fires at it, a rider on foot first walks out of its
+    // reach: one walking back to its cycle beside a turret was hooked and thrown down again
+    // and again for a minute.
+    if (HarpoonTurret* turret = TurretFiringAtFoot(rider, ownGround)) {
+        step->targetPoint = WayOutOfTurret(turret, ownGround);
+        step->targetPosition = Vec3{step->targetPoint.x, step->targetPoint.y, ownPosition.z};
+        step->kind = kMove;
+        AimCommand(step, nullptr, ownGround.x, ownGround.y);
+        return FaceAndExecute(step);
+    }
     if ((behaviour & kAiPatrolOnFoot) && Half(r)) {
         GameObject* lastObject = ResolveObjectHandle(lastPatrolMarker);
         Marker* lastMarker = lastObject && lastObject->tag == FourCharTag("mark")
@@ -148,6 +198,8 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         for (ListNode* node = gRockets.head; node; node = node->next) {
             Rocket* cycle = static_cast<Rocket*>(node);
             if (cycle->rider || !(cycle->damageLevel < 0.999f)) continue;
+            // A cycle where a turret would hook the rider walking up to it is left alone.
+            if (TurretFiringAtFoot(rider, Ground(cycle->position))) continue;
             const float dx = cycle->position.x - ownPosition.x;
             const float dy = cycle->position.y - ownPosition.y;
             const float score = (dx * dx + dy * dy) * (cycle->damageLevel + 1.0f);
@@ -168,6 +220,10 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         return Execute(step);
     }
     AimCommand(step, chosen, ownGround.x, ownGround.y);
+    return FaceAndExecute(step);
+}
+
+uint32_t AiController::FaceAndExecute(AiCommand* step) {
     float s;
     float c;
     SinCosDegrees(rider->GetHeading(), s, c);

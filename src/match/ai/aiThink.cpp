@@ -199,7 +199,15 @@ int AiController::IsCommandDone(AiCommand* step) {
     const Vec2 toTarget{step->targetPoint.x - ownGround.x, step->targetPoint.y - ownGround.y};
     switch (step->kind) {
     case kMove:
-        return step->distance < 4.0f ? 1 : 0;
+        if (step->distance < 4.0f) return 1;
+        // A still point is done once passed: the point round the end of a wall, a pillar, a
+        // marker. A cycle that missed one by a few units circled it for half a minute (and
+        // a pillar cannot be come within 2 units of). Riders, cycles and balls are chased;
+        // a race gate is done by passing through it.
+        return !IsMovingTag(step->tag) && step->tag != FourCharTag("gate") &&
+                       Dot2(toTarget, step->sideVector) < 0.0f
+                   ? 1
+                   : 0;
     case kAvoidPoint:
         return IsInNarrowCone(GroundMotion(), step->direction) ? 0 : 1;
     case kAvoidWall:
@@ -658,6 +666,16 @@ uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
         return q >= 0.0f ? 0x1000u : 0x800u;
     }
     bool right = q >= 0.0f;
-    if (step->kind == kAvoidPoint) right = !right;
+    if (step->kind == kAvoidPoint) {
+        right = !right;
+    } else if (rider->state == kRiderOnFoot && rider->runSpeed > 0.0f &&
+               rider->topRunTurnRate > 0.0f) {
+        // Running turns on a circle of radius speed / rate; a target inside it on the side
+        // turned to is circled for ever (one circled the idle player's cycle for most of a
+        // minute), so the rider runs on straight until it lies outside, then turns in.
+        const float radius = rider->runSpeed / (rider->topRunTurnRate * (3.14159265f / 180.0f));
+        const Vec2& d = step->direction;
+        if (d.x * d.x + d.y * d.y < 2.0f * radius * FloatAbs(q)) return kWordRunForward;
+    }
     return right ? 0x3000u : 0x2800u;
 }

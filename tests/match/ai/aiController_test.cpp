@@ -4,6 +4,7 @@
 #include "match/ai/aiController.h"
 
 #include "match/cable.h"
+#include "match/harpoon.h"
 #include "match/riderFixture.h"
 #include "match/rocketFixture.h"
 #include "platform/core/deterministicRandom.h"
@@ -101,6 +102,7 @@ protected:
         DeleteAllListed(gGates);
         DeleteAllListed(gMarkers);
         DeleteAllListed(gPopWalls);
+        DeleteAllListed(gHarpoonTurrets);
         RiderTest::TearDown();
     }
     // A computer rider on a cycle at (100, 100) heading +y, moving at the given speed.
@@ -257,6 +259,48 @@ TEST_F(AiRiderTest, ARacersTargetInsideTheTurningCircleIsNotLeanedToward) {
     attach.direction = Vec2{60.0f, 30.0f};
     attach.distance = 4500.0f;
     EXPECT_EQ(controller.ExecuteAttach(&attach) & 0x30u, 0x20u);
+}
+
+TEST_F(AiRiderTest, AChaserRunsOutOfItsTurningCircleAroundAStillTargetOnly) {
+    AiController controller(18);
+    Rider* rider = Mounted(&controller, 15.0f);
+    gGameMode = kModeWar;
+    // The idle player's cycle beside the chaser, inside the circle it turns on to the right.
+    Rider* player = MakeMountedRider(Vec3{108.0f, 104.0f, 0.0f});
+    AiCommand chase;
+    controller.SetCommand(&chase, player->rocket, kMove);
+    ASSERT_EQ(chase.kind, kMove);
+    const Vec2 v{0.0f, 15.0f};
+    player->rocket->velocity = Vec3{0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(SteerLean(&chase, rider->rocket, v), 0u) << "circling a still cycle never reaches it";
+    AiCommand onFoot;
+    Rider* walker = MakeRider(Vec3{108.0f, 104.0f, 0.0f});
+    controller.SetCommand(&onFoot, walker, kMove);
+    EXPECT_EQ(SteerLean(&onFoot, rider->rocket, v), 0u);
+    // On the move, the target comes within reach of the circle: the chaser comes round.
+    player->rocket->velocity = Vec3{3.0f, 0.0f, 0.0f};
+    EXPECT_EQ(SteerLean(&chase, rider->rocket, v), 0x20u);
+    // Beyond the circle a still target is leaned toward as ever.
+    player->rocket->velocity = Vec3{0.0f, 0.0f, 0.0f};
+    player->rocket->position = Vec3{160.0f, 130.0f, 0.0f};
+    controller.SetCommand(&chase, player->rocket, kMove);
+    EXPECT_EQ(SteerLean(&chase, rider->rocket, v), 0x20u);
+    // Nearly dead ahead, a still target is steered onto to ram it, though it lies within the
+    // narrow cone; a moving one (or the heading within a unit of it) is left to the cone.
+    player->rocket->position = Vec3{103.0f, 125.0f, 0.0f};
+    controller.SetCommand(&chase, player->rocket, kMove);
+    ASSERT_TRUE(IsInNarrowCone(v, chase.direction));
+    EXPECT_EQ(SteerLean(&chase, rider->rocket, v), 0x20u);
+    player->rocket->position = Vec3{97.0f, 125.0f, 0.0f};
+    controller.SetCommand(&chase, player->rocket, kMove);
+    EXPECT_EQ(SteerLean(&chase, rider->rocket, v), 0x10u);
+    player->rocket->position = Vec3{100.5f, 125.0f, 0.0f};
+    controller.SetCommand(&chase, player->rocket, kMove);
+    EXPECT_EQ(SteerLean(&chase, rider->rocket, v), 0u);
+    player->rocket->position = Vec3{103.0f, 125.0f, 0.0f};
+    player->rocket->velocity = Vec3{3.0f, 0.0f, 0.0f};
+    controller.SetCommand(&chase, player->rocket, kMove);
+    EXPECT_EQ(SteerLean(&chase, rider->rocket, v), 0u);
 }
 
 TEST_F(AiRiderTest, ACycleAtRestJudgesWhatLiesBehindByItsFacing) {
@@ -422,6 +466,42 @@ TEST_F(AiRiderTest, StepThresholds) {
     EXPECT_EQ(controller.IsCommandInvalid(&step), 0);
 }
 
+TEST_F(AiRiderTest, AStillPointPassedIsDoneHoweverWideItWasMissed) {
+    AiController c(15);
+    Mounted(&c, 20.0f);
+    Wall* wall = Wall::Create(0, 0, Vec2{60.0f, 130.0f}, Vec2{140.0f, 130.0f});
+    ASSERT_NE(wall, nullptr);
+    Rocket* cycle = MakeMountedRider(Vec3{160.0f, 140.0f, 0.0f})->rocket;
+    Pillar* pillar = Pillar::Create(0, Vec3{160.0f, 140.0f, 0.0f});
+    GateRecord record;
+    record.position = Vec3{160.0f, 140.0f, 0.0f};
+    record.pillarA.position = Vec3{150.0f, 140.0f, 0.0f};
+    record.pillarB.position = Vec3{170.0f, 140.0f, 0.0f};
+    Gate* gate = Gate::CreateFromRecord(record);
+    const struct {
+        GameObject* object;
+        int done;
+    } cases[] = {{wall, 1}, {pillar, 1}, {cycle, 0}, {gate, 0}};
+    for (const auto& t : cases) {
+        // Beyond the wall's end, as the way round it is planned.
+        AiCommand detour;
+        AimCommand(&detour, t.object, 100.0f, 100.0f);
+        detour.targetPoint = Vec2{160.0f, 140.0f};
+        detour.direction = Vec2{60.0f, 40.0f};
+        detour.sideVector = detour.direction;
+        detour.kind = kMove;
+        c.ownGround = Vec2{150.0f, 130.0f};
+        c.RefreshCommand(&detour);
+        EXPECT_EQ(c.IsCommandDone(&detour), 0);
+        // Gone by it 10 units wide: the point round a wall and a pillar are done; a cycle is
+        // still chased, a gate still to be passed through.
+        c.ownGround = Vec2{170.0f, 140.0f};
+        c.RefreshCommand(&detour);
+        EXPECT_EQ(c.IsCommandDone(&detour), t.done);
+    }
+    delete wall;
+}
+
 // Heading away from its target, a rider swings on an anchor ahead to come round. A racer takes
 // only one nearer than its turning circle is across (some 107 units at speed 40): riding out to
 // one 200 units on it lost half a minute before its next gate. Outside a race the far anchor
@@ -479,8 +559,94 @@ TEST_F(AiRiderTest, ARiderOnFootGivesUpACycleAnotherRiderHasMounted) {
     cycle->rider = nullptr;
 }
 
+TEST_F(AiRiderTest, ARiderOnFootKeepsOutOfTheReachOfATurretThatFiresAtIt) {
+    // Facing -x from (200, 200), 30 units of reach, aiming within 45 degrees of its heading.
+    HarpoonRecord record;
+    record.position = Vec3{200.0f, 200.0f, 0.0f};
+    record.heading = 90.0f;
+    record.kind = 1;
+    record.targetFlags = kTargetRidersOnFoot | kTargetComputerRiders;
+    record.reach = 30.0f;
+    record.pitchLimit = 30.0f;
+    record.sweepHalfAngle = 45.0f;
+    HarpoonTurret* turret = HarpoonTurret::CreateFromRecord(record);
+    ASSERT_NE(turret, nullptr);
+    AiController controller(2);
+    Rider* walker = MakeRider(Vec3{185.0f, 205.0f, 0.0f});
+    ASSERT_EQ(walker->playerKind, kPlayerKindComputer);
+    controller.Attach(walker);
+    Rocket* near = MakeRocket(Vec3{180.0f, 195.0f, 0.0f});
+    Rocket* far = MakeRocket(Vec3{100.0f, 140.0f, 0.0f});
+    // In its reach, the rider walks straight out of it before anything else.
+    controller.ownPosition = walker->position;
+    controller.ownGround = Ground(walker->position);
+    AiCommand out;
+    controller.PlanOnFoot(&out);
+    EXPECT_EQ(out.Object(), nullptr);
+    EXPECT_EQ(TurretFiringAtFoot(walker, out.targetPoint), nullptr);
+    const Vec2 d{out.targetPoint.x - turret->muzzle.x, out.targetPoint.y - turret->muzzle.y};
+    EXPECT_GT(d.x * d.x + d.y * d.y, 33.0f * 33.0f);
+    EXPECT_LT(d.x, 0.0f);
+    EXPECT_GT(d.y, 0.0f);
+    // Out of it, the nearer cycle in the turret's reach is left for one beyond it; behind the
+    // turret, or for a turret that leaves computer riders alone, the nearer cycle is taken.
+    const struct {
+        Vec3 at;
+        int32_t flags;
+        Rocket* chosen;
+    } cases[] = {{{150.0f, 200.0f, 0.0f}, kTargetRidersOnFoot | kTargetComputerRiders, far},
+                 {{150.0f, 200.0f, 0.0f}, kTargetRidersOnFoot, near}};
+    for (const auto& c : cases) {
+        turret->targetFlags = c.flags;
+        walker->position = c.at;
+        controller.ownPosition = c.at;
+        controller.ownGround = Ground(c.at);
+        AiCommand step;
+        controller.PlanOnFoot(&step);
+        EXPECT_EQ(step.Object(), c.chosen) << std::hex << c.flags;
+    }
+    near->position = Vec3{215.0f, 200.0f, 0.0f};
+    turret->targetFlags = kTargetRidersOnFoot | kTargetComputerRiders;
+    AiCommand behind;
+    controller.PlanOnFoot(&behind);
+    EXPECT_EQ(behind.Object(), near);
+}
+
 // A rider on foot running on the spot (into the side of a goal on its way round it) turns away
 // after a second, running on, the other way on the next try; one that gets somewhere never does.
+TEST_F(AiRiderTest, ARiderOnFootRunsStraightOutOfTheCircleItWouldTurnOnAroundItsTarget) {
+    AiController c(15);
+    Rider* rider = MakeRider(Vec3{100.0f, 100.0f, 0.0f});
+    c.Attach(rider);
+    rider->state = kRiderOnFoot;
+    c.lastRiderState = kRiderOnFoot;
+    // Heading +y at 7.2 units a second, turning 1 degree a tick: a circle of radius 6.9.
+    rider->runSpeed = 0.12f;
+    rider->topRunTurnRate = 1.0f;
+    const struct {
+        Vec2 direction;
+        uint32_t word;
+    } cases[] = {
+        {{3.0f, 2.0f}, 0x2000u},    // right, inside the circle: straight on
+        {{-3.0f, 2.0f}, 0x2000u},   // left, inside
+        {{30.0f, 20.0f}, 0x3000u},  // right, beyond: turn right, running
+        {{-30.0f, 20.0f}, 0x2800u}, // left, beyond
+    };
+    for (const auto& t : cases) {
+        AiCommand step;
+        step.kind = kMove;
+        step.direction = t.direction;
+        EXPECT_EQ(c.ExecuteOnFoot(&step), t.word) << t.direction.x << "," << t.direction.y;
+    }
+    // Standing, the rider turns toward any target as before.
+    rider->runSpeed = 0.0f;
+    AiCommand near;
+    near.kind = kMove;
+    near.direction = Vec2{3.0f, 2.0f};
+    EXPECT_EQ(c.ExecuteOnFoot(&near), 0x3000u);
+    delete rider;
+}
+
 TEST_F(AiRiderTest, ARiderOnFootRunningOnTheSpotTurnsAway) {
     gGameMode = kModeBall;
     gLocalRider = MakeMountedRider(Vec3{300.0f, 300.0f, 0.0f});
