@@ -81,6 +81,23 @@ bool IsOnLineIntoGoal(GameObject* ball, Goal* goal) {
 // try. Turning out, the nose is held down: it comes off the face and the turn swings it clear.
 constexpr uint32_t kWordNoseDown = 0x40;
 
+// A racer swinging on a pillar of the gate it has still to pass, on a cable shorter than the
+// gate is wide: the swing's circle crosses the gate between its pillars, so holding on takes the
+// rider through. Letting go as soon as the swing faced the next gate, the racer mostly flew off
+// on the wrong side of the gate and came back to hook the pillar again.
+bool SwingCarriesThroughGate(const Rider* rider, const Rocket* rocket, const GameObject* held) {
+    if (!IsRaceMode() || !rider || !held) return false;
+    const Gate* gate = rider->currentGate;
+    if (!gate || gate->type == kGateTypeSinglePillar || !gate->pillarB) return false;
+    if (held != static_cast<const GameObject*>(gate->pillarA) &&
+        held != static_cast<const GameObject*>(gate->pillarB)) {
+        return false;
+    }
+    const Vec2 width{gate->pointA.x - gate->pointB.x, gate->pointA.y - gate->pointB.y};
+    const Vec2 arm{rocket->position.x - held->position.x, rocket->position.y - held->position.y};
+    return Dot2(arm, arm) < Dot2(width, width);
+}
+
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -587,7 +604,8 @@ uint32_t AiController::ExecuteFree(AiCommand* step) {
         const int side = step->kind == kFreeLeft ? 0 : 1;
         GameObject* held = HeldObject(rocket, side);
         const bool pillar = held && held->tag == FourCharTag("pill");
-        if (held && (!pillar || (shotCooldownTick < gTickCount && cone))) {
+        if (held && (!pillar || (shotCooldownTick < gTickCount && cone &&
+                                 !SwingCarriesThroughGate(rider, rocket, held)))) {
             rocket->cables[side]->Kill();
         }
     }

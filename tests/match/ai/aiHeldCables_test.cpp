@@ -6,6 +6,7 @@
 #include "platform/core/floatMath.h"
 #include "platform/worldServices.h"
 #include "world/bomb.h"
+#include "world/gate.h"
 #include "world/goal.h"
 #include "world/pillar.h"
 
@@ -18,6 +19,7 @@ protected:
         }
         DeleteAllListed(gCables);
         DeleteAllListed(gBombs);
+        DeleteAllListed(gGates);
         DeleteAllListed(gPillars);
         DeleteAllListed(gGoals);
         CableTest::TearDown();
@@ -109,6 +111,53 @@ TEST_F(AiCableTest, HeldCablesDecideTheStepByWhatTheyHold) {
         EXPECT_EQ(c.last->Object(), gLocalRider);
         EXPECT_EQ(c.shotCooldownTick, 1240);
     }
+}
+
+// A racer swinging on a pillar of the gate it has still to pass, on a cable shorter than the gate
+// is wide, holds on although it faces where it lets go toward: its swing crosses the gate between
+// the pillars. On a longer cable, or on a pillar of a gate already passed, it lets go.
+TEST_F(AiCableTest, ARacerHoldsASwingThatCarriesItThroughItsGate) {
+    const int32_t mode = gGameMode;
+    gGameMode = kModeRace;
+    gLocalRider = MakeMountedRider(Vec3{100.0f, 400.0f, 0.0f});
+    GateRecord record;
+    record.number = 1;
+    record.position = Vec3{115.0f, 100.0f, 0.0f};
+    record.pillarA.position = Vec3{108.0f, 100.0f, 0.0f};
+    record.pillarB.position = Vec3{122.0f, 100.0f, 0.0f};
+    Gate* gate = Gate::CreateFromRecord(record);
+    record.number = 2;
+    record.position = Vec3{100.0f, 300.0f, 0.0f};
+    record.pillarA.position = Vec3{93.0f, 300.0f, 0.0f};
+    record.pillarB.position = Vec3{107.0f, 300.0f, 0.0f};
+    Gate* next = Gate::CreateFromRecord(record);
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(next, nullptr);
+    AiController c(5);
+    Rider* rider = Mounted(&c);
+    rider->currentGate = gate;
+    rider->nextGate = next;
+    gTickCount = 1000;
+    const struct {
+        const char* what;
+        Pillar* held;
+        Gate* current;
+        bool letGo;
+    } cases[] = {
+        {"8 units out on a pillar 14 apart", gate->pillarA, gate, false},
+        {"22 units out on a pillar 14 apart", gate->pillarB, gate, true},
+        {"on a pillar of a gate passed", gate->pillarA, next, true},
+    };
+    for (const auto& k : cases) {
+        rider->currentGate = k.current;
+        Cable* cable = Hold(rider->rocket, 0, k.held);
+        AimCommand(c.last, next, c.ownGround.x, c.ownGround.y); // straight ahead
+        c.last->kind = kFreeLeft;
+        c.ExecuteFree(c.last);
+        EXPECT_EQ(cable->killed != 0, k.letGo) << k.what;
+        rider->rocket->cables[0] = nullptr;
+    }
+    gGameMode = mode;
 }
 
 TEST_F(AiCableTest, ALowCableIsJumpedAHighOneDuckedAndTheOwnCableIgnored) {
