@@ -241,7 +241,10 @@ int AiController::CheckGatePillars(AiCommand* step) {
     if (IsInWideCone(Ground(V), Ground(Sub(next->position, ownPosition)))) return 0;
     GameObject* pillar = FloatAbs(pa) <= FloatAbs(pb) ? static_cast<GameObject*>(next->pillarA)
                                                       : static_cast<GameObject*>(next->pillarB);
-    if (NearbyEntry* entry = FindNearby(pillar)) {
+    // Only a pillar within reach of a hook (30 units) is gone for now: riding for one farther
+    // off, the racer turned away from the gate it had still to pass and missed it.
+    NearbyEntry* entry = FindNearby(pillar);
+    if (entry && entry->distance < 900.0f) {
         obstacle = entry;
         obstacleSide = 1;
         return 1;

@@ -929,6 +929,49 @@ TEST_F(AiRiderTest, RacingAtAGateWithBothPillarsToOneSideMakesTheNearerOneTheObs
     EXPECT_EQ(c.CheckGatePillars(&step), 0);
 }
 
+// Lined up with its gate, a racer takes a pillar of the next gate for the one to hook only within
+// reach of a hook (30 units): riding for one farther off, it turned away from the gate it had still
+// to pass and missed it.
+TEST_F(AiRiderTest, ALinedUpRacerHooksTheNextGateOnlyWithinReach) {
+    gGameMode = kModeRace;
+    AiController c(5);
+    Rider* rider = Mounted(&c, 20.0f);
+    GateRecord record;
+    record.position = Vec3{100.0f, 110.0f, 0.0f};
+    record.pillarA.position = Vec3{93.0f, 110.0f, 0.0f};
+    record.pillarB.position = Vec3{107.0f, 110.0f, 0.0f};
+    Gate* gate = Gate::CreateFromRecord(record);
+    ASSERT_NE(gate, nullptr);
+    const struct {
+        float x; // of the next gate, off to the right of the heading
+        int hooks;
+    } cases[] = {{125.0f, 1}, {200.0f, 0}};
+    for (const auto& k : cases) {
+        record.number = 2;
+        record.position = Vec3{k.x, 100.0f, 0.0f};
+        record.pillarA.position = Vec3{k.x, 93.0f, 0.0f};
+        record.pillarB.position = Vec3{k.x, 107.0f, 0.0f};
+        Gate* next = Gate::CreateFromRecord(record);
+        ASSERT_NE(next, nullptr);
+        rider->currentGate = gate;
+        rider->nextGate = next;
+        c.Perceive();
+        ASSERT_NE(c.FindNearby(next->pillarA), nullptr) << k.x;
+        AiCommand step;
+        c.SetCommand(&step, gate, kMove);
+        EXPECT_EQ(c.CheckGatePillars(&step), k.hooks) << k.x;
+        if (k.hooks) {
+            ASSERT_NE(c.obstacle, nullptr);
+            EXPECT_EQ(c.obstacle->object, next->pillarA);
+        }
+        delete next->pillarA;
+        delete next->pillarB;
+        delete next;
+    }
+    rider->currentGate = nullptr;
+    rider->nextGate = nullptr;
+}
+
 // A cycle held at rest (a wall just to its left) rocks in place by its plan alone: after a
 // second at rest it turns away from the wall at full thrust for a second, its nose held down,
 // and when it is still at rest a second later it tries the other way. Moving again starts the
