@@ -62,6 +62,15 @@ Rider* RiderTest::MakeMountedRider(const Vec3& at, int32_t cycleType) {
     return rider;
 }
 
+Gate* RiderTest::MakeGate(const Vec3& centre, const Vec3& half, int32_t number) {
+    GateRecord record;
+    record.number = number;
+    record.position = centre;
+    record.pillarA.position = Vec3{centre.x - half.x, centre.y - half.y, centre.z - half.z};
+    record.pillarB.position = Vec3{centre.x + half.x, centre.y + half.y, centre.z + half.z};
+    return Gate::CreateFromRecord(record);
+}
+
 void RiderTest::Tick(Rider* rider, uint32_t word) {
     rider->SetControlWord(word);
     rider->Update();

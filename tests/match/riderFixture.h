@@ -16,6 +16,8 @@
 
 #include <string>
 
+class Gate;
+
 class RiderTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -27,6 +29,8 @@ protected:
     Rocket* MakeRocket(const Vec3& at, int32_t cycleType = 0);
     // A rider mounted on a new cycle at the point.
     Rider* MakeMountedRider(const Vec3& at, int32_t cycleType = 0);
+    // A race gate of that number at the centre, its pillars at centre - half and centre + half.
+    Gate* MakeGate(const Vec3& centre, const Vec3& half, int32_t number = 1);
     // One tick of the rider's own step: the word, the update, then the tick count moves on.
     void Tick(Rider* rider, uint32_t word);
     // Boxes titled "Internal error" shown since the test began.

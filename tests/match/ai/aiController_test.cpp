@@ -319,11 +319,7 @@ TEST_F(AiRiderTest, ARaceGateBehindIsTurnedTowardBeforeItIsLinedUpWith) {
     gGameMode = kModeRace;
     AiController c(5);
     Mounted(&c, 20.0f);
-    GateRecord record;
-    record.position = Vec3{100.0f, 50.0f, 0.0f};
-    record.pillarA.position = Vec3{90.0f, 50.0f, 0.0f};
-    record.pillarB.position = Vec3{110.0f, 50.0f, 0.0f};
-    Gate* gate = Gate::CreateFromRecord(record);
+    Gate* gate = MakeGate(Vec3{100.0f, 50.0f, 0.0f}, Vec3{10.0f, 0.0f, 0.0f});
     ASSERT_NE(gate, nullptr);
     AiCommand step;
     AimCommand(&step, gate, c.ownGround.x, c.ownGround.y);
@@ -473,11 +469,7 @@ TEST_F(AiRiderTest, AStillPointPassedIsDoneHoweverWideItWasMissed) {
     ASSERT_NE(wall, nullptr);
     Rocket* cycle = MakeMountedRider(Vec3{160.0f, 140.0f, 0.0f})->rocket;
     Pillar* pillar = Pillar::Create(0, Vec3{160.0f, 140.0f, 0.0f});
-    GateRecord record;
-    record.position = Vec3{160.0f, 140.0f, 0.0f};
-    record.pillarA.position = Vec3{150.0f, 140.0f, 0.0f};
-    record.pillarB.position = Vec3{170.0f, 140.0f, 0.0f};
-    Gate* gate = Gate::CreateFromRecord(record);
+    Gate* gate = MakeGate(Vec3{160.0f, 140.0f, 0.0f}, Vec3{10.0f, 0.0f, 0.0f});
     const struct {
         GameObject* object;
         int done;
@@ -877,16 +869,8 @@ TEST_F(AiRiderTest, ARacePlanOnAPassedGateIsReplacedAtOnce) {
     gGameMode = kModeRace;
     AiController c(5);
     Rider* rider = Mounted(&c, 20.0f);
-    GateRecord record;
-    record.position = Vec3{100.0f, 80.0f, 0.0f};
-    record.pillarA.position = Vec3{90.0f, 80.0f, 0.0f};
-    record.pillarB.position = Vec3{110.0f, 80.0f, 0.0f};
-    Gate* passed = Gate::CreateFromRecord(record);
-    record.number = 2;
-    record.position = Vec3{100.0f, 300.0f, 0.0f};
-    record.pillarA.position = Vec3{90.0f, 300.0f, 0.0f};
-    record.pillarB.position = Vec3{110.0f, 300.0f, 0.0f};
-    Gate* current = Gate::CreateFromRecord(record);
+    Gate* passed = MakeGate(Vec3{100.0f, 80.0f, 0.0f}, Vec3{10.0f, 0.0f, 0.0f});
+    Gate* current = MakeGate(Vec3{100.0f, 300.0f, 0.0f}, Vec3{10.0f, 0.0f, 0.0f}, 2);
     ASSERT_NE(passed, nullptr);
     ASSERT_NE(current, nullptr);
     rider->currentGate = current;
@@ -902,11 +886,7 @@ TEST_F(AiRiderTest, RacingAtAGateWithBothPillarsToOneSideMakesTheNearerOneTheObs
     gGameMode = kModeRace;
     AiController c(5);
     Mounted(&c, 20.0f);
-    GateRecord record;
-    record.position = Vec3{113.0f, 108.0f, 0.0f};
-    record.pillarA.position = Vec3{108.0f, 108.0f, 0.0f};
-    record.pillarB.position = Vec3{118.0f, 108.0f, 0.0f};
-    Gate* gate = Gate::CreateFromRecord(record);
+    Gate* gate = MakeGate(Vec3{113.0f, 108.0f, 0.0f}, Vec3{5.0f, 0.0f, 0.0f});
     ASSERT_NE(gate, nullptr);
     c.Perceive();
     AiCommand step;
@@ -936,22 +916,14 @@ TEST_F(AiRiderTest, ALinedUpRacerHooksTheNextGateOnlyWithinReach) {
     gGameMode = kModeRace;
     AiController c(5);
     Rider* rider = Mounted(&c, 20.0f);
-    GateRecord record;
-    record.position = Vec3{100.0f, 110.0f, 0.0f};
-    record.pillarA.position = Vec3{93.0f, 110.0f, 0.0f};
-    record.pillarB.position = Vec3{107.0f, 110.0f, 0.0f};
-    Gate* gate = Gate::CreateFromRecord(record);
+    Gate* gate = MakeGate(Vec3{100.0f, 110.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
     ASSERT_NE(gate, nullptr);
     const struct {
         float x; // of the next gate, off to the right of the heading
         int hooks;
     } cases[] = {{125.0f, 1}, {200.0f, 0}};
     for (const auto& k : cases) {
-        record.number = 2;
-        record.position = Vec3{k.x, 100.0f, 0.0f};
-        record.pillarA.position = Vec3{k.x, 93.0f, 0.0f};
-        record.pillarB.position = Vec3{k.x, 107.0f, 0.0f};
-        Gate* next = Gate::CreateFromRecord(record);
+        Gate* next = MakeGate(Vec3{k.x, 100.0f, 0.0f}, Vec3{0.0f, 7.0f, 0.0f}, 2);
         ASSERT_NE(next, nullptr);
         rider->currentGate = gate;
         rider->nextGate = next;
