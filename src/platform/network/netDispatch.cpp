@@ -125,14 +125,7 @@ int HandleJoinReply(const Incoming& in) {
     ++gNetPlayerCount;
     gLocalPlayerIndex = m.slot;
     gPlayerTeams[m.slot] = m.team;
-    if (gCycleType < 0 || gCycleType == 4) gCycleType = 0;
-    NetPlayerSlot& s = gNetSlots[m.slot];
-    s = NetPlayerSlot{};
-    s.playerId = gLocalPlayerId;
-    std::memcpy(s.name, gLocalPlayerName, sizeof s.name);
-    s.riderType = int16_t(gRiderType);
-    s.cycleType = int16_t(gCycleType);
-    s.present = 1;
+    NetSeatLocalPlayer(m.slot, gLocalPlayerId);
     NetQueueRefreshLists();
     gNetMaxPlayers =
         m.maxPlayers >= 1 && m.maxPlayers <= kMaxNetPlayers ? m.maxPlayers : kMaxNetPlayers;

@@ -167,14 +167,7 @@ int NetHostSession(const char* sessionName, int32_t maxPlayers) {
     gReceiveEvent = event;
     gLocalPlayerIndex = 0;
     gNetPlayerCount = 1;
-    if (gCycleType < 0 || gCycleType == 4) gCycleType = 0;
-    NetPlayerSlot& s = gNetSlots[0];
-    s = NetPlayerSlot{};
-    s.playerId = id;
-    std::memcpy(s.name, gLocalPlayerName, sizeof s.name);
-    s.riderType = int16_t(gRiderType);
-    s.cycleType = int16_t(gCycleType);
-    s.present = 1;
+    NetSeatLocalPlayer(0, id);
     gPlayerTeams[0] = 1;
     hold.unlock();
     NetStartReceiveThread();
@@ -256,6 +249,17 @@ const char* NetJoinFailureText(int refused) {
     default:
         return "Host Not Responding!!!";
     }
+}
+
+void NetSeatLocalPlayer(int32_t slot, uint32_t id) {
+    if (gCycleType < 0 || gCycleType == 4) gCycleType = 0;
+    NetPlayerSlot& s = gNetSlots[slot];
+    s = NetPlayerSlot{};
+    s.playerId = id;
+    std::memcpy(s.name, gLocalPlayerName, sizeof s.name);
+    s.riderType = int16_t(gRiderType);
+    s.cycleType = int16_t(gCycleType);
+    s.present = 1;
 }
 
 int32_t NetTeamForJoiner(int32_t newSlot) {

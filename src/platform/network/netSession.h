@@ -120,6 +120,10 @@ void NetDestroyLocalPlayer();
 // The team a player joining into newSlot gets (counting the seated team-1 players other
 // than the new one, in every slot).
 int32_t NetTeamForJoiner(int32_t newSlot);
+
+// Seats the local player (its id, name, rider and cycle) in the slot, the cycle type made one a
+// network match allows.
+void NetSeatLocalPlayer(int32_t slot, uint32_t id);
 // The start marker number (1-6) of each present slot; 0 for an absent one.
 void NetStartMarkers(int32_t teamPlay, int32_t markers[kMaxNetPlayers]);
 // Player names: at most 12 characters.
