@@ -1,0 +1,71 @@
+// The computer rider on foot: running toward its step's target and getting out of a spot where
+// it runs on the spot.
+#include "match/ai/aiController.h"
+
+#include "match/rider.h"
+#include "platform/core/floatMath.h"
+#include "platform/worldServices.h"
+#include "world/vecOps.h"
+
+namespace {
+
+constexpr uint32_t kWordRunForward = 0x2000;
+
+float Dot2(const Vec2& a, const Vec2& b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+} // namespace
+
+// A rider on foot walking into the side of a goal or the end of a wall on its way to a detour
+// point runs on the spot: its step is never done, and it ran there for half a minute. After a
+// second running without getting a unit anywhere it turns away while running on for a second,
+// the other way on the next try, and plans anew.
+uint32_t AiController::UnblockOnFoot() {
+    if (rider->state != kRiderOnFoot || OwnRocket()) {
+        footSinceTick = -1;
+        footEscapeUntilTick = 0;
+        footEscapeWord = 0;
+        return 0;
+    }
+    if (gTickCount < footEscapeUntilTick) return footEscapeWord;
+    const Vec2 at = Ground(rider->position);
+    const Vec2 moved{at.x - footPoint.x, at.y - footPoint.y};
+    if (!(rider->runSpeed > 0.0f) || footSinceTick < 0 || !(Dot2(moved, moved) < 1.0f)) {
+        footPoint = at;
+        footSinceTick = rider->runSpeed > 0.0f ? gTickCount : -1;
+        return 0;
+    }
+    if (gTickCount - footSinceTick < kAiWedgedTicks) return 0;
+    footEscapeWord = kWordRunForward | ((footEscapeWord & 0x800u) ? 0x1000u : 0x800u);
+    footEscapeUntilTick = gTickCount + kAiWedgedTicks;
+    footSinceTick = -1;
+    DropPlan();
+    return footEscapeWord;
+}
+
+uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
+    if (!rider) return 0;
+    float s;
+    float c;
+    SinCosDegrees(rider->GetHeading(), s, c);
+    const Vec2 h{-s, c};
+    const float q = Vec2PerpDot(h, step->direction);
+    if (step->kind == kRotation) {
+        if (rider->state == kRiderOnFoot && rider->runSpeed > 0.0f) return 0;
+        return q >= 0.0f ? 0x1000u : 0x800u;
+    }
+    bool right = q >= 0.0f;
+    if (step->kind == kAvoidPoint) {
+        right = !right;
+    } else if (rider->state == kRiderOnFoot && rider->runSpeed > 0.0f &&
+               rider->topRunTurnRate > 0.0f) {
+        // Running turns on a circle of radius speed / rate; a target inside it on the side
+        // turned to is circled for ever (one circled the idle player's cycle for most of a
+        // minute), so the rider runs on straight until it lies outside, then turns in.
+        const float radius = rider->runSpeed / (rider->topRunTurnRate * (3.14159265f / 180.0f));
+        const Vec2& d = step->direction;
+        if (d.x * d.x + d.y * d.y < 2.0f * radius * FloatAbs(q)) return kWordRunForward;
+    }
+    return right ? 0x3000u : 0x2800u;
+}
