@@ -59,3 +59,51 @@ TEST_F(AiRaceTest, ARacerOnALineThroughItsGateHoldsIt) {
         EXPECT_EQ(SteerThroughGate(rider->rocket, &step) != 0, k.turns) << k.what;
     }
 }
+
+// A racer that has just missed its gate, passing beside it and heading away, runs out straight
+// to a point on the gate's centre line on the side it heads for, far enough out to turn round
+// and come back lined up; a racer lined up with the gate plans no such point, and the point is
+// forgotten with the gate once the gate is passed.
+TEST_F(AiRaceTest, ARacerThatMissedItsGateRunsOutToComeBackLinedUp) {
+    const struct {
+        const char* what;
+        Vec3 at;
+        bool runsOut;
+    } cases[] = {
+        {"beside the gate, heading away", Vec3{115.0f, 145.0f, 0.0f}, true},
+        {"lined up, heading through", Vec3{100.0f, 110.0f, 0.0f}, false},
+    };
+    for (const auto& k : cases) {
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
+        gTickCount = 400;
+        AiController c(5);
+        Rider* rider = Racer(&c, k.at, Vec3{0.0f, 17.0f, 0.0f});
+        Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        Gate* next = MakeGate(Vec3{300.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f}, 2);
+        ASSERT_NE(gate, nullptr) << k.what;
+        ASSERT_NE(next, nullptr) << k.what;
+        rider->currentGate = gate;
+        rider->nextGate = next;
+        c.lastRiderState = rider->state;
+        c.SetCommand(c.last, gate, kMove);
+        c.Think();
+        const LeanHandling& lean = rider->rocket->handling.lean;
+        const float idleDiameter =
+            2.0f * rider->rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
+        if (!k.runsOut) {
+            EXPECT_EQ(c.middle->kind, kUninitialized) << k.what;
+            continue;
+        }
+        EXPECT_EQ(c.middle->kind, kMove) << k.what;
+        EXPECT_EQ(c.middle->Object(), nullptr) << k.what;
+        EXPECT_NEAR(c.middle->targetPoint.x, 100.0f, 0.01f) << k.what;
+        EXPECT_GT(c.middle->targetPoint.y, 140.0f + idleDiameter) << k.what;
+        // Through the gate after all: the point goes with it.
+        rider->currentGate = next;
+        rider->nextGate = nullptr;
+        c.Think();
+        EXPECT_EQ(c.middle->kind, kUninitialized) << k.what;
+        EXPECT_EQ(c.last->Object(), next) << k.what;
+    }
+}
