@@ -28,6 +28,34 @@ bool IsAttachKind(int32_t kind) {
     return kind == kAttachEither || kind == kAttachLeft || kind == kAttachRight;
 }
 
+// How far inside a pillar a line through the gate must cross it to be held without turning.
+constexpr float kGateHoldLineMargin = 3.0f;
+
+// 1 when the cycle's line of motion (its facing at rest) crosses the gate ahead between its
+// pillars, at least the margin inside each.
+int IsOnLineThroughGate(Rocket* rocket, const Gate* gate, float margin) {
+    if (!gate || gate->type == kGateTypeSinglePillar || !gate->pillarB) return 0;
+    Vec2 v = Ground(rocket->velocity);
+    if (!(Dot2(v, v) >= 1.0f)) {
+        Vec3 forward;
+        rocket->GetForwardAxis(&forward);
+        v = Ground(forward);
+    }
+    const Vec2 a = Ground(gate->pointA);
+    const Vec2 b = Ground(gate->pointB);
+    const Vec2 across{b.x - a.x, b.y - a.y};
+    const float width = FloatSqrt(Dot2(across, across));
+    if (!(width > 2.0f * margin)) return 0;
+    const float crossing = Vec2PerpDot(v, across);
+    if (crossing == 0.0f) return 0;
+    const Vec2 fromA{rocket->position.x - a.x, rocket->position.y - a.y};
+    // The line meets the gate's line at a + t (b - a), after a time s along v.
+    const float t = Vec2PerpDot(v, fromA) / crossing;
+    const float s = Vec2PerpDot(across, fromA) / crossing;
+    const float inside = margin / width;
+    return s > 0.0f && t > inside && t < 1.0f - inside ? 1 : 0;
+}
+
 } // namespace
 
 uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2& v) {
@@ -136,6 +164,13 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v) {
 uint32_t SteerThroughGate(Rocket* rocket, AiCommand* step) {
     GameObject* object = step->Object();
     if (!object) return 0;
+    // Already on a line through the gate, the racer holds it: turning every racer toward the
+    // centre line brought those that started side by side together in the middle of the first
+    // gate, where they knocked one another aside.
+    if (step->tag == FourCharTag("gate") && object->tag == FourCharTag("gate") &&
+        IsOnLineThroughGate(rocket, static_cast<Gate*>(object), kGateHoldLineMargin)) {
+        return 0;
+    }
     Vec3 P;
     object->WorldToLocal(&P, rocket->position);
     Vec3 F;

@@ -19,6 +19,10 @@
 
 #include <algorithm>
 
+int IsRaceMode() {
+    return gGameMode == kModeRace ? 1 : 0;
+}
+
 namespace {
 
 constexpr uint32_t kWordRunForward = 0x2000;
@@ -98,6 +102,44 @@ bool SwingCarriesThroughGate(const Rider* rider, const Rocket* rocket, const Gam
     return Dot2(arm, arm) < Dot2(width, width);
 }
 
+// A racer that has missed its gate and is heading away from it close by turns back on a circle
+// wider than the distance it has to come round in (at idle speed about three times as wide as
+// the gate), and misses again, circling. It runs out instead to a point on the gate's centre
+// line on the side it came out on, two and a half turning radii beyond the gate's half width,
+// from which it can turn round and come back lined up. Answers 0 for a racer heading for the
+// gate's line (it may still come round to the gate) or already far enough out.
+int GateRunOutPoint(Rocket* rocket, const Gate* gate, const Vec2& own, Vec2* out) {
+    if (!gate || gate->type == kGateTypeSinglePillar || !gate->pillarB) return 0;
+    const LeanHandling& lean = rocket->handling.lean;
+    if (!(lean.yawCommand > 0.0f) || !(lean.yawDamping > 0.0f)) return 0;
+    const Vec2 a = Ground(gate->pointA);
+    const Vec2 b = Ground(gate->pointB);
+    const Vec2 across{b.x - a.x, b.y - a.y};
+    const float width = FloatSqrt(Dot2(across, across));
+    if (!(width > 0.0f)) return 0;
+    const Vec2 normal{across.y / width, -across.x / width};
+    const Vec2 centre{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+    const Vec2 rel{own.x - centre.x, own.y - centre.y};
+    // A cycle at rest is judged by where it faces.
+    Vec2 v = Ground(rocket->velocity);
+    if (!(Dot2(v, v) >= 1.0f)) {
+        Vec3 forward;
+        rocket->GetForwardAxis(&forward);
+        v = Ground(forward);
+    }
+    const float y = Dot2(rel, normal);
+    const float vy = Dot2(v, normal);
+    if (y * vy < 0.0f) return 0;
+    const float half = 0.5f * width;
+    const float radius = rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
+    const float near = half + 2.0f * radius;
+    if (Dot2(rel, rel) > near * near) return 0;
+    const float side = y > 0.0f || (y == 0.0f && vy >= 0.0f) ? 1.0f : -1.0f;
+    const float reach = side * (half + 2.5f * radius);
+    *out = Vec2{centre.x + normal.x * reach, centre.y + normal.y * reach};
+    return 1;
+}
+
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -110,10 +152,6 @@ int IsInNarrowCone(const Vec2& a, const Vec2& b) {
 
 int IsInWideCone(const Vec2& a, const Vec2& b) {
     return Cone(a, b, kAiWideCone);
-}
-
-int IsRaceMode() {
-    return gGameMode == kModeRace ? 1 : 0;
 }
 
 void AimCommand(AiCommand* step, GameObject* object, float ownX, float ownY) {
@@ -368,7 +406,11 @@ uint32_t AiController::Think() {
                 if (object && object == gate) continue;
                 const bool gatePillar = gate && object && object->tag == FourCharTag("pill") &&
                                         (object == gate->pillarA || object == gate->pillarB);
-                if (!gatePillar) return ChooseStrategy();
+                // A run-out or detour planned for a gate passed is stale with it.
+                if (!gatePillar) {
+                    DropPlan();
+                    return ChooseStrategy();
+                }
             }
         }
         obstacle = nullptr;
@@ -386,6 +428,22 @@ uint32_t AiController::Think() {
     AiCommand* S = step;
     AiCommand* P = S->previous;
     if (!P) return Execute(S);
+    if (IsRaceMode() && rocket && S->tag == FourCharTag("gate") &&
+        (S->kind == kMove || S->kind == kRotation) && CountHoldingCables(rocket) == 0) {
+        GameObject* object = S->Object();
+        Vec2 point{};
+        if (object && object->tag == FourCharTag("gate") &&
+            GateRunOutPoint(rocket, static_cast<Gate*>(object), ownGround, &point)) {
+            AimCommand(P, nullptr, ownGround.x, ownGround.y);
+            P->targetPoint = point;
+            P->targetPosition = Vec3{point.x, point.y, object->position.z};
+            P->direction = Vec2{point.x - ownGround.x, point.y - ownGround.y};
+            P->sideVector = P->direction;
+            P->distance = Dot2(P->direction, P->direction);
+            P->kind = kMove;
+            return Execute(P);
+        }
+    }
     if (!obstacleScanned) ScanObstacle(S);
     bool avoid = false;
     if (obstacleSide && obstacle) {

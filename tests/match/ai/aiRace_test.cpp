@@ -1,0 +1,109 @@
+// Computer racers at their gates: holding a line through a gate, and coming back to a gate they
+// could not line up with.
+#include "match/ai/aiController.h"
+
+#include "match/riderFixture.h"
+#include "platform/worldServices.h"
+#include "world/gate.h"
+#include "world/pillar.h"
+
+class AiRaceTest : public RiderTest {
+protected:
+    void SetUp() override {
+        RiderTest::SetUp();
+        mode = gGameMode;
+        gGameMode = kModeRace;
+    }
+    void TearDown() override {
+        gGameMode = mode;
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
+        RiderTest::TearDown();
+    }
+    // A computer racer on a cycle at the point, heading +y, moving at the velocity given.
+    Rider* Racer(AiController* controller, const Vec3& at, const Vec3& velocity) {
+        Rider* rider = MakeMountedRider(at);
+        controller->Attach(rider);
+        rider->rocket->velocity = velocity;
+        rider->rocket->engineState = kEngineCruise;
+        controller->ownPosition = rider->rocket->position;
+        controller->ownGround = Ground(controller->ownPosition);
+        return rider;
+    }
+    int32_t mode = 0;
+};
+
+// A racer whose line of motion already crosses its gate between the pillars rides straight on,
+// wherever between them it crosses; one whose line misses the gate, or passes a pillar by less
+// than a few units, still turns to line up.
+TEST_F(AiRaceTest, ARacerOnALineThroughItsGateHoldsIt) {
+    const struct {
+        const char* what;
+        float gateX; // the gate's centre; its pillars stand 7 units either side
+        bool turns;
+    } cases[] = {
+        {"through the middle", 100.0f, false},
+        {"4 units inside the left pillar", 103.0f, false},
+        {"4 units inside the right pillar", 97.0f, false},
+        {"1 unit inside a pillar", 106.0f, true},
+        {"beside the gate", 92.0f, true},
+    };
+    for (const auto& k : cases) {
+        AiController c(5);
+        Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 20.0f, 0.0f});
+        Gate* gate = MakeGate(Vec3{k.gateX, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        ASSERT_NE(gate, nullptr) << k.what;
+        AiCommand step;
+        AimCommand(&step, gate, c.ownGround.x, c.ownGround.y);
+        step.kind = kMove;
+        EXPECT_EQ(SteerThroughGate(rider->rocket, &step) != 0, k.turns) << k.what;
+    }
+}
+
+// A racer that has just missed its gate, passing beside it and heading away, runs out straight
+// to a point on the gate's centre line on the side it heads for, far enough out to turn round
+// and come back lined up; a racer lined up with the gate plans no such point, and the point is
+// forgotten with the gate once the gate is passed.
+TEST_F(AiRaceTest, ARacerThatMissedItsGateRunsOutToComeBackLinedUp) {
+    const struct {
+        const char* what;
+        Vec3 at;
+        bool runsOut;
+    } cases[] = {
+        {"beside the gate, heading away", Vec3{115.0f, 145.0f, 0.0f}, true},
+        {"lined up, heading through", Vec3{100.0f, 110.0f, 0.0f}, false},
+    };
+    for (const auto& k : cases) {
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
+        gTickCount = 400;
+        AiController c(5);
+        Rider* rider = Racer(&c, k.at, Vec3{0.0f, 17.0f, 0.0f});
+        Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        Gate* next = MakeGate(Vec3{300.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f}, 2);
+        ASSERT_NE(gate, nullptr) << k.what;
+        ASSERT_NE(next, nullptr) << k.what;
+        rider->currentGate = gate;
+        rider->nextGate = next;
+        c.lastRiderState = rider->state;
+        c.SetCommand(c.last, gate, kMove);
+        c.Think();
+        const LeanHandling& lean = rider->rocket->handling.lean;
+        const float idleDiameter =
+            2.0f * rider->rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
+        if (!k.runsOut) {
+            EXPECT_EQ(c.middle->kind, kUninitialized) << k.what;
+            continue;
+        }
+        EXPECT_EQ(c.middle->kind, kMove) << k.what;
+        EXPECT_EQ(c.middle->Object(), nullptr) << k.what;
+        EXPECT_NEAR(c.middle->targetPoint.x, 100.0f, 0.01f) << k.what;
+        EXPECT_GT(c.middle->targetPoint.y, 140.0f + idleDiameter) << k.what;
+        // Through the gate after all: the point goes with it.
+        rider->currentGate = next;
+        rider->nextGate = nullptr;
+        c.Think();
+        EXPECT_EQ(c.middle->kind, kUninitialized) << k.what;
+        EXPECT_EQ(c.last->Object(), next) << k.what;
+    }
+}
