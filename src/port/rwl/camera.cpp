@@ -1040,12 +1040,19 @@ void GatherTask(void* context, int task) {
     const Piece& piece = job.pieces[std::size_t(task)];
     const RwlClump* clump = piece.clump;
     const Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-    // Triangles made in a list of this thread's own, then copied: the run's lines were last
-    // read by the threads that drew the frame before, and stores that each wait for such a
-    // line run one at a time among the clipping, while a copy streams them.
+    // Keys and triangles made in lists of this thread's own, then copied: the task's lists
+    // were last read by other threads (the keys by the paints and the sort, the triangles by
+    // the bands), often on cores far off, and a store that waits for such a line holds up
+    // every store behind it among the clipping, while a copy streams them.
+    thread_local Gathered madeItems;
     thread_local std::vector<Prepared> made;
+    madeItems.keys.clear();
+    madeItems.firsts.clear();
     made.clear();
-    Gather(*job.frame, piece, parentWorld, false, gTaskItems[std::size_t(task)], made);
+    Gather(*job.frame, piece, parentWorld, false, madeItems, made);
+    Gathered& items = gTaskItems[std::size_t(task)];
+    items.keys.assign(madeItems.keys.begin(), madeItems.keys.end());
+    items.firsts.assign(madeItems.firsts.begin(), madeItems.firsts.end());
     PreparedRun& run = gRuns[std::size_t(task)];
     run.triangles.assign(made.begin(), made.end());
     // The bands' rows and work are found here, on the thread that has the triangles at hand.
