@@ -179,7 +179,8 @@ public:
 
     void Draw(const Target& target, PreparedRun* runs, int count,
               const std::vector<PreparedPolygon>& polygons, const std::vector<std::uint32_t>& order,
-              const std::vector<Paint>& paints) {
+              const std::vector<Paint>& paints, void (*clear)(void*, int, int),
+              void* clearContext) {
         const int rows = target.clipY1 - target.clipY0;
         const int n = setting();
         std::size_t triangles = 0;
@@ -212,6 +213,7 @@ public:
         }
         const Clock::time_point start = Clock::now();
         if (threads <= 1) {
+            if (clear) RunRowTasks(target.clipY1, SetUpThreads(), clear, clearContext);
             for (std::uint32_t index : order) {
                 const PreparedPolygon& polygon = polygons[index];
                 const Prepared* p = runs[polygon.run].triangles.data() + polygon.first;
@@ -220,7 +222,11 @@ public:
                     DrawTriangle(target, paint, p->a, p->b, p->c);
             }
         } else {
+            clear_ = clear;
+            clearContext_ = clearContext;
             DrawJob(target, runs, count, polygons, order, paints, threads);
+            clear_ = nullptr;
+            clearContext_ = nullptr;
         }
         if (work > 0 && inFrame_) {
             frameWork_ += work;
@@ -237,6 +243,8 @@ private:
     // stays on one thread; above it each thread gets at least kWorkPerThread.
     static constexpr double kLeastWork = 40000;
     static constexpr double kWorkPerThread = 40000;
+    // A pixel's clear against a drawn pixel's (a unit of work).
+    static constexpr float kClearWorkPerPixel = 0.125f;
     // A worker spins this long after its last task before it sleeps: long enough for the
     // gaps between a frame's tasks and draws (sorting and finding the paints of a 640 x 480
     // arena take 30-60 us, and a worker woken from sleep is often late by as much again),
@@ -273,9 +281,13 @@ private:
             for (int r = 0; r < rows; ++r) work_[std::size_t(r)] += runs[i].work[std::size_t(r)];
         double total = 0;
         float running = 0;
+        // Every row costs a little, and its clear (a fill or a copy, far cheaper a pixel than
+        // drawing) when the bands clear their rows.
+        const float rowCost =
+            1.0f + (clear_ ? float(t.clipX1 - t.clipX0) * kClearWorkPerPixel : 0.0f);
         for (int r = 0; r < rows; ++r) {
             running += work_[std::size_t(r)];
-            work_[std::size_t(r)] = running + 1.0f; // every row costs a little
+            work_[std::size_t(r)] = running + rowCost;
             total += double(work_[std::size_t(r)]);
         }
         // Each thread's own bands (homeFirst_) take equal work. A thread draws its own from
@@ -453,11 +465,13 @@ private:
         }
     }
 
-    // Draws the band's triangles, clipped to its rows, the stretches' lists in turn.
+    // Clears the band's rows when the frame's clear is left to the bands, then draws the band's
+    // triangles, clipped to its rows, the stretches' lists in turn.
     void DrawBand(int index) const {
         Target band = target_;
         band.clipY0 = bounds_[std::size_t(index)];
         band.clipY1 = bounds_[std::size_t(index) + 1];
+        if (clear_ && band.clipY0 < band.clipY1) clear_(clearContext_, band.clipY0, band.clipY1);
         const Paint* paints = paints_->data();
         for (int s = 0; s < stretches_; ++s)
             for (const Entry& e : bins_[std::size_t(s * bandCount_ + index)].entries)
@@ -552,6 +566,8 @@ private:
     const std::vector<PreparedPolygon>* polygons_ = nullptr;
     const std::vector<std::uint32_t>* order_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
+    void (*clear_)(void*, int, int) = nullptr; // the frame's clear, left to its bands
+    void* clearContext_ = nullptr;
     std::vector<float> work_;
     std::vector<double> share_;
     std::vector<int> bounds_;
@@ -636,8 +652,9 @@ void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* con
 
 void DrawInBands(const Target& target, PreparedRun* runs, int count,
                  const std::vector<PreparedPolygon>& polygons,
-                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints) {
-    BandPool::Get().Draw(target, runs, count, polygons, order, paints);
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints,
+                 void (*clear)(void*, int, int), void* clearContext) {
+    BandPool::Get().Draw(target, runs, count, polygons, order, paints, clear, clearContext);
 }
 
 } // namespace port::rwl

@@ -72,9 +72,13 @@ void RunTasks(int count, int threads, void (*task)(void*, int), void* context);
 void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context);
 
 // Draws polygons[order[0]], polygons[order[1]], ... in turn, in bands across the workers where
-// that pays; measures the runs not measured yet where it needs their rows or work.
+// that pays; measures the runs not measured yet where it needs their rows or work. With a
+// clear, clear(clearContext, begin, end) is done over every row of the target first: in bands,
+// by each band over its own rows before it draws them (it must write no pixel outside the
+// rows it is given, nor any outside the target's clip rows).
 void DrawInBands(const Target& target, PreparedRun* runs, int count,
                  const std::vector<PreparedPolygon>& polygons,
-                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints);
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints,
+                 void (*clear)(void*, int, int) = nullptr, void* clearContext = nullptr);
 
 } // namespace port::rwl

@@ -151,6 +151,7 @@ RwlCamera* RwlCreateCamera(int width, int height, RwlRaster* raster) {
 
 void RwlDestroyCamera(RwlCamera* camera) {
     if (!camera) return;
+    FlushCameraClear();
     if (TheSession().current == camera) TheSession().current = nullptr;
     ReleaseRaster(camera->raster);
     ReleaseRaster(camera->backdrop);
@@ -264,6 +265,7 @@ void RwlGetCameraViewWindow(const RwlCamera* camera, float* width, float* height
 
 RwlCamera* RwlSetCameraBackdrop(RwlCamera* camera, RwlRaster* raster) {
     if (!camera) return nullptr;
+    FlushCameraClear(); // the backdrop it draws may be freed
     if (raster) ++raster->references;
     ReleaseRaster(camera->backdrop);
     camera->backdrop = raster;
@@ -298,6 +300,7 @@ int RwlGetCameraAuxValue(const RwlCamera* /*camera*/) {
 
 RwlCamera* RwlBeginCameraUpdate(RwlCamera* camera, void* /*target*/) {
     if (!camera) return nullptr;
+    FlushCameraClear();
     RefreshFormat();
     camera->updating = true;
     TheSession().current = camera;
@@ -307,6 +310,7 @@ RwlCamera* RwlBeginCameraUpdate(RwlCamera* camera, void* /*target*/) {
 
 RwlCamera* RwlEndCameraUpdate(RwlCamera* camera) {
     if (!camera) return nullptr;
+    FlushCameraClear();
     camera->updating = false;
     camera->marked.clear();
     if (TheSession().current == camera) TheSession().current = nullptr;
@@ -373,7 +377,7 @@ Rect BackdropRows(const RwlCamera* c) {
 }
 
 // The backdrop over rows [rowsBegin, rowsEnd) of the raster.
-void DrawBackdrop(RwlCamera* c, int rowsBegin, int rowsEnd) {
+void DrawBackdrop(const RwlCamera* c, int rowsBegin, int rowsEnd) {
     const RwlRaster* b = c->backdrop;
     RwlRaster* r = c->raster;
     if (!b || !b->pixels || b->depth != r->depth) return;
@@ -409,7 +413,7 @@ Rect InRows(Rect r, int rowsBegin, int rowsEnd) {
 // Clears rows [rowsBegin, rowsEnd) of the camera's raster: the background everywhere, then
 // the backdrop over its rows, then the marked rectangles in the background again, each
 // pixel written once, by the last of these that covers it.
-void ClearRows(RwlCamera* camera, int rowsBegin, int rowsEnd) {
+void ClearRows(const RwlCamera* camera, int rowsBegin, int rowsEnd) {
     std::uint16_t background = BackgroundPixel(camera);
     RwlRaster* raster = camera->raster;
     auto fill = [&](const Rect& r) { Fill(raster, InRows(r, rowsBegin, rowsEnd), background); };
@@ -437,30 +441,63 @@ void ClearRows(RwlCamera* camera, int rowsBegin, int rowsEnd) {
 }
 
 void ClearTask(void* camera, int rowsBegin, int rowsEnd) {
-    ClearRows(static_cast<RwlCamera*>(camera), rowsBegin, rowsEnd);
+    ClearRows(static_cast<const RwlCamera*>(camera), rowsBegin, rowsEnd);
 }
 
 // Below this many pixels a clear stays on the calling thread.
 constexpr long long kLeastPixelsToShare = 65536;
 
+bool ClearWorthSharing(const RwlCamera* camera) {
+    return (long long)camera->raster->height * camera->raster->width >= kLeastPixelsToShare;
+}
+
+// Clears the whole picture: in a frame drawn by several threads, in tasks of rows across them
+// (a stretch of the frame the workers would otherwise wait through).
+void ClearNow(const RwlCamera* camera) {
+    const int rows = camera->raster->height;
+    const int threads = SetUpThreads();
+    if (threads > 1 && ClearWorthSharing(camera))
+        RunRowTasks(rows, threads, ClearTask, const_cast<RwlCamera*>(camera));
+    else
+        ClearRows(camera, 0, rows);
+}
+
+// The clear of the camera being updated, in a frame that may be drawn in bands, waits for the
+// frame's first draw, in which each band clears its own rows just before it draws them: the
+// band's thread then writes its rows once into its own cache, and no thread waits for the
+// others' clearing. It keeps the camera as it was when cleared (viewport, background,
+// backdrop, marked rectangles), and it is done, whole, before anything else may read or
+// change the picture or the rasters it names (FlushCameraClear).
+struct PendingClear {
+    RwlCamera* camera = nullptr; // null: none pending
+    RwlCamera state;
+};
+PendingClear gPendingClear;
+
 } // namespace
+
+void FlushCameraClear() {
+    if (!gPendingClear.camera) return;
+    gPendingClear.camera = nullptr;
+    ClearNow(&gPendingClear.state);
+}
 
 RwlCamera* RwlClearCamera(RwlCamera* camera) {
     if (!camera || !camera->raster || !camera->raster->pixels) return camera;
-    // In a frame drawn by several threads the rows are cleared in tasks across them: it is
-    // a stretch of the frame the workers would otherwise wait through.
-    const int rows = camera->raster->height;
-    const int threads = SetUpThreads();
-    if (threads > 1 && (long long)rows * camera->raster->width >= kLeastPixelsToShare) {
-        RunRowTasks(rows, threads, ClearTask, camera);
+    FlushCameraClear();
+    if (camera->updating && TheSession().current == camera && SetUpThreads() > 1 &&
+        ClearWorthSharing(camera)) {
+        gPendingClear.state = *camera;
+        gPendingClear.camera = camera;
     } else {
-        ClearRows(camera, 0, rows);
+        ClearNow(camera);
     }
     camera->marked.clear();
     return camera;
 }
 
 RwlCamera* RwlShowCameraImage(RwlCamera* camera, void* deviceContext) {
+    FlushCameraClear();
     const Session& s = TheSession();
     if (!camera || !camera->raster || !camera->raster->pixels || !s.showImage) return camera;
     Rect r = ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height});
@@ -919,6 +956,10 @@ void PrepareItem(const Frame& f, const Item& item, float uScale, float vScale,
     for (int i = 1; i + 1 < count; ++i) prepared.push_back({sv[0], sv[i], sv[i + 1]});
 }
 
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 // The gathered items back to front; equal depths keep the order they were gathered in. A
 // stable radix sort of the depths' bits, nearest last (every depth is finite), read from the
 // tasks' lists in gathering order: each item's key and number move together, so every pass
@@ -1010,7 +1051,20 @@ void DrawGathered(const Frame& f, int threads) {
         SortBackToFront();
     }
     gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
-    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gPolygons, gOrder, gPaints);
+    // A clear of this picture still to be done is done by the draw, over the rows of the
+    // frame's target (which hold every pixel it writes), unless the viewport has changed.
+    const RwlCamera* clear = nullptr;
+    if (gPendingClear.camera == f.camera &&
+        SameRect(
+            ClipToCamera(&gPendingClear.state, {0, 0, gPendingClear.state.viewport.width,
+                                                gPendingClear.state.viewport.height}),
+            ClipToCamera(f.camera, {0, 0, f.camera->viewport.width, f.camera->viewport.height})))
+        clear = &gPendingClear.state;
+    else
+        FlushCameraClear();
+    gPendingClear.camera = nullptr;
+    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gPolygons, gOrder, gPaints,
+                clear ? ClearTask : nullptr, const_cast<RwlCamera*>(clear));
     gOrder.clear();
     gPaints.clear();
     for (PreparedRun& run : gRuns) {
