@@ -999,7 +999,10 @@ void SortBackToFront() {
 // (so that the paints' numbering does not depend on threads, and the keys are read in the
 // order they lie in memory); one that is not drawn at all gets no triangles.
 void FindLooks(const Frame& f) {
-    gPolygons.clear();
+    // Made in a list of the thread's own and copied: the frame's list was last read by the
+    // threads that sorted the triangles into bands (see GatherTask).
+    thread_local std::vector<PreparedPolygon> made;
+    made.clear();
     gPaintsMade.clear();
     PaintCache cache;
     for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
@@ -1010,10 +1013,11 @@ void FindLooks(const Frame& f) {
             const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
             const ItemKey& key = gathered.keys[j];
             const bool visible = PaintOf(f, key.material, key.faceValue, key.fog, &cache);
-            gPolygons.push_back(
+            made.push_back(
                 {std::uint32_t(t), first, visible ? std::uint32_t(next - first) : 0u, cache.paint});
         }
     }
+    gPolygons.assign(made.begin(), made.end());
 }
 
 struct LookAndSortJob {
