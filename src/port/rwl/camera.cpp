@@ -525,12 +525,12 @@ struct Item {
     CamVertex v[4];
 };
 
-// What finding the paints and sorting take of a gathered polygon, kept apart from its
-// corners: the threads at them read 24 bytes of each, not all of a polygon another core
-// gathered. The sort's key and the fog level are found where the polygon is gathered.
+// What finding the paints takes of a gathered polygon, kept apart from its corners and from
+// its sort key: the threads at them read what another core gathered, the paints 16 bytes of
+// each polygon and the sort 4, not all of it. The fog level is found where the polygon is
+// gathered.
 struct ItemKey {
     const RwlMaterial* material;
-    std::uint32_t depthKey; // ascending from the farthest to the nearest
     float faceValue;
     int fog;
 };
@@ -561,6 +561,7 @@ struct Frame {
 // neighbouring lists do not take the same line from each other.
 struct alignas(64) Gathered {
     std::vector<ItemKey> keys;
+    std::vector<std::uint32_t> depthKeys; // the sort's, ascending from the farthest to the nearest
     std::vector<std::uint32_t> firsts;
 };
 std::vector<Gathered> gTaskItems(1);
@@ -753,7 +754,8 @@ void Gather(const Frame& f, const Piece& piece, const Mat4& parentWorld, bool tw
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
             const float depth = zSum / float(count);
-            items.keys.push_back({m, DepthKey(depth), polygon.faceValue, FogLevel(depth)});
+            items.keys.push_back({m, polygon.faceValue, FogLevel(depth)});
+            items.depthKeys.push_back(DepthKey(depth));
             items.firsts.push_back(std::uint32_t(triangles.size()));
             // Texture coordinates in texels (the default material has no texture).
             const RwlTexture* texture = m ? m->texture : nullptr;
@@ -974,8 +976,7 @@ void SortBackToFront() {
     std::uint64_t* items = gKeys.data();
     std::uint32_t index = 0;
     for (const Gathered& gathered : gTaskItems) {
-        for (const ItemKey& key : gathered.keys) {
-            const std::uint32_t depth = key.depthKey;
+        for (const std::uint32_t depth : gathered.depthKeys) {
             for (int d = 0; d < 4; ++d) ++counts[d][((depth >> (8 * d)) & 0xFF) + 1];
             items[index] = std::uint64_t(depth) << 32 | index;
             ++index;
@@ -1077,6 +1078,7 @@ void DrawGathered(const Frame& f, int threads) {
     }
     for (Gathered& gathered : gTaskItems) {
         gathered.keys.clear();
+        gathered.depthKeys.clear();
         gathered.firsts.clear();
     }
 }
@@ -1105,11 +1107,13 @@ void GatherTask(void* context, int task) {
     thread_local Gathered madeItems;
     thread_local std::vector<Prepared> made;
     madeItems.keys.clear();
+    madeItems.depthKeys.clear();
     madeItems.firsts.clear();
     made.clear();
     Gather(*job.frame, piece, parentWorld, false, madeItems, made);
     Gathered& items = gTaskItems[std::size_t(task)];
     items.keys.assign(madeItems.keys.begin(), madeItems.keys.end());
+    items.depthKeys.assign(madeItems.depthKeys.begin(), madeItems.depthKeys.end());
     items.firsts.assign(madeItems.firsts.begin(), madeItems.firsts.end());
     PreparedRun& run = gRuns[std::size_t(task)];
     run.triangles.assign(made.begin(), made.end());
