@@ -110,6 +110,7 @@ public:
     // ends, so that its gathering and preparing tasks as well as its bands find them ready.
     void BeginFrame() {
         EndFrame();
+        planned_ = false;
         inFrame_ = true;
         frameStart_ = Clock::now();
         sharedJobs_ = 0;
@@ -167,6 +168,7 @@ public:
     }
 
     void EndFrame() {
+        planned_ = false;
         if (!inFrame_) return;
         inFrame_ = false;
         const double frame = Since(frameStart_);
@@ -177,10 +179,68 @@ public:
         frameWork_ = 0;
     }
 
+    // How a draw of the runs goes: on how many threads (1: not in bands), and its estimated
+    // work as the chooser counts it (0: not counted) for the way it is drawn.
+    struct Decision {
+        int threads = 1;
+        double work = 0;
+        int way = 0;
+    };
+
+    // Decides how the runs are drawn and cuts their bands, ahead of the draw (on any thread,
+    // while the game thread is at other work of the frame): a draw of the same runs into the
+    // same rows that follows in the frame takes this plan instead of making its own.
+    void Plan(const Target& target, PreparedRun* runs, int count, bool clear) {
+        plan_ = Decide(target, runs, count);
+        if (plan_.threads > 1) CutBands(target, runs, count, plan_.threads, clear);
+        planRuns_ = runs;
+        planCount_ = count;
+        planTop_ = target.clipY0;
+        planBottom_ = target.clipY1;
+        planClear_ = clear;
+        planned_ = true;
+    }
+
     void Draw(const Target& target, PreparedRun* runs, int count,
               const std::vector<PreparedPolygon>& polygons, const std::vector<std::uint32_t>& order,
               const std::vector<Paint>& paints, void (*clear)(void*, int, int),
               void* clearContext) {
+        const bool planned = planned_ && planRuns_ == runs && planCount_ == count &&
+                             planTop_ == target.clipY0 && planBottom_ == target.clipY1 &&
+                             planClear_ == (clear != nullptr);
+        planned_ = false;
+        const Decision decision = planned ? plan_ : Decide(target, runs, count);
+        const int threads = decision.threads;
+        const double work = decision.work;
+        const int way = decision.way;
+        const Clock::time_point start = Clock::now();
+        if (threads <= 1) {
+            if (clear) RunRowTasks(target.clipY1, SetUpThreads(), clear, clearContext);
+            for (std::uint32_t index : order) {
+                const PreparedPolygon& polygon = polygons[index];
+                const Prepared* p = runs[polygon.run].triangles.data() + polygon.first;
+                const Paint& paint = paints[polygon.paint];
+                for (std::uint32_t i = 0; i < polygon.count; ++i, ++p)
+                    DrawTriangle(target, paint, p->a, p->b, p->c);
+            }
+        } else {
+            if (!planned) CutBands(target, runs, count, threads, clear != nullptr);
+            clear_ = clear;
+            clearContext_ = clearContext;
+            DrawJob(target, runs, polygons, order, paints, threads);
+            clear_ = nullptr;
+            clearContext_ = nullptr;
+        }
+        if (work > 0 && inFrame_) {
+            frameWork_ += work;
+        } else if (work > 0) {
+            chooser_.Record(way, Since(start), work);
+            chooser_.EndFrame();
+        }
+    }
+
+private:
+    Decision Decide(const Target& target, PreparedRun* runs, int count) const {
         const int rows = target.clipY1 - target.clipY0;
         const int n = setting();
         std::size_t triangles = 0;
@@ -211,32 +271,26 @@ public:
                 threads =
                     std::min(threads, 1 + std::popcount(turnedUp_.load(std::memory_order_relaxed)));
         }
-        const Clock::time_point start = Clock::now();
-        if (threads <= 1) {
-            if (clear) RunRowTasks(target.clipY1, SetUpThreads(), clear, clearContext);
-            for (std::uint32_t index : order) {
-                const PreparedPolygon& polygon = polygons[index];
-                const Prepared* p = runs[polygon.run].triangles.data() + polygon.first;
-                const Paint& paint = paints[polygon.paint];
-                for (std::uint32_t i = 0; i < polygon.count; ++i, ++p)
-                    DrawTriangle(target, paint, p->a, p->b, p->c);
-            }
-        } else {
-            clear_ = clear;
-            clearContext_ = clearContext;
-            DrawJob(target, runs, count, polygons, order, paints, threads);
-            clear_ = nullptr;
-            clearContext_ = nullptr;
-        }
-        if (work > 0 && inFrame_) {
-            frameWork_ += work;
-        } else if (work > 0) {
-            chooser_.Record(way, Since(start), work);
-            chooser_.EndFrame();
-        }
+        return {threads, work, way};
     }
 
-private:
+    // Cuts the rows into bands for `threads` threads, each with bands of its own, the same rows
+    // frame after frame as far as the work allows, so that it draws mostly into lines its own
+    // core holds.
+    void CutBands(const Target& target, const PreparedRun* runs, int count, int threads,
+                  bool clear) {
+        const int rows = target.clipY1 - target.clipY0;
+        const int bands = std::min(threads * kBandsPerThread, rows / 4);
+        homes_ = std::min(threads, bands);
+        for (int h = 0; h <= homes_; ++h) homeFirst_[h] = bands * h / homes_;
+        SplitRows(target, runs, count, bands, clear);
+        bandOfRow_.resize(std::size_t(rows));
+        for (int b = 0; b < bands; ++b)
+            for (int y = bounds_[std::size_t(b)]; y < bounds_[std::size_t(b) + 1]; ++y)
+                bandOfRow_[std::size_t(y - target.clipY0)] = std::uint8_t(b);
+        bandCount_ = bands;
+    }
+
     static constexpr int kMaxThreads = 8;
     static constexpr int kBandsPerThread = 4;
     // Below this much estimated work (a unit is about a pixel, under a nanosecond) a draw
@@ -274,7 +328,7 @@ private:
 
     // Band bounds of equal estimated work: the runs' work per row summed, then the rows cut
     // at equal shares of the sum.
-    void SplitRows(const Target& t, const PreparedRun* runs, int count, int n) {
+    void SplitRows(const Target& t, const PreparedRun* runs, int count, int n, bool clear) {
         const int rows = t.clipY1 - t.clipY0;
         work_.assign(std::size_t(rows), 0.0f);
         for (int i = 0; i < count; ++i)
@@ -284,7 +338,7 @@ private:
         // Every row costs a little, and its clear (a fill or a copy, far cheaper a pixel than
         // drawing) when the bands clear their rows.
         const float rowCost =
-            1.0f + (clear_ ? float(t.clipX1 - t.clipX0) * kClearWorkPerPixel : 0.0f);
+            1.0f + (clear ? float(t.clipX1 - t.clipX0) * kClearWorkPerPixel : 0.0f);
         for (int r = 0; r < rows; ++r) {
             running += work_[std::size_t(r)];
             work_[std::size_t(r)] = running + rowCost;
@@ -318,25 +372,15 @@ private:
         }
     }
 
-    void DrawJob(const Target& target, const PreparedRun* runs, int count,
+    // Draws in the bands cut (CutBands).
+    void DrawJob(const Target& target, const PreparedRun* runs,
                  const std::vector<PreparedPolygon>& polygons,
                  const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints,
                  int threads) {
-        const int rows = target.clipY1 - target.clipY0;
-        const int bands = std::min(threads * kBandsPerThread, rows / 4);
-        Rouse(threads - 1); // any that slept wake while the bands are cut
-        // Each thread has bands of its own, the same rows frame after frame as far as the
-        // work allows, so that it draws mostly into lines its own core holds.
-        homes_ = std::min(threads, bands);
-        for (int h = 0; h <= homes_; ++h) homeFirst_[h] = bands * h / homes_;
-        SplitRows(target, runs, count, bands);
-        bandOfRow_.resize(std::size_t(rows));
-        for (int b = 0; b < bands; ++b)
-            for (int y = bounds_[std::size_t(b)]; y < bounds_[std::size_t(b) + 1]; ++y)
-                bandOfRow_[std::size_t(y - target.clipY0)] = std::uint8_t(b);
+        const int bands = bandCount_;
+        Rouse(threads - 1);
         // A stretch of the drawing order a thread, each sorted into lists of its own.
         stretches_ = std::min(threads, std::max(int(order.size()), 1));
-        bandCount_ = bands;
         if (bins_.size() < std::size_t(stretches_ * bands))
             bins_.resize(std::size_t(stretches_ * bands));
         target_ = target;
@@ -566,6 +610,12 @@ private:
     const std::vector<PreparedPolygon>* polygons_ = nullptr;
     const std::vector<std::uint32_t>* order_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
+    // The plan made ahead of a draw (Plan), for the runs and rows it names.
+    bool planned_ = false;
+    Decision plan_;
+    const PreparedRun* planRuns_ = nullptr;
+    int planCount_ = 0, planTop_ = 0, planBottom_ = 0;
+    bool planClear_ = false;
     void (*clear_)(void*, int, int) = nullptr; // the frame's clear, left to its bands
     void* clearContext_ = nullptr;
     std::vector<float> work_;
@@ -648,6 +698,10 @@ void RunTasks(int count, int threads, void (*task)(void*, int), void* context) {
 
 void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context) {
     BandPool::Get().RunRowTasks(rows, threads, task, context);
+}
+
+void PlanBands(const Target& target, PreparedRun* runs, int count, bool clear) {
+    BandPool::Get().Plan(target, runs, count, clear);
 }
 
 void DrawInBands(const Target& target, PreparedRun* runs, int count,

@@ -71,6 +71,12 @@ void RunTasks(int count, int threads, void (*task)(void*, int), void* context);
 // frame before; returns when all are done.
 void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context);
 
+// Decides, ahead of DrawInBands and on any thread (one task of a job, while the calling
+// thread is at other work), how the runs will be drawn, and cuts their bands: the next
+// DrawInBands of the frame with the same runs, rows and clear (present or not) takes that plan.
+// Nothing else of the pool may run meanwhile but other tasks of the same job.
+void PlanBands(const Target& target, PreparedRun* runs, int count, bool clear);
+
 // Draws polygons[order[0]], polygons[order[1]], ... in turn, in bands across the workers where
 // that pays; measures the runs not measured yet where it needs their rows or work. With a
 // clear, clear(clearContext, begin, end) is done over every row of the target first: in bands,

@@ -1023,14 +1023,19 @@ void FindLooks(const Frame& f) {
 
 struct LookAndSortJob {
     const Frame* frame;
+    bool clear; // the draw clears the picture too
 };
 
-// Finding the looks and sorting read the same keys and write apart: two tasks at once.
+// Finding the looks, sorting and cutting the bands (from the gathered triangles' rows) read
+// what gathering made and write apart: three tasks at once.
 void LookOrSortTask(void* context, int task) {
+    const LookAndSortJob& job = *static_cast<LookAndSortJob*>(context);
     if (task == 0)
-        FindLooks(*static_cast<LookAndSortJob*>(context)->frame);
-    else
+        FindLooks(*job.frame);
+    else if (task == 1)
         SortBackToFront();
+    else
+        PlanBands(job.frame->target, gRuns.data(), int(gRuns.size()), job.clear);
 }
 
 // Below this many polygons the looks and the sort are found one after the other.
@@ -1043,19 +1048,6 @@ constexpr int kLeastPolygonsToShare = 1024;
 // Finds the gathered polygons' paints, sorts them and draws them.
 void DrawGathered(const Frame& f, int threads) {
     gPaints.clear();
-    std::size_t count = 0;
-    for (const Gathered& gathered : gTaskItems) count += gathered.keys.size();
-    if (threads > 1 && count >= kLeastPolygonsToSortApart) {
-        LookAndSortJob job{&f};
-        RunTasks(2, threads, LookOrSortTask, &job);
-    } else {
-        // Finding the paints and sorting take longer than the workers spin: they are woken
-        // now, to be awake for the bands.
-        if (threads > 1) ExpectTasks(threads);
-        FindLooks(f);
-        SortBackToFront();
-    }
-    gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
     // A clear of this picture still to be done is done by the draw, over the rows of the
     // frame's target (which hold every pixel it writes), unless the viewport has changed.
     const RwlCamera* clear = nullptr;
@@ -1068,6 +1060,19 @@ void DrawGathered(const Frame& f, int threads) {
     else
         FlushCameraClear();
     gPendingClear.camera = nullptr;
+    std::size_t count = 0;
+    for (const Gathered& gathered : gTaskItems) count += gathered.keys.size();
+    if (threads > 1 && count >= kLeastPolygonsToSortApart) {
+        LookAndSortJob job{&f, clear != nullptr};
+        RunTasks(3, threads, LookOrSortTask, &job);
+    } else {
+        // Finding the paints and sorting take longer than the workers spin: they are woken
+        // now, to be awake for the bands.
+        if (threads > 1) ExpectTasks(threads);
+        FindLooks(f);
+        SortBackToFront();
+    }
+    gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
     DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gPolygons, gOrder, gPaints,
                 clear ? ClearTask : nullptr, const_cast<RwlCamera*>(clear));
     gOrder.clear();
