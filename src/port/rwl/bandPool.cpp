@@ -56,6 +56,34 @@ double Since(Clock::time_point start) {
 
 } // namespace
 
+namespace {
+
+// A triangle's estimated cost per row: its bounding box's width, plus a row's set-up.
+float WorkPerRow(const Prepared& p, float width) {
+    const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
+    const float span = std::min(x1 - x0, width);
+    return (span > 0.0f ? span : 0.0f) + 16.0f; // also NaN
+}
+
+// A triangle's estimated cost in all: per row, times the height of its bounding box within the
+// target's rows. Cheaper than the rows by the rasterizer's rule, which the total need not
+// have: the chooser compares totals found this same way whichever way a frame is drawn.
+double TriangleWork(const Prepared& p, const Target& t, float width) {
+    const float top = std::max(std::min({p.a.y, p.b.y, p.c.y}), float(t.clipY0));
+    const float bottom = std::min(std::max({p.a.y, p.b.y, p.c.y}), float(t.clipY1));
+    if (!(bottom > top)) return 0; // also NaN
+    return double(WorkPerRow(p, width)) * double(bottom - top);
+}
+
+} // namespace
+
+double EstimateRunWork(const Target& t, const PreparedRun& run) {
+    const float width = float(t.clipX1 - t.clipX0);
+    double total = 0;
+    for (const Prepared& p : run.triangles) total += TriangleWork(p, t, width);
+    return total;
+}
+
 void MeasureRun(const Target& t, PreparedRun* run) {
     const int rows = std::max(t.clipY1 - t.clipY0, 0);
     run->rows.resize(run->triangles.size());
@@ -66,15 +94,11 @@ void MeasureRun(const Target& t, PreparedRun* run) {
         const Prepared& p = run->triangles[i];
         PreparedRun::Rows& r = run->rows[i];
         TriangleRows(p.a, p.b, p.c, t.clipY0, t.clipY1, &r.first, &r.end);
+        total += TriangleWork(p, t, width);
         if (r.first >= r.end) continue;
-        // A triangle's estimated cost: its bounding box's width on each of its rows, plus a
-        // row's set-up.
-        const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
-        const float span = std::min(x1 - x0, width);
-        const float perRow = (span > 0.0f ? span : 0.0f) + 16.0f; // also NaN
+        const float perRow = WorkPerRow(p, width);
         run->work[std::size_t(r.first - t.clipY0)] += perRow;
         run->work[std::size_t(r.end - t.clipY0)] -= perRow;
-        total += double(perRow) * double(r.end - r.first);
     }
     run->total = total;
     run->measured = true;
@@ -249,7 +273,15 @@ private:
         double work = 0;
         const int way = inFrame_ ? frameWay_ : chooser_.Preferred();
         if (triangles >= 4 && rows >= 16 && (n > 1 || (n == 0 && cores_ > 1))) {
+            // A frame drawn on one thread by the chooser's choice needs only the total work,
+            // not each triangle's rows (far cheaper: on a busy machine, where the choice is one
+            // thread, finding the rows made that way slower than one thread as set).
+            const bool alone = n == 0 && way == 0;
             for (int i = 0; i < count; ++i) {
+                if (alone && !runs[i].measured) {
+                    work += EstimateRunWork(target, runs[i]);
+                    continue;
+                }
                 if (!runs[i].measured) MeasureRun(target, &runs[i]);
                 work += runs[i].total;
             }

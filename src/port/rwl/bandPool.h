@@ -31,6 +31,8 @@ struct alignas(64) PreparedRun {
 
 // Finds the rows and the estimated work of the run's triangles in the target.
 void MeasureRun(const Target& target, PreparedRun* run);
+// The estimated work of the run's triangles in the target, as MeasureRun finds its total.
+double EstimateRunWork(const Target& target, const PreparedRun& run);
 
 // A polygon to draw: triangles [first, first + count) of a run, in the paint of that index in
 // the frame's paints (a count of 0 draws nothing).
