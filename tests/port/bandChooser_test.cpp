@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using port::rwl::BandChooser;
 
 namespace {
@@ -32,9 +35,11 @@ TEST(BandChooser, KeepsToTheFasterWayAndProbesTheOtherNowAndThen) {
                           Case{0.9, 1.0, false}, Case{1.0, 0.95, false}}) {
         BandChooser chooser;
         FramesInBands(&chooser, 8, c.single, c.bands); // both ways measured
-        const int frames = 320, probes = frames / int(BandChooser::kProbeEvery);
+        const int frames = 320;
         const int inBands = FramesInBands(&chooser, frames, c.single, c.bands);
-        EXPECT_EQ(inBands, c.bandsWin ? frames - probes : probes) << c.single << " " << c.bands;
+        const int probes = c.bandsWin ? frames - inBands : inBands;
+        EXPECT_GE(probes, 3) << c.single << " " << c.bands;
+        EXPECT_LE(probes, frames / int(BandChooser::kProbeEvery)) << c.single << " " << c.bands;
         EXPECT_EQ(chooser.Preferred(), c.bandsWin);
     }
 }
@@ -78,7 +83,7 @@ TEST(BandChooser, AFrameNowAndThenFarSlowerDoesNotTurnTheChoice) {
     };
     for (const Case& c : {Case{1.0, 1.3, false}, Case{1.3, 1.0, true}}) {
         BandChooser chooser;
-        int inBands = 0, probes = 0;
+        int inBands = 0;
         const int frames = 32 * 40;
         for (int i = 0; i < frames; ++i) {
             const int way = chooser.StartFrame();
@@ -87,15 +92,45 @@ TEST(BandChooser, AFrameNowAndThenFarSlowerDoesNotTurnTheChoice) {
             const double rate = (way ? c.bands : c.single) * (stopped ? 8.0 : 1.0);
             chooser.Record(way, rate * 1000.0, 1000.0);
             chooser.EndFrame();
-            if (i >= 64) {
-                inBands += way;
-                probes += (i + 1) % int(BandChooser::kProbeEvery) == 0;
-            }
+            if (i >= 64) inBands += way;
         }
+        // The other way is drawn in the probes alone, no more often than every kProbeEvery.
         const int counted = frames - 64;
-        EXPECT_EQ(inBands, c.bandsWin ? counted - probes : probes) << c.single << " " << c.bands;
+        const int others = c.bandsWin ? counted - inBands : inBands;
+        EXPECT_GE(others, 2) << c.single << " " << c.bands;
+        EXPECT_LE(others, counted / int(BandChooser::kProbeEvery)) << c.single << " " << c.bands;
         EXPECT_EQ(chooser.Preferred(), c.bandsWin);
     }
+}
+
+// Probes that find their way slower come half as often each time, down to every
+// kProbeEveryMost-th frame; one that finds its way faster brings them back to every
+// kProbeEvery-th, and the choice turns soon after.
+TEST(BandChooser, ProbesComeLessOftenWhileTheyFindTheirWaySlower) {
+    BandChooser chooser;
+    FramesInBands(&chooser, 8, 1.0, 2.0);
+    ASSERT_FALSE(chooser.Preferred());
+    std::vector<int> probes;
+    for (int frame = 8; frame < 4000; ++frame)
+        if (FramesInBands(&chooser, 1, 1.0, 2.0)) probes.push_back(frame);
+    ASSERT_GE(probes.size(), 8u);
+    std::vector<int> gaps;
+    for (std::size_t i = 1; i < probes.size(); ++i) gaps.push_back(probes[i] - probes[i - 1]);
+    const int most = int(BandChooser::kProbeEveryMost);
+    EXPECT_EQ(gaps[0], int(BandChooser::kProbeEvery));
+    for (std::size_t i = 1; i < gaps.size(); ++i)
+        EXPECT_EQ(gaps[i], std::min(2 * gaps[i - 1], most)) << i;
+    EXPECT_EQ(chooser.ProbeGap(), BandChooser::kProbeEveryMost);
+    // The machine gets quiet: bands are faster now. The next probe finds it, and the probes
+    // after it come every kProbeEvery frames until the choice has turned.
+    int frames = 0;
+    while (!FramesInBands(&chooser, 1, 1.0, 0.5) && frames < most) ++frames;
+    ASSERT_LT(frames, most);
+    EXPECT_EQ(chooser.ProbeGap(), BandChooser::kProbeEvery);
+    const int turnedWithin = int(BandChooser::kProbeEvery) * (BandChooser::kSamples + 1);
+    for (frames = 0; !chooser.Preferred() && frames < turnedWithin; ++frames)
+        FramesInBands(&chooser, 1, 1.0, 0.5);
+    EXPECT_TRUE(chooser.Preferred());
 }
 
 TEST(BandChooser, DrawsWithoutWorkDoNotMoveTheFigures) {
@@ -137,12 +172,13 @@ TEST(BandChooser, KeepsToTheFastestOfSeveralThreadCounts) {
             chooser.EndFrame();
         }
         EXPECT_EQ(chooser.Preferred(), c.fastest);
-        // Every other way is probed now and then, about equally.
+        // Every other way is probed now and then, about equally: beyond its first frames
+        // (one not counted, then kFirstSamples), at least once and at most a few times.
         for (int way = 0; way < 4; ++way) {
             if (way == c.fastest) {
                 EXPECT_GT(drawn[way], 32 * 30 * 9 / 10);
             } else {
-                EXPECT_GE(drawn[way], 8) << way;
+                EXPECT_GE(drawn[way], 2 + BandChooser::kFirstSamples) << way;
                 EXPECT_LE(drawn[way], 14) << way;
             }
         }

@@ -160,3 +160,21 @@ TEST(RwlBands, EveryBandDrawsTheTrianglesThatReachItsRowsInOrder) {
     }
     port::rwl::SetBandThreads(saved);
 }
+
+// The chooser compares the work of frames drawn on one thread, whose work is only estimated,
+// with that of frames drawn in bands, whose runs are measured: both find the same total, for
+// triangles within the clip rows, across their edges and with a corner that is not a number.
+TEST(RwlBands, EstimatedWorkIsTheMeasuredRunsTotal) {
+    std::vector<Paint> paints;
+    const std::vector<Prepared> triangles = Triangles(&paints);
+    Frame frame;
+    for (std::size_t first : {std::size_t(0), std::size_t(40), std::size_t(400)}) {
+        PreparedRun run;
+        run.triangles.assign(triangles.begin() + long(first), triangles.end());
+        const std::size_t size = run.triangles.size();
+        const double estimated = port::rwl::EstimateRunWork(frame.target, run);
+        port::rwl::MeasureRun(frame.target, &run);
+        EXPECT_GT(run.total, 0.0) << size;
+        EXPECT_EQ(estimated, run.total) << size;
+    }
+}

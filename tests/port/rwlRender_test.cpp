@@ -596,6 +596,89 @@ TEST_P(RwlRender, AClearSharedAcrossThreadsCoversEveryRow) {
     RwlDestroyCamera(big);
 }
 
+// In a frame drawn by several threads a clear waits for the frame's first draw, in which each
+// band clears its own rows. The picture is that of a clear done at once, with the camera as it
+// was cleared (a background, backdrop offset and marked rectangle changed after the clear do
+// not show), and the picture read between the clear and the draw is already cleared.
+TEST_P(RwlRender, AClearLeftToTheBandsIsDoneAsTheCameraWasWhenCleared) {
+    constexpr int kW = 320, kH = 240, kSkyRows = 60;
+    RwlCamera* big = RwlCreateCamera(kW, kH, nullptr);
+    RwlRaster* sky = RwlCreateRaster(kW / 2, kSkyRows, GetParam());
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(sky, nullptr);
+    RwlSetCameraPosition(big, 0, -2.6f, 1.8f);
+    RwlSetCameraLookUp(big, 0, 0, 1);
+    RwlPointCameraAt(big, 0, 0, 0);
+    auto* skyPixels = static_cast<std::uint8_t*>(RwlGetRasterPixels(sky));
+    for (int y = 0; y < kSkyRows; ++y)
+        for (int i = 0; i < RwlGetRasterStride(sky); ++i)
+            skyPixels[y * RwlGetRasterStride(sky) + i] = std::uint8_t(y * 3 + i * 5 + 1);
+    RwlReleaseRasterPixels(sky);
+    RwlTexture* texture = Texture("checker");
+    RwlScene* scene = RwlCreateScene();
+    std::vector<RwlClump*> quads;
+    for (int i = 0; i < 12; ++i) {
+        quads.push_back(Quad(float(i % 4) * 0.8f - 1.2f, float(i / 4) * 1.1f - 1.0f,
+                             i % 2 ? texture : nullptr, 1.0f, i % 3 ? 1.0f : 0.5f));
+        RwlAddClumpToScene(scene, quads.back());
+    }
+    const int bytes = GetParam() / 8;
+    auto copy = [&](RwlRaster* raster) {
+        const auto* p = static_cast<const std::uint8_t*>(RwlGetRasterPixels(raster));
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < kH; ++y)
+            out.insert(out.end(), p + y * RwlGetRasterStride(raster),
+                       p + y * RwlGetRasterStride(raster) + kW * bytes);
+        RwlReleaseRasterPixels(raster);
+        return out;
+    };
+    const int saved = RwlGetRenderThreads();
+    // Per (frame, read first): the pictures at one thread, then compared at the others.
+    std::vector<std::uint8_t> expected[2][2], expectedCleared[2];
+    for (int threads : {1, 2, 4, 8})
+        for (bool readFirst : {false, true})
+            for (int frame = 0; frame < 2; ++frame) {
+                RwlSetRenderThreads(threads);
+                RwlBeginCameraUpdate(big, nullptr);
+                RwlSetCameraBackgroundColour(big, frame ? 0.8f : 0.1f, 0.4f, frame ? 0.1f : 0.7f);
+                RwlSetCameraBackdrop(big, sky);
+                RwlSetCameraBackdropViewport(big, 0, 10, kW, kSkyRows);
+                RwlSetCameraBackdropOffset(big, 7 + frame * 30, 0);
+                RwlMarkCameraRect(big, 40, 20, 100, 30);
+                RwlClearCamera(big);
+                RwlSetCameraBackgroundColour(big, 0.5f, 0.9f, 0.5f);
+                RwlSetCameraBackdropOffset(big, 90, 0);
+                RwlMarkCameraRect(big, 0, 0, kW, kH);
+                std::vector<std::uint8_t> cleared;
+                if (readFirst) cleared = copy(RwlGetCameraRaster(big));
+                RwlRenderScene(scene);
+                RwlEndCameraUpdate(big);
+                const std::vector<std::uint8_t> picture = copy(RwlGetCameraRaster(big));
+                if (threads == 1) {
+                    expected[frame][readFirst] = picture;
+                    if (readFirst) expectedCleared[frame] = cleared;
+                    continue;
+                }
+                EXPECT_TRUE(picture == expected[frame][readFirst])
+                    << threads << " threads, frame " << frame << (readFirst ? ", read first" : "");
+                if (readFirst) {
+                    EXPECT_TRUE(cleared == expectedCleared[frame])
+                        << threads << " threads, frame " << frame;
+                }
+            }
+    RwlSetRenderThreads(saved);
+    // The frames differ (so that a row left uncleared shows), and the drawn quads cover part
+    // of the picture only.
+    EXPECT_NE(expected[0][0], expected[1][0]);
+    EXPECT_NE(expected[0][1], expectedCleared[0]);
+    RwlSetCameraBackdrop(big, nullptr);
+    RwlDestroyScene(scene);
+    for (RwlClump* q : quads) RwlDestroyClump(q);
+    RwlDestroyTexture(texture);
+    RwlDestroyRaster(sky);
+    RwlDestroyCamera(big);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, RwlRender, ::testing::Values(8, 16),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 8 ? std::string("Bits8") : std::string("Bits16");

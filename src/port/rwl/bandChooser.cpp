@@ -14,10 +14,11 @@ int BandChooser::StartFrame() {
     for (int way = 0; way < ways_; ++way)
         if (!Known(way)) return way;
     const int prefer = Preferred();
-    if (ways_ < 2 || frames_ % kProbeEvery != 0) return prefer;
+    if (ways_ < 2 || frames_ % probeGap_ != 0) return prefer;
     // The other ways in turn.
     probe_ = (probe_ + 1) % ways_;
     if (probe_ == prefer) probe_ = (probe_ + 1) % ways_;
+    probing_ = probe_;
     return probe_;
 }
 
@@ -49,6 +50,16 @@ void BandChooser::Record(int way, double nanoseconds, double work) {
 }
 
 void BandChooser::EndFrame() {
+    // A probe that found its way slower than the fastest in its own frame: the next comes
+    // later. One that found it faster: the next comes soon, to see whether it stays so.
+    if (probing_ >= 0 && work_[probing_] > 0 && preferred_ >= 0 && preferred_ != probing_) {
+        const double rate = time_[probing_] / work_[probing_];
+        const double best = Rate(preferred_);
+        const bool faster =
+            probing_ > preferred_ ? rate < best * kBandsMustWin : rate * kBandsMustWin < best;
+        probeGap_ = faster ? kProbeEvery : std::min(probeGap_ * 2, kProbeEveryMost);
+    }
+    probing_ = -1;
     for (int way = 0; way < ways_; ++way) {
         if (work_[way] > 0) {
             if (samples_[way] >= kWarmUp) { // the first ones are not counted
@@ -59,6 +70,9 @@ void BandChooser::EndFrame() {
         }
         time_[way] = work_[way] = 0;
     }
+    const int preferred = Preferred();
+    if (preferred != preferred_) probeGap_ = kProbeEvery;
+    preferred_ = preferred;
 }
 
 } // namespace port::rwl

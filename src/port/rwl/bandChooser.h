@@ -20,8 +20,12 @@ public:
     // The threads of a way: 1 for way 0.
     int Threads(int way) const { return threads_[way]; }
 
-    // A frame begins: the way its draws worth cutting take. Mostly the fastest so far; every
-    // kProbeEvery-th frame another, in turn, so that a change in the machine's load is seen.
+    // A frame begins: the way its draws worth cutting take. Mostly the fastest so far; now and
+    // then another, in turn, so that a change in the machine's load is seen: every
+    // kProbeEvery-th frame at first, then, while each probe finds its way slower than the
+    // fastest, half as often each time, down to every kProbeEveryMost-th frame (a probe of a
+    // slower way is a slower frame, and on a busy machine it may be far slower). A probe that
+    // finds its way faster, or a change of the fastest, brings back probes every kProbeEvery.
     // Ways not measured yet (kFirstSamples frames) are tried first, one thread first of all.
     int StartFrame();
     // The way for draws outside a frame: the fastest so far.
@@ -32,6 +36,9 @@ public:
     void EndFrame();
 
     static constexpr std::uint64_t kProbeEvery = 32;
+    static constexpr std::uint64_t kProbeEveryMost = 512;
+    // The frames between probes now (a power of two, kProbeEvery to kProbeEveryMost).
+    std::uint64_t ProbeGap() const { return probeGap_; }
     // More threads are preferred only when they take less than this share of the time of the
     // way with fewer threads they are compared with.
     static constexpr double kBandsMustWin = 0.9;
@@ -55,6 +62,9 @@ private:
     int threads_[kMaxWays] = {1, 1, 1, 1};
     std::uint64_t frames_ = 0;
     int probe_ = 0; // the last way probed
+    std::uint64_t probeGap_ = kProbeEvery;
+    int probing_ = -1;   // the way the frame probes, or -1
+    int preferred_ = -1; // the fastest way at the last frame's end
     // Per way: the last kSamples frames' nanoseconds per unit of work, the newest at
     // next_ - 1, and the frames drawn that way, counted up to kWarmUp + kSamples.
     double rates_[kMaxWays][kSamples] = {};

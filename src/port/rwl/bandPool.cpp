@@ -56,6 +56,34 @@ double Since(Clock::time_point start) {
 
 } // namespace
 
+namespace {
+
+// A triangle's estimated cost per row: its bounding box's width, plus a row's set-up.
+float WorkPerRow(const Prepared& p, float width) {
+    const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
+    const float span = std::min(x1 - x0, width);
+    return (span > 0.0f ? span : 0.0f) + 16.0f; // also NaN
+}
+
+// A triangle's estimated cost in all: per row, times the height of its bounding box within the
+// target's rows. Cheaper than the rows by the rasterizer's rule, which the total need not
+// have: the chooser compares totals found this same way whichever way a frame is drawn.
+double TriangleWork(const Prepared& p, const Target& t, float width) {
+    const float top = std::max(std::min({p.a.y, p.b.y, p.c.y}), float(t.clipY0));
+    const float bottom = std::min(std::max({p.a.y, p.b.y, p.c.y}), float(t.clipY1));
+    if (!(bottom > top)) return 0; // also NaN
+    return double(WorkPerRow(p, width)) * double(bottom - top);
+}
+
+} // namespace
+
+double EstimateRunWork(const Target& t, const PreparedRun& run) {
+    const float width = float(t.clipX1 - t.clipX0);
+    double total = 0;
+    for (const Prepared& p : run.triangles) total += TriangleWork(p, t, width);
+    return total;
+}
+
 void MeasureRun(const Target& t, PreparedRun* run) {
     const int rows = std::max(t.clipY1 - t.clipY0, 0);
     run->rows.resize(run->triangles.size());
@@ -66,15 +94,11 @@ void MeasureRun(const Target& t, PreparedRun* run) {
         const Prepared& p = run->triangles[i];
         PreparedRun::Rows& r = run->rows[i];
         TriangleRows(p.a, p.b, p.c, t.clipY0, t.clipY1, &r.first, &r.end);
+        total += TriangleWork(p, t, width);
         if (r.first >= r.end) continue;
-        // A triangle's estimated cost: its bounding box's width on each of its rows, plus a
-        // row's set-up.
-        const float x0 = std::min({p.a.x, p.b.x, p.c.x}), x1 = std::max({p.a.x, p.b.x, p.c.x});
-        const float span = std::min(x1 - x0, width);
-        const float perRow = (span > 0.0f ? span : 0.0f) + 16.0f; // also NaN
+        const float perRow = WorkPerRow(p, width);
         run->work[std::size_t(r.first - t.clipY0)] += perRow;
         run->work[std::size_t(r.end - t.clipY0)] -= perRow;
-        total += double(perRow) * double(r.end - r.first);
     }
     run->total = total;
     run->measured = true;
@@ -110,6 +134,7 @@ public:
     // ends, so that its gathering and preparing tasks as well as its bands find them ready.
     void BeginFrame() {
         EndFrame();
+        planned_ = false;
         inFrame_ = true;
         frameStart_ = Clock::now();
         sharedJobs_ = 0;
@@ -167,6 +192,7 @@ public:
     }
 
     void EndFrame() {
+        planned_ = false;
         if (!inFrame_) return;
         inFrame_ = false;
         const double frame = Since(frameStart_);
@@ -177,9 +203,68 @@ public:
         frameWork_ = 0;
     }
 
+    // How a draw of the runs goes: on how many threads (1: not in bands), and its estimated
+    // work as the chooser counts it (0: not counted) for the way it is drawn.
+    struct Decision {
+        int threads = 1;
+        double work = 0;
+        int way = 0;
+    };
+
+    // Decides how the runs are drawn and cuts their bands, ahead of the draw (on any thread,
+    // while the game thread is at other work of the frame): a draw of the same runs into the
+    // same rows that follows in the frame takes this plan instead of making its own.
+    void Plan(const Target& target, PreparedRun* runs, int count, bool clear) {
+        plan_ = Decide(target, runs, count);
+        if (plan_.threads > 1) CutBands(target, runs, count, plan_.threads, clear);
+        planRuns_ = runs;
+        planCount_ = count;
+        planTop_ = target.clipY0;
+        planBottom_ = target.clipY1;
+        planClear_ = clear;
+        planned_ = true;
+    }
+
     void Draw(const Target& target, PreparedRun* runs, int count,
               const std::vector<PreparedPolygon>& polygons, const std::vector<std::uint32_t>& order,
-              const std::vector<Paint>& paints) {
+              const std::vector<Paint>& paints, void (*clear)(void*, int, int),
+              void* clearContext) {
+        const bool planned = planned_ && planRuns_ == runs && planCount_ == count &&
+                             planTop_ == target.clipY0 && planBottom_ == target.clipY1 &&
+                             planClear_ == (clear != nullptr);
+        planned_ = false;
+        const Decision decision = planned ? plan_ : Decide(target, runs, count);
+        const int threads = decision.threads;
+        const double work = decision.work;
+        const int way = decision.way;
+        const Clock::time_point start = Clock::now();
+        if (threads <= 1) {
+            if (clear) RunRowTasks(target.clipY1, SetUpThreads(), clear, clearContext);
+            for (std::uint32_t index : order) {
+                const PreparedPolygon& polygon = polygons[index];
+                const Prepared* p = runs[polygon.run].triangles.data() + polygon.first;
+                const Paint& paint = paints[polygon.paint];
+                for (std::uint32_t i = 0; i < polygon.count; ++i, ++p)
+                    DrawTriangle(target, paint, p->a, p->b, p->c);
+            }
+        } else {
+            if (!planned) CutBands(target, runs, count, threads, clear != nullptr);
+            clear_ = clear;
+            clearContext_ = clearContext;
+            DrawJob(target, runs, polygons, order, paints, threads);
+            clear_ = nullptr;
+            clearContext_ = nullptr;
+        }
+        if (work > 0 && inFrame_) {
+            frameWork_ += work;
+        } else if (work > 0) {
+            chooser_.Record(way, Since(start), work);
+            chooser_.EndFrame();
+        }
+    }
+
+private:
+    Decision Decide(const Target& target, PreparedRun* runs, int count) const {
         const int rows = target.clipY1 - target.clipY0;
         const int n = setting();
         std::size_t triangles = 0;
@@ -188,7 +273,15 @@ public:
         double work = 0;
         const int way = inFrame_ ? frameWay_ : chooser_.Preferred();
         if (triangles >= 4 && rows >= 16 && (n > 1 || (n == 0 && cores_ > 1))) {
+            // A frame drawn on one thread by the chooser's choice needs only the total work,
+            // not each triangle's rows (far cheaper: on a busy machine, where the choice is one
+            // thread, finding the rows made that way slower than one thread as set).
+            const bool alone = n == 0 && way == 0;
             for (int i = 0; i < count; ++i) {
+                if (alone && !runs[i].measured) {
+                    work += EstimateRunWork(target, runs[i]);
+                    continue;
+                }
                 if (!runs[i].measured) MeasureRun(target, &runs[i]);
                 work += runs[i].total;
             }
@@ -210,33 +303,34 @@ public:
                 threads =
                     std::min(threads, 1 + std::popcount(turnedUp_.load(std::memory_order_relaxed)));
         }
-        const Clock::time_point start = Clock::now();
-        if (threads <= 1) {
-            for (std::uint32_t index : order) {
-                const PreparedPolygon& polygon = polygons[index];
-                const Prepared* p = runs[polygon.run].triangles.data() + polygon.first;
-                const Paint& paint = paints[polygon.paint];
-                for (std::uint32_t i = 0; i < polygon.count; ++i, ++p)
-                    DrawTriangle(target, paint, p->a, p->b, p->c);
-            }
-        } else {
-            DrawJob(target, runs, count, polygons, order, paints, threads);
-        }
-        if (work > 0 && inFrame_) {
-            frameWork_ += work;
-        } else if (work > 0) {
-            chooser_.Record(way, Since(start), work);
-            chooser_.EndFrame();
-        }
+        return {threads, work, way};
     }
 
-private:
+    // Cuts the rows into bands for `threads` threads, each with bands of its own, the same rows
+    // frame after frame as far as the work allows, so that it draws mostly into lines its own
+    // core holds.
+    void CutBands(const Target& target, const PreparedRun* runs, int count, int threads,
+                  bool clear) {
+        const int rows = target.clipY1 - target.clipY0;
+        const int bands = std::min(threads * kBandsPerThread, rows / 4);
+        homes_ = std::min(threads, bands);
+        for (int h = 0; h <= homes_; ++h) homeFirst_[h] = bands * h / homes_;
+        SplitRows(target, runs, count, bands, clear);
+        bandOfRow_.resize(std::size_t(rows));
+        for (int b = 0; b < bands; ++b)
+            for (int y = bounds_[std::size_t(b)]; y < bounds_[std::size_t(b) + 1]; ++y)
+                bandOfRow_[std::size_t(y - target.clipY0)] = std::uint8_t(b);
+        bandCount_ = bands;
+    }
+
     static constexpr int kMaxThreads = 8;
     static constexpr int kBandsPerThread = 4;
     // Below this much estimated work (a unit is about a pixel, under a nanosecond) a draw
     // stays on one thread; above it each thread gets at least kWorkPerThread.
     static constexpr double kLeastWork = 40000;
     static constexpr double kWorkPerThread = 40000;
+    // A pixel's clear against a drawn pixel's (a unit of work).
+    static constexpr float kClearWorkPerPixel = 0.125f;
     // A worker spins this long after its last task before it sleeps: long enough for the
     // gaps between a frame's tasks and draws (sorting and finding the paints of a 640 x 480
     // arena take 30-60 us, and a worker woken from sleep is often late by as much again),
@@ -266,16 +360,20 @@ private:
 
     // Band bounds of equal estimated work: the runs' work per row summed, then the rows cut
     // at equal shares of the sum.
-    void SplitRows(const Target& t, const PreparedRun* runs, int count, int n) {
+    void SplitRows(const Target& t, const PreparedRun* runs, int count, int n, bool clear) {
         const int rows = t.clipY1 - t.clipY0;
         work_.assign(std::size_t(rows), 0.0f);
         for (int i = 0; i < count; ++i)
             for (int r = 0; r < rows; ++r) work_[std::size_t(r)] += runs[i].work[std::size_t(r)];
         double total = 0;
         float running = 0;
+        // Every row costs a little, and its clear (a fill or a copy, far cheaper a pixel than
+        // drawing) when the bands clear their rows.
+        const float rowCost =
+            1.0f + (clear ? float(t.clipX1 - t.clipX0) * kClearWorkPerPixel : 0.0f);
         for (int r = 0; r < rows; ++r) {
             running += work_[std::size_t(r)];
-            work_[std::size_t(r)] = running + 1.0f; // every row costs a little
+            work_[std::size_t(r)] = running + rowCost;
             total += double(work_[std::size_t(r)]);
         }
         // Each thread's own bands (homeFirst_) take equal work. A thread draws its own from
@@ -306,25 +404,15 @@ private:
         }
     }
 
-    void DrawJob(const Target& target, const PreparedRun* runs, int count,
+    // Draws in the bands cut (CutBands).
+    void DrawJob(const Target& target, const PreparedRun* runs,
                  const std::vector<PreparedPolygon>& polygons,
                  const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints,
                  int threads) {
-        const int rows = target.clipY1 - target.clipY0;
-        const int bands = std::min(threads * kBandsPerThread, rows / 4);
-        Rouse(threads - 1); // any that slept wake while the bands are cut
-        // Each thread has bands of its own, the same rows frame after frame as far as the
-        // work allows, so that it draws mostly into lines its own core holds.
-        homes_ = std::min(threads, bands);
-        for (int h = 0; h <= homes_; ++h) homeFirst_[h] = bands * h / homes_;
-        SplitRows(target, runs, count, bands);
-        bandOfRow_.resize(std::size_t(rows));
-        for (int b = 0; b < bands; ++b)
-            for (int y = bounds_[std::size_t(b)]; y < bounds_[std::size_t(b) + 1]; ++y)
-                bandOfRow_[std::size_t(y - target.clipY0)] = std::uint8_t(b);
+        const int bands = bandCount_;
+        Rouse(threads - 1);
         // A stretch of the drawing order a thread, each sorted into lists of its own.
         stretches_ = std::min(threads, std::max(int(order.size()), 1));
-        bandCount_ = bands;
         if (bins_.size() < std::size_t(stretches_ * bands))
             bins_.resize(std::size_t(stretches_ * bands));
         target_ = target;
@@ -453,11 +541,13 @@ private:
         }
     }
 
-    // Draws the band's triangles, clipped to its rows, the stretches' lists in turn.
+    // Clears the band's rows when the frame's clear is left to the bands, then draws the band's
+    // triangles, clipped to its rows, the stretches' lists in turn.
     void DrawBand(int index) const {
         Target band = target_;
         band.clipY0 = bounds_[std::size_t(index)];
         band.clipY1 = bounds_[std::size_t(index) + 1];
+        if (clear_ && band.clipY0 < band.clipY1) clear_(clearContext_, band.clipY0, band.clipY1);
         const Paint* paints = paints_->data();
         for (int s = 0; s < stretches_; ++s)
             for (const Entry& e : bins_[std::size_t(s * bandCount_ + index)].entries)
@@ -552,6 +642,14 @@ private:
     const std::vector<PreparedPolygon>* polygons_ = nullptr;
     const std::vector<std::uint32_t>* order_ = nullptr;
     const std::vector<Paint>* paints_ = nullptr;
+    // The plan made ahead of a draw (Plan), for the runs and rows it names.
+    bool planned_ = false;
+    Decision plan_;
+    const PreparedRun* planRuns_ = nullptr;
+    int planCount_ = 0, planTop_ = 0, planBottom_ = 0;
+    bool planClear_ = false;
+    void (*clear_)(void*, int, int) = nullptr; // the frame's clear, left to its bands
+    void* clearContext_ = nullptr;
     std::vector<float> work_;
     std::vector<double> share_;
     std::vector<int> bounds_;
@@ -634,10 +732,15 @@ void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* con
     BandPool::Get().RunRowTasks(rows, threads, task, context);
 }
 
+void PlanBands(const Target& target, PreparedRun* runs, int count, bool clear) {
+    BandPool::Get().Plan(target, runs, count, clear);
+}
+
 void DrawInBands(const Target& target, PreparedRun* runs, int count,
                  const std::vector<PreparedPolygon>& polygons,
-                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints) {
-    BandPool::Get().Draw(target, runs, count, polygons, order, paints);
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints,
+                 void (*clear)(void*, int, int), void* clearContext) {
+    BandPool::Get().Draw(target, runs, count, polygons, order, paints, clear, clearContext);
 }
 
 } // namespace port::rwl

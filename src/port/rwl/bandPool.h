@@ -31,6 +31,8 @@ struct alignas(64) PreparedRun {
 
 // Finds the rows and the estimated work of the run's triangles in the target.
 void MeasureRun(const Target& target, PreparedRun* run);
+// The estimated work of the run's triangles in the target, as MeasureRun finds its total.
+double EstimateRunWork(const Target& target, const PreparedRun& run);
 
 // A polygon to draw: triangles [first, first + count) of a run, in the paint of that index in
 // the frame's paints (a count of 0 draws nothing).
@@ -71,10 +73,20 @@ void RunTasks(int count, int threads, void (*task)(void*, int), void* context);
 // frame before; returns when all are done.
 void RunRowTasks(int rows, int threads, void (*task)(void*, int, int), void* context);
 
+// Decides, ahead of DrawInBands and on any thread (one task of a job, while the calling
+// thread is at other work), how the runs will be drawn, and cuts their bands: the next
+// DrawInBands of the frame with the same runs, rows and clear (present or not) takes that plan.
+// Nothing else of the pool may run meanwhile but other tasks of the same job.
+void PlanBands(const Target& target, PreparedRun* runs, int count, bool clear);
+
 // Draws polygons[order[0]], polygons[order[1]], ... in turn, in bands across the workers where
-// that pays; measures the runs not measured yet where it needs their rows or work.
+// that pays; measures the runs not measured yet where it needs their rows or work. With a
+// clear, clear(clearContext, begin, end) is done over every row of the target first: in bands,
+// by each band over its own rows before it draws them (it must write no pixel outside the
+// rows it is given, nor any outside the target's clip rows).
 void DrawInBands(const Target& target, PreparedRun* runs, int count,
                  const std::vector<PreparedPolygon>& polygons,
-                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints);
+                 const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints,
+                 void (*clear)(void*, int, int) = nullptr, void* clearContext = nullptr);
 
 } // namespace port::rwl

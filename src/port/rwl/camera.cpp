@@ -151,6 +151,7 @@ RwlCamera* RwlCreateCamera(int width, int height, RwlRaster* raster) {
 
 void RwlDestroyCamera(RwlCamera* camera) {
     if (!camera) return;
+    FlushCameraClear();
     if (TheSession().current == camera) TheSession().current = nullptr;
     ReleaseRaster(camera->raster);
     ReleaseRaster(camera->backdrop);
@@ -264,6 +265,7 @@ void RwlGetCameraViewWindow(const RwlCamera* camera, float* width, float* height
 
 RwlCamera* RwlSetCameraBackdrop(RwlCamera* camera, RwlRaster* raster) {
     if (!camera) return nullptr;
+    FlushCameraClear(); // the backdrop it draws may be freed
     if (raster) ++raster->references;
     ReleaseRaster(camera->backdrop);
     camera->backdrop = raster;
@@ -298,6 +300,7 @@ int RwlGetCameraAuxValue(const RwlCamera* /*camera*/) {
 
 RwlCamera* RwlBeginCameraUpdate(RwlCamera* camera, void* /*target*/) {
     if (!camera) return nullptr;
+    FlushCameraClear();
     RefreshFormat();
     camera->updating = true;
     TheSession().current = camera;
@@ -307,6 +310,7 @@ RwlCamera* RwlBeginCameraUpdate(RwlCamera* camera, void* /*target*/) {
 
 RwlCamera* RwlEndCameraUpdate(RwlCamera* camera) {
     if (!camera) return nullptr;
+    FlushCameraClear();
     camera->updating = false;
     camera->marked.clear();
     if (TheSession().current == camera) TheSession().current = nullptr;
@@ -373,7 +377,7 @@ Rect BackdropRows(const RwlCamera* c) {
 }
 
 // The backdrop over rows [rowsBegin, rowsEnd) of the raster.
-void DrawBackdrop(RwlCamera* c, int rowsBegin, int rowsEnd) {
+void DrawBackdrop(const RwlCamera* c, int rowsBegin, int rowsEnd) {
     const RwlRaster* b = c->backdrop;
     RwlRaster* r = c->raster;
     if (!b || !b->pixels || b->depth != r->depth) return;
@@ -409,7 +413,7 @@ Rect InRows(Rect r, int rowsBegin, int rowsEnd) {
 // Clears rows [rowsBegin, rowsEnd) of the camera's raster: the background everywhere, then
 // the backdrop over its rows, then the marked rectangles in the background again, each
 // pixel written once, by the last of these that covers it.
-void ClearRows(RwlCamera* camera, int rowsBegin, int rowsEnd) {
+void ClearRows(const RwlCamera* camera, int rowsBegin, int rowsEnd) {
     std::uint16_t background = BackgroundPixel(camera);
     RwlRaster* raster = camera->raster;
     auto fill = [&](const Rect& r) { Fill(raster, InRows(r, rowsBegin, rowsEnd), background); };
@@ -437,30 +441,63 @@ void ClearRows(RwlCamera* camera, int rowsBegin, int rowsEnd) {
 }
 
 void ClearTask(void* camera, int rowsBegin, int rowsEnd) {
-    ClearRows(static_cast<RwlCamera*>(camera), rowsBegin, rowsEnd);
+    ClearRows(static_cast<const RwlCamera*>(camera), rowsBegin, rowsEnd);
 }
 
 // Below this many pixels a clear stays on the calling thread.
 constexpr long long kLeastPixelsToShare = 65536;
 
+bool ClearWorthSharing(const RwlCamera* camera) {
+    return (long long)camera->raster->height * camera->raster->width >= kLeastPixelsToShare;
+}
+
+// Clears the whole picture: in a frame drawn by several threads, in tasks of rows across them
+// (a stretch of the frame the workers would otherwise wait through).
+void ClearNow(const RwlCamera* camera) {
+    const int rows = camera->raster->height;
+    const int threads = SetUpThreads();
+    if (threads > 1 && ClearWorthSharing(camera))
+        RunRowTasks(rows, threads, ClearTask, const_cast<RwlCamera*>(camera));
+    else
+        ClearRows(camera, 0, rows);
+}
+
+// The clear of the camera being updated, in a frame that may be drawn in bands, waits for the
+// frame's first draw, in which each band clears its own rows just before it draws them: the
+// band's thread then writes its rows once into its own cache, and no thread waits for the
+// others' clearing. It keeps the camera as it was when cleared (viewport, background,
+// backdrop, marked rectangles), and it is done, whole, before anything else may read or
+// change the picture or the rasters it names (FlushCameraClear).
+struct PendingClear {
+    RwlCamera* camera = nullptr; // null: none pending
+    RwlCamera state;
+};
+PendingClear gPendingClear;
+
 } // namespace
+
+void FlushCameraClear() {
+    if (!gPendingClear.camera) return;
+    gPendingClear.camera = nullptr;
+    ClearNow(&gPendingClear.state);
+}
 
 RwlCamera* RwlClearCamera(RwlCamera* camera) {
     if (!camera || !camera->raster || !camera->raster->pixels) return camera;
-    // In a frame drawn by several threads the rows are cleared in tasks across them: it is
-    // a stretch of the frame the workers would otherwise wait through.
-    const int rows = camera->raster->height;
-    const int threads = SetUpThreads();
-    if (threads > 1 && (long long)rows * camera->raster->width >= kLeastPixelsToShare) {
-        RunRowTasks(rows, threads, ClearTask, camera);
+    FlushCameraClear();
+    if (camera->updating && TheSession().current == camera && SetUpThreads() > 1 &&
+        ClearWorthSharing(camera)) {
+        gPendingClear.state = *camera;
+        gPendingClear.camera = camera;
     } else {
-        ClearRows(camera, 0, rows);
+        ClearNow(camera);
     }
     camera->marked.clear();
     return camera;
 }
 
 RwlCamera* RwlShowCameraImage(RwlCamera* camera, void* deviceContext) {
+    FlushCameraClear();
     const Session& s = TheSession();
     if (!camera || !camera->raster || !camera->raster->pixels || !s.showImage) return camera;
     Rect r = ClipToCamera(camera, {0, 0, camera->viewport.width, camera->viewport.height});
@@ -488,12 +525,12 @@ struct Item {
     CamVertex v[4];
 };
 
-// What finding the paints and sorting take of a gathered polygon, kept apart from its
-// corners: the threads at them read 24 bytes of each, not all of a polygon another core
-// gathered. The sort's key and the fog level are found where the polygon is gathered.
+// What finding the paints takes of a gathered polygon, kept apart from its corners and from
+// its sort key: the threads at them read what another core gathered, the paints 16 bytes of
+// each polygon and the sort 4, not all of it. The fog level is found where the polygon is
+// gathered.
 struct ItemKey {
     const RwlMaterial* material;
-    std::uint32_t depthKey; // ascending from the farthest to the nearest
     float faceValue;
     int fog;
 };
@@ -524,6 +561,7 @@ struct Frame {
 // neighbouring lists do not take the same line from each other.
 struct alignas(64) Gathered {
     std::vector<ItemKey> keys;
+    std::vector<std::uint32_t> depthKeys; // the sort's, ascending from the farthest to the nearest
     std::vector<std::uint32_t> firsts;
 };
 std::vector<Gathered> gTaskItems(1);
@@ -716,7 +754,8 @@ void Gather(const Frame& f, const Piece& piece, const Mat4& parentWorld, bool tw
             item.count = count;
             for (int i = 0; i < count; ++i) item.v[i] = *corner[i];
             const float depth = zSum / float(count);
-            items.keys.push_back({m, DepthKey(depth), polygon.faceValue, FogLevel(depth)});
+            items.keys.push_back({m, polygon.faceValue, FogLevel(depth)});
+            items.depthKeys.push_back(DepthKey(depth));
             items.firsts.push_back(std::uint32_t(triangles.size()));
             // Texture coordinates in texels (the default material has no texture).
             const RwlTexture* texture = m ? m->texture : nullptr;
@@ -919,6 +958,10 @@ void PrepareItem(const Frame& f, const Item& item, float uScale, float vScale,
     for (int i = 1; i + 1 < count; ++i) prepared.push_back({sv[0], sv[i], sv[i + 1]});
 }
 
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 // The gathered items back to front; equal depths keep the order they were gathered in. A
 // stable radix sort of the depths' bits, nearest last (every depth is finite), read from the
 // tasks' lists in gathering order: each item's key and number move together, so every pass
@@ -933,8 +976,7 @@ void SortBackToFront() {
     std::uint64_t* items = gKeys.data();
     std::uint32_t index = 0;
     for (const Gathered& gathered : gTaskItems) {
-        for (const ItemKey& key : gathered.keys) {
-            const std::uint32_t depth = key.depthKey;
+        for (const std::uint32_t depth : gathered.depthKeys) {
             for (int d = 0; d < 4; ++d) ++counts[d][((depth >> (8 * d)) & 0xFF) + 1];
             items[index] = std::uint64_t(depth) << 32 | index;
             ++index;
@@ -958,7 +1000,10 @@ void SortBackToFront() {
 // (so that the paints' numbering does not depend on threads, and the keys are read in the
 // order they lie in memory); one that is not drawn at all gets no triangles.
 void FindLooks(const Frame& f) {
-    gPolygons.clear();
+    // Made in a list of the thread's own and copied: the frame's list was last read by the
+    // threads that sorted the triangles into bands (see GatherTask).
+    thread_local std::vector<PreparedPolygon> made;
+    made.clear();
     gPaintsMade.clear();
     PaintCache cache;
     for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
@@ -969,22 +1014,28 @@ void FindLooks(const Frame& f) {
             const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
             const ItemKey& key = gathered.keys[j];
             const bool visible = PaintOf(f, key.material, key.faceValue, key.fog, &cache);
-            gPolygons.push_back(
+            made.push_back(
                 {std::uint32_t(t), first, visible ? std::uint32_t(next - first) : 0u, cache.paint});
         }
     }
+    gPolygons.assign(made.begin(), made.end());
 }
 
 struct LookAndSortJob {
     const Frame* frame;
+    bool clear; // the draw clears the picture too
 };
 
-// Finding the looks and sorting read the same keys and write apart: two tasks at once.
+// Finding the looks, sorting and cutting the bands (from the gathered triangles' rows) read
+// what gathering made and write apart: three tasks at once.
 void LookOrSortTask(void* context, int task) {
+    const LookAndSortJob& job = *static_cast<LookAndSortJob*>(context);
     if (task == 0)
-        FindLooks(*static_cast<LookAndSortJob*>(context)->frame);
-    else
+        FindLooks(*job.frame);
+    else if (task == 1)
         SortBackToFront();
+    else
+        PlanBands(job.frame->target, gRuns.data(), int(gRuns.size()), job.clear);
 }
 
 // Below this many polygons the looks and the sort are found one after the other.
@@ -997,11 +1048,23 @@ constexpr int kLeastPolygonsToShare = 1024;
 // Finds the gathered polygons' paints, sorts them and draws them.
 void DrawGathered(const Frame& f, int threads) {
     gPaints.clear();
+    // A clear of this picture still to be done is done by the draw, over the rows of the
+    // frame's target (which hold every pixel it writes), unless the viewport has changed.
+    const RwlCamera* clear = nullptr;
+    if (gPendingClear.camera == f.camera &&
+        SameRect(
+            ClipToCamera(&gPendingClear.state, {0, 0, gPendingClear.state.viewport.width,
+                                                gPendingClear.state.viewport.height}),
+            ClipToCamera(f.camera, {0, 0, f.camera->viewport.width, f.camera->viewport.height})))
+        clear = &gPendingClear.state;
+    else
+        FlushCameraClear();
+    gPendingClear.camera = nullptr;
     std::size_t count = 0;
     for (const Gathered& gathered : gTaskItems) count += gathered.keys.size();
     if (threads > 1 && count >= kLeastPolygonsToSortApart) {
-        LookAndSortJob job{&f};
-        RunTasks(2, threads, LookOrSortTask, &job);
+        LookAndSortJob job{&f, clear != nullptr};
+        RunTasks(3, threads, LookOrSortTask, &job);
     } else {
         // Finding the paints and sorting take longer than the workers spin: they are woken
         // now, to be awake for the bands.
@@ -1010,7 +1073,8 @@ void DrawGathered(const Frame& f, int threads) {
         SortBackToFront();
     }
     gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
-    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gPolygons, gOrder, gPaints);
+    DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gPolygons, gOrder, gPaints,
+                clear ? ClearTask : nullptr, const_cast<RwlCamera*>(clear));
     gOrder.clear();
     gPaints.clear();
     for (PreparedRun& run : gRuns) {
@@ -1019,6 +1083,7 @@ void DrawGathered(const Frame& f, int threads) {
     }
     for (Gathered& gathered : gTaskItems) {
         gathered.keys.clear();
+        gathered.depthKeys.clear();
         gathered.firsts.clear();
     }
 }
@@ -1040,12 +1105,21 @@ void GatherTask(void* context, int task) {
     const Piece& piece = job.pieces[std::size_t(task)];
     const RwlClump* clump = piece.clump;
     const Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
-    // Triangles made in a list of this thread's own, then copied: the run's lines were last
-    // read by the threads that drew the frame before, and stores that each wait for such a
-    // line run one at a time among the clipping, while a copy streams them.
+    // Keys and triangles made in lists of this thread's own, then copied: the task's lists
+    // were last read by other threads (the keys by the paints and the sort, the triangles by
+    // the bands), often on cores far off, and a store that waits for such a line holds up
+    // every store behind it among the clipping, while a copy streams them.
+    thread_local Gathered madeItems;
     thread_local std::vector<Prepared> made;
+    madeItems.keys.clear();
+    madeItems.depthKeys.clear();
+    madeItems.firsts.clear();
     made.clear();
-    Gather(*job.frame, piece, parentWorld, false, gTaskItems[std::size_t(task)], made);
+    Gather(*job.frame, piece, parentWorld, false, madeItems, made);
+    Gathered& items = gTaskItems[std::size_t(task)];
+    items.keys.assign(madeItems.keys.begin(), madeItems.keys.end());
+    items.depthKeys.assign(madeItems.depthKeys.begin(), madeItems.depthKeys.end());
+    items.firsts.assign(madeItems.firsts.begin(), madeItems.firsts.end());
     PreparedRun& run = gRuns[std::size_t(task)];
     run.triangles.assign(made.begin(), made.end());
     // The bands' rows and work are found here, on the thread that has the triangles at hand.

@@ -174,6 +174,10 @@ struct RwlCamera {
     bool updating = false;
 };
 
+// Does a camera's clear that waits for its frame's first draw (camera.cpp) now: before the
+// picture or a raster it reads is read, changed or freed.
+void FlushCameraClear();
+
 // Session state shared by the library's files.
 struct Session {
     bool open = false;

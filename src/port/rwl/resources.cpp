@@ -118,6 +118,7 @@ RwlRaster* RwlCreateRasterOnMemory(int width, int height, int pitch, void* pixel
 }
 
 RwlRaster* RwlSetRasterMemory(RwlRaster* raster, int pitch, void* pixels) {
+    FlushCameraClear();
     if (!raster || !raster->owned.empty() ||
         !FitsMemory(raster->width, raster->depth, pitch, pixels))
         return nullptr;
@@ -127,6 +128,7 @@ RwlRaster* RwlSetRasterMemory(RwlRaster* raster, int pitch, void* pixels) {
 }
 
 void RwlDestroyRaster(RwlRaster* raster) {
+    FlushCameraClear();
     ReleaseRaster(raster);
 }
 
@@ -183,6 +185,7 @@ int RwlGetRasterStride(const RwlRaster* raster) {
 
 void* RwlGetRasterPixels(RwlRaster* raster) {
     if (!raster) return nullptr;
+    FlushCameraClear();
     ++raster->locks;
     return raster->pixels;
 }
