@@ -220,6 +220,14 @@ int AiController::ScanObstacle(AiCommand* step) {
             Vec2 A;
             Vec2 B;
             if (!LineObstacleSegment(object, ownGround, &A, &B)) continue;
+            // A rider on foot going to something that lies against the line (the player knocked
+            // down beside a fence) gets to it before the line: going round an end of the fence,
+            // one walked a hundred units away and back again, for over a minute.
+            if (!rocket && stepObject &&
+                DistanceSquaredToSegment2D(A.x, A.y, B.x, B.y, step->targetPoint.x,
+                                           step->targetPoint.y) < 9.0f) {
+                continue;
+            }
             const Vec2 P{ownGround.x + 2.5f * M.x, ownGround.y + 2.5f * M.y};
             const LineHit hit = TestLine(ownGround, A, B, M, P, step);
             if (!hit.approaches) continue;

@@ -290,9 +290,12 @@ int LineObstacleSegment(GameObject* object, const Vec2& own, Vec2* a, Vec2* b);
 // A harpoon turret that would fire at the rider on foot standing at the point (within its
 // reach and the arc it aims within, both taken a little wide), or null.
 HarpoonTurret* TurretFiringAtFoot(const Rider* rider, const Vec2& point);
-// The point a rider on foot within the turret's fire walks to: straight away from the muzzle,
-// beyond its reach.
+// The point a rider on foot within the turret's fire walks to: straight away from the muzzle
+// beyond its reach, or sideways out of the arc it aims within when that is the shorter walk.
 Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from);
+// 1 when a rider on foot walking straight from one point to the other comes into a turret's
+// fire on the way (the end point included).
+int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to);
 // 1 when a pillar a cable of the rocket holds is nearer than the obstacle.
 int IsBeyondHeldPillar(Rocket* rocket, GameObject* obstacle);
 // The far-end object a cable of the rocket holds (0 left, 1 right), or null.

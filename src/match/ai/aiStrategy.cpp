@@ -51,17 +51,48 @@ HarpoonTurret* TurretFiringAtFoot(const Rider* rider, const Vec2& point) {
 }
 
 Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from) {
-    // Straight away from the muzzle, beyond the reach: out of the turret's arc only, the rider
-    // stood beside it and walked back across it on its way.
+    // Straight away from the muzzle beyond the reach, or sideways out of the arc the turret aims
+    // within, whichever is the shorter walk. Near the muzzle (where a caught rider is dragged
+    // to) the way out beyond the reach took longer than the turret's reload: hooked again on
+    // the way, a rider was held there for over a minute. The arc is left by a margin beyond the
+    // one the rider judges the turret's fire by, so that the point, once reached, is out of it.
     const Vec2 muzzle = Ground(turret->muzzle);
     Vec2 away{from.x - muzzle.x, from.y - muzzle.y};
     float length = FloatSqrt(away.x * away.x + away.y * away.y);
+    Vec2 facing = Ground(turret->aimDirection);
+    const float facingLength = FloatSqrt(facing.x * facing.x + facing.y * facing.y);
+    if (facingLength > 0.01f) facing = Vec2{facing.x / facingLength, facing.y / facingLength};
     if (!(length > 0.01f)) {
-        away = Ground(turret->aimDirection);
-        length = FloatSqrt(away.x * away.x + away.y * away.y);
+        away = facing;
+        length = facingLength > 0.01f ? 1.0f : 0.0f;
     }
     const float out = (turret->reach + 8.0f) / (length > 0.01f ? length : 1.0f);
-    return Vec2{muzzle.x + away.x * out, muzzle.y + away.y * out};
+    const Vec2 beyond{muzzle.x + away.x * out, muzzle.y + away.y * out};
+    const float edge = turret->sweepHalfAngle + 20.0f;
+    if (!(facingLength > 0.01f) || !(length > 0.01f) || edge >= 180.0f) return beyond;
+    // The arc's edge on the rider's side, at its distance from the muzzle (some units at least).
+    const float side = Vec2PerpDot(facing, away) < 0.0f ? 1.0f : -1.0f; // left: turn left
+    Vec2 edgeDirection;
+    Vec2Rotate(edgeDirection, facing, side * edge);
+    const float radius = FloatMax(length, 8.0f);
+    const Vec2 aside{muzzle.x + edgeDirection.x * radius, muzzle.y + edgeDirection.y * radius};
+    const float toBeyond =
+        (beyond.x - from.x) * (beyond.x - from.x) + (beyond.y - from.y) * (beyond.y - from.y);
+    const float toAside =
+        (aside.x - from.x) * (aside.x - from.x) + (aside.y - from.y) * (aside.y - from.y);
+    return toAside < toBeyond ? aside : beyond;
+}
+
+int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to) {
+    const Vec2 d{to.x - from.x, to.y - from.y};
+    const float length = FloatSqrt(d.x * d.x + d.y * d.y);
+    // Every few units, and never more than 64 points: a turret's reach is tens of units wide.
+    const int32_t points = static_cast<int32_t>(FloatMin(64.0f, FloatMax(1.0f, length / 4.0f)));
+    for (int32_t i = 1; i <= points; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(points);
+        if (TurretFiringAtFoot(rider, Vec2{from.x + d.x * t, from.y + d.y * t})) return 1;
+    }
+    return 0;
 }
 
 int AiController::TryChaseTarget(AiCommand* step) {
@@ -198,8 +229,10 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         for (ListNode* node = gRockets.head; node; node = node->next) {
             Rocket* cycle = static_cast<Rocket*>(node);
             if (cycle->rider || !(cycle->damageLevel < 0.999f)) continue;
-            // A cycle where a turret would hook the rider walking up to it is left alone.
-            if (TurretFiringAtFoot(rider, Ground(cycle->position))) continue;
+            // A cycle where a turret would hook the rider walking up to it, or on the way to it,
+            // is left alone: one walking back across a turret's fire to its cycle was hooked
+            // and thrown down again and again.
+            if (WalkCrossesTurretFire(rider, ownGround, Ground(cycle->position))) continue;
             const float dx = cycle->position.x - ownPosition.x;
             const float dy = cycle->position.y - ownPosition.y;
             const float score = (dx * dx + dy * dy) * (cycle->damageLevel + 1.0f);
