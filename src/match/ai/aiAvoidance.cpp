@@ -239,6 +239,13 @@ int AiController::ScanObstacle(AiCommand* step) {
                     return obstacleSide;
                 }
             }
+            // Walking beside a fence, the joint of two of its pieces ahead is no end to keep
+            // clear of: the fence goes on, and keeping clear of it one walked the other way
+            // round the arena.
+            if (hit.endSide && !rocket && object->tag == FourCharTag("wall") &&
+                MeetsOtherWall(object, hit.endSide == 1 ? A : B)) {
+                continue;
+            }
             if (hit.endSide) {
                 if (object == stepObject) return 0;
                 obstacle = &entry;
@@ -399,6 +406,25 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
         const Vec2 minusD{-D.x, -D.y};
         step->direction = Dot2(M, D) <= Dot2(M, minusD) ? minusD : D;
         step->sideVector = step->direction;
+        if (!rocket) {
+            // On foot the rider walks along the line to a little past its end, on its own side:
+            // a turn on the spot to face along it was done at once, the next plan met the line
+            // again, and one stood beside a goal turning to and fro for over a minute.
+            const bool towardA = step->direction.x == D.x && step->direction.y == D.y;
+            const Vec2 end = towardA ? A : B;
+            const float length = FloatSqrt(Dot2(D, D));
+            if (length > 0.0f) {
+                const Vec2 along{step->direction.x / length, step->direction.y / length};
+                Vec2 across{-along.y, along.x};
+                if (Dot2(across, Minus(ownGround, B)) < 0.0f) across = Vec2{-across.x, -across.y};
+                step->targetPoint = Vec2{end.x + 4.0f * along.x + 3.0f * across.x,
+                                         end.y + 4.0f * along.y + 3.0f * across.y};
+                step->targetPosition = MakeVec3(step->targetPoint.x, step->targetPoint.y, 0.0f);
+                Recompute(step, ownGround);
+                step->kind = kMove;
+                return step;
+            }
+        }
         if (holding) {
             step->kind = AnchorRelease(rocket);
             return step;

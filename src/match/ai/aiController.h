@@ -132,6 +132,9 @@ public:
     int Patrol(AiCommand* step);
     // Looks ahead or patrols as the behaviour and the draw r allow; 1 when it aimed.
     int Roam(AiCommand* step, uint32_t r);
+    // When the walk to the step's target comes into a turret's fire, the step becomes a walk to
+    // a point round the turret, beyond its reach; 1 then.
+    int AimRoundTurrets(AiCommand* step);
     // No command: faces the own ground point and gives an empty word.
     uint32_t Idle(AiCommand* step);
 
@@ -296,6 +299,17 @@ Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from);
 // 1 when a rider on foot walking straight from one point to the other comes into a turret's
 // fire on the way (the end point included).
 int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to);
+// When the straight walk between the points comes into a turret's fire: the point round that
+// turret, beyond its reach and reached without coming into any turret's fire, that makes the
+// shortest way on; 1 then, else 0.
+int TurretDetour(const Rider* rider, const Vec2& from, const Vec2& to, Vec2* via);
+// 1 when the point (the end of the wall given) lies within a unit of another wall: the line
+// goes on there.
+int MeetsOtherWall(const GameObject* wall, const Vec2& p);
+// 1 when a wall that meets other walls at both its ends (a piece of the arena's perimeter, say:
+// it has no end to walk round) stands between the two points: a rider on foot cannot get from
+// one to the other.
+int IsWalledOff(const Vec2& from, const Vec2& to);
 // 1 when a pillar a cable of the rocket holds is nearer than the obstacle.
 int IsBeyondHeldPillar(Rocket* rocket, GameObject* obstacle);
 // The far-end object a cable of the rocket holds (0 left, 1 right), or null.

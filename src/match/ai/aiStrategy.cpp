@@ -95,6 +95,60 @@ int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to) 
     return 0;
 }
 
+int TurretDetour(const Rider* rider, const Vec2& from, const Vec2& to, Vec2* via) {
+    const Vec2 d{to.x - from.x, to.y - from.y};
+    const float length = FloatSqrt(d.x * d.x + d.y * d.y);
+    const int32_t points = static_cast<int32_t>(FloatMin(64.0f, FloatMax(1.0f, length / 4.0f)));
+    const HarpoonTurret* turret = nullptr;
+    for (int32_t i = 1; i <= points && !turret; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(points);
+        turret = TurretFiringAtFoot(rider, Vec2{from.x + d.x * t, from.y + d.y * t});
+    }
+    if (!turret) return 0;
+    // Points round the muzzle beyond the reach; the one reached without coming into any
+    // turret's fire that makes the shortest way on wins.
+    const Vec2 muzzle = Ground(turret->muzzle);
+    const float radius = turret->reach + 10.0f;
+    float best = -1.0f;
+    for (int32_t k = 0; k < 24; ++k) {
+        float sine;
+        float cosine;
+        SinCosDegrees(15.0f * static_cast<float>(k), sine, cosine);
+        const Vec2 p{muzzle.x + cosine * radius, muzzle.y + sine * radius};
+        if (WalkCrossesTurretFire(rider, from, p) || IsWalledOff(from, p)) continue;
+        float way = FloatSqrt((p.x - from.x) * (p.x - from.x) + (p.y - from.y) * (p.y - from.y)) +
+                    FloatSqrt((to.x - p.x) * (to.x - p.x) + (to.y - p.y) * (to.y - p.y));
+        // A way on that comes into a turret's fire again counts as a long one.
+        if (WalkCrossesTurretFire(rider, p, to)) way += 1000.0f;
+        if (best < 0.0f || way < best) {
+            best = way;
+            *via = p;
+        }
+    }
+    return best < 0.0f ? 0 : 1;
+}
+
+int AiController::AimRoundTurrets(AiCommand* step) {
+    Vec2 via{};
+    if (!TurretDetour(rider, ownGround, step->targetPoint, &via)) return 0;
+    const uint32_t tag = step->tag;
+    const bool moving =
+        tag == FourCharTag("ride") || tag == FourCharTag("rock") || tag == FourCharTag("bomb");
+    GameObject* object = moving ? nullptr : step->Object();
+    step->targetPoint = via;
+    step->targetPosition = Vec3{via.x, via.y, ownPosition.z};
+    // A still object stays the step's object, the point round the turret standing in for its
+    // position until the step is done there; the point where a moving one stands now is kept
+    // to no longer than this walk.
+    AimCommand(step, nullptr, ownGround.x, ownGround.y);
+    if (object) {
+        step->object = object->handle;
+        step->tag = tag;
+    }
+    step->kind = kMove;
+    return 1;
+}
+
 int AiController::TryChaseTarget(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
     const bool chase = (behaviour & kAiChaseAlways) || ((behaviour & kAiChaseHalf) && Half(r)) ||
@@ -108,6 +162,17 @@ int AiController::TryChaseTarget(AiCommand* step) {
         object = cycle;
     }
     SetCommand(step, object, Half(r) ? kGet : kMove);
+    // A target standing still behind, inside the circle the cycle turns on, is never faced by
+    // turning: the cycle circled the player lying on the ground for half a minute. It rides at
+    // it instead, slowing and running on straight until it can turn in.
+    Rocket* rocket = OwnRocket();
+    if (rocket && step->kind == kRotation && IsStillChaseTarget(step)) {
+        const Vec2 d{object->position.x - ownGround.x, object->position.y - ownGround.y};
+        if (IsInsideTurn(rocket, Ground(rocket->velocity), d)) {
+            AimCommand(step, object, ownGround.x, ownGround.y);
+            step->kind = kMove;
+        }
+    }
     return 1;
 }
 
@@ -207,7 +272,13 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         Marker* lastMarker = lastObject && lastObject->tag == FourCharTag("mark")
                                  ? static_cast<Marker*>(lastObject)
                                  : nullptr;
-        Marker* m = PickPatrolMarker(lastMarker);
+        // The marker gone for is kept until it is reached: the rider first turns to face it,
+        // and the plan after the turn took the next marker, turned to that one, and so on,
+        // never walking anywhere.
+        const bool unreached =
+            lastMarker && Vec2DistanceSquared(Ground(lastMarker->position), ownGround) >= 4.0f &&
+            !IsWalledOff(ownGround, Ground(lastMarker->position));
+        Marker* m = unreached ? lastMarker : PickPatrolMarker(lastMarker);
         lastPatrolMarker = m ? m->handle : kNullObjectHandle;
         if (m) {
             SetCommand(step, m, kMove);
@@ -215,6 +286,9 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         }
     }
     Rider* target = GetTargetRider();
+    // A rider on foot goes for nothing it cannot walk to: one inside the arena went round and
+    // round the fence pieces after the player thrown out over the fence, for over a minute.
+    if (target && IsWalledOff(ownGround, Ground(target->position))) target = nullptr;
     if ((behaviour & kAiChaseOnFoot) && Half(r) && target && target != rider) {
         SetCommand(step, target, kMove);
         chosen = target;
@@ -232,7 +306,10 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
             // A cycle where a turret would hook the rider walking up to it, or on the way to it,
             // is left alone: one walking back across a turret's fire to its cycle was hooked
             // and thrown down again and again.
-            if (WalkCrossesTurretFire(rider, ownGround, Ground(cycle->position))) continue;
+            if (WalkCrossesTurretFire(rider, ownGround, Ground(cycle->position)) ||
+                IsWalledOff(ownGround, Ground(cycle->position))) {
+                continue;
+            }
             const float dx = cycle->position.x - ownPosition.x;
             const float dy = cycle->position.y - ownPosition.y;
             const float score = (dx * dx + dy * dy) * (cycle->damageLevel + 1.0f);
@@ -245,14 +322,31 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
     }
     if (!chosen) {
         step->kind = kMove;
+        if (!target && GetTargetRider() && GetTargetRider() != rider) {
+            // The target is walled off: the rider makes its round of the patrol markers that it
+            // can walk to, else it waits where it is for the target to come back within reach.
+            if (Patrol(step) && !IsWalledOff(ownGround, step->targetPoint)) {
+                // Walked to turning on the way: a turn on the spot first would be done, and the
+                // next plan pick the next marker, over and over.
+                AimCommand(step, step->Object(), ownGround.x, ownGround.y);
+                step->kind = kMove;
+                return Execute(step);
+            }
+            AimCommand(step, nullptr, ownGround.x, ownGround.y);
+            step->kind = kDontDoAnything;
+            idleUntilTick = gTickCount + 300;
+            return 0;
+        }
         if (!target || target == rider) {
             // Nothing to go after: the step stays unaimed.
             return Idle(step);
         }
         AimCommand(step, target, ownGround.x, ownGround.y);
+        AimRoundTurrets(step);
         return Execute(step);
     }
     AimCommand(step, chosen, ownGround.x, ownGround.y);
+    AimRoundTurrets(step);
     return FaceAndExecute(step);
 }
 
