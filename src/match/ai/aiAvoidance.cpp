@@ -228,6 +228,17 @@ int AiController::ScanObstacle(AiCommand* step) {
                                            step->targetPoint.y) < 9.0f) {
                 continue;
             }
+            // Nor is a line in the way of a rider on foot whose target lies on its own side of
+            // it: it turns to the target instead of going round the line. Heading at the fence
+            // beside the player lying against it, one went round a fence piece 150 units long.
+            if (!rocket) {
+                const Vec2 D = Minus(A, B);
+                if (Vec2PerpDot(D, Minus(ownGround, B)) *
+                        Vec2PerpDot(D, Minus(step->targetPoint, B)) >
+                    0.0f) {
+                    continue;
+                }
+            }
             const Vec2 P{ownGround.x + 2.5f * M.x, ownGround.y + 2.5f * M.y};
             const LineHit hit = TestLine(ownGround, A, B, M, P, step);
             if (!hit.approaches) continue;
@@ -238,13 +249,6 @@ int AiController::ScanObstacle(AiCommand* step) {
                     obstacleSide = hit.crossSide;
                     return obstacleSide;
                 }
-            }
-            // Walking beside a fence, the joint of two of its pieces ahead is no end to keep
-            // clear of: the fence goes on, and keeping clear of it one walked the other way
-            // round the arena.
-            if (hit.endSide && !rocket && object->tag == FourCharTag("wall") &&
-                MeetsOtherWall(object, hit.endSide == 1 ? A : B)) {
-                continue;
             }
             if (hit.endSide) {
                 if (object == stepObject) return 0;

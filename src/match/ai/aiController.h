@@ -303,9 +303,6 @@ int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to);
 // turret, beyond its reach and reached without coming into any turret's fire, that makes the
 // shortest way on; 1 then, else 0.
 int TurretDetour(const Rider* rider, const Vec2& from, const Vec2& to, Vec2* via);
-// 1 when the point (the end of the wall given) lies within a unit of another wall: the line
-// goes on there.
-int MeetsOtherWall(const GameObject* wall, const Vec2& p);
 // 1 when a wall that meets other walls at both its ends (a piece of the arena's perimeter, say:
 // it has no end to walk round) stands between the two points: a rider on foot cannot get from
 // one to the other.

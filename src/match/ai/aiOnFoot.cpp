@@ -22,19 +22,20 @@ float Side(const Vec2& a, const Vec2& b, const Vec2& p) {
     return Vec2PerpDot(Vec2{b.x - a.x, b.y - a.y}, Vec2{p.x - a.x, p.y - a.y});
 }
 
-} // namespace
-
-int MeetsOtherWall(const GameObject* wall, const Vec2& p) {
+// 1 when the point lies within a unit of a wall other than the one given.
+bool MeetsOtherWall(const Wall* wall, const Vec2& p) {
     for (ListNode* node = gWalls.head; node; node = node->next) {
         const Wall* other = static_cast<const Wall*>(node);
         if (other == wall || !other->segment) continue;
         const WallSegment& s = *other->segment;
         if (DistanceSquaredToSegment2D(s.start.x, s.start.y, s.end.x, s.end.y, p.x, p.y) < 1.0f) {
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
+
+} // namespace
 
 int IsWalledOff(const Vec2& from, const Vec2& to) {
     for (ListNode* node = gWalls.head; node; node = node->next) {

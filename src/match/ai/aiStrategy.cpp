@@ -4,6 +4,7 @@
 
 #include "match/gameBall.h"
 #include "match/harpoon.h"
+#include "match/playState.h"
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/core/deterministicRandom.h"
@@ -183,6 +184,11 @@ int AiController::AimAhead(AiCommand* step) {
     if (!object) return 0;
     SetCommand(step, object, kMove);
     if (IsCableAnchor(object)) step->kind = kGet;
+    // In the ball game a ridden cycle ahead is gone for to hook it in passing, a step given up
+    // once the cycle is behind: heading for it, one followed another rider round the arena at
+    // its own speed for half a minute.
+    Rocket* cycle = AsRocket(object);
+    if (gGameMode == kModeBall && cycle && cycle->rider && step->kind == kMove) step->kind = kGet;
     return 1;
 }
 

@@ -97,8 +97,8 @@ TEST_F(AiWarTest, ARiderOnFootWalksToNoCycleAcrossATurretsFire) {
     EXPECT_EQ(step.Object(), clear);
 }
 
-// A rider on foot running at a fence 15 units ahead: what lies against the fence is walked up
-// to; only what lies beyond it makes the fence an obstacle.
+// A rider on foot running at a fence 15 units ahead: what lies against the fence, or on the
+// rider's side of it, is walked up to; only what lies beyond it makes the fence an obstacle.
 TEST_F(AiWarTest, ARiderOnFootGoingToSomethingAgainstAFenceIsNotStoppedByIt) {
     Wall* fence = Wall::CreateWithTop(1, 0, Vec2{50.0f, 115.0f}, Vec2{150.0f, 115.0f}, 3.0f);
     ASSERT_NE(fence, nullptr);
@@ -111,6 +111,7 @@ TEST_F(AiWarTest, ARiderOnFootGoingToSomethingAgainstAFenceIsNotStoppedByIt) {
     } cases[] = {
         {{100.0f, 114.0f, 0.0f}, 0}, // lying against it
         {{101.0f, 116.5f, 0.0f}, 0}, // against it on the far side
+        {{60.0f, 105.0f, 0.0f}, 0},  // off to the side, this side of it
         {{100.0f, 130.0f, 0.0f}, 1}, // beyond it
     };
     for (const auto& c : cases) {
@@ -338,26 +339,25 @@ TEST_F(AiWarTest, ARiderOnFootWalksAlongAWallToPastItsEnd) {
     delete wall;
 }
 
-// Walking beside a fence toward something along it, the joint of two of its pieces ahead is no
-// end in the way; the free end of a fence is.
-TEST_F(AiWarTest, ARiderOnFootBesideAFenceIsNotStoppedByTheJointOfItsPieces) {
-    Wall* near = Wall::CreateWithTop(1, 0, Vec2{95.0f, 150.0f}, Vec2{95.0f, 95.0f}, 3.0f);
-    Wall* far = Wall::CreateWithTop(1, 0, Vec2{95.0f, 250.0f}, Vec2{95.0f, 150.0f}, 3.0f);
-    ASSERT_TRUE(near && far);
-    AiController controller(15);
-    Rider* rider = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
-    rider->runSpeed = 0.12f;
-    AiCommand step;
-    step.targetPoint = Vec2{99.0f, 200.0f};
-    step.kind = kMove;
-    step.direction = Vec2{-1.0f, 100.0f};
-    step.distance = 10001.0f;
-    controller.Perceive();
-    EXPECT_EQ(controller.ScanObstacle(&step), 0);
-    delete far;
-    controller.Perceive();
-    EXPECT_NE(controller.ScanObstacle(&step), 0);
-    ASSERT_NE(controller.obstacle, nullptr);
-    EXPECT_EQ(controller.obstacle->object, near);
-    delete near;
+// In the ball game a ridden cycle straight ahead is gone for to be hooked (a step given up once
+// it is behind), not followed; a cycle nobody rides is ridden to.
+TEST_F(AiWarTest, InTheBallGameARiddenCycleAheadIsGoneForToHookIt) {
+    gGameMode = kModeBall;
+    AiController controller(8);
+    Rider* seeker = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
+    controller.Attach(seeker);
+    seeker->rocket->velocity = Vec3{0.0f, 20.0f, 0.0f};
+    seeker->rocket->engineState = kEngineCruise;
+    controller.ownPosition = seeker->rocket->position;
+    controller.ownGround = Ground(seeker->rocket->position);
+    Rider* other = MakeMountedRider(Vec3{100.0f, 160.0f, 0.0f});
+    for (const bool ridden : {true, false}) {
+        other->rocket->rider = ridden ? other : nullptr;
+        controller.Perceive();
+        AiCommand step;
+        ASSERT_EQ(controller.AimAhead(&step), 1);
+        EXPECT_EQ(step.Object(), other->rocket);
+        EXPECT_EQ(step.kind, ridden ? kGet : kMove) << ridden;
+    }
+    other->rocket->rider = other;
 }
