@@ -303,6 +303,8 @@ int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to);
 // turret, beyond its reach and reached without coming into any turret's fire, that makes the
 // shortest way on; 1 then, else 0.
 int TurretDetour(const Rider* rider, const Vec2& from, const Vec2& to, Vec2* via);
+// 1 for an object at rest (ground speed below 1) within 4 units of a wall.
+int LiesStillAgainstWall(const GameObject* object);
 // 1 when a wall that meets other walls at both its ends (a piece of the arena's perimeter, say:
 // it has no end to walk round) stands between the two points: a rider on foot cannot get from
 // one to the other.

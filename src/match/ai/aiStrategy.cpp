@@ -12,7 +12,9 @@
 #include "platform/worldServices.h"
 #include "world/gate.h"
 #include "world/marker.h"
+#include "world/segmentDistance.h"
 #include "world/vecOps.h"
+#include "world/wall.h"
 
 namespace {
 
@@ -150,6 +152,21 @@ int AiController::AimRoundTurrets(AiCommand* step) {
     return 1;
 }
 
+int LiesStillAgainstWall(const GameObject* object) {
+    const Vec2 v = Ground(object->velocity);
+    if (!(v.x * v.x + v.y * v.y < 1.0f)) return 0;
+    for (ListNode* node = gWalls.head; node; node = node->next) {
+        const Wall* wall = static_cast<const Wall*>(node);
+        if (!wall->segment) continue;
+        const WallSegment& s = *wall->segment;
+        if (DistanceSquaredToSegment2D(s.start.x, s.start.y, s.end.x, s.end.y, object->position.x,
+                                       object->position.y) < 16.0f) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int AiController::TryChaseTarget(AiCommand* step) {
     const uint32_t r = DeterministicRandomZero();
     const bool chase = (behaviour & kAiChaseAlways) || ((behaviour & kAiChaseHalf) && Half(r)) ||
@@ -161,6 +178,10 @@ int AiController::TryChaseTarget(AiCommand* step) {
     if (Rocket* cycle = target->rocket) {
         if (cycle->cycleType == 8 || cycle->coat == kCoatStealth) return 0;
         object = cycle;
+    } else if (OwnRocket() && LiesStillAgainstWall(target)) {
+        // A rider lying against a wall is not ridden at: the wall is in the way of every run at
+        // it, and a chaser turned away from the wall and back again for over half a minute.
+        return 0;
     }
     SetCommand(step, object, Half(r) ? kGet : kMove);
     // A target standing still behind, inside the circle the cycle turns on, is never faced by

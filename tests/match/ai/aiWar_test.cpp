@@ -363,3 +363,26 @@ TEST_F(AiWarTest, InTheBallGameARiddenCycleAheadIsGoneForToHookIt) {
     }
     other->rocket->rider = other;
 }
+
+// A chaser on its cycle does not ride at the player lying against a wall (every run at it meets
+// the wall); lying in the open, or riding, the player is chased.
+TEST_F(AiWarTest, AChaserLeavesAloneThePlayerLyingAgainstAWall) {
+    gGameMode = kModeWar;
+    Wall* wall = Wall::Create(0, 0, Vec2{0.0f, 20.0f}, Vec2{200.0f, 20.0f});
+    ASSERT_NE(wall, nullptr);
+    AiController controller(18);
+    Rider* chaser = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
+    controller.Attach(chaser);
+    chaser->rocket->velocity = Vec3{0.0f, -16.0f, 0.0f};
+    chaser->rocket->engineState = kEngineCruise;
+    controller.ownPosition = chaser->rocket->position;
+    controller.ownGround = Ground(chaser->rocket->position);
+    gLocalRider = MakeRider(Vec3{100.0f, 22.0f, 0.0f}, 0, 1);
+    gLocalRider->state = kRiderLying;
+    AiCommand step;
+    EXPECT_EQ(controller.TryChaseTarget(&step), 0);
+    gLocalRider->position = Vec3{100.0f, 60.0f, 0.0f};
+    EXPECT_EQ(controller.TryChaseTarget(&step), 1);
+    EXPECT_EQ(step.Object(), gLocalRider);
+    delete wall;
+}
