@@ -86,27 +86,33 @@ Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from) {
     return toAside < toBeyond ? aside : beyond;
 }
 
-int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to) {
+namespace {
+
+// The first turret whose fire a rider on foot walking straight between the points comes into
+// (the end point included), or null. Every few units, and never more than 64 points: a turret's
+// reach is tens of units wide.
+const HarpoonTurret* TurretOnWalk(const Rider* rider, const Vec2& from, const Vec2& to) {
     const Vec2 d{to.x - from.x, to.y - from.y};
     const float length = FloatSqrt(d.x * d.x + d.y * d.y);
-    // Every few units, and never more than 64 points: a turret's reach is tens of units wide.
     const int32_t points = static_cast<int32_t>(FloatMin(64.0f, FloatMax(1.0f, length / 4.0f)));
     for (int32_t i = 1; i <= points; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(points);
-        if (TurretFiringAtFoot(rider, Vec2{from.x + d.x * t, from.y + d.y * t})) return 1;
+        if (const HarpoonTurret* turret =
+                TurretFiringAtFoot(rider, Vec2{from.x + d.x * t, from.y + d.y * t})) {
+            return turret;
+        }
     }
-    return 0;
+    return nullptr;
+}
+
+} // namespace
+
+int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to) {
+    return TurretOnWalk(rider, from, to) ? 1 : 0;
 }
 
 int TurretDetour(const Rider* rider, const Vec2& from, const Vec2& to, Vec2* via) {
-    const Vec2 d{to.x - from.x, to.y - from.y};
-    const float length = FloatSqrt(d.x * d.x + d.y * d.y);
-    const int32_t points = static_cast<int32_t>(FloatMin(64.0f, FloatMax(1.0f, length / 4.0f)));
-    const HarpoonTurret* turret = nullptr;
-    for (int32_t i = 1; i <= points && !turret; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(points);
-        turret = TurretFiringAtFoot(rider, Vec2{from.x + d.x * t, from.y + d.y * t});
-    }
+    const HarpoonTurret* turret = TurretOnWalk(rider, from, to);
     if (!turret) return 0;
     // Points round the muzzle beyond the reach; the one reached without coming into any
     // turret's fire that makes the shortest way on wins.
