@@ -90,8 +90,8 @@ uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
     }
     bool right = q >= 0.0f;
     if (step->kind != kAvoidPoint && rider->state == kRiderOnFoot && !(rider->runSpeed > 0.0f) &&
-        !IsInNarrowCone(h, step->direction)) {
-        // Standing, a target off the heading is turned to on the spot before the rider runs:
+        !IsInWideCone(h, step->direction)) {
+        // Standing, a target well off the heading is turned to on the spot before the rider runs:
         // setting off while turning, one stopped beside the player crept round it at a few
         // units, stopping and setting off again, for a quarter of a minute.
         return right ? 0x1000u : 0x800u;

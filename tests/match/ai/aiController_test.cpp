@@ -636,11 +636,11 @@ TEST_F(AiRiderTest, ARiderOnFootRunsStraightOutOfTheCircleItWouldTurnOnAroundIts
         step.direction = t.direction;
         EXPECT_EQ(c.ExecuteOnFoot(&step), t.word) << t.direction.x << "," << t.direction.y;
     }
-    // Standing, the rider turns toward a target it faces as it sets off.
+    // Standing, the rider turns toward a target it nearly faces as it sets off.
     rider->runSpeed = 0.0f;
     AiCommand near;
     near.kind = kMove;
-    near.direction = Vec2{0.5f, 3.0f};
+    near.direction = Vec2{2.0f, 3.0f};
     EXPECT_EQ(c.ExecuteOnFoot(&near), 0x3000u);
     delete rider;
 }

@@ -222,7 +222,8 @@ TEST_F(AiWarTest, ARiderOnFootWalksRoundATurretsFireToItsTarget) {
 
 // Running past what it goes for, within the circle it runs on: ahead, the rider runs on
 // straight; abeam or behind, it stops to turn on the spot instead of running rings round it.
-// Standing, it turns on the spot toward what lies off its heading, and runs once it faces it.
+// Standing, it turns on the spot toward what lies well off its heading, and runs once it
+// nearly faces it.
 TEST_F(AiWarTest, ARiderOnFootStopsForWhatItHasRunPast) {
     AiController controller(15);
     Rider* rider = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
@@ -238,7 +239,7 @@ TEST_F(AiWarTest, ARiderOnFootStopsForWhatItHasRunPast) {
         {0.12f, {-4.0f, 0.5f}, 0x2000u},   // just ahead on the left
         {0.12f, {-4.0f, -0.5f}, 0u},       // just behind on the left
         {0.0f, {3.0f, -2.0f}, 0x1000u},    // standing: turn right on the spot
-        {0.0f, {0.5f, 4.0f}, 0x3000u},     // standing, facing it: turn right and run
+        {0.0f, {1.0f, 4.0f}, 0x3000u},     // standing, nearly facing it: turn right and run
         {0.12f, {30.0f, -20.0f}, 0x3000u}, // behind, beyond the circle: turn in, running
     };
     for (const auto& c : cases) {
