@@ -410,10 +410,11 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
         const Vec2 minusD{-D.x, -D.y};
         step->direction = Dot2(M, D) <= Dot2(M, minusD) ? minusD : D;
         step->sideVector = step->direction;
-        if (!rocket) {
-            // On foot the rider walks along the line to a little past its end, on its own side:
-            // a turn on the spot to face along it was done at once, the next plan met the line
-            // again, and one stood beside a goal turning to and fro for over a minute.
+        if (!rocket && object->tag != FourCharTag("cabl")) {
+            // On foot the rider walks along a fixed line (a wall, a goal's side, a pop wall) to a
+            // little past its end, on its own side: a turn on the spot to face along it was done
+            // at once, the next plan met the line again, and one stood beside a goal turning to
+            // and fro for over a minute. A cable moves on: the rider turns along it.
             const bool towardA = step->direction.x == D.x && step->direction.y == D.y;
             const Vec2 end = towardA ? A : B;
             const float length = FloatSqrt(Dot2(D, D));
