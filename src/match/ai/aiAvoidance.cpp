@@ -220,6 +220,25 @@ int AiController::ScanObstacle(AiCommand* step) {
             Vec2 A;
             Vec2 B;
             if (!LineObstacleSegment(object, ownGround, &A, &B)) continue;
+            // A rider on foot going to something that lies against the line (the player knocked
+            // down beside a fence) gets to it before the line: going round an end of the fence,
+            // one walked a hundred units away and back again, for over a minute.
+            if (!rocket && stepObject &&
+                DistanceSquaredToSegment2D(A.x, A.y, B.x, B.y, step->targetPoint.x,
+                                           step->targetPoint.y) < 9.0f) {
+                continue;
+            }
+            // Nor is a line in the way of a rider on foot whose target lies on its own side of
+            // it: it turns to the target instead of going round the line. Heading at the fence
+            // beside the player lying against it, one went round a fence piece 150 units long.
+            if (!rocket) {
+                const Vec2 D = Minus(A, B);
+                if (Vec2PerpDot(D, Minus(ownGround, B)) *
+                        Vec2PerpDot(D, Minus(step->targetPoint, B)) >
+                    0.0f) {
+                    continue;
+                }
+            }
             const Vec2 P{ownGround.x + 2.5f * M.x, ownGround.y + 2.5f * M.y};
             const LineHit hit = TestLine(ownGround, A, B, M, P, step);
             if (!hit.approaches) continue;
@@ -391,6 +410,26 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
         const Vec2 minusD{-D.x, -D.y};
         step->direction = Dot2(M, D) <= Dot2(M, minusD) ? minusD : D;
         step->sideVector = step->direction;
+        if (!rocket && object->tag != FourCharTag("cabl")) {
+            // On foot the rider walks along a fixed line (a wall, a goal's side, a pop wall) to a
+            // little past its end, on its own side: a turn on the spot to face along it was done
+            // at once, the next plan met the line again, and one stood beside a goal turning to
+            // and fro for over a minute. A cable moves on: the rider turns along it.
+            const bool towardA = step->direction.x == D.x && step->direction.y == D.y;
+            const Vec2 end = towardA ? A : B;
+            const float length = FloatSqrt(Dot2(D, D));
+            if (length > 0.0f) {
+                const Vec2 along{step->direction.x / length, step->direction.y / length};
+                Vec2 across{-along.y, along.x};
+                if (Dot2(across, Minus(ownGround, B)) < 0.0f) across = Vec2{-across.x, -across.y};
+                step->targetPoint = Vec2{end.x + 4.0f * along.x + 3.0f * across.x,
+                                         end.y + 4.0f * along.y + 3.0f * across.y};
+                step->targetPosition = MakeVec3(step->targetPoint.x, step->targetPoint.y, 0.0f);
+                Recompute(step, ownGround);
+                step->kind = kMove;
+                return step;
+            }
+        }
         if (holding) {
             step->kind = AnchorRelease(rocket);
             return step;

@@ -132,6 +132,9 @@ public:
     int Patrol(AiCommand* step);
     // Looks ahead or patrols as the behaviour and the draw r allow; 1 when it aimed.
     int Roam(AiCommand* step, uint32_t r);
+    // When the walk to the step's target comes into a turret's fire, the step becomes a walk to
+    // a point round the turret, beyond its reach; 1 then.
+    int AimRoundTurrets(AiCommand* step);
     // No command: faces the own ground point and gives an empty word.
     uint32_t Idle(AiCommand* step);
 
@@ -290,9 +293,22 @@ int LineObstacleSegment(GameObject* object, const Vec2& own, Vec2* a, Vec2* b);
 // A harpoon turret that would fire at the rider on foot standing at the point (within its
 // reach and the arc it aims within, both taken a little wide), or null.
 HarpoonTurret* TurretFiringAtFoot(const Rider* rider, const Vec2& point);
-// The point a rider on foot within the turret's fire walks to: straight away from the muzzle,
-// beyond its reach.
+// The point a rider on foot within the turret's fire walks to: straight away from the muzzle
+// beyond its reach, or sideways out of the arc it aims within when that is the shorter walk.
 Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from);
+// 1 when a rider on foot walking straight from one point to the other comes into a turret's
+// fire on the way (the end point included).
+int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to);
+// When the straight walk between the points comes into a turret's fire: the point round that
+// turret, beyond its reach and reached without coming into any turret's fire, that makes the
+// shortest way on; 1 then, else 0.
+int TurretDetour(const Rider* rider, const Vec2& from, const Vec2& to, Vec2* via);
+// 1 for an object at rest (ground speed below 1) within 4 units of a wall.
+int LiesStillAgainstWall(const GameObject* object);
+// 1 when a wall that meets other walls at both its ends (a piece of the arena's perimeter, say:
+// it has no end to walk round) stands between the two points: a rider on foot cannot get from
+// one to the other.
+int IsWalledOff(const Vec2& from, const Vec2& to);
 // 1 when a pillar a cable of the rocket holds is nearer than the obstacle.
 int IsBeyondHeldPillar(Rocket* rocket, GameObject* obstacle);
 // The far-end object a cable of the rocket holds (0 left, 1 right), or null.

@@ -5,7 +5,9 @@
 #include "match/rider.h"
 #include "platform/core/floatMath.h"
 #include "platform/worldServices.h"
+#include "world/segmentDistance.h"
 #include "world/vecOps.h"
+#include "world/wall.h"
 
 namespace {
 
@@ -15,7 +17,38 @@ float Dot2(const Vec2& a, const Vec2& b) {
     return a.x * b.x + a.y * b.y;
 }
 
+// Sign of the turn from a-b to a-p.
+float Side(const Vec2& a, const Vec2& b, const Vec2& p) {
+    return Vec2PerpDot(Vec2{b.x - a.x, b.y - a.y}, Vec2{p.x - a.x, p.y - a.y});
+}
+
+// 1 when the point lies within a unit of a wall other than the one given.
+bool MeetsOtherWall(const Wall* wall, const Vec2& p) {
+    for (ListNode* node = gWalls.head; node; node = node->next) {
+        const Wall* other = static_cast<const Wall*>(node);
+        if (other == wall || !other->segment) continue;
+        const WallSegment& s = *other->segment;
+        if (DistanceSquaredToSegment2D(s.start.x, s.start.y, s.end.x, s.end.y, p.x, p.y) < 1.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+int IsWalledOff(const Vec2& from, const Vec2& to) {
+    for (ListNode* node = gWalls.head; node; node = node->next) {
+        const Wall* wall = static_cast<const Wall*>(node);
+        if (!wall->segment) continue;
+        const Vec2 a = wall->segment->start;
+        const Vec2 b = wall->segment->end;
+        const bool crosses = Side(a, b, from) * Side(a, b, to) < 0.0f &&
+                             Side(from, to, a) * Side(from, to, b) < 0.0f;
+        if (crosses && MeetsOtherWall(wall, a) && MeetsOtherWall(wall, b)) return 1;
+    }
+    return 0;
+}
 
 // A rider on foot walking into the side of a goal or the end of a wall on its way to a detour
 // point runs on the spot: its step is never done, and it ran there for half a minute. After a
@@ -56,6 +89,13 @@ uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
         return q >= 0.0f ? 0x1000u : 0x800u;
     }
     bool right = q >= 0.0f;
+    if (step->kind != kAvoidPoint && rider->state == kRiderOnFoot && !(rider->runSpeed > 0.0f) &&
+        !IsInWideCone(h, step->direction)) {
+        // Standing, a target well off the heading is turned to on the spot before the rider runs:
+        // setting off while turning, one stopped beside the player crept round it at a few
+        // units, stopping and setting off again, for a quarter of a minute.
+        return right ? 0x1000u : 0x800u;
+    }
     if (step->kind == kAvoidPoint) {
         right = !right;
     } else if (rider->state == kRiderOnFoot && rider->runSpeed > 0.0f &&
@@ -65,7 +105,13 @@ uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
         // minute), so the rider runs on straight until it lies outside, then turns in.
         const float radius = rider->runSpeed / (rider->topRunTurnRate * (3.14159265f / 180.0f));
         const Vec2& d = step->direction;
-        if (d.x * d.x + d.y * d.y < 2.0f * radius * FloatAbs(q)) return kWordRunForward;
+        if (d.x * d.x + d.y * d.y < 2.0f * radius * FloatAbs(q)) {
+            // Ahead, the rider runs on past it and turns in once it lies outside. Abeam or
+            // behind, running on only takes it away, and the next pass misses it again: one
+            // ran rings of 15 units round the player lying within them. It stops running, to
+            // turn on the spot.
+            return Dot2(h, d) > 0.0f ? kWordRunForward : 0u;
+        }
     }
     return right ? 0x3000u : 0x2800u;
 }

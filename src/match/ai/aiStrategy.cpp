@@ -4,6 +4,7 @@
 
 #include "match/gameBall.h"
 #include "match/harpoon.h"
+#include "match/playState.h"
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/core/deterministicRandom.h"
@@ -11,7 +12,9 @@
 #include "platform/worldServices.h"
 #include "world/gate.h"
 #include "world/marker.h"
+#include "world/segmentDistance.h"
 #include "world/vecOps.h"
+#include "world/wall.h"
 
 namespace {
 
@@ -51,17 +54,123 @@ HarpoonTurret* TurretFiringAtFoot(const Rider* rider, const Vec2& point) {
 }
 
 Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from) {
-    // Straight away from the muzzle, beyond the reach: out of the turret's arc only, the rider
-    // stood beside it and walked back across it on its way.
+    // Straight away from the muzzle beyond the reach, or sideways out of the arc the turret aims
+    // within, whichever is the shorter walk. Near the muzzle (where a caught rider is dragged
+    // to) the way out beyond the reach took longer than the turret's reload: hooked again on
+    // the way, a rider was held there for over a minute. The arc is left by a margin beyond the
+    // one the rider judges the turret's fire by, so that the point, once reached, is out of it.
     const Vec2 muzzle = Ground(turret->muzzle);
     Vec2 away{from.x - muzzle.x, from.y - muzzle.y};
     float length = FloatSqrt(away.x * away.x + away.y * away.y);
+    Vec2 facing = Ground(turret->aimDirection);
+    const float facingLength = FloatSqrt(facing.x * facing.x + facing.y * facing.y);
+    if (facingLength > 0.01f) facing = Vec2{facing.x / facingLength, facing.y / facingLength};
     if (!(length > 0.01f)) {
-        away = Ground(turret->aimDirection);
-        length = FloatSqrt(away.x * away.x + away.y * away.y);
+        away = facing;
+        length = facingLength > 0.01f ? 1.0f : 0.0f;
     }
     const float out = (turret->reach + 8.0f) / (length > 0.01f ? length : 1.0f);
-    return Vec2{muzzle.x + away.x * out, muzzle.y + away.y * out};
+    const Vec2 beyond{muzzle.x + away.x * out, muzzle.y + away.y * out};
+    const float edge = turret->sweepHalfAngle + 20.0f;
+    if (!(facingLength > 0.01f) || !(length > 0.01f) || edge >= 180.0f) return beyond;
+    // The arc's edge on the rider's side, at its distance from the muzzle (some units at least).
+    const float side = Vec2PerpDot(facing, away) < 0.0f ? 1.0f : -1.0f; // left: turn left
+    Vec2 edgeDirection;
+    Vec2Rotate(edgeDirection, facing, side * edge);
+    const float radius = FloatMax(length, 8.0f);
+    const Vec2 aside{muzzle.x + edgeDirection.x * radius, muzzle.y + edgeDirection.y * radius};
+    const float toBeyond =
+        (beyond.x - from.x) * (beyond.x - from.x) + (beyond.y - from.y) * (beyond.y - from.y);
+    const float toAside =
+        (aside.x - from.x) * (aside.x - from.x) + (aside.y - from.y) * (aside.y - from.y);
+    return toAside < toBeyond ? aside : beyond;
+}
+
+namespace {
+
+// The first turret whose fire a rider on foot walking straight between the points comes into
+// (the end point included), or null. Every few units, and never more than 64 points: a turret's
+// reach is tens of units wide.
+const HarpoonTurret* TurretOnWalk(const Rider* rider, const Vec2& from, const Vec2& to) {
+    const Vec2 d{to.x - from.x, to.y - from.y};
+    const float length = FloatSqrt(d.x * d.x + d.y * d.y);
+    const int32_t points = static_cast<int32_t>(FloatMin(64.0f, FloatMax(1.0f, length / 4.0f)));
+    for (int32_t i = 1; i <= points; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(points);
+        if (const HarpoonTurret* turret =
+                TurretFiringAtFoot(rider, Vec2{from.x + d.x * t, from.y + d.y * t})) {
+            return turret;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to) {
+    return TurretOnWalk(rider, from, to) ? 1 : 0;
+}
+
+int TurretDetour(const Rider* rider, const Vec2& from, const Vec2& to, Vec2* via) {
+    const HarpoonTurret* turret = TurretOnWalk(rider, from, to);
+    if (!turret) return 0;
+    // Points round the muzzle beyond the reach; the one reached without coming into any
+    // turret's fire that makes the shortest way on wins.
+    const Vec2 muzzle = Ground(turret->muzzle);
+    const float radius = turret->reach + 10.0f;
+    float best = -1.0f;
+    for (int32_t k = 0; k < 24; ++k) {
+        float sine;
+        float cosine;
+        SinCosDegrees(15.0f * static_cast<float>(k), sine, cosine);
+        const Vec2 p{muzzle.x + cosine * radius, muzzle.y + sine * radius};
+        if (WalkCrossesTurretFire(rider, from, p) || IsWalledOff(from, p)) continue;
+        float way = FloatSqrt((p.x - from.x) * (p.x - from.x) + (p.y - from.y) * (p.y - from.y)) +
+                    FloatSqrt((to.x - p.x) * (to.x - p.x) + (to.y - p.y) * (to.y - p.y));
+        // A way on that comes into a turret's fire again counts as a long one.
+        if (WalkCrossesTurretFire(rider, p, to)) way += 1000.0f;
+        if (best < 0.0f || way < best) {
+            best = way;
+            *via = p;
+        }
+    }
+    return best < 0.0f ? 0 : 1;
+}
+
+int AiController::AimRoundTurrets(AiCommand* step) {
+    Vec2 via{};
+    if (!TurretDetour(rider, ownGround, step->targetPoint, &via)) return 0;
+    const uint32_t tag = step->tag;
+    const bool moving =
+        tag == FourCharTag("ride") || tag == FourCharTag("rock") || tag == FourCharTag("bomb");
+    GameObject* object = moving ? nullptr : step->Object();
+    step->targetPoint = via;
+    step->targetPosition = Vec3{via.x, via.y, ownPosition.z};
+    // A still object stays the step's object, the point round the turret standing in for its
+    // position until the step is done there; the point where a moving one stands now is kept
+    // to no longer than this walk.
+    AimCommand(step, nullptr, ownGround.x, ownGround.y);
+    if (object) {
+        step->object = object->handle;
+        step->tag = tag;
+    }
+    step->kind = kMove;
+    return 1;
+}
+
+int LiesStillAgainstWall(const GameObject* object) {
+    const Vec2 v = Ground(object->velocity);
+    if (!(v.x * v.x + v.y * v.y < 1.0f)) return 0;
+    for (ListNode* node = gWalls.head; node; node = node->next) {
+        const Wall* wall = static_cast<const Wall*>(node);
+        if (!wall->segment) continue;
+        const WallSegment& s = *wall->segment;
+        if (DistanceSquaredToSegment2D(s.start.x, s.start.y, s.end.x, s.end.y, object->position.x,
+                                       object->position.y) < 16.0f) {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int AiController::TryChaseTarget(AiCommand* step) {
@@ -75,8 +184,23 @@ int AiController::TryChaseTarget(AiCommand* step) {
     if (Rocket* cycle = target->rocket) {
         if (cycle->cycleType == 8 || cycle->coat == kCoatStealth) return 0;
         object = cycle;
+    } else if (OwnRocket() && LiesStillAgainstWall(target)) {
+        // A rider lying against a wall is not ridden at: the wall is in the way of every run at
+        // it, and a chaser turned away from the wall and back again for over half a minute.
+        return 0;
     }
     SetCommand(step, object, Half(r) ? kGet : kMove);
+    // A target standing still behind, inside the circle the cycle turns on, is never faced by
+    // turning: the cycle circled the player lying on the ground for half a minute. It rides at
+    // it instead, slowing and running on straight until it can turn in.
+    Rocket* rocket = OwnRocket();
+    if (rocket && step->kind == kRotation && IsStillChaseTarget(step)) {
+        const Vec2 d{object->position.x - ownGround.x, object->position.y - ownGround.y};
+        if (IsInsideTurn(rocket, Ground(rocket->velocity), d)) {
+            AimCommand(step, object, ownGround.x, ownGround.y);
+            step->kind = kMove;
+        }
+    }
     return 1;
 }
 
@@ -87,6 +211,11 @@ int AiController::AimAhead(AiCommand* step) {
     if (!object) return 0;
     SetCommand(step, object, kMove);
     if (IsCableAnchor(object)) step->kind = kGet;
+    // In the ball game a ridden cycle ahead is gone for to hook it in passing, a step given up
+    // once the cycle is behind: heading for it, one followed another rider round the arena at
+    // its own speed for half a minute.
+    Rocket* cycle = AsRocket(object);
+    if (gGameMode == kModeBall && cycle && cycle->rider && step->kind == kMove) step->kind = kGet;
     return 1;
 }
 
@@ -176,7 +305,13 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         Marker* lastMarker = lastObject && lastObject->tag == FourCharTag("mark")
                                  ? static_cast<Marker*>(lastObject)
                                  : nullptr;
-        Marker* m = PickPatrolMarker(lastMarker);
+        // The marker gone for is kept until it is reached: the rider first turns to face it,
+        // and the plan after the turn took the next marker, turned to that one, and so on,
+        // never walking anywhere.
+        const bool unreached =
+            lastMarker && Vec2DistanceSquared(Ground(lastMarker->position), ownGround) >= 4.0f &&
+            !IsWalledOff(ownGround, Ground(lastMarker->position));
+        Marker* m = unreached ? lastMarker : PickPatrolMarker(lastMarker);
         lastPatrolMarker = m ? m->handle : kNullObjectHandle;
         if (m) {
             SetCommand(step, m, kMove);
@@ -184,6 +319,9 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         }
     }
     Rider* target = GetTargetRider();
+    // A rider on foot goes for nothing it cannot walk to: one inside the arena went round and
+    // round the fence pieces after the player thrown out over the fence, for over a minute.
+    if (target && IsWalledOff(ownGround, Ground(target->position))) target = nullptr;
     if ((behaviour & kAiChaseOnFoot) && Half(r) && target && target != rider) {
         SetCommand(step, target, kMove);
         chosen = target;
@@ -198,8 +336,13 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         for (ListNode* node = gRockets.head; node; node = node->next) {
             Rocket* cycle = static_cast<Rocket*>(node);
             if (cycle->rider || !(cycle->damageLevel < 0.999f)) continue;
-            // A cycle where a turret would hook the rider walking up to it is left alone.
-            if (TurretFiringAtFoot(rider, Ground(cycle->position))) continue;
+            // A cycle where a turret would hook the rider walking up to it, or on the way to it,
+            // is left alone: one walking back across a turret's fire to its cycle was hooked
+            // and thrown down again and again.
+            if (WalkCrossesTurretFire(rider, ownGround, Ground(cycle->position)) ||
+                IsWalledOff(ownGround, Ground(cycle->position))) {
+                continue;
+            }
             const float dx = cycle->position.x - ownPosition.x;
             const float dy = cycle->position.y - ownPosition.y;
             const float score = (dx * dx + dy * dy) * (cycle->damageLevel + 1.0f);
@@ -212,14 +355,31 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
     }
     if (!chosen) {
         step->kind = kMove;
+        if (!target && GetTargetRider() && GetTargetRider() != rider) {
+            // The target is walled off: the rider makes its round of the patrol markers that it
+            // can walk to, else it waits where it is for the target to come back within reach.
+            if (Patrol(step) && !IsWalledOff(ownGround, step->targetPoint)) {
+                // Walked to turning on the way: a turn on the spot first would be done, and the
+                // next plan pick the next marker, over and over.
+                AimCommand(step, step->Object(), ownGround.x, ownGround.y);
+                step->kind = kMove;
+                return Execute(step);
+            }
+            AimCommand(step, nullptr, ownGround.x, ownGround.y);
+            step->kind = kDontDoAnything;
+            idleUntilTick = gTickCount + 300;
+            return 0;
+        }
         if (!target || target == rider) {
             // Nothing to go after: the step stays unaimed.
             return Idle(step);
         }
         AimCommand(step, target, ownGround.x, ownGround.y);
+        AimRoundTurrets(step);
         return Execute(step);
     }
     AimCommand(step, chosen, ownGround.x, ownGround.y);
+    AimRoundTurrets(step);
     return FaceAndExecute(step);
 }
 

@@ -569,7 +569,9 @@ TEST_F(AiRiderTest, ARiderOnFootKeepsOutOfTheReachOfATurretThatFiresAtIt) {
     controller.Attach(walker);
     Rocket* near = MakeRocket(Vec3{180.0f, 195.0f, 0.0f});
     Rocket* far = MakeRocket(Vec3{100.0f, 140.0f, 0.0f});
-    // In its reach, the rider walks straight out of it before anything else.
+    // In its reach, the rider walks out of its fire before anything else: 18 degrees off the
+    // turret's heading, sideways out of the arc on its own side (about 12 units) rather than
+    // beyond the reach (22 units).
     controller.ownPosition = walker->position;
     controller.ownGround = Ground(walker->position);
     AiCommand out;
@@ -577,8 +579,8 @@ TEST_F(AiRiderTest, ARiderOnFootKeepsOutOfTheReachOfATurretThatFiresAtIt) {
     EXPECT_EQ(out.Object(), nullptr);
     EXPECT_EQ(TurretFiringAtFoot(walker, out.targetPoint), nullptr);
     const Vec2 d{out.targetPoint.x - turret->muzzle.x, out.targetPoint.y - turret->muzzle.y};
-    EXPECT_GT(d.x * d.x + d.y * d.y, 33.0f * 33.0f);
-    EXPECT_LT(d.x, 0.0f);
+    const Vec2 walk{out.targetPoint.x - 185.0f, out.targetPoint.y - 205.0f};
+    EXPECT_LT(walk.x * walk.x + walk.y * walk.y, 15.0f * 15.0f);
     EXPECT_GT(d.y, 0.0f);
     // Out of it, the nearer cycle in the turret's reach is left for one beyond it; behind the
     // turret, or for a turret that leaves computer riders alone, the nearer cycle is taken.
@@ -597,7 +599,11 @@ TEST_F(AiRiderTest, ARiderOnFootKeepsOutOfTheReachOfATurretThatFiresAtIt) {
         controller.PlanOnFoot(&step);
         EXPECT_EQ(step.Object(), c.chosen) << std::hex << c.flags;
     }
+    // Behind the turret, for a rider behind it too (its walk keeps out of the fire).
     near->position = Vec3{215.0f, 200.0f, 0.0f};
+    walker->position = Vec3{240.0f, 200.0f, 0.0f};
+    controller.ownPosition = walker->position;
+    controller.ownGround = Ground(walker->position);
     turret->targetFlags = kTargetRidersOnFoot | kTargetComputerRiders;
     AiCommand behind;
     controller.PlanOnFoot(&behind);
@@ -630,11 +636,11 @@ TEST_F(AiRiderTest, ARiderOnFootRunsStraightOutOfTheCircleItWouldTurnOnAroundIts
         step.direction = t.direction;
         EXPECT_EQ(c.ExecuteOnFoot(&step), t.word) << t.direction.x << "," << t.direction.y;
     }
-    // Standing, the rider turns toward any target as before.
+    // Standing, the rider turns toward a target it nearly faces as it sets off.
     rider->runSpeed = 0.0f;
     AiCommand near;
     near.kind = kMove;
-    near.direction = Vec2{3.0f, 2.0f};
+    near.direction = Vec2{2.0f, 3.0f};
     EXPECT_EQ(c.ExecuteOnFoot(&near), 0x3000u);
     delete rider;
 }

@@ -1,0 +1,388 @@
+// Computer riders on foot in a war arena: getting out of a turret's fire and keeping out of it
+// on the way to a cycle, and walking up to something that lies against a fence.
+#include "match/ai/aiController.h"
+
+#include "match/harpoon.h"
+#include "match/riderFixture.h"
+#include "platform/core/deterministicRandom.h"
+#include "platform/core/floatMath.h"
+#include "world/marker.h"
+#include "world/wall.h"
+
+namespace {
+
+class AiWarTest : public RiderTest {
+protected:
+    void TearDown() override {
+        DeleteAllListed(gHarpoonTurrets);
+        RiderTest::TearDown();
+    }
+    // Facing -x from (200, 200), 30 units of reach, aiming within 45 degrees of its heading, at
+    // computer riders on foot.
+    HarpoonTurret* MakeTurret() {
+        HarpoonRecord record;
+        record.position = Vec3{200.0f, 200.0f, 0.0f};
+        record.heading = 90.0f;
+        record.kind = 1;
+        record.targetFlags = kTargetRidersOnFoot | kTargetComputerRiders;
+        record.reach = 30.0f;
+        record.pitchLimit = 30.0f;
+        record.sweepHalfAngle = 45.0f;
+        return HarpoonTurret::CreateFromRecord(record);
+    }
+    // A computer rider on foot at the point, heading +y, its controller's own position set.
+    Rider* OnFoot(AiController* controller, const Vec3& at) {
+        Rider* rider = MakeRider(at);
+        controller->Attach(rider);
+        rider->state = kRiderOnFoot;
+        controller->lastRiderState = kRiderOnFoot;
+        controller->ownPosition = at;
+        controller->ownGround = Ground(at);
+        return rider;
+    }
+};
+
+float Length(const Vec2& a, const Vec2& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return FloatSqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+// Dragged to the muzzle by the hook, a rider would walk some 35 units to get beyond the reach,
+// longer than the turret takes to reload: it leaves the arc sideways. Straight in front of the
+// turret, beyond the reach is the shorter way.
+TEST_F(AiWarTest, ARiderOnFootLeavesATurretsFireTheShorterWay) {
+    HarpoonTurret* turret = MakeTurret();
+    ASSERT_NE(turret, nullptr);
+    const Vec2 muzzle = Ground(turret->muzzle);
+    const struct {
+        Vec2 at;
+        float longestWalk;
+        bool beyondReach;
+    } cases[] = {
+        {{196.0f, 199.0f}, 10.0f, false}, // by the muzzle, a little to its -y side
+        {{196.0f, 201.0f}, 10.0f, false}, // the same on the +y side
+        {{175.0f, 201.0f}, 15.0f, true},  // 24 units in front
+    };
+    for (const auto& c : cases) {
+        AiController controller(2);
+        Rider* rider = OnFoot(&controller, Vec3{c.at.x, c.at.y, 0.0f});
+        ASSERT_NE(TurretFiringAtFoot(rider, c.at), nullptr);
+        const Vec2 out = WayOutOfTurret(turret, c.at);
+        EXPECT_EQ(TurretFiringAtFoot(rider, out), nullptr) << c.at.x << "," << c.at.y;
+        EXPECT_LT(Length(out, c.at), c.longestWalk) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(Length(out, muzzle) > 33.0f, c.beyondReach) << c.at.x << "," << c.at.y;
+        // It stays on its own side of the turret's heading.
+        EXPECT_GT((out.y - muzzle.y) * (c.at.y - muzzle.y), 0.0f) << c.at.x << "," << c.at.y;
+    }
+}
+
+// A cycle out of the turret's fire that lies beyond it is not walked to across its fire: one
+// walking back to its cycle that way was hooked and thrown down again and again.
+TEST_F(AiWarTest, ARiderOnFootWalksToNoCycleAcrossATurretsFire) {
+    ASSERT_NE(MakeTurret(), nullptr);
+    AiController controller(2);
+    Rider* rider = OnFoot(&controller, Vec3{150.0f, 200.0f, 0.0f});
+    ASSERT_EQ(TurretFiringAtFoot(rider, Ground(rider->position)), nullptr);
+    Rocket* behindTurret = MakeRocket(Vec3{240.0f, 200.0f, 0.0f});
+    Rocket* clear = MakeRocket(Vec3{150.0f, 295.0f, 0.0f});
+    ASSERT_EQ(TurretFiringAtFoot(rider, Ground(behindTurret->position)), nullptr);
+    EXPECT_EQ(WalkCrossesTurretFire(rider, Ground(rider->position), Ground(behindTurret->position)),
+              1);
+    EXPECT_EQ(WalkCrossesTurretFire(rider, Ground(rider->position), Ground(clear->position)), 0);
+    AiCommand step;
+    controller.PlanOnFoot(&step);
+    EXPECT_EQ(step.Object(), clear);
+}
+
+// A rider on foot running at a fence 15 units ahead: what lies against the fence, or on the
+// rider's side of it, is walked up to; only what lies beyond it makes the fence an obstacle.
+TEST_F(AiWarTest, ARiderOnFootGoingToSomethingAgainstAFenceIsNotStoppedByIt) {
+    Wall* fence = Wall::CreateWithTop(1, 0, Vec2{50.0f, 115.0f}, Vec2{150.0f, 115.0f}, 3.0f);
+    ASSERT_NE(fence, nullptr);
+    AiController controller(15);
+    Rider* rider = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+    rider->runSpeed = 0.12f;
+    const struct {
+        Vec3 target;
+        int inTheWay;
+    } cases[] = {
+        {{100.0f, 114.0f, 0.0f}, 0}, // lying against it
+        {{101.0f, 116.5f, 0.0f}, 0}, // against it on the far side
+        {{60.0f, 105.0f, 0.0f}, 0},  // off to the side, this side of it
+        {{100.0f, 130.0f, 0.0f}, 1}, // beyond it
+    };
+    for (const auto& c : cases) {
+        Rider* lying = MakeRider(c.target, 0, 1);
+        lying->state = kRiderLying;
+        controller.Perceive();
+        AiCommand step;
+        AimCommand(&step, lying, controller.ownGround.x, controller.ownGround.y);
+        step.kind = kMove;
+        const int side = controller.ScanObstacle(&step);
+        EXPECT_EQ(side != 0, c.inTheWay != 0) << c.target.y;
+        if (c.inTheWay) {
+            ASSERT_NE(controller.obstacle, nullptr);
+            EXPECT_EQ(controller.obstacle->object, fence);
+        }
+        delete lying;
+    }
+    delete fence;
+}
+
+// Inside a fenced yard whose pieces meet end to end there is no end to walk round: a rider on
+// foot goes for no target and no cycle beyond the fence. It makes its round of the markers it
+// can walk to, or waits; a fence standing free is walked round.
+TEST_F(AiWarTest, ARiderOnFootGoesForNothingBeyondAClosedFence) {
+    const Vec2 corners[4] = {{0.0f, 0.0f}, {0.0f, 200.0f}, {200.0f, 200.0f}, {200.0f, 0.0f}};
+    Wall* fence[4];
+    for (int i = 0; i < 4; ++i) {
+        fence[i] = Wall::CreateWithTop(1, 0, corners[i], corners[(i + 1) % 4], 3.0f);
+        ASSERT_NE(fence[i], nullptr);
+    }
+    gLocalRider = MakeRider(Vec3{250.0f, 100.0f, 0.0f}, 0, 1);
+    EXPECT_EQ(IsWalledOff(Vec2{100.0f, 100.0f}, Vec2{250.0f, 100.0f}), 1);
+    EXPECT_EQ(IsWalledOff(Vec2{100.0f, 100.0f}, Vec2{150.0f, 150.0f}), 0);
+    {
+        AiController controller(2);
+        OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+        Rocket* outside = MakeRocket(Vec3{210.0f, 100.0f, 0.0f});
+        Rocket* inside = MakeRocket(Vec3{20.0f, 20.0f, 0.0f});
+        AiCommand step;
+        controller.PlanOnFoot(&step);
+        EXPECT_EQ(step.Object(), inside);
+        delete outside;
+        delete inside;
+    }
+    {
+        AiController controller(2);
+        OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+        AiCommand step;
+        EXPECT_EQ(controller.PlanOnFoot(&step), 0u);
+        EXPECT_EQ(step.kind, kDontDoAnything);
+        EXPECT_EQ(step.Object(), nullptr);
+        MarkerRecord record;
+        record.kind = kMarkerPlain;
+        record.position = Vec3{150.0f, 150.0f, 0.0f};
+        Marker* marker = Marker::CreateFromRecord(record);
+        ASSERT_NE(marker, nullptr);
+        AiCommand patrol;
+        controller.PlanOnFoot(&patrol);
+        EXPECT_EQ(patrol.Object(), marker);
+        delete marker;
+    }
+    // With a gap in the fence, the target is gone for.
+    delete fence[2];
+    {
+        AiController controller(2);
+        OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+        AiCommand step;
+        controller.PlanOnFoot(&step);
+        EXPECT_EQ(step.Object(), gLocalRider);
+    }
+    for (int i : {0, 1, 3}) delete fence[i];
+}
+
+// Going for the player beyond a turret, a rider on foot walks round the turret's fire: to a
+// point beyond its reach that it comes to without coming into the fire.
+TEST_F(AiWarTest, ARiderOnFootWalksRoundATurretsFireToItsTarget) {
+    ASSERT_NE(MakeTurret(), nullptr);
+    gLocalRider = MakeRider(Vec3{260.0f, 205.0f, 0.0f}, 0, 1);
+    AiController controller(2);
+    Rider* rider = OnFoot(&controller, Vec3{150.0f, 200.0f, 0.0f});
+    const Vec2 from = Ground(rider->position);
+    ASSERT_EQ(WalkCrossesTurretFire(rider, from, Ground(gLocalRider->position)), 1);
+    AiCommand step;
+    controller.PlanOnFoot(&step);
+    EXPECT_EQ(step.Object(), nullptr);
+    EXPECT_EQ(WalkCrossesTurretFire(rider, from, step.targetPoint), 0);
+    EXPECT_EQ(WalkCrossesTurretFire(rider, step.targetPoint, Ground(gLocalRider->position)), 0);
+    // A marker beyond the turret stays the step's object on the way round.
+    MarkerRecord record;
+    record.kind = kMarkerPlain;
+    record.position = Vec3{260.0f, 195.0f, 0.0f};
+    Marker* marker = Marker::CreateFromRecord(record);
+    ASSERT_NE(marker, nullptr);
+    AiCommand toMarker;
+    AimCommand(&toMarker, marker, from.x, from.y);
+    toMarker.kind = kMove;
+    ASSERT_EQ(controller.AimRoundTurrets(&toMarker), 1);
+    EXPECT_EQ(toMarker.Object(), marker);
+    EXPECT_EQ(toMarker.tag, FourCharTag("mark"));
+    EXPECT_EQ(WalkCrossesTurretFire(rider, from, toMarker.targetPoint), 0);
+    delete marker;
+    // With the way clear, the target itself is gone for.
+    gLocalRider->position = Vec3{150.0f, 120.0f, 0.0f};
+    AiCommand clear;
+    controller.PlanOnFoot(&clear);
+    EXPECT_EQ(clear.Object(), gLocalRider);
+}
+
+// Running past what it goes for, within the circle it runs on: ahead, the rider runs on
+// straight; abeam or behind, it stops to turn on the spot instead of running rings round it.
+// Standing, it turns on the spot toward what lies well off its heading, and runs once it
+// nearly faces it.
+TEST_F(AiWarTest, ARiderOnFootStopsForWhatItHasRunPast) {
+    AiController controller(15);
+    Rider* rider = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+    // Heading +y at 7.2 units a second, turning 1 degree a tick: a circle of radius 6.9.
+    rider->topRunTurnRate = 1.0f;
+    const struct {
+        float runSpeed;
+        Vec2 direction;
+        uint32_t word;
+    } cases[] = {
+        {0.12f, {3.0f, 2.0f}, 0x2000u},    // ahead on the right: straight on
+        {0.12f, {3.0f, -2.0f}, 0u},        // behind on the right: stop
+        {0.12f, {-4.0f, 0.5f}, 0x2000u},   // just ahead on the left
+        {0.12f, {-4.0f, -0.5f}, 0u},       // just behind on the left
+        {0.0f, {3.0f, -2.0f}, 0x1000u},    // standing: turn right on the spot
+        {0.0f, {1.0f, 4.0f}, 0x3000u},     // standing, nearly facing it: turn right and run
+        {0.12f, {30.0f, -20.0f}, 0x3000u}, // behind, beyond the circle: turn in, running
+    };
+    for (const auto& c : cases) {
+        rider->runSpeed = c.runSpeed;
+        AiCommand step;
+        step.kind = kMove;
+        step.direction = c.direction;
+        EXPECT_EQ(controller.ExecuteOnFoot(&step), c.word)
+            << c.runSpeed << " " << c.direction.x << "," << c.direction.y;
+    }
+}
+
+// A rider on foot on its round of the markers keeps going for the marker it has not reached:
+// the plan after its turn to face one used to take the next, and it only ever turned.
+TEST_F(AiWarTest, ARiderOnFootOnItsRoundKeepsItsMarkerUntilItGetsThere) {
+    MarkerRecord record;
+    record.kind = kMarkerPlain;
+    record.startSlot = 1;
+    record.position = Vec3{100.0f, 200.0f, 0.0f};
+    Marker* first = Marker::CreateFromRecord(record);
+    record.startSlot = 2;
+    record.position = Vec3{300.0f, 100.0f, 0.0f};
+    Marker* second = Marker::CreateFromRecord(record);
+    ASSERT_TRUE(first && second);
+    gLocalRider = MakeRider(Vec3{400.0f, 400.0f, 0.0f}, 0, 1);
+    AiController controller(15);
+    Rider* rider = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+    // A tick on which the round is gone on with (bit 0 of the draw set).
+    for (gTickCount = 100; !(DeterministicRandomZero() & 1); ++gTickCount) {
+    }
+    controller.lastPatrolMarker = first->handle;
+    AiCommand step;
+    controller.PlanOnFoot(&step);
+    EXPECT_EQ(step.Object(), first);
+    // There, it goes on to the next.
+    rider->position = first->position;
+    controller.ownPosition = first->position;
+    controller.ownGround = Ground(first->position);
+    AiCommand next;
+    controller.PlanOnFoot(&next);
+    EXPECT_EQ(next.Object(), second);
+    delete first;
+    delete second;
+}
+
+// A chaser whose target lies still behind it, inside the circle its cycle turns on, rides at
+// it (slowing, running on until it can turn in) instead of turning round and round it; one
+// lying beyond the circle is turned toward.
+TEST_F(AiWarTest, AChaserRidesAtAStillTargetBehindItInsideItsTurn) {
+    gGameMode = kModeWar;
+    AiController controller(18);
+    Rider* chaser = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
+    controller.Attach(chaser);
+    Rocket* rocket = chaser->rocket;
+    rocket->velocity = Vec3{0.0f, 16.0f, 0.0f};
+    rocket->engineState = kEngineCruise;
+    controller.ownPosition = rocket->position;
+    controller.ownGround = Ground(rocket->position);
+    gLocalRider = MakeRider(Vec3{106.0f, 97.0f, 0.0f}, 0, 1);
+    gLocalRider->state = kRiderLying;
+    const struct {
+        Vec3 at;
+        int32_t kind;
+    } cases[] = {{{106.0f, 97.0f, 0.0f}, kMove}, {{100.0f, 20.0f, 0.0f}, kRotation}};
+    for (const auto& c : cases) {
+        gLocalRider->position = c.at;
+        const Vec2 d{c.at.x - 100.0f, c.at.y - 100.0f};
+        ASSERT_EQ(IsInsideTurn(rocket, Ground(rocket->velocity), d), c.kind == kMove ? 1 : 0);
+        AiCommand step;
+        ASSERT_EQ(controller.TryChaseTarget(&step), 1);
+        EXPECT_EQ(step.kind, c.kind) << c.at.y;
+        EXPECT_EQ(step.Object(), gLocalRider);
+    }
+}
+
+// A wall across the way of a rider on foot that has no detour point round its ends to take is
+// walked along, to a little past the end ahead on the rider's own side, not turned along on
+// the spot.
+TEST_F(AiWarTest, ARiderOnFootWalksAlongAWallToPastItsEnd) {
+    Wall* wall = Wall::Create(0, 0, Vec2{90.0f, 108.0f}, Vec2{104.0f, 108.0f});
+    ASSERT_NE(wall, nullptr);
+    AiController controller(2);
+    Rider* rider = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+    rider->runSpeed = 0.12f;
+    controller.Perceive();
+    AiCommand step;
+    step.targetPoint = Vec2{100.0f, 160.0f};
+    step.kind = kMove;
+    step.direction = Vec2{0.0f, 60.0f};
+    step.distance = 3600.0f;
+    ASSERT_NE(controller.ScanObstacle(&step), 0);
+    ASSERT_EQ(controller.obstacle->object, wall);
+    AiCommand* planned = controller.PlanLineAvoid(&step);
+    EXPECT_EQ(planned->kind, kMove);
+    // Past an end, on the rider's side of the wall.
+    const Vec2 p = planned->targetPoint;
+    EXPECT_TRUE(p.x < 90.0f || p.x > 104.0f) << p.x;
+    EXPECT_LT(p.y, 108.0f);
+    delete wall;
+}
+
+// In the ball game a ridden cycle straight ahead is gone for to be hooked (a step given up once
+// it is behind), not followed; a cycle nobody rides is ridden to.
+TEST_F(AiWarTest, InTheBallGameARiddenCycleAheadIsGoneForToHookIt) {
+    gGameMode = kModeBall;
+    AiController controller(8);
+    Rider* seeker = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
+    controller.Attach(seeker);
+    seeker->rocket->velocity = Vec3{0.0f, 20.0f, 0.0f};
+    seeker->rocket->engineState = kEngineCruise;
+    controller.ownPosition = seeker->rocket->position;
+    controller.ownGround = Ground(seeker->rocket->position);
+    Rider* other = MakeMountedRider(Vec3{100.0f, 160.0f, 0.0f});
+    for (const bool ridden : {true, false}) {
+        other->rocket->rider = ridden ? other : nullptr;
+        controller.Perceive();
+        AiCommand step;
+        ASSERT_EQ(controller.AimAhead(&step), 1);
+        EXPECT_EQ(step.Object(), other->rocket);
+        EXPECT_EQ(step.kind, ridden ? kGet : kMove) << ridden;
+    }
+    other->rocket->rider = other;
+}
+
+// A chaser on its cycle does not ride at the player lying against a wall (every run at it meets
+// the wall); lying in the open, or riding, the player is chased.
+TEST_F(AiWarTest, AChaserLeavesAloneThePlayerLyingAgainstAWall) {
+    gGameMode = kModeWar;
+    Wall* wall = Wall::Create(0, 0, Vec2{0.0f, 20.0f}, Vec2{200.0f, 20.0f});
+    ASSERT_NE(wall, nullptr);
+    AiController controller(18);
+    Rider* chaser = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
+    controller.Attach(chaser);
+    chaser->rocket->velocity = Vec3{0.0f, -16.0f, 0.0f};
+    chaser->rocket->engineState = kEngineCruise;
+    controller.ownPosition = chaser->rocket->position;
+    controller.ownGround = Ground(chaser->rocket->position);
+    gLocalRider = MakeRider(Vec3{100.0f, 22.0f, 0.0f}, 0, 1);
+    gLocalRider->state = kRiderLying;
+    AiCommand step;
+    EXPECT_EQ(controller.TryChaseTarget(&step), 0);
+    gLocalRider->position = Vec3{100.0f, 60.0f, 0.0f};
+    EXPECT_EQ(controller.TryChaseTarget(&step), 1);
+    EXPECT_EQ(step.Object(), gLocalRider);
+    delete wall;
+}
