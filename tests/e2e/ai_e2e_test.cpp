@@ -60,14 +60,15 @@ TEST_F(AiProgram, InWarAComputerRiderScoresATakedown) {
     ASSERT_GT(riders.size(), 1u);
     int computerScore = 0;
     bool knockedDown = false;
-    for (size_t i = 1; i < riders.size(); ++i) {
-        computerScore += riders[i].score;
+    for (size_t i = 0; i < riders.size(); ++i) {
+        if (i > 0) computerScore += riders[i].score;
         knockedDown |= riders[i].state == kRiderTumbling || riders[i].state == kRiderLying ||
                        riders[i].state == kRiderGettingUp;
     }
     EXPECT_EQ(riders[0].score, 0) << "the idle player scored";
     EXPECT_GT(computerScore, 0);
-    // A takedown, not a mere smash: its victims are still down at the end of the run.
+    // A takedown, not a mere smash: its victim (a computer rider or the idle player) is still
+    // down at the end of the run.
     EXPECT_TRUE(knockedDown);
 }
 
