@@ -140,6 +140,21 @@ int GateRunOutPoint(Rocket* rocket, const Gate* gate, const Vec2& own, Vec2* out
     return 1;
 }
 
+// A racer's run-out point (a point of no object, ahead of a gate step) is done once it lies
+// behind the cycle's motion. Judged only by the line it was first aimed along, a point the racer
+// had swung past on its way out stayed ahead of that line: the racer, turning the long way round
+// for a point behind it, circled beside it for half a minute.
+bool IsRunOutPassed(const AiCommand* step, const Rocket* rocket, const Vec2& toTarget) {
+    if (!IsRaceMode() || !rocket || step->tag != 0 || step->object != kNullObjectHandle) {
+        return false;
+    }
+    const AiCommand* next = step->next;
+    while (next && next->kind == kUninitialized) next = next->next;
+    if (!next || next->tag != FourCharTag("gate")) return false;
+    const Vec2 v = Ground(rocket->velocity);
+    return Dot2(v, v) >= 1.0f && Dot2(toTarget, v) < 0.0f;
+}
+
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -255,6 +270,7 @@ int AiController::IsCommandDone(AiCommand* step) {
     switch (step->kind) {
     case kMove:
         if (step->distance < 4.0f) return 1;
+        if (IsRunOutPassed(step, rocket, toTarget)) return 1;
         // A still point is done once passed: the point round the end of a wall, a pillar, a
         // marker. A cycle that missed one by a few units circled it for half a minute (and
         // a pillar cannot be come within 2 units of). Riders, cycles and balls are chased;

@@ -107,3 +107,47 @@ TEST_F(AiRaceTest, ARacerThatMissedItsGateRunsOutToComeBackLinedUp) {
         EXPECT_EQ(c.last->Object(), next) << k.what;
     }
 }
+
+// A run-out point is done once it lies behind the racer's motion, though the racer is not past
+// it along the line it first aimed at it on: swinging past the point, the racer would otherwise
+// turn the long way round for it and circle beside it. One still ahead is kept.
+TEST_F(AiRaceTest, ARunOutPointBehindTheRacerIsDone) {
+    const struct {
+        const char* what;
+        float alongFromPoint; // where the racer is along the gate's centre line, from the point
+        bool done;
+    } cases[] = {
+        {"swung past the point", 10.0f, true},
+        {"still short of the point", -20.0f, false},
+    };
+    for (const auto& k : cases) {
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
+        gTickCount = 400;
+        AiController c(5);
+        Rider* rider = Racer(&c, Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 17.0f, 0.0f});
+        const LeanHandling& lean = rider->rocket->handling.lean;
+        const float radius =
+            rider->rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
+        const Vec2 point{100.0f, 140.0f + 7.0f + 2.5f * radius};
+        const Vec3 at{95.0f, point.y + k.alongFromPoint, 0.0f};
+        rider->rocket->position = at;
+        c.ownPosition = at;
+        c.ownGround = Ground(at);
+        Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        ASSERT_NE(gate, nullptr) << k.what;
+        rider->currentGate = gate;
+        c.lastRiderState = rider->state;
+        c.SetCommand(c.last, gate, kMove);
+        // The run-out step as first aimed, from out to the side of the point.
+        AimCommand(c.middle, nullptr, point.x - 40.0f, point.y);
+        c.middle->targetPoint = point;
+        c.middle->direction = Vec2{40.0f, 0.0f};
+        c.middle->sideVector = c.middle->direction;
+        c.middle->kind = kMove;
+        c.Think();
+        const bool kept = c.middle->kind == kMove && c.middle->Object() == nullptr &&
+                          c.middle->targetPoint.x == point.x && c.middle->targetPoint.y == point.y;
+        EXPECT_EQ(!kept, k.done) << k.what;
+    }
+}
