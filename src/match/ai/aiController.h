@@ -231,9 +231,8 @@ public:
     // neither goes for it nor fires at it meanwhile.
     ObjectHandle tossedBall = kNullObjectHandle;
     int32_t tossedUntilTick = 0;
-    // A cycle at rest: since when (-1 moving) and where, and the turn out while it lasts.
+    // A cycle at rest: since when (-1 moving), and the turn out while it lasts.
     int32_t slowSinceTick = -1;
-    Vec2 slowPoint{};
     int32_t escapeUntilTick = 0;
     uint32_t escapeWord = 0;
     int32_t escapeTries = 0; // turns out tried since the cycle came to rest

@@ -29,9 +29,6 @@ constexpr uint32_t kWordRunForward = 0x2000;
 constexpr uint32_t kWordStruggle = 0x3800;
 constexpr uint32_t kWordBailOut = 0x4000;
 constexpr uint32_t kWordRelease = 0x100;
-// The most a cycle rocking in place moves at, and how far it gets from where it came to rest.
-constexpr float kAiRockingSpeed = 3.0f;
-constexpr float kAiRockingReach = 1.5f;
 
 float Dot2(const Vec2& a, const Vec2& b) {
     return a.x * b.x + a.y * b.y;
@@ -523,21 +520,13 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     }
     if (gTickCount < escapeUntilTick) return escapeWord;
     const Vec2 v = Ground(rocket->velocity);
-    // Rocking against what holds it, a cycle moves at a unit or two a second now and then but
-    // gets nowhere: still within a unit and a half of where it came to rest, it is at rest.
-    const Vec2 moved{ownGround.x - slowPoint.x, ownGround.y - slowPoint.y};
-    const bool rocking = slowSinceTick >= 0 && Dot2(v, v) < kAiRockingSpeed * kAiRockingSpeed &&
-                         Dot2(moved, moved) < kAiRockingReach * kAiRockingReach;
-    if (!(Dot2(v, v) < 1.0f) && !rocking) {
+    if (!(Dot2(v, v) < 1.0f)) {
         slowSinceTick = -1;
         escapeWord = 0;
         escapeTries = 0;
         return 0;
     }
-    if (slowSinceTick < 0) {
-        slowSinceTick = gTickCount;
-        slowPoint = ownGround;
-    }
+    if (slowSinceTick < 0) slowSinceTick = gTickCount;
     if (gTickCount - slowSinceTick < kAiWedgedTicks) return 0;
     uint32_t side = 0x10;
     if (escapeWord) {

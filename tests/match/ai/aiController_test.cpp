@@ -1004,39 +1004,6 @@ TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
     delete wall;
 }
 
-// A cycle rocking in a corner moves at a unit or two a second now and then but gets nowhere:
-// it counts as at rest and turns out after a second. One as slow that really goes somewhere, or
-// one rocking faster, does not.
-TEST_F(AiRiderTest, ACycleRockingInPlaceCountsAsAtRest) {
-    gGameMode = kModeBall;
-    gLocalRider = MakeMountedRider(Vec3{400.0f, 400.0f, 0.0f});
-    Wall* wall = Wall::Create(0, 0, Vec2{97.0f, 90.0f}, Vec2{97.0f, 110.0f});
-    ASSERT_NE(wall, nullptr);
-    struct Case {
-        float fastSpeed; // every other think
-        float driftPerThink;
-        bool turnsOut;
-    };
-    for (const Case k : {Case{2.0f, 0.0f, true}, Case{2.0f, 0.02f, true}, Case{2.0f, 0.2f, false},
-                         Case{5.0f, 0.0f, false}}) {
-        AiController c(7);
-        Rider* rider = Mounted(&c, 0.0f);
-        bool turnedOut = false;
-        for (gTickCount = 1000; gTickCount < 1120; gTickCount += 4) {
-            const bool fast = (gTickCount / 4) % 2 == 0;
-            rider->rocket->velocity = Vec3{0.0f, fast ? k.fastSpeed : 0.3f, 0.0f};
-            rider->rocket->position.y += k.driftPerThink;
-            c.Think();
-            turnedOut |= c.escapeTries > 0;
-        }
-        EXPECT_EQ(turnedOut, k.turnsOut) << k.fastSpeed << " " << k.driftPerThink;
-        Rocket* cycle = rider->rocket;
-        delete rider;
-        delete cycle;
-    }
-    delete wall;
-}
-
 // A gate of one pillar is passed by hooking the pillar, and the gate is never among the objects
 // perceived: a racer going to hook the gate fires at its pillar ahead, and at no other pillar.
 TEST_F(AiRiderTest, ARacerHookingAGateOfOnePillarFiresAtThatPillar) {
