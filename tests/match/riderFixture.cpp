@@ -1,5 +1,7 @@
 #include "match/riderFixture.h"
 
+#include "match/ai/aiController.h"
+#include "match/harpoon.h"
 #include "platform/core/settings.h"
 #include "support/modelEnvironment.h"
 #include "world/bomb.h"
@@ -60,6 +62,29 @@ Rider* RiderTest::MakeMountedRider(const Vec3& at, int32_t cycleType) {
     Rider* rider = MakeRider(at);
     rider->PlaceOnRocket(MakeRocket(at, cycleType));
     return rider;
+}
+
+Rider* RiderTest::MakeComputerRider(AiController* controller, const Vec3& at,
+                                    const Vec3& velocity) {
+    Rider* rider = MakeMountedRider(at);
+    controller->Attach(rider);
+    rider->rocket->velocity = velocity;
+    rider->rocket->engineState = kEngineCruise;
+    controller->ownPosition = rider->rocket->position;
+    controller->ownGround = Ground(controller->ownPosition);
+    return rider;
+}
+
+HarpoonTurret* RiderTest::MakeFootTurret() {
+    HarpoonRecord record;
+    record.position = Vec3{200.0f, 200.0f, 0.0f};
+    record.heading = 90.0f;
+    record.kind = 1;
+    record.targetFlags = kTargetRidersOnFoot | kTargetComputerRiders;
+    record.reach = 30.0f;
+    record.pitchLimit = 30.0f;
+    record.sweepHalfAngle = 45.0f;
+    return HarpoonTurret::CreateFromRecord(record);
 }
 
 Gate* RiderTest::MakeGate(const Vec3& centre, const Vec3& half, int32_t number) {

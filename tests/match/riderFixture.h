@@ -16,7 +16,9 @@
 
 #include <string>
 
+class AiController;
 class Gate;
+class HarpoonTurret;
 
 class RiderTest : public ::testing::Test {
 protected:
@@ -29,6 +31,12 @@ protected:
     Rocket* MakeRocket(const Vec3& at, int32_t cycleType = 0);
     // A rider mounted on a new cycle at the point.
     Rider* MakeMountedRider(const Vec3& at, int32_t cycleType = 0);
+    // A computer rider on a new cycle at the point, heading +y, attached to the controller and
+    // moving at the velocity with its engine cruising; the controller's own position is set.
+    Rider* MakeComputerRider(AiController* controller, const Vec3& at, const Vec3& velocity);
+    // A harpoon turret at (200, 200) facing -x, 30 units of reach, aiming within 45 degrees of
+    // its heading, at computer riders on foot.
+    HarpoonTurret* MakeFootTurret();
     // A race gate of that number at the centre, its pillars at centre - half and centre + half.
     Gate* MakeGate(const Vec3& centre, const Vec3& half, int32_t number = 1);
     // One tick of the rider's own step: the word, the update, then the tick count moves on.

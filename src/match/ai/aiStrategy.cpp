@@ -79,11 +79,7 @@ Vec2 WayOutOfTurret(const HarpoonTurret* turret, const Vec2& from) {
     Vec2Rotate(edgeDirection, facing, side * edge);
     const float radius = FloatMax(length, 8.0f);
     const Vec2 aside{muzzle.x + edgeDirection.x * radius, muzzle.y + edgeDirection.y * radius};
-    const float toBeyond =
-        (beyond.x - from.x) * (beyond.x - from.x) + (beyond.y - from.y) * (beyond.y - from.y);
-    const float toAside =
-        (aside.x - from.x) * (aside.x - from.x) + (aside.y - from.y) * (aside.y - from.y);
-    return toAside < toBeyond ? aside : beyond;
+    return Vec2DistanceSquared(aside, from) < Vec2DistanceSquared(beyond, from) ? aside : beyond;
 }
 
 namespace {
@@ -125,8 +121,7 @@ int TurretDetour(const Rider* rider, const Vec2& from, const Vec2& to, Vec2* via
         SinCosDegrees(15.0f * static_cast<float>(k), sine, cosine);
         const Vec2 p{muzzle.x + cosine * radius, muzzle.y + sine * radius};
         if (WalkCrossesTurretFire(rider, from, p) || IsWalledOff(from, p)) continue;
-        float way = FloatSqrt((p.x - from.x) * (p.x - from.x) + (p.y - from.y) * (p.y - from.y)) +
-                    FloatSqrt((to.x - p.x) * (to.x - p.x) + (to.y - p.y) * (to.y - p.y));
+        float way = FloatSqrt(Vec2DistanceSquared(p, from)) + FloatSqrt(Vec2DistanceSquared(to, p));
         // A way on that comes into a turret's fire again counts as a long one.
         if (WalkCrossesTurretFire(rider, p, to)) way += 1000.0f;
         if (best < 0.0f || way < best) {

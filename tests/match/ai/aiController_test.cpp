@@ -107,13 +107,9 @@ protected:
     }
     // A computer rider on a cycle at (100, 100) heading +y, moving at the given speed.
     Rider* Mounted(AiController* controller, float speed) {
-        Rider* rider = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
-        controller->Attach(rider);
-        rider->rocket->velocity = Vec3{0.0f, speed, 0.0f};
-        rider->rocket->engineState = kEngineCruise;
+        Rider* rider =
+            MakeComputerRider(controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, speed, 0.0f});
         rider->rocket->GetForwardAxis(&forward);
-        controller->ownPosition = rider->rocket->position;
-        controller->ownGround = Ground(controller->ownPosition);
         return rider;
     }
     Vec3 forward{};
@@ -553,15 +549,7 @@ TEST_F(AiRiderTest, ARiderOnFootGivesUpACycleAnotherRiderHasMounted) {
 
 TEST_F(AiRiderTest, ARiderOnFootKeepsOutOfTheReachOfATurretThatFiresAtIt) {
     // Facing -x from (200, 200), 30 units of reach, aiming within 45 degrees of its heading.
-    HarpoonRecord record;
-    record.position = Vec3{200.0f, 200.0f, 0.0f};
-    record.heading = 90.0f;
-    record.kind = 1;
-    record.targetFlags = kTargetRidersOnFoot | kTargetComputerRiders;
-    record.reach = 30.0f;
-    record.pitchLimit = 30.0f;
-    record.sweepHalfAngle = 45.0f;
-    HarpoonTurret* turret = HarpoonTurret::CreateFromRecord(record);
+    HarpoonTurret* turret = MakeFootTurret();
     ASSERT_NE(turret, nullptr);
     AiController controller(2);
     Rider* walker = MakeRider(Vec3{185.0f, 205.0f, 0.0f});

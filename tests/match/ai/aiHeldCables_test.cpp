@@ -26,13 +26,7 @@ protected:
     }
     // A computer rider on a cycle at (100, 100) heading +y at speed 20.
     Rider* Mounted(AiController* controller) {
-        Rider* rider = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
-        controller->Attach(rider);
-        rider->rocket->velocity = Vec3{0.0f, 20.0f, 0.0f};
-        rider->rocket->engineState = kEngineCruise;
-        controller->ownPosition = rider->rocket->position;
-        controller->ownGround = Ground(controller->ownPosition);
-        return rider;
+        return MakeComputerRider(controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 20.0f, 0.0f});
     }
     // The rocket's cable on that side (0 left, 1 right) holding the object.
     Cable* Hold(Rocket* rocket, int side, GameObject* object) {

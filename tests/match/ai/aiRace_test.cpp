@@ -22,13 +22,7 @@ protected:
     }
     // A computer racer on a cycle at the point, heading +y, moving at the velocity given.
     Rider* Racer(AiController* controller, const Vec3& at, const Vec3& velocity) {
-        Rider* rider = MakeMountedRider(at);
-        controller->Attach(rider);
-        rider->rocket->velocity = velocity;
-        rider->rocket->engineState = kEngineCruise;
-        controller->ownPosition = rider->rocket->position;
-        controller->ownGround = Ground(controller->ownPosition);
-        return rider;
+        return MakeComputerRider(controller, at, velocity);
     }
     int32_t mode = 0;
 };

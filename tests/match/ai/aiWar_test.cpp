@@ -17,19 +17,6 @@ protected:
         DeleteAllListed(gHarpoonTurrets);
         RiderTest::TearDown();
     }
-    // Facing -x from (200, 200), 30 units of reach, aiming within 45 degrees of its heading, at
-    // computer riders on foot.
-    HarpoonTurret* MakeTurret() {
-        HarpoonRecord record;
-        record.position = Vec3{200.0f, 200.0f, 0.0f};
-        record.heading = 90.0f;
-        record.kind = 1;
-        record.targetFlags = kTargetRidersOnFoot | kTargetComputerRiders;
-        record.reach = 30.0f;
-        record.pitchLimit = 30.0f;
-        record.sweepHalfAngle = 45.0f;
-        return HarpoonTurret::CreateFromRecord(record);
-    }
     // A computer rider on foot at the point, heading +y, its controller's own position set.
     Rider* OnFoot(AiController* controller, const Vec3& at) {
         Rider* rider = MakeRider(at);
@@ -54,7 +41,7 @@ float Length(const Vec2& a, const Vec2& b) {
 // longer than the turret takes to reload: it leaves the arc sideways. Straight in front of the
 // turret, beyond the reach is the shorter way.
 TEST_F(AiWarTest, ARiderOnFootLeavesATurretsFireTheShorterWay) {
-    HarpoonTurret* turret = MakeTurret();
+    HarpoonTurret* turret = MakeFootTurret();
     ASSERT_NE(turret, nullptr);
     const Vec2 muzzle = Ground(turret->muzzle);
     const struct {
@@ -82,7 +69,7 @@ TEST_F(AiWarTest, ARiderOnFootLeavesATurretsFireTheShorterWay) {
 // A cycle out of the turret's fire that lies beyond it is not walked to across its fire: one
 // walking back to its cycle that way was hooked and thrown down again and again.
 TEST_F(AiWarTest, ARiderOnFootWalksToNoCycleAcrossATurretsFire) {
-    ASSERT_NE(MakeTurret(), nullptr);
+    ASSERT_NE(MakeFootTurret(), nullptr);
     AiController controller(2);
     Rider* rider = OnFoot(&controller, Vec3{150.0f, 200.0f, 0.0f});
     ASSERT_EQ(TurretFiringAtFoot(rider, Ground(rider->position)), nullptr);
@@ -188,7 +175,7 @@ TEST_F(AiWarTest, ARiderOnFootGoesForNothingBeyondAClosedFence) {
 // Going for the player beyond a turret, a rider on foot walks round the turret's fire: to a
 // point beyond its reach that it comes to without coming into the fire.
 TEST_F(AiWarTest, ARiderOnFootWalksRoundATurretsFireToItsTarget) {
-    ASSERT_NE(MakeTurret(), nullptr);
+    ASSERT_NE(MakeFootTurret(), nullptr);
     gLocalRider = MakeRider(Vec3{260.0f, 205.0f, 0.0f}, 0, 1);
     AiController controller(2);
     Rider* rider = OnFoot(&controller, Vec3{150.0f, 200.0f, 0.0f});
@@ -291,13 +278,8 @@ TEST_F(AiWarTest, ARiderOnFootOnItsRoundKeepsItsMarkerUntilItGetsThere) {
 TEST_F(AiWarTest, AChaserRidesAtAStillTargetBehindItInsideItsTurn) {
     gGameMode = kModeWar;
     AiController controller(18);
-    Rider* chaser = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
-    controller.Attach(chaser);
-    Rocket* rocket = chaser->rocket;
-    rocket->velocity = Vec3{0.0f, 16.0f, 0.0f};
-    rocket->engineState = kEngineCruise;
-    controller.ownPosition = rocket->position;
-    controller.ownGround = Ground(rocket->position);
+    Rocket* rocket =
+        MakeComputerRider(&controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 16.0f, 0.0f})->rocket;
     gLocalRider = MakeRider(Vec3{106.0f, 97.0f, 0.0f}, 0, 1);
     gLocalRider->state = kRiderLying;
     const struct {
@@ -346,12 +328,7 @@ TEST_F(AiWarTest, ARiderOnFootWalksAlongAWallToPastItsEnd) {
 TEST_F(AiWarTest, InTheBallGameARiddenCycleAheadIsGoneForToHookIt) {
     gGameMode = kModeBall;
     AiController controller(8);
-    Rider* seeker = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
-    controller.Attach(seeker);
-    seeker->rocket->velocity = Vec3{0.0f, 20.0f, 0.0f};
-    seeker->rocket->engineState = kEngineCruise;
-    controller.ownPosition = seeker->rocket->position;
-    controller.ownGround = Ground(seeker->rocket->position);
+    MakeComputerRider(&controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 20.0f, 0.0f});
     Rider* other = MakeMountedRider(Vec3{100.0f, 160.0f, 0.0f});
     for (const bool ridden : {true, false}) {
         other->rocket->rider = ridden ? other : nullptr;
@@ -371,12 +348,7 @@ TEST_F(AiWarTest, AChaserLeavesAloneThePlayerLyingAgainstAWall) {
     Wall* wall = Wall::Create(0, 0, Vec2{0.0f, 20.0f}, Vec2{200.0f, 20.0f});
     ASSERT_NE(wall, nullptr);
     AiController controller(18);
-    Rider* chaser = MakeMountedRider(Vec3{100.0f, 100.0f, 0.0f});
-    controller.Attach(chaser);
-    chaser->rocket->velocity = Vec3{0.0f, -16.0f, 0.0f};
-    chaser->rocket->engineState = kEngineCruise;
-    controller.ownPosition = chaser->rocket->position;
-    controller.ownGround = Ground(chaser->rocket->position);
+    MakeComputerRider(&controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, -16.0f, 0.0f});
     gLocalRider = MakeRider(Vec3{100.0f, 22.0f, 0.0f}, 0, 1);
     gLocalRider->state = kRiderLying;
     AiCommand step;
