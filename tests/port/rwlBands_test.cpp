@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -145,18 +146,23 @@ TEST(RwlBands, EveryBandDrawsTheTrianglesThatReachItsRowsInOrder) {
             order[k] = std::uint32_t(listed.size());
             listed.push_back(cut.polygons[k]);
         }
-        port::rwl::DrawInBands(banded.target, runs.data(), int(runs.size()), listed, order, paints);
-        int wrongRows = 0, firstWrong = -1;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                if (banded.pixels[std::size_t(y * kWidth + x)] !=
-                    one.pixels[std::size_t(y * kWidth + x)]) {
-                    if (firstWrong < 0) firstWrong = y;
-                    ++wrongRows;
-                    break;
-                }
-        EXPECT_EQ(wrongRows, 0) << c.threads << " threads, " << runs.size()
-                                << " runs: first wrong row " << firstWrong;
+        // Drawn again, the bands are cut by what the frames before measured of their rows.
+        for (int frame = 0; frame < 3; ++frame) {
+            std::fill(banded.pixels.begin(), banded.pixels.end(), std::uint16_t(0));
+            port::rwl::DrawInBands(banded.target, runs.data(), int(runs.size()), listed, order,
+                                   paints);
+            int wrongRows = 0, firstWrong = -1;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    if (banded.pixels[std::size_t(y * kWidth + x)] !=
+                        one.pixels[std::size_t(y * kWidth + x)]) {
+                        if (firstWrong < 0) firstWrong = y;
+                        ++wrongRows;
+                        break;
+                    }
+            EXPECT_EQ(wrongRows, 0) << c.threads << " threads, " << runs.size() << " runs, frame "
+                                    << frame << ": first wrong row " << firstWrong;
+        }
     }
     port::rwl::SetBandThreads(saved);
 }
@@ -177,4 +183,73 @@ TEST(RwlBands, EstimatedWorkIsTheMeasuredRunsTotal) {
         EXPECT_GT(run.total, 0.0) << size;
         EXPECT_EQ(estimated, run.total) << size;
     }
+}
+
+namespace {
+
+// Rows [0, rows) cut into `bands` bands of equal work, as the pool cuts them.
+std::vector<int> CutAtEqualWork(const std::vector<float>& work, int bands) {
+    double total = 0;
+    for (float w : work) total += double(w);
+    std::vector<int> bounds(std::size_t(bands) + 1, int(work.size()));
+    bounds[0] = 0;
+    double sum = 0;
+    int band = 1;
+    for (std::size_t r = 0; r < work.size() && band < bands; ++r) {
+        sum += double(work[r]);
+        while (band < bands && sum >= total * band / bands)
+            bounds[std::size_t(band++)] = int(r) + 1;
+    }
+    return bounds;
+}
+
+} // namespace
+
+// The factors by which rows' estimated work is taken follow what the bands measured: rows of
+// a band that took more than its share of the time cost more next time, by at most a factor of
+// two a frame, and with nothing measured nothing changes. Frame after frame, bands cut by the
+// learnt work come to take equal time where the estimate is wrong by a factor of three.
+TEST(RwlBands, RowCostsFollowTheMeasuredBandTimes) {
+    const int top = 5;
+    struct Step {
+        std::vector<double> times;
+        float lowest, highest; // the first band's rows' factor over the last band's
+    };
+    for (const Step& step :
+         {Step{{3, 1}, 1.7f, 1.8f}, Step{{1, 1}, 1.0f, 1.0f}, Step{{1000, 1}, 2.8f, 2.85f},
+          Step{{0, 0}, 1.0f, 1.0f}, Step{{1, 3}, 0.55f, 0.6f}}) {
+        const std::vector<int> bounds = {top, top + 50, top + 100};
+        const std::vector<float> work(100, 2.0f);
+        std::vector<float> scale(100, 1.0f);
+        port::rwl::LearnRowCosts(bounds.data(), 2, top, work.data(), step.times.data(), &scale);
+        double mean = 0;
+        for (float f : scale) mean += double(f) / 100;
+        EXPECT_NEAR(mean, 1.0, 1e-4) << step.times[0];
+        EXPECT_EQ(scale[0], scale[49]);
+        EXPECT_EQ(scale[50], scale[99]);
+        const float ratio = scale[0] / scale[50];
+        EXPECT_GE(ratio, step.lowest) << step.times[0] << " against " << step.times[1];
+        EXPECT_LE(ratio, step.highest) << step.times[0] << " against " << step.times[1];
+    }
+
+    // The top 60 of 120 rows cost three times what they are estimated at, against the rest.
+    const int rows = 120, bands = 4;
+    std::vector<float> scale(rows, 1.0f), work(rows);
+    double spread = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        for (int y = 0; y < rows; ++y) work[std::size_t(y)] = scale[std::size_t(y)];
+        std::vector<int> bounds = CutAtEqualWork(work, bands);
+        std::vector<double> times(bands, 0.0);
+        for (int b = 0; b < bands; ++b)
+            for (int y = bounds[std::size_t(b)]; y < bounds[std::size_t(b) + 1]; ++y)
+                times[std::size_t(b)] += y < 60 ? 3.0 : 1.0;
+        spread = *std::max_element(times.begin(), times.end()) /
+                 *std::min_element(times.begin(), times.end());
+        if (frame == 0) {
+            EXPECT_GT(spread, 2.0);
+        }
+        for (int& y : bounds) y += top;
+        port::rwl::LearnRowCosts(bounds.data(), bands, top, work.data(), times.data(), &scale);
+    }
+    EXPECT_LT(spread, 1.15);
 }

@@ -34,6 +34,15 @@ void MeasureRun(const Target& target, PreparedRun* run);
 // The estimated work of the run's triangles in the target, as MeasureRun finds its total.
 double EstimateRunWork(const Target& target, const PreparedRun& run);
 
+// What a frame drawn in bands teaches of its rows' cost: `scale` holds a factor per row from
+// `top` by which each row's estimated work is taken when the rows are next cut into bands.
+// Band b held rows [bounds[b], bounds[b + 1]), whose scaled work is work[row - top], and took
+// times[b] to draw; each band's rows' factors move part of the way (at most a factor of two)
+// towards what would have made its share of the work its share of the time. The factors keep
+// a mean of 1 and stay within 1/16..16.
+void LearnRowCosts(const int* bounds, int bands, int top, const float* work, const double* times,
+                   std::vector<float>* scale);
+
 // A polygon to draw: triangles [first, first + count) of a run, in the paint of that index in
 // the frame's paints (a count of 0 draws nothing).
 struct PreparedPolygon {
