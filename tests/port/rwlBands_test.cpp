@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -252,4 +253,70 @@ TEST(RwlBands, RowCostsFollowTheMeasuredBandTimes) {
         port::rwl::LearnRowCosts(bounds.data(), bands, top, work.data(), times.data(), &scale);
     }
     EXPECT_LT(spread, 1.15);
+}
+
+// A sort in pieces cut at any keys (out of order too) gives the one sort's list: back to front,
+// equal keys in the order they were gathered, across lists and pieces (many keys here are equal,
+// some differ in their last byte alone, some are 0 or the highest there is, a list is empty).
+// Bounds taken from a sort cut the same keys into pieces of about equal size.
+TEST(RwlBands, DepthSortInPiecesIsTheOneStableSort) {
+    std::vector<std::vector<std::uint32_t>> lists(7);
+    std::uint32_t seed = 12345;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        const std::size_t size = l == 2 ? 0 : 40 + 97 * l;
+        for (std::size_t i = 0; i < size; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t pick = seed >> 8;
+            lists[l].push_back(pick % 7 == 0   ? 0xFFFFFFFFu
+                               : pick % 7 == 1 ? 0u
+                               : pick % 3 == 0 ? 0x80000000u + (pick % 5) * 0x01010101u
+                               : pick % 5 == 0 ? 0x40000000u + pick % 256
+                                               : seed);
+        }
+    }
+    std::vector<port::rwl::DepthList> depthLists;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> expected; // key, number
+    for (const auto& list : lists) {
+        depthLists.push_back({list.data(), list.size()});
+        for (std::uint32_t key : list) expected.push_back({key, std::uint32_t(expected.size())});
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t n = expected.size();
+    struct Case {
+        int pieces;
+        std::vector<std::uint64_t> bounds;
+    };
+    std::vector<Case> cases = {{1, {}},
+                               {2, {0x80000000u}},
+                               {3, {0, 0}},
+                               {3, {0xFFFFFFFFu, 0xFFFFFFFFu}},
+                               {4, {0x80000000u, 0x80000000u, 0x80000001u}},
+                               {5, {1, 0x80000000u, 0x82828282u, 0xFFFFFFFFu}},
+                               {8, {0, 0, 0, 0, 0, 0, std::uint64_t(1) << 32}},
+                               {6, {0x90000000u, 0, 0x40000000u, 0xFFFFFFFFu, 7}}};
+    for (Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::uint32_t> order(n, 0xFFFFFFFFu);
+            std::vector<std::uint64_t> next(std::size_t(c.pieces), 0);
+            // The pieces are sorted in any order, by any thread: here first to last, then back.
+            for (int k = 0; k < c.pieces; ++k) {
+                const int piece = round == 0 ? k : c.pieces - 1 - k;
+                port::rwl::SortDepthPiece(depthLists.data(), int(depthLists.size()),
+                                          c.bounds.data(), piece, c.pieces, order.data(),
+                                          next.data());
+            }
+            int wrong = 0;
+            for (std::size_t i = 0; i < n; ++i) wrong += order[i] != expected[i].second;
+            EXPECT_EQ(wrong, 0) << c.pieces << " pieces, round " << round;
+            // The bounds it leaves cut the list into pieces of about equal size, as far as equal
+            // keys allow: the next round takes them.
+            next.resize(std::size_t(c.pieces - 1));
+            for (std::size_t k = 0; k < next.size(); ++k) {
+                const std::size_t at = n * (k + 1) / std::size_t(c.pieces);
+                EXPECT_EQ(next[k], expected[at].first) << c.pieces << " pieces, bound " << k;
+            }
+            c.bounds = next;
+        }
+    }
 }

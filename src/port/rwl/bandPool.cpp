@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -108,6 +109,66 @@ void LearnRowCosts(const int* bounds, int bands, int top, const float* work, con
     for (float f : s) sum += double(f);
     const float mean = float(sum / double(s.size()));
     for (float& f : s) f = std::clamp(f / mean, 1.0f / 16, 16.0f);
+}
+
+namespace {
+
+// Sorts items (depth key in the upper half, number in the lower) by their depth keys, stably,
+// with `to` as room for as many: a radix sort of the keys' bytes, whose passes read in order
+// and whose counts ([byte][value + 1]) one reading found. Returns where the sorted items lie.
+std::uint64_t* SortByDepth(std::uint64_t* items, std::uint64_t* to, std::size_t n,
+                           std::uint32_t (&counts)[4][257]) {
+    if (n == 0) return items;
+    std::uint64_t* from = items;
+    for (int d = 0; d < 4; ++d) {
+        const int shift = 32 + 8 * d;
+        std::uint32_t* count = counts[d];
+        if (count[((from[0] >> shift) & 0xFF) + 1] == n) continue; // one value: no change
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
+} // namespace
+
+void SortDepthPiece(const DepthList* lists, int count, const std::uint64_t* bounds, int piece,
+                    int pieces, std::uint32_t* order, std::uint64_t* next) {
+    // Each bound at least the one before it: bounds out of order (from a frame before with
+    // fewer pieces) would make pieces overlap, two threads writing the same places.
+    std::uint64_t low = 0;
+    for (int k = 0; k < piece; ++k) low = std::max(low, bounds[k]);
+    const std::uint64_t high =
+        piece + 1 == pieces ? std::uint64_t(1) << 32 : std::max(low, bounds[piece]);
+    // The piece's own lists, on the thread that sorts it: the same piece goes to any thread.
+    thread_local std::vector<std::uint64_t> items, scratch;
+    std::size_t n = 0;
+    for (int l = 0; l < count; ++l) n += lists[l].count;
+    items.resize(n);
+    std::uint32_t counts[4][257] = {};
+    std::size_t kept = 0, before = 0;
+    std::uint32_t number = 0;
+    std::uint64_t* out = items.data();
+    for (int l = 0; l < count; ++l) {
+        for (const std::uint32_t key : std::span(lists[l].keys, lists[l].count)) {
+            // Written in any case and kept when in the piece: no branch to guess wrong.
+            out[kept] = std::uint64_t(key) << 32 | number++;
+            kept += key >= low && key < high;
+            before += key < low;
+        }
+    }
+    for (std::size_t i = 0; i < kept; ++i) {
+        const std::uint32_t key = std::uint32_t(out[i] >> 32);
+        for (int d = 0; d < 4; ++d) ++counts[d][((key >> (8 * d)) & 0xFF) + 1];
+    }
+    scratch.resize(kept);
+    const std::uint64_t* sorted = SortByDepth(out, scratch.data(), kept, counts);
+    for (std::size_t i = 0; i < kept; ++i) order[before + i] = std::uint32_t(sorted[i]);
+    for (int k = 1; k < pieces; ++k) {
+        const std::size_t at = n * std::size_t(k) / std::size_t(pieces);
+        if (at >= before && at < before + kept) next[k - 1] = sorted[at - before] >> 32;
+    }
 }
 
 void MeasureRun(const Target& t, PreparedRun* run) {

@@ -43,6 +43,23 @@ double EstimateRunWork(const Target& target, const PreparedRun& run);
 void LearnRowCosts(const int* bounds, int bands, int top, const float* work, const double* times,
                    std::vector<float>* scale);
 
+// Keys of polygons to sort by, one list of a frame's.
+struct DepthList {
+    const std::uint32_t* keys;
+    std::size_t count;
+};
+
+// Piece `piece` of `pieces` of one stable sort of the lists' keys (read list after list, the
+// keys numbered from 0 in that order), ascending: writes the numbers of the keys in
+// [bounds[piece - 1], bounds[piece]) (from 0 for the first piece, to past every key for the
+// last; each bound taken as at least those before it) in sorted order, equal keys in their
+// numbers' order, to `order` from the piece's place in the whole (the count of keys below the
+// piece). Pieces cut at any bounds make the one sorted list between them. Each sets next[k - 1] to
+// the key at place count * k / pieces of the whole where that place falls in it: bounds for equal
+// pieces of the same keys.
+void SortDepthPiece(const DepthList* lists, int count, const std::uint64_t* bounds, int piece,
+                    int pieces, std::uint32_t* order, std::uint64_t* next);
+
 // A polygon to draw: triangles [first, first + count) of a run, in the paint of that index in
 // the frame's paints (a count of 0 draws nothing).
 struct PreparedPolygon {
