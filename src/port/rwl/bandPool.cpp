@@ -498,17 +498,18 @@ private:
         }
         // Each thread's own bands (homeFirst_) take equal work. A thread draws its own from
         // the first, and others, once theirs are drawn, take its bands from the last: the
-        // first get the most work (twice the mean), the last the least (half of it), so that
-        // whichever thread is free at the end takes a small one, and a worker the system runs
-        // late holds up less.
+        // first get the most work (nearly twice the mean), the last the least (a fifth of it),
+        // so that whichever thread is free at the end takes a small one, and a worker the
+        // system runs late holds up less. (From half the mean, the last band's wait was
+        // 17-19 us of a four-thread frame; from a fifth, 9-12.)
         share_.assign(std::size_t(n) + 1, 0.0);
         for (int h = 0; h < homes_; ++h) {
             const int first = homeFirst_[h], end = homeFirst_[h + 1], bands = end - first;
             double sum = 0;
             for (int i = 0; i < bands; ++i)
-                sum += bands > 1 ? 2.0 - 1.5 * double(i) / double(bands - 1) : 1.0;
+                sum += bands > 1 ? 2.5 - 2.25 * double(i) / double(bands - 1) : 1.0;
             for (int i = 0; i < bands; ++i) {
-                const double weight = bands > 1 ? 2.0 - 1.5 * double(i) / double(bands - 1) : 1.0;
+                const double weight = bands > 1 ? 2.5 - 2.25 * double(i) / double(bands - 1) : 1.0;
                 share_[std::size_t(first + i) + 1] = share_[std::size_t(first + i)] + weight / sum;
             }
         }
