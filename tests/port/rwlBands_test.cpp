@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,18 +147,23 @@ TEST(RwlBands, EveryBandDrawsTheTrianglesThatReachItsRowsInOrder) {
             order[k] = std::uint32_t(listed.size());
             listed.push_back(cut.polygons[k]);
         }
-        port::rwl::DrawInBands(banded.target, runs.data(), int(runs.size()), listed, order, paints);
-        int wrongRows = 0, firstWrong = -1;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                if (banded.pixels[std::size_t(y * kWidth + x)] !=
-                    one.pixels[std::size_t(y * kWidth + x)]) {
-                    if (firstWrong < 0) firstWrong = y;
-                    ++wrongRows;
-                    break;
-                }
-        EXPECT_EQ(wrongRows, 0) << c.threads << " threads, " << runs.size()
-                                << " runs: first wrong row " << firstWrong;
+        // Drawn again, the bands are cut by what the frames before measured of their rows.
+        for (int frame = 0; frame < 3; ++frame) {
+            std::fill(banded.pixels.begin(), banded.pixels.end(), std::uint16_t(0));
+            port::rwl::DrawInBands(banded.target, runs.data(), int(runs.size()), listed, order,
+                                   paints);
+            int wrongRows = 0, firstWrong = -1;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    if (banded.pixels[std::size_t(y * kWidth + x)] !=
+                        one.pixels[std::size_t(y * kWidth + x)]) {
+                        if (firstWrong < 0) firstWrong = y;
+                        ++wrongRows;
+                        break;
+                    }
+            EXPECT_EQ(wrongRows, 0) << c.threads << " threads, " << runs.size() << " runs, frame "
+                                    << frame << ": first wrong row " << firstWrong;
+        }
     }
     port::rwl::SetBandThreads(saved);
 }
@@ -176,5 +183,140 @@ TEST(RwlBands, EstimatedWorkIsTheMeasuredRunsTotal) {
         port::rwl::MeasureRun(frame.target, &run);
         EXPECT_GT(run.total, 0.0) << size;
         EXPECT_EQ(estimated, run.total) << size;
+    }
+}
+
+namespace {
+
+// Rows [0, rows) cut into `bands` bands of equal work, as the pool cuts them.
+std::vector<int> CutAtEqualWork(const std::vector<float>& work, int bands) {
+    double total = 0;
+    for (float w : work) total += double(w);
+    std::vector<int> bounds(std::size_t(bands) + 1, int(work.size()));
+    bounds[0] = 0;
+    double sum = 0;
+    int band = 1;
+    for (std::size_t r = 0; r < work.size() && band < bands; ++r) {
+        sum += double(work[r]);
+        while (band < bands && sum >= total * band / bands)
+            bounds[std::size_t(band++)] = int(r) + 1;
+    }
+    return bounds;
+}
+
+} // namespace
+
+// The factors by which rows' estimated work is taken follow what the bands measured: rows of
+// a band that took more than its share of the time cost more next time, by at most a factor of
+// two a frame, and with nothing measured nothing changes. Frame after frame, bands cut by the
+// learnt work come to take equal time where the estimate is wrong by a factor of three.
+TEST(RwlBands, RowCostsFollowTheMeasuredBandTimes) {
+    const int top = 5;
+    struct Step {
+        std::vector<double> times;
+        float lowest, highest; // the first band's rows' factor over the last band's
+    };
+    for (const Step& step :
+         {Step{{3, 1}, 1.7f, 1.8f}, Step{{1, 1}, 1.0f, 1.0f}, Step{{1000, 1}, 2.8f, 2.85f},
+          Step{{0, 0}, 1.0f, 1.0f}, Step{{1, 3}, 0.55f, 0.6f}}) {
+        const std::vector<int> bounds = {top, top + 50, top + 100};
+        const std::vector<float> work(100, 2.0f);
+        std::vector<float> scale(100, 1.0f);
+        port::rwl::LearnRowCosts(bounds.data(), 2, top, work.data(), step.times.data(), &scale);
+        double mean = 0;
+        for (float f : scale) mean += double(f) / 100;
+        EXPECT_NEAR(mean, 1.0, 1e-4) << step.times[0];
+        EXPECT_EQ(scale[0], scale[49]);
+        EXPECT_EQ(scale[50], scale[99]);
+        const float ratio = scale[0] / scale[50];
+        EXPECT_GE(ratio, step.lowest) << step.times[0] << " against " << step.times[1];
+        EXPECT_LE(ratio, step.highest) << step.times[0] << " against " << step.times[1];
+    }
+
+    // The top 60 of 120 rows cost three times what they are estimated at, against the rest.
+    const int rows = 120, bands = 4;
+    std::vector<float> scale(rows, 1.0f), work(rows);
+    double spread = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        for (int y = 0; y < rows; ++y) work[std::size_t(y)] = scale[std::size_t(y)];
+        std::vector<int> bounds = CutAtEqualWork(work, bands);
+        std::vector<double> times(bands, 0.0);
+        for (int b = 0; b < bands; ++b)
+            for (int y = bounds[std::size_t(b)]; y < bounds[std::size_t(b) + 1]; ++y)
+                times[std::size_t(b)] += y < 60 ? 3.0 : 1.0;
+        spread = *std::max_element(times.begin(), times.end()) /
+                 *std::min_element(times.begin(), times.end());
+        if (frame == 0) {
+            EXPECT_GT(spread, 2.0);
+        }
+        for (int& y : bounds) y += top;
+        port::rwl::LearnRowCosts(bounds.data(), bands, top, work.data(), times.data(), &scale);
+    }
+    EXPECT_LT(spread, 1.15);
+}
+
+// A sort in pieces cut at any keys (out of order too) gives the one sort's list: back to front,
+// equal keys in the order they were gathered, across lists and pieces (many keys here are equal,
+// some differ in their last byte alone, some are 0 or the highest there is, a list is empty).
+// Bounds taken from a sort cut the same keys into pieces of about equal size.
+TEST(RwlBands, DepthSortInPiecesIsTheOneStableSort) {
+    std::vector<std::vector<std::uint32_t>> lists(7);
+    std::uint32_t seed = 12345;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        const std::size_t size = l == 2 ? 0 : 40 + 97 * l;
+        for (std::size_t i = 0; i < size; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t pick = seed >> 8;
+            lists[l].push_back(pick % 7 == 0   ? 0xFFFFFFFFu
+                               : pick % 7 == 1 ? 0u
+                               : pick % 3 == 0 ? 0x80000000u + (pick % 5) * 0x01010101u
+                               : pick % 5 == 0 ? 0x40000000u + pick % 256
+                                               : seed);
+        }
+    }
+    std::vector<port::rwl::DepthList> depthLists;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> expected; // key, number
+    for (const auto& list : lists) {
+        depthLists.push_back({list.data(), list.size()});
+        for (std::uint32_t key : list) expected.push_back({key, std::uint32_t(expected.size())});
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t n = expected.size();
+    struct Case {
+        int pieces;
+        std::vector<std::uint64_t> bounds;
+    };
+    std::vector<Case> cases = {{1, {}},
+                               {2, {0x80000000u}},
+                               {3, {0, 0}},
+                               {3, {0xFFFFFFFFu, 0xFFFFFFFFu}},
+                               {4, {0x80000000u, 0x80000000u, 0x80000001u}},
+                               {5, {1, 0x80000000u, 0x82828282u, 0xFFFFFFFFu}},
+                               {8, {0, 0, 0, 0, 0, 0, std::uint64_t(1) << 32}},
+                               {6, {0x90000000u, 0, 0x40000000u, 0xFFFFFFFFu, 7}}};
+    for (Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::uint32_t> order(n, 0xFFFFFFFFu);
+            std::vector<std::uint64_t> next(std::size_t(c.pieces), 0);
+            // The pieces are sorted in any order, by any thread: here first to last, then back.
+            for (int k = 0; k < c.pieces; ++k) {
+                const int piece = round == 0 ? k : c.pieces - 1 - k;
+                port::rwl::SortDepthPiece(depthLists.data(), int(depthLists.size()),
+                                          c.bounds.data(), piece, c.pieces, order.data(),
+                                          next.data());
+            }
+            int wrong = 0;
+            for (std::size_t i = 0; i < n; ++i) wrong += order[i] != expected[i].second;
+            EXPECT_EQ(wrong, 0) << c.pieces << " pieces, round " << round;
+            // The bounds it leaves cut the list into pieces of about equal size, as far as equal
+            // keys allow: the next round takes them.
+            next.resize(std::size_t(c.pieces - 1));
+            for (std::size_t k = 0; k < next.size(); ++k) {
+                const std::size_t at = n * (k + 1) / std::size_t(c.pieces);
+                EXPECT_EQ(next[k], expected[at].first) << c.pieces << " pieces, bound " << k;
+            }
+            c.bounds = next;
+        }
     }
 }

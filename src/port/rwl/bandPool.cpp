@@ -1,4 +1,5 @@
-// Band workers. The raster's rows are cut into bands of about equal work; each band is drawn
+// Band workers. The raster's rows are cut into bands of about equal work (estimated from the
+// triangles, by factors per row that the frames before measured); each band is drawn
 // with every triangle whose rows (the rasterizer's own rule, found by the set-up task that
 // made the triangle) meet its rows, in order. The triangles are sorted into their bands in
 // tasks, a stretch of the drawing order each, and then each band draws the lists the
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -84,6 +86,91 @@ double EstimateRunWork(const Target& t, const PreparedRun& run) {
     return total;
 }
 
+void LearnRowCosts(const int* bounds, int bands, int top, const float* work, const double* times,
+                   std::vector<float>* scale) {
+    double allWork = 0, allTime = 0;
+    for (int b = 0; b < bands; ++b) {
+        allTime += times[b];
+        for (int y = bounds[b]; y < bounds[b + 1]; ++y) allWork += double(work[y - top]);
+    }
+    if (!(allTime > 0) || !(allWork > 0) || scale->empty()) return;
+    std::vector<float>& s = *scale;
+    for (int b = 0; b < bands; ++b) {
+        double bandWork = 0;
+        for (int y = bounds[b]; y < bounds[b + 1]; ++y) bandWork += double(work[y - top]);
+        if (!(bandWork > 0)) continue;
+        // Half the way (as a factor), and at most a factor of two a frame: a band whose thread
+        // the system stopped for a while says little of its rows.
+        const double ratio = (times[b] / allTime) / (bandWork / allWork);
+        const float step = float(std::sqrt(std::clamp(ratio, 0.25, 4.0)));
+        for (int y = bounds[b]; y < bounds[b + 1]; ++y) s[std::size_t(y - top)] *= step;
+    }
+    double sum = 0;
+    for (float f : s) sum += double(f);
+    const float mean = float(sum / double(s.size()));
+    for (float& f : s) f = std::clamp(f / mean, 1.0f / 16, 16.0f);
+}
+
+namespace {
+
+// Sorts items (depth key in the upper half, number in the lower) by their depth keys, stably,
+// with `to` as room for as many: a radix sort of the keys' bytes, whose passes read in order
+// and whose counts ([byte][value + 1]) one reading found. Returns where the sorted items lie.
+std::uint64_t* SortByDepth(std::uint64_t* items, std::uint64_t* to, std::size_t n,
+                           std::uint32_t (&counts)[4][257]) {
+    if (n == 0) return items;
+    std::uint64_t* from = items;
+    for (int d = 0; d < 4; ++d) {
+        const int shift = 32 + 8 * d;
+        std::uint32_t* count = counts[d];
+        if (count[((from[0] >> shift) & 0xFF) + 1] == n) continue; // one value: no change
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
+} // namespace
+
+void SortDepthPiece(const DepthList* lists, int count, const std::uint64_t* bounds, int piece,
+                    int pieces, std::uint32_t* order, std::uint64_t* next) {
+    // Each bound at least the one before it: bounds out of order (from a frame before with
+    // fewer pieces) would make pieces overlap, two threads writing the same places.
+    std::uint64_t low = 0;
+    for (int k = 0; k < piece; ++k) low = std::max(low, bounds[k]);
+    const std::uint64_t high =
+        piece + 1 == pieces ? std::uint64_t(1) << 32 : std::max(low, bounds[piece]);
+    // The piece's own lists, on the thread that sorts it: the same piece goes to any thread.
+    thread_local std::vector<std::uint64_t> items, scratch;
+    std::size_t n = 0;
+    for (int l = 0; l < count; ++l) n += lists[l].count;
+    items.resize(n);
+    std::uint32_t counts[4][257] = {};
+    std::size_t kept = 0, before = 0;
+    std::uint32_t number = 0;
+    std::uint64_t* out = items.data();
+    for (int l = 0; l < count; ++l) {
+        for (const std::uint32_t key : std::span(lists[l].keys, lists[l].count)) {
+            // Written in any case and kept when in the piece: no branch to guess wrong.
+            out[kept] = std::uint64_t(key) << 32 | number++;
+            kept += key >= low && key < high;
+            before += key < low;
+        }
+    }
+    for (std::size_t i = 0; i < kept; ++i) {
+        const std::uint32_t key = std::uint32_t(out[i] >> 32);
+        for (int d = 0; d < 4; ++d) ++counts[d][((key >> (8 * d)) & 0xFF) + 1];
+    }
+    scratch.resize(kept);
+    const std::uint64_t* sorted = SortByDepth(out, scratch.data(), kept, counts);
+    for (std::size_t i = 0; i < kept; ++i) order[before + i] = std::uint32_t(sorted[i]);
+    for (int k = 1; k < pieces; ++k) {
+        const std::size_t at = n * std::size_t(k) / std::size_t(pieces);
+        if (at >= before && at < before + kept) next[k - 1] = sorted[at - before] >> 32;
+    }
+}
+
 void MeasureRun(const Target& t, PreparedRun* run) {
     const int rows = std::max(t.clipY1 - t.clipY0, 0);
     run->rows.resize(run->triangles.size());
@@ -136,6 +223,7 @@ public:
         EndFrame();
         planned_ = false;
         inFrame_ = true;
+        drawInFrame_ = 0;
         frameStart_ = Clock::now();
         sharedJobs_ = 0;
         turnedUp_.store(0, std::memory_order_relaxed);
@@ -254,7 +342,9 @@ public:
             DrawJob(target, runs, polygons, order, paints, threads);
             clear_ = nullptr;
             clearContext_ = nullptr;
+            Learn(target);
         }
+        if (inFrame_) ++drawInFrame_;
         if (work > 0 && inFrame_) {
             frameWork_ += work;
         } else if (work > 0) {
@@ -315,12 +405,41 @@ private:
         const int bands = std::min(threads * kBandsPerThread, rows / 4);
         homes_ = std::min(threads, bands);
         for (int h = 0; h <= homes_; ++h) homeFirst_[h] = bands * h / homes_;
-        SplitRows(target, runs, count, bands, clear);
+        SplitRows(target, runs, count, bands, clear, LearnedFor(target).scale.data());
         bandOfRow_.resize(std::size_t(rows));
         for (int b = 0; b < bands; ++b)
             for (int y = bounds_[std::size_t(b)]; y < bounds_[std::size_t(b) + 1]; ++y)
                 bandOfRow_[std::size_t(y - target.clipY0)] = std::uint8_t(b);
         bandCount_ = bands;
+        bandTime_.assign(std::size_t(bands), 0.0);
+    }
+
+    // What the frames before found of the time a row takes against its estimated work, for
+    // the frame's first, second, ... draw in bands (a frame draws the same views in the same
+    // order frame after frame): the estimate counts pixels and rows, not what they cost (a
+    // texture's reads, translucency, the clear), and a thread's own bands cut by it alone
+    // took from 0.8 to 1.2 times their share of the time.
+    struct Learned {
+        const void* pixels = nullptr;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::vector<float> scale; // a factor per clip row, from the first
+    };
+
+    Learned& LearnedFor(const Target& t) {
+        Learned& l = learned_[std::min(drawInFrame_, kLearnedDraws - 1)];
+        const std::size_t rows = std::size_t(std::max(t.clipY1 - t.clipY0, 0));
+        if (l.pixels != t.pixels || l.x0 != t.clipX0 || l.y0 != t.clipY0 || l.x1 != t.clipX1 ||
+            l.y1 != t.clipY1 || l.scale.size() != rows) {
+            l.pixels = t.pixels;
+            l.x0 = t.clipX0, l.y0 = t.clipY0, l.x1 = t.clipX1, l.y1 = t.clipY1;
+            l.scale.assign(rows, 1.0f);
+        }
+        return l;
+    }
+
+    void Learn(const Target& t) {
+        LearnRowCosts(bounds_.data(), bandCount_, t.clipY0, work_.data(), bandTime_.data(),
+                      &LearnedFor(t).scale);
     }
 
     static constexpr int kMaxThreads = 8;
@@ -360,7 +479,8 @@ private:
 
     // Band bounds of equal estimated work: the runs' work per row summed, then the rows cut
     // at equal shares of the sum.
-    void SplitRows(const Target& t, const PreparedRun* runs, int count, int n, bool clear) {
+    void SplitRows(const Target& t, const PreparedRun* runs, int count, int n, bool clear,
+                   const float* scale) {
         const int rows = t.clipY1 - t.clipY0;
         work_.assign(std::size_t(rows), 0.0f);
         for (int i = 0; i < count; ++i)
@@ -373,22 +493,23 @@ private:
             1.0f + (clear ? float(t.clipX1 - t.clipX0) * kClearWorkPerPixel : 0.0f);
         for (int r = 0; r < rows; ++r) {
             running += work_[std::size_t(r)];
-            work_[std::size_t(r)] = running + rowCost;
+            work_[std::size_t(r)] = (running + rowCost) * scale[r];
             total += double(work_[std::size_t(r)]);
         }
         // Each thread's own bands (homeFirst_) take equal work. A thread draws its own from
         // the first, and others, once theirs are drawn, take its bands from the last: the
-        // first get the most work (twice the mean), the last the least (half of it), so that
-        // whichever thread is free at the end takes a small one, and a worker the system runs
-        // late holds up less.
+        // first get the most work (nearly twice the mean), the last the least (a fifth of it),
+        // so that whichever thread is free at the end takes a small one, and a worker the
+        // system runs late holds up less. (From half the mean, the last band's wait was
+        // 17-19 us of a four-thread frame; from a fifth, 9-12.)
         share_.assign(std::size_t(n) + 1, 0.0);
         for (int h = 0; h < homes_; ++h) {
             const int first = homeFirst_[h], end = homeFirst_[h + 1], bands = end - first;
             double sum = 0;
             for (int i = 0; i < bands; ++i)
-                sum += bands > 1 ? 2.0 - 1.5 * double(i) / double(bands - 1) : 1.0;
+                sum += bands > 1 ? 2.5 - 2.25 * double(i) / double(bands - 1) : 1.0;
             for (int i = 0; i < bands; ++i) {
-                const double weight = bands > 1 ? 2.0 - 1.5 * double(i) / double(bands - 1) : 1.0;
+                const double weight = bands > 1 ? 2.5 - 2.25 * double(i) / double(bands - 1) : 1.0;
                 share_[std::size_t(first + i) + 1] = share_[std::size_t(first + i)] + weight / sum;
             }
         }
@@ -527,8 +648,16 @@ private:
         Bin* bins = bins_.data() + std::size_t(stretch * bandCount_);
         const int top = target_.clipY0;
         const std::uint8_t* bandOf = bandOfRow_.data();
+        // The polygons and their rows lie where other threads made them, and each is found
+        // through the one before it: fetched a few polygons ahead, they arrive together.
+        const PreparedPolygon* polygons = polygons_->data();
         for (std::size_t k = begin; k < end; ++k) {
-            const PreparedPolygon& polygon = (*polygons_)[order[k]];
+            if (k + 16 < end) __builtin_prefetch(polygons + order[k + 16]);
+            if (k + 8 < end) {
+                const PreparedPolygon& ahead = polygons[order[k + 8]];
+                __builtin_prefetch(runs_[ahead.run].rows.data() + ahead.first);
+            }
+            const PreparedPolygon& polygon = polygons[order[k]];
             const PreparedRun& run = runs_[polygon.run];
             const Prepared* p = run.triangles.data() + polygon.first;
             const PreparedRun::Rows* rows = run.rows.data() + polygon.first;
@@ -543,7 +672,8 @@ private:
 
     // Clears the band's rows when the frame's clear is left to the bands, then draws the band's
     // triangles, clipped to its rows, the stretches' lists in turn.
-    void DrawBand(int index) const {
+    void DrawBand(int index) {
+        const Clock::time_point start = Clock::now();
         Target band = target_;
         band.clipY0 = bounds_[std::size_t(index)];
         band.clipY1 = bounds_[std::size_t(index) + 1];
@@ -552,6 +682,7 @@ private:
         for (int s = 0; s < stretches_; ++s)
             for (const Entry& e : bins_[std::size_t(s * bandCount_ + index)].entries)
                 DrawTriangle(band, paints[e.paint], e.triangle->a, e.triangle->b, e.triangle->c);
+        bandTime_[std::size_t(index)] = Since(start);
     }
 
     // Runs tasks of the job until none is left untaken.
@@ -653,6 +784,10 @@ private:
     std::vector<float> work_;
     std::vector<double> share_;
     std::vector<int> bounds_;
+    std::vector<double> bandTime_; // each band's drawing time, nanoseconds
+    static constexpr int kLearnedDraws = 4;
+    Learned learned_[kLearnedDraws];
+    int drawInFrame_ = 0;                 // the frame's draws so far
     std::vector<std::uint8_t> bandOfRow_; // from the first clip row
     // A band's triangles from one stretch of the drawing order, each list on lines of its own.
     struct Entry {

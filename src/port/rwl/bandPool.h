@@ -34,6 +34,32 @@ void MeasureRun(const Target& target, PreparedRun* run);
 // The estimated work of the run's triangles in the target, as MeasureRun finds its total.
 double EstimateRunWork(const Target& target, const PreparedRun& run);
 
+// What a frame drawn in bands teaches of its rows' cost: `scale` holds a factor per row from
+// `top` by which each row's estimated work is taken when the rows are next cut into bands.
+// Band b held rows [bounds[b], bounds[b + 1]), whose scaled work is work[row - top], and took
+// times[b] to draw; each band's rows' factors move part of the way (at most a factor of two)
+// towards what would have made its share of the work its share of the time. The factors keep
+// a mean of 1 and stay within 1/16..16.
+void LearnRowCosts(const int* bounds, int bands, int top, const float* work, const double* times,
+                   std::vector<float>* scale);
+
+// Keys of polygons to sort by, one list of a frame's.
+struct DepthList {
+    const std::uint32_t* keys;
+    std::size_t count;
+};
+
+// Piece `piece` of `pieces` of one stable sort of the lists' keys (read list after list, the
+// keys numbered from 0 in that order), ascending: writes the numbers of the keys in
+// [bounds[piece - 1], bounds[piece]) (from 0 for the first piece, to past every key for the
+// last; each bound taken as at least those before it) in sorted order, equal keys in their
+// numbers' order, to `order` from the piece's place in the whole (the count of keys below the
+// piece). Pieces cut at any bounds make the one sorted list between them. Each sets next[k - 1] to
+// the key at place count * k / pieces of the whole where that place falls in it: bounds for equal
+// pieces of the same keys.
+void SortDepthPiece(const DepthList* lists, int count, const std::uint64_t* bounds, int piece,
+                    int pieces, std::uint32_t* order, std::uint64_t* next);
+
 // A polygon to draw: triangles [first, first + count) of a run, in the paint of that index in
 // the frame's paints (a count of 0 draws nothing).
 struct PreparedPolygon {

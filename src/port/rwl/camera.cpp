@@ -579,7 +579,6 @@ thread_local std::vector<std::uint8_t> tFinite;
 // waits for it, one at a time among the look-ups, while the copy streams them.
 std::vector<Paint> gPaints, gPaintsMade;
 std::vector<std::uint32_t> gOrder;
-std::vector<std::uint64_t> gKeys, gSortScratch; // depth key and item number
 
 Mat4 ViewMatrix(const RwlCamera* c) {
     Mat4 v = Mat4::Identity();
@@ -962,38 +961,32 @@ bool SameRect(const Rect& a, const Rect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-// The gathered items back to front; equal depths keep the order they were gathered in. A
-// stable radix sort of the depths' bits, nearest last (every depth is finite), read from the
-// tasks' lists in gathering order: each item's key and number move together, so every pass
-// reads in order, and one reading finds the counts of all four passes.
-void SortBackToFront() {
+// The gathered items back to front (gOrder, numbered in gathering order); equal depths keep
+// the order they were gathered in. In `pieces` pieces, each a task of its own, cut at the keys
+// that cut the frame before's list into equal pieces (any keys give the same list).
+constexpr int kMostSortPieces = 8;
+std::vector<DepthList> gDepthLists;
+std::uint64_t gSortBounds[kMostSortPieces - 1], gNextSortBounds[kMostSortPieces - 1];
+
+void StartSort(int pieces) {
+    gDepthLists.clear();
     std::size_t n = 0;
-    for (const Gathered& gathered : gTaskItems) n += gathered.keys.size();
-    gKeys.resize(n);
-    gSortScratch.resize(n);
-    gOrder.resize(n);
-    std::uint32_t counts[4][257] = {};
-    std::uint64_t* items = gKeys.data();
-    std::uint32_t index = 0;
     for (const Gathered& gathered : gTaskItems) {
-        for (const std::uint32_t depth : gathered.depthKeys) {
-            for (int d = 0; d < 4; ++d) ++counts[d][((depth >> (8 * d)) & 0xFF) + 1];
-            items[index] = std::uint64_t(depth) << 32 | index;
-            ++index;
-        }
+        gDepthLists.push_back({gathered.depthKeys.data(), gathered.depthKeys.size()});
+        n += gathered.depthKeys.size();
     }
-    if (n == 0) return;
-    std::uint64_t* from = gKeys.data();
-    std::uint64_t* to = gSortScratch.data();
-    for (int d = 0; d < 4; ++d) {
-        const int shift = 32 + 8 * d;
-        std::uint32_t* count = counts[d];
-        if (count[((from[0] >> shift) & 0xFF) + 1] == n) continue; // one value: no change
-        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-        for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 0xFF]++] = from[i];
-        std::swap(from, to);
-    }
-    for (std::size_t i = 0; i < n; ++i) gOrder[i] = std::uint32_t(from[i]);
+    gOrder.resize(n);
+    for (int k = 0; k + 1 < pieces; ++k) gSortBounds[k] = gNextSortBounds[k];
+}
+
+void SortPiece(int piece, int pieces) {
+    SortDepthPiece(gDepthLists.data(), int(gDepthLists.size()), gSortBounds, piece, pieces,
+                   gOrder.data(), gNextSortBounds);
+}
+
+void SortBackToFront() {
+    StartSort(1);
+    SortPiece(0, 1);
 }
 
 // The polygons of the tasks' lists in gathering order with their paints, found in that order
@@ -1024,16 +1017,17 @@ void FindLooks(const Frame& f) {
 struct LookAndSortJob {
     const Frame* frame;
     bool clear; // the draw clears the picture too
+    int sortPieces;
 };
 
-// Finding the looks, sorting and cutting the bands (from the gathered triangles' rows) read
-// what gathering made and write apart: three tasks at once.
+// Finding the looks, sorting (in pieces) and cutting the bands (from the gathered triangles'
+// rows) read what gathering made and write apart: tasks at once, the longest first.
 void LookOrSortTask(void* context, int task) {
     const LookAndSortJob& job = *static_cast<LookAndSortJob*>(context);
     if (task == 0)
         FindLooks(*job.frame);
-    else if (task == 1)
-        SortBackToFront();
+    else if (task <= job.sortPieces)
+        SortPiece(task - 1, job.sortPieces);
     else
         PlanBands(job.frame->target, gRuns.data(), int(gRuns.size()), job.clear);
 }
@@ -1063,8 +1057,10 @@ void DrawGathered(const Frame& f, int threads) {
     std::size_t count = 0;
     for (const Gathered& gathered : gTaskItems) count += gathered.keys.size();
     if (threads > 1 && count >= kLeastPolygonsToSortApart) {
-        LookAndSortJob job{&f, clear != nullptr};
-        RunTasks(3, threads, LookOrSortTask, &job);
+        // The looks take one thread; the others sort and cut.
+        LookAndSortJob job{&f, clear != nullptr, std::clamp(threads - 1, 1, kMostSortPieces)};
+        StartSort(job.sortPieces);
+        RunTasks(job.sortPieces + 2, threads, LookOrSortTask, &job);
     } else {
         // Finding the paints and sorting take longer than the workers spin: they are woken
         // now, to be awake for the bands.
