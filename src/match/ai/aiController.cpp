@@ -96,3 +96,18 @@ uint32_t AiController::ChooseStrategy() {
     if (gGameMode == kModeBall) return PlanBall(step);
     return PlanWar(step);
 }
+
+int AiController::RocksInPlace(const Vec2& v) {
+    // Called at every think of a mounted cycle before its rest is judged: while it is not at
+    // rest the point where it is now is kept, so the point kept is where its rest began.
+    if (slowSinceTick < 0) {
+        rockPoint = ownGround;
+        return 0;
+    }
+    if (gGameMode != kModeWar) return 0;
+    const Vec2 moved{ownGround.x - rockPoint.x, ownGround.y - rockPoint.y};
+    return v.x * v.x + v.y * v.y < kAiRockingSpeed * kAiRockingSpeed &&
+                   moved.x * moved.x + moved.y * moved.y < kAiRockingReach * kAiRockingReach
+               ? 1
+               : 0;
+}

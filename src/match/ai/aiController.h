@@ -76,6 +76,10 @@ inline constexpr float kAiFarDistanceSquared = 2.5e7f;
 inline constexpr int32_t kTossFollowTicks = 180;
 // How long a cycle may rest before it turns out of where it is held, and how long it turns.
 inline constexpr int32_t kAiWedgedTicks = 60;
+// In war, the most a cycle rocking in place moves at, and how far it gets from where it came to
+// rest, while it still counts as at rest.
+inline constexpr float kAiRockingSpeed = 3.0f;
+inline constexpr float kAiRockingReach = 1.5f;
 
 // One object the rider perceives this think; distance is a squared ground distance.
 struct NearbyEntry {
@@ -142,8 +146,15 @@ public:
     uint32_t Think();
     // The word that turns a cycle wedged at rest out of where it is held, or 0.
     uint32_t Unwedge(Rocket* rocket);
+    // 1 when a war cycle moving at the ground velocity v after it came to rest rocks in place
+    // against what holds it (now and then at a unit or two a second, never getting away from
+    // where it came to rest): it counts as still at rest. Keeps the point where the rest began.
+    int RocksInPlace(const Vec2& v);
     // The word that turns a rider on foot running on the spot away from what holds it, or 0.
     uint32_t UnblockOnFoot();
+    // A rider on foot that has got no nearer the empty cycle its step goes for for some seconds
+    // (nor onto it) gives that cycle up for a while and drops its plan.
+    void ShunUnmountedCycle();
     uint32_t Execute(AiCommand* step);
     void SetCommand(AiCommand* step, GameObject* object, int32_t kind);
     void RefreshCommand(AiCommand* step);
@@ -236,11 +247,19 @@ public:
     int32_t escapeUntilTick = 0;
     uint32_t escapeWord = 0;
     int32_t escapeTries = 0; // turns out tried since the cycle came to rest
+    Vec2 rockPoint{};        // where the cycle came to rest
     // A rider on foot: where it stood since when (-1 not running), and its turn away.
     Vec2 footPoint{};
     int32_t footSinceTick = -1;
     int32_t footEscapeUntilTick = 0;
     uint32_t footEscapeWord = 0;
+    // A rider on foot going for an empty cycle: which, the nearest it got and since when (-1
+    // not); and the cycle it gave up, until the tick given.
+    ObjectHandle besideCycle = kNullObjectHandle;
+    float besideCycleNearest = 0.0f;
+    int32_t besideCycleSinceTick = -1;
+    ObjectHandle shunnedCycle = kNullObjectHandle;
+    int32_t shunnedUntilTick = 0;
     // The tossed ball, while it is left alone; else null.
     GameObject* RollingTossedBall() const;
 };
@@ -303,6 +322,15 @@ int WalkCrossesTurretFire(const Rider* rider, const Vec2& from, const Vec2& to);
 // turret, beyond its reach and reached without coming into any turret's fire, that makes the
 // shortest way on; 1 then, else 0.
 int TurretDetour(const Rider* rider, const Vec2& from, const Vec2& to, Vec2* via);
+// A rider on foot that gets no nearer the empty cycle it goes for for this long gives the cycle
+// up for the time given (ticks).
+inline constexpr int32_t kAiCycleUnreachedTicks = 600;
+inline constexpr int32_t kAiShunCycleTicks = 1800;
+// Within this distance (squared) a rider on foot faces its target straight before it sets off.
+inline constexpr float kAiNearOnFootSquared = 100.0f;
+// 1 when a standing rider on foot with the heading faces the point d (from it) well enough to
+// set off: within the narrow cone when it is near, within the wide cone farther away.
+int FacesToSetOff(const Vec2& heading, const Vec2& d);
 // 1 for an object at rest (ground speed below 1) within 4 units of a wall.
 int LiesStillAgainstWall(const GameObject* object);
 // 1 when a wall that meets other walls at both its ends (a piece of the arena's perimeter, say:

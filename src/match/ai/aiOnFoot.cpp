@@ -3,6 +3,7 @@
 #include "match/ai/aiController.h"
 
 #include "match/rider.h"
+#include "match/rocket.h"
 #include "platform/core/floatMath.h"
 #include "platform/worldServices.h"
 #include "world/segmentDistance.h"
@@ -35,6 +36,48 @@ bool MeetsOtherWall(const Wall* wall, const Vec2& p) {
     return false;
 }
 
+// 1 when the point lies within the box round the walls joined to the wall (through ends that
+// meet another wall within a unit, and so on): outside it the walls can be walked round.
+bool WithinJoinedWalls(const Wall* wall, const Vec2& p) {
+    constexpr int32_t kMost = 256;
+    const Wall* joined[kMost];
+    int32_t count = 0;
+    joined[count++] = wall;
+    float minX = wall->segment->start.x;
+    float maxX = minX;
+    float minY = wall->segment->start.y;
+    float maxY = minY;
+    for (int32_t i = 0; i < count; ++i) {
+        const WallSegment& s = *joined[i]->segment;
+        for (const Vec2& e : {s.start, s.end}) {
+            minX = FloatMin(minX, e.x);
+            maxX = FloatMax(maxX, e.x);
+            minY = FloatMin(minY, e.y);
+            maxY = FloatMax(maxY, e.y);
+        }
+        for (ListNode* node = gWalls.head; node && count < kMost; node = node->next) {
+            const Wall* other = static_cast<const Wall*>(node);
+            if (!other->segment) continue;
+            bool seen = false;
+            for (int32_t k = 0; k < count && !seen; ++k) seen = joined[k] == other;
+            if (seen) continue;
+            const WallSegment& o = *other->segment;
+            const auto meets = [&](const Vec2& e) {
+                return DistanceSquaredToSegment2D(o.start.x, o.start.y, o.end.x, o.end.y, e.x,
+                                                  e.y) < 1.0f;
+            };
+            const auto touches = [&](const Vec2& e) {
+                return DistanceSquaredToSegment2D(s.start.x, s.start.y, s.end.x, s.end.y, e.x,
+                                                  e.y) < 1.0f;
+            };
+            if (meets(s.start) || meets(s.end) || touches(o.start) || touches(o.end)) {
+                joined[count++] = other;
+            }
+        }
+    }
+    return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
+}
+
 } // namespace
 
 int IsWalledOff(const Vec2& from, const Vec2& to) {
@@ -45,7 +88,11 @@ int IsWalledOff(const Vec2& from, const Vec2& to) {
         const Vec2 b = wall->segment->end;
         const bool crosses = Side(a, b, from) * Side(a, b, to) < 0.0f &&
                              Side(from, to, a) * Side(from, to, b) < 0.0f;
-        if (crosses && MeetsOtherWall(wall, a) && MeetsOtherWall(wall, b)) return 1;
+        if (!crosses || !MeetsOtherWall(wall, a) || !MeetsOtherWall(wall, b)) continue;
+        // A block of walls standing free (a box in the arena, say) is walked round: one that
+        // lay in the way of the walk to a cycle beside it was taken for the arena's edge, and
+        // two riders walked to and fro between the cycle and the player for two minutes.
+        if (WithinJoinedWalls(wall, from) || WithinJoinedWalls(wall, to)) return 1;
     }
     return 0;
 }
@@ -54,7 +101,41 @@ int IsWalledOff(const Vec2& from, const Vec2& to) {
 // point runs on the spot: its step is never done, and it ran there for half a minute. After a
 // second running without getting a unit anywhere it turns away while running on for a second,
 // the other way on the next try, and plans anew.
+void AiController::ShunUnmountedCycle() {
+    AiCommand* step = CurrentStep();
+    // A think with no step (between one step done and the next planned) goes on counting.
+    if (!step) return;
+    GameObject* object = step->Object();
+    Rocket* cycle = object ? AsRocket(object) : nullptr;
+    if (!cycle || cycle->rider) {
+        besideCycleSinceTick = -1;
+        return;
+    }
+    const Vec2 d{cycle->position.x - ownGround.x, cycle->position.y - ownGround.y};
+    const float distance = FloatSqrt(Dot2(d, d));
+    if (besideCycleSinceTick < 0 || besideCycle != cycle->handle ||
+        distance < besideCycleNearest - 1.0f) {
+        besideCycle = cycle->handle;
+        besideCycleNearest = distance;
+        besideCycleSinceTick = gTickCount;
+        return;
+    }
+    if (gTickCount - besideCycleSinceTick < kAiCycleUnreachedTicks) return;
+    // Seconds without getting any nearer the cycle (it lies behind a wall, or up on one): the
+    // rider gives it up for a while. One ran to and fro along a wall beside such a cycle for a
+    // minute and a half.
+    shunnedCycle = cycle->handle;
+    shunnedUntilTick = gTickCount + kAiShunCycleTicks;
+    besideCycleSinceTick = -1;
+    DropPlan();
+}
+
 uint32_t AiController::UnblockOnFoot() {
+    if (rider->state == kRiderOnFoot && !OwnRocket()) {
+        ShunUnmountedCycle();
+    } else {
+        besideCycleSinceTick = -1;
+    }
     if (rider->state != kRiderOnFoot || OwnRocket()) {
         footSinceTick = -1;
         footEscapeUntilTick = 0;
@@ -77,6 +158,15 @@ uint32_t AiController::UnblockOnFoot() {
     return footEscapeWord;
 }
 
+int FacesToSetOff(const Vec2& heading, const Vec2& d) {
+    // Near, within the circle a running rider turns on, only a target straight ahead is reached
+    // by setting off: one set off at the lying player 4 units away and a few tens of degrees
+    // off its heading ran past it, stopped, turned and set off again, creeping round it at a
+    // few units for half a minute.
+    if (d.x * d.x + d.y * d.y < kAiNearOnFootSquared) return IsInNarrowCone(heading, d);
+    return IsInWideCone(heading, d);
+}
+
 uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
     if (!rider) return 0;
     float s;
@@ -90,7 +180,7 @@ uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
     }
     bool right = q >= 0.0f;
     if (step->kind != kAvoidPoint && rider->state == kRiderOnFoot && !(rider->runSpeed > 0.0f) &&
-        !IsInWideCone(h, step->direction)) {
+        !FacesToSetOff(h, step->direction)) {
         // Standing, a target well off the heading is turned to on the spot before the rider runs:
         // setting off while turning, one stopped beside the player crept round it at a few
         // units, stopping and setting off again, for a quarter of a minute.

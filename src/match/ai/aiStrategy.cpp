@@ -331,6 +331,7 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
         for (ListNode* node = gRockets.head; node; node = node->next) {
             Rocket* cycle = static_cast<Rocket*>(node);
             if (cycle->rider || !(cycle->damageLevel < 0.999f)) continue;
+            if (cycle->handle == shunnedCycle && gTickCount < shunnedUntilTick) continue;
             // A cycle where a turret would hook the rider walking up to it, or on the way to it,
             // is left alone: one walking back across a turret's fire to its cycle was hooked
             // and thrown down again and again.

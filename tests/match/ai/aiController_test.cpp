@@ -624,12 +624,17 @@ TEST_F(AiRiderTest, ARiderOnFootRunsStraightOutOfTheCircleItWouldTurnOnAroundIts
         step.direction = t.direction;
         EXPECT_EQ(c.ExecuteOnFoot(&step), t.word) << t.direction.x << "," << t.direction.y;
     }
-    // Standing, the rider turns toward a target it nearly faces as it sets off.
+    // Standing, the rider turns toward a far target it nearly faces as it sets off; a near one
+    // it first faces straight, turning on the spot.
     rider->runSpeed = 0.0f;
+    AiCommand far;
+    far.kind = kMove;
+    far.direction = Vec2{20.0f, 30.0f};
+    EXPECT_EQ(c.ExecuteOnFoot(&far), 0x3000u);
     AiCommand near;
     near.kind = kMove;
     near.direction = Vec2{2.0f, 3.0f};
-    EXPECT_EQ(c.ExecuteOnFoot(&near), 0x3000u);
+    EXPECT_EQ(c.ExecuteOnFoot(&near), 0x1000u);
     delete rider;
 }
 
@@ -990,6 +995,33 @@ TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
     thinkUntil(1908, &accelerated);
     EXPECT_EQ(thinkUntil(1912, &accelerated), 0x460u);
     delete wall;
+}
+
+// In war a cycle rocking in a corner, at a unit or two a second now and then but never getting
+// away from where it came to rest, still counts as at rest; one as slow that gets somewhere, one
+// rocking faster, or one in another game does not.
+TEST_F(AiRiderTest, AWarCycleRockingWhereItCameToRestCountsAsAtRest) {
+    const int32_t savedMode = gGameMode;
+    struct Case {
+        int32_t mode;
+        float speed;
+        float moved;
+        int rocks;
+    };
+    for (const Case k : {Case{kModeWar, 2.0f, 0.5f, 1}, Case{kModeWar, 2.0f, 2.0f, 0},
+                         Case{kModeWar, 4.0f, 0.0f, 0}, Case{kModeBall, 2.0f, 0.0f, 0},
+                         Case{kModeRace, 2.0f, 0.0f, 0}}) {
+        gGameMode = k.mode;
+        AiController c(0);
+        c.ownGround = Vec2{100.0f, 100.0f};
+        // Moving: the point where it is is kept, and nothing rocks.
+        EXPECT_EQ(c.RocksInPlace(Vec2{0.0f, 0.5f}), 0);
+        c.slowSinceTick = 1000; // its rest began there
+        c.ownGround = Vec2{100.0f + k.moved, 100.0f};
+        EXPECT_EQ(c.RocksInPlace(Vec2{0.0f, k.speed}), k.rocks)
+            << k.mode << " " << k.speed << " " << k.moved;
+    }
+    gGameMode = savedMode;
 }
 
 // A gate of one pillar is passed by hooking the pillar, and the gate is never among the objects

@@ -200,17 +200,21 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
         int32_t score;
         float health;
         int32_t stuck;
-        // Progress: since when none, the gate last seen, what the cables held, and the nearest
-        // distance reached to each object aimed at since the last progress.
+        // Progress: since when none, the gate last seen, what the cables held, the nearest
+        // distance reached to each object aimed at since the last progress, and where the rider
+        // was at the last progress.
         int32_t quietSince;
         const Gate* gate;
         int32_t holding;
         std::map<ObjectHandle, float> nearest;
+        Vec3 quietFrom;
     };
     std::vector<Track> tracks;
     for (ListNode* node = gRiders.head; node; node = node->next) {
         auto* r = static_cast<Rider*>(node);
-        Track t{r, -1, r->state, r->score, r->health, 0, -1, r->currentGate, HoldingCables(r), {}};
+        Track t{r,          -1, r->state,       r->score,         r->health,
+                0,          -1, r->currentGate, HoldingCables(r), {},
+                r->position};
         if (r != gLocalRider) {
             t.index = static_cast<int32_t>(out.riders.size());
             RiderResult rr;
@@ -304,7 +308,13 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                             const Vec3 d = Sub(target->position, at);
                             const float distance = FloatSqrt(d.x * d.x + d.y * d.y);
                             auto seen = t.nearest.find(target->handle);
-                            if (distance < kProgressDistance) {
+                            // A target that moves off (a player thrown across the arena) is
+                            // gone after as it should be when the rider has come nearer to
+                            // where it is now than it was at the last progress.
+                            const Vec3 e = Sub(target->position, t.quietFrom);
+                            const float before = FloatSqrt(e.x * e.x + e.y * e.y);
+                            if (distance < kProgressDistance ||
+                                distance < before - kProgressDistance) {
                                 progress = true;
                             } else if (seen == t.nearest.end()) {
                                 t.nearest[target->handle] = distance;
@@ -317,6 +327,7 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                     if (progress) {
                         t.quietSince = gTickCount;
                         t.nearest.clear();
+                        t.quietFrom = r->rocket ? r->rocket->position : r->position;
                     }
                     const int32_t quiet = gTickCount - t.quietSince;
                     if (quiet > rr->longestNoProgressTicks) {

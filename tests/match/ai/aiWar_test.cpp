@@ -1,5 +1,6 @@
 // Computer riders on foot in a war arena: getting out of a turret's fire and keeping out of it
-// on the way to a cycle, and walking up to something that lies against a fence.
+// on the way to a cycle, walking up to something that lies against a fence, round a block of
+// walls, and giving up a cycle it cannot get onto.
 #include "match/ai/aiController.h"
 
 #include "match/harpoon.h"
@@ -210,7 +211,8 @@ TEST_F(AiWarTest, ARiderOnFootWalksRoundATurretsFireToItsTarget) {
 // Running past what it goes for, within the circle it runs on: ahead, the rider runs on
 // straight; abeam or behind, it stops to turn on the spot instead of running rings round it.
 // Standing, it turns on the spot toward what lies well off its heading, and runs once it
-// nearly faces it.
+// nearly faces it; what lies near is faced straight first (setting off a little off it, one
+// crept round the lying player at a few units for half a minute).
 TEST_F(AiWarTest, ARiderOnFootStopsForWhatItHasRunPast) {
     AiController controller(15);
     Rider* rider = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
@@ -226,7 +228,9 @@ TEST_F(AiWarTest, ARiderOnFootStopsForWhatItHasRunPast) {
         {0.12f, {-4.0f, 0.5f}, 0x2000u},   // just ahead on the left
         {0.12f, {-4.0f, -0.5f}, 0u},       // just behind on the left
         {0.0f, {3.0f, -2.0f}, 0x1000u},    // standing: turn right on the spot
-        {0.0f, {1.0f, 4.0f}, 0x3000u},     // standing, nearly facing it: turn right and run
+        {0.0f, {10.0f, 40.0f}, 0x3000u},   // standing, nearly facing it: turn right and run
+        {0.0f, {1.0f, 4.0f}, 0x1000u},     // the same near: turn on the spot to face it first
+        {0.0f, {0.5f, 4.0f}, 0x3000u},     // near and facing it: run
         {0.12f, {30.0f, -20.0f}, 0x3000u}, // behind, beyond the circle: turn in, running
     };
     for (const auto& c : cases) {
@@ -357,4 +361,65 @@ TEST_F(AiWarTest, AChaserLeavesAloneThePlayerLyingAgainstAWall) {
     EXPECT_EQ(controller.TryChaseTarget(&step), 1);
     EXPECT_EQ(step.Object(), gLocalRider);
     delete wall;
+}
+
+// A block of four walls standing free in the arena is walked round: a cycle beyond it is not
+// walled off (two riders walked to and fro between such a cycle and the player for two
+// minutes); what lies inside the block is.
+TEST_F(AiWarTest, ARiderOnFootWalksRoundAFreeBlockOfWalls) {
+    Wall* walls[] = {
+        Wall::Create(0, 0, Vec2{344.0f, 55.0f}, Vec2{344.0f, 47.0f}),
+        Wall::Create(0, 0, Vec2{344.0f, 47.0f}, Vec2{352.0f, 47.0f}),
+        Wall::Create(0, 0, Vec2{352.0f, 55.0f}, Vec2{344.0f, 55.0f}),
+        Wall::Create(0, 0, Vec2{352.0f, 47.0f}, Vec2{352.0f, 55.0f}),
+    };
+    for (Wall* wall : walls) ASSERT_NE(wall, nullptr);
+    const struct {
+        Vec2 from;
+        Vec2 to;
+        int walledOff;
+    } cases[] = {
+        {{340.0f, 44.0f}, {351.0f, 61.0f}, 0}, // across the block, to a cycle beside it
+        {{102.0f, 59.0f}, {351.0f, 61.0f}, 0}, // past it
+        {{348.0f, 51.0f}, {351.0f, 61.0f}, 1}, // from inside it
+        {{330.0f, 51.0f}, {348.0f, 51.0f}, 1}, // to inside it
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsWalledOff(c.from, c.to), c.walledOff) << c.from.x << "," << c.from.y;
+    }
+    for (Wall* wall : walls) delete wall;
+}
+
+// A rider on foot that gets no nearer the empty cycle it goes for (one lying up on a wall, or
+// behind one) gives it up after some seconds, drops its plan and goes for another cycle; while
+// it gets nearer it keeps going for it.
+TEST_F(AiWarTest, ARiderOnFootGivesUpACycleItGetsNoNearer) {
+    AiController controller(2);
+    OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+    Rocket* beside = MakeRocket(Vec3{110.0f, 100.0f, 3.0f});
+    Rocket* farther = MakeRocket(Vec3{100.0f, 160.0f, 0.0f});
+    AimCommand(controller.last, beside, 100.0f, 100.0f);
+    controller.last->kind = kMove;
+    // Getting 0.6 units nearer every second and a half, for longer than it may go without
+    // getting nearer: still going for it.
+    gTickCount = 1000;
+    for (int32_t i = 0; i < 8; ++i, gTickCount += 90) {
+        controller.ownGround.x = 100.0f + 0.6f * static_cast<float>(i);
+        for (int32_t t = 0; t < 90; t += 4) controller.ShunUnmountedCycle();
+    }
+    ASSERT_EQ(controller.CurrentStep(), controller.last);
+    // Then no nearer, to and fro beside it.
+    for (int32_t t = 0; t <= kAiCycleUnreachedTicks; t += 4, gTickCount += 4) {
+        controller.ownGround.x = (t / 40) % 2 ? 103.0f : 104.5f;
+        controller.ShunUnmountedCycle();
+    }
+    EXPECT_EQ(controller.CurrentStep(), nullptr);
+    AiCommand step;
+    controller.PlanOnFoot(&step);
+    EXPECT_EQ(step.Object(), farther);
+    // Long after, the cycle may be gone for again.
+    gTickCount += kAiShunCycleTicks;
+    AiCommand later;
+    controller.PlanOnFoot(&later);
+    EXPECT_EQ(later.Object(), beside);
 }
