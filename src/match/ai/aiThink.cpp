@@ -520,7 +520,9 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     }
     if (gTickCount < escapeUntilTick) return escapeWord;
     const Vec2 v = Ground(rocket->velocity);
-    if (!(Dot2(v, v) < 1.0f)) {
+    // Judged every think: it keeps where the rest began.
+    const int rocking = RocksInPlace(v);
+    if (!(Dot2(v, v) < 1.0f) && !rocking) {
         slowSinceTick = -1;
         escapeWord = 0;
         escapeTries = 0;

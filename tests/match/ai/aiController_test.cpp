@@ -1024,6 +1024,27 @@ TEST_F(AiRiderTest, AWarCycleRockingWhereItCameToRestCountsAsAtRest) {
     gGameMode = savedMode;
 }
 
+// A war cycle rocking against a wall at two units a second, never leaving where it came to rest,
+// is turned out as one at rest is: after a second it turns away from the wall at full thrust.
+TEST_F(AiRiderTest, AWarCycleRockingAgainstAWallIsTurnedOut) {
+    gGameMode = kModeWar;
+    gLocalRider = MakeMountedRider(Vec3{400.0f, 400.0f, 0.0f});
+    Wall* wall = Wall::Create(0, 0, Vec2{97.0f, 90.0f}, Vec2{97.0f, 110.0f});
+    ASSERT_NE(wall, nullptr);
+    AiController c(7);
+    Rider* rider = Mounted(&c, 0.0f);
+    uint32_t word = 0;
+    bool turned = false;
+    int rock = 0;
+    for (gTickCount = 1000; gTickCount < 1120 && !turned; gTickCount += 4) {
+        rider->rocket->velocity = Vec3{0.0f, (rock++ & 1) ? 2.0f : 0.0f, 0.0f};
+        word = c.Think();
+        turned = word == 0x260u;
+    }
+    EXPECT_TRUE(turned) << std::hex << word;
+    delete wall;
+}
+
 // A gate of one pillar is passed by hooking the pillar, and the gate is never among the objects
 // perceived: a racer going to hook the gate fires at its pillar ahead, and at no other pillar.
 TEST_F(AiRiderTest, ARacerHookingAGateOfOnePillarFiresAtThatPillar) {
