@@ -342,7 +342,10 @@ void Rider::ComputeWorldBoxes(CollisionState* transform) {
     }
     transform->box = transform->spheres[0].box;
     transform->box.AddBox(transform->spheres[sphereCount - 1].box);
-    if (transform == &current) SpanSweepBounds();
+    // Either end renews the sweep bounds: another object's test may build the current spheres
+    // before the previous ones, and the bounds would keep the coarse box of the step's start,
+    // whose floor push-out lifts a rider low in the air back up every tick.
+    if (transform == &current || transform == &previous) SpanSweepBounds();
     transform->spheresValid = 1;
 }
 

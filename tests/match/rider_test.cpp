@@ -400,3 +400,38 @@ TEST_F(RiderObjectTest, TeamMatesCarryAMarkerSizedByTheCameraDistance) {
     gChaseCamera = saved;
     gTeamPlay = 0;
 }
+
+// A tumbling rider whose world spheres another object's test built first (a cycle rocking
+// beside it tests its spheres against the rider's before the rider's own tests run) still
+// comes down and lands: its sweep bounds span its spheres at both ends of the step, not the
+// two-unit box it had at the start, whose floor push-out would lift it back every tick.
+TEST_F(RiderObjectTest, TumblerWhoseSpheresWereBuiltFirstComesDownAndLands) {
+    Rider* rider = MakeRider({20.0f, 20.0f, 0.0f});
+    rider->FallOff(kFallKnockedDown, nullptr);
+    rider->Stop();
+    rider->RotateBy(rider->RightAxis(), 130.0f);
+    rider->position = {20.0f, 20.0f, 1.7f};
+    rider->velocity = {0.0f, 0.0f, -9.0f};
+    rider->linearMomentum = Scale(rider->velocity, rider->mass);
+    rider->SaveState();
+    rider->UpdateBounds();
+    rider->CommitCollisionShapes();
+    int tick = 0;
+    for (; tick < 180 && rider->state == kRiderTumbling; ++tick) {
+        // The rider's phases of one tick, as the frame loop runs them.
+        rider->SetControlWord(0);
+        rider->Update();
+        rider->ApplyForces(1);
+        rider->IntegrateHalfStep();
+        rider->ApplyForces(0);
+        rider->IntegrateFullStep();
+        rider->PrepareCollision();
+        rider->ComputeWorldBoxes(&rider->current); // the neighbour's test
+        rider->CollideWithWorld();
+        rider->FinishCollision();
+        ++gTickCount;
+    }
+    EXPECT_EQ(rider->state, kRiderLying)
+        << "still tumbling at height " << rider->position.z << " after " << tick << " ticks";
+    EXPECT_LT(tick, 60);
+}
