@@ -345,7 +345,7 @@ void Rider::ComputeWorldBoxes(CollisionState* transform) {
     // Either end renews the sweep bounds: another object's test may build the current spheres
     // before the previous ones, and the bounds would keep the coarse box of the step's start,
     // whose floor push-out lifts a rider low in the air back up every tick.
-    if (transform == &current || transform == &previous) SpanSweepBounds();
+    SpanSweepBounds();
     transform->spheresValid = 1;
 }
 

@@ -18,10 +18,6 @@
 
 namespace {
 
-float Dot2(const Vec2& a, const Vec2& b) {
-    return a.x * b.x + a.y * b.y;
-}
-
 Vec2 Minus(const Vec2& a, const Vec2& b) {
     return Vec2{a.x - b.x, a.y - b.y};
 }
@@ -74,7 +70,7 @@ bool IsFastenedTo(const Cable* cable, const GameObject* object) {
 // An end of a line obstacle (relative to own) in the step's direction is in the way when it
 // is not beyond the step's target: a wall's far corner behind the target blocks nothing.
 bool EndInTheWay(const Vec2& end, const AiCommand* step) {
-    return IsInNarrowCone(end, step->direction) && !(Dot2(end, end) > step->distance);
+    return IsInNarrowCone(end, step->direction) && !(Vec2Dot(end, end) > step->distance);
 }
 
 // A line A-B against a motion M from own: whether the rider approaches the line, whether the
@@ -108,8 +104,8 @@ LineHit TestLine(const Vec2& own, const Vec2& A, const Vec2& B, const Vec2& M, c
         if ((q1 < 0.0f) != (q2 < 0.0f)) {
             Vec2Normalize(e1);
             Vec2Normalize(e2);
-            const float m1 = Dot2(M, e1);
-            const float m2 = Dot2(M, e2);
+            const float m1 = Vec2Dot(M, e1);
+            const float m2 = Vec2Dot(M, e2);
             hit.crossSide = (m1 <= m2 && t1 <= 0.0f) || (m1 > m2 && t1 > 0.0f) ? 1 : 2;
             return hit;
         }
@@ -121,7 +117,7 @@ LineHit TestLine(const Vec2& own, const Vec2& A, const Vec2& B, const Vec2& M, c
 void Recompute(AiCommand* step, const Vec2& own) {
     step->direction = Minus(step->targetPoint, own);
     step->sideVector = step->direction;
-    step->distance = Dot2(step->direction, step->direction);
+    step->distance = Vec2Dot(step->direction, step->direction);
 }
 
 } // namespace
@@ -197,7 +193,7 @@ int AiController::ScanObstacle(AiCommand* step) {
         const float speed = rider->state == kRiderOnFoot ? rider->runSpeed * 60.0f : 0.0f;
         M = Vec2{h.x * speed, h.y * speed};
     }
-    const float motionSquared = Dot2(M, M);
+    const float motionSquared = Vec2Dot(M, M);
     // Without motion nothing is in the way (and no distance is divided by zero).
     if (!(motionSquared > 0.0f)) return 0;
     GameObject* stepObject = step->Object();
@@ -338,7 +334,7 @@ AiCommand* AiController::PlanHeightAvoid(AiCommand* step) {
         return step;
     }
     const float d = DistanceSquaredToSegment2D(A.x, A.y, B.x, B.y, ownGround.x, ownGround.y);
-    const float speedSquared = Dot2(v, v);
+    const float speedSquared = Vec2Dot(v, v);
     // A cycle at rest meets nothing: no hop is planned (and nothing is divided by zero).
     if (!(speedSquared > 0.0f)) return step;
     const float q = d / speedSquared;
@@ -408,7 +404,7 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
     const Vec2 D = Minus(A, B);
     auto alongLine = [&](bool trySwing) -> AiCommand* {
         const Vec2 minusD{-D.x, -D.y};
-        step->direction = Dot2(M, D) <= Dot2(M, minusD) ? minusD : D;
+        step->direction = Vec2Dot(M, D) <= Vec2Dot(M, minusD) ? minusD : D;
         step->sideVector = step->direction;
         if (!rocket && object->tag != FourCharTag("cabl")) {
             // On foot the rider walks along a fixed line (a wall, a goal's side, a pop wall) to a
@@ -417,11 +413,12 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
             // and fro for over a minute. A cable moves on: the rider turns along it.
             const bool towardA = step->direction.x == D.x && step->direction.y == D.y;
             const Vec2 end = towardA ? A : B;
-            const float length = FloatSqrt(Dot2(D, D));
+            const float length = FloatSqrt(Vec2Dot(D, D));
             if (length > 0.0f) {
                 const Vec2 along{step->direction.x / length, step->direction.y / length};
                 Vec2 across{-along.y, along.x};
-                if (Dot2(across, Minus(ownGround, B)) < 0.0f) across = Vec2{-across.x, -across.y};
+                if (Vec2Dot(across, Minus(ownGround, B)) < 0.0f)
+                    across = Vec2{-across.x, -across.y};
                 step->targetPoint = Vec2{end.x + 4.0f * along.x + 3.0f * across.x,
                                          end.y + 4.0f * along.y + 3.0f * across.y};
                 step->targetPosition = MakeVec3(step->targetPoint.x, step->targetPoint.y, 0.0f);
@@ -457,7 +454,7 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
             step->targetPoint = Vec2{ownGround.x + e.x, ownGround.y + e.y};
             step->direction = e;
             step->sideVector = e;
-            step->distance = Dot2(e, e);
+            step->distance = Vec2Dot(e, e);
             step->kind = kMove;
             if (step->distance > 225.0f && !ScanPathObstacle(step)) {
                 if (!rocket) return step;

@@ -105,9 +105,8 @@ int AiController::RocksInPlace(const Vec2& v) {
         return 0;
     }
     if (gGameMode != kModeWar) return 0;
-    const Vec2 moved{ownGround.x - rockPoint.x, ownGround.y - rockPoint.y};
-    return v.x * v.x + v.y * v.y < kAiRockingSpeed * kAiRockingSpeed &&
-                   moved.x * moved.x + moved.y * moved.y < kAiRockingReach * kAiRockingReach
+    return Vec2LengthSquared(v) < kAiRockingSpeed * kAiRockingSpeed &&
+                   Vec2DistanceSquared(ownGround, rockPoint) < kAiRockingReach * kAiRockingReach
                ? 1
                : 0;
 }

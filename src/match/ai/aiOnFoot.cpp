@@ -14,10 +14,6 @@ namespace {
 
 constexpr uint32_t kWordRunForward = 0x2000;
 
-float Dot2(const Vec2& a, const Vec2& b) {
-    return a.x * b.x + a.y * b.y;
-}
-
 // Sign of the turn from a-b to a-p.
 float Side(const Vec2& a, const Vec2& b, const Vec2& p) {
     return Vec2PerpDot(Vec2{b.x - a.x, b.y - a.y}, Vec2{p.x - a.x, p.y - a.y});
@@ -112,7 +108,7 @@ void AiController::ShunUnmountedCycle() {
         return;
     }
     const Vec2 d{cycle->position.x - ownGround.x, cycle->position.y - ownGround.y};
-    const float distance = FloatSqrt(Dot2(d, d));
+    const float distance = FloatSqrt(Vec2Dot(d, d));
     if (besideCycleSinceTick < 0 || besideCycle != cycle->handle ||
         distance < besideCycleNearest - 1.0f) {
         besideCycle = cycle->handle;
@@ -145,7 +141,7 @@ uint32_t AiController::UnblockOnFoot() {
     if (gTickCount < footEscapeUntilTick) return footEscapeWord;
     const Vec2 at = Ground(rider->position);
     const Vec2 moved{at.x - footPoint.x, at.y - footPoint.y};
-    if (!(rider->runSpeed > 0.0f) || footSinceTick < 0 || !(Dot2(moved, moved) < 1.0f)) {
+    if (!(rider->runSpeed > 0.0f) || footSinceTick < 0 || !(Vec2Dot(moved, moved) < 1.0f)) {
         footPoint = at;
         footSinceTick = rider->runSpeed > 0.0f ? gTickCount : -1;
         return 0;
@@ -163,7 +159,7 @@ int FacesToSetOff(const Vec2& heading, const Vec2& d) {
     // by setting off: one set off at the lying player 4 units away and a few tens of degrees
     // off its heading ran past it, stopped, turned and set off again, creeping round it at a
     // few units for half a minute.
-    if (d.x * d.x + d.y * d.y < kAiNearOnFootSquared) return IsInNarrowCone(heading, d);
+    if (Vec2LengthSquared(d) < kAiNearOnFootSquared) return IsInNarrowCone(heading, d);
     return IsInWideCone(heading, d);
 }
 
@@ -200,7 +196,7 @@ uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
             // behind, running on only takes it away, and the next pass misses it again: one
             // ran rings of 15 units round the player lying within them. It stops running, to
             // turn on the spot.
-            return Dot2(h, d) > 0.0f ? kWordRunForward : 0u;
+            return Vec2Dot(h, d) > 0.0f ? kWordRunForward : 0u;
         }
     }
     return right ? 0x3000u : 0x2800u;

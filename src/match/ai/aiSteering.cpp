@@ -15,10 +15,6 @@
 
 namespace {
 
-float Dot2(const Vec2& a, const Vec2& b) {
-    return a.x * b.x + a.y * b.y;
-}
-
 // A cycle nobody may target: the type-8 cycle or one under the stealth coat.
 bool IsUntargetable(const Rocket* rocket) {
     return rocket && (rocket->cycleType == 8 || rocket->coat == kCoatStealth);
@@ -36,7 +32,7 @@ constexpr float kGateHoldLineMargin = 3.0f;
 int IsOnLineThroughGate(Rocket* rocket, const Gate* gate, float margin) {
     if (!gate || gate->type == kGateTypeSinglePillar || !gate->pillarB) return 0;
     Vec2 v = Ground(rocket->velocity);
-    if (!(Dot2(v, v) >= 1.0f)) {
+    if (!(Vec2Dot(v, v) >= 1.0f)) {
         Vec3 forward;
         rocket->GetForwardAxis(&forward);
         v = Ground(forward);
@@ -44,7 +40,7 @@ int IsOnLineThroughGate(Rocket* rocket, const Gate* gate, float margin) {
     const Vec2 a = Ground(gate->pointA);
     const Vec2 b = Ground(gate->pointB);
     const Vec2 across{b.x - a.x, b.y - a.y};
-    const float width = FloatSqrt(Dot2(across, across));
+    const float width = FloatSqrt(Vec2Dot(across, across));
     if (!(width > 2.0f * margin)) return 0;
     const float crossing = Vec2PerpDot(v, across);
     if (crossing == 0.0f) return 0;
@@ -72,10 +68,10 @@ uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2
         if (type == 3) return 0x400;
         if (type == 4) return 0x200;
     }
-    const float s = Dot2(v, v);
+    const float s = Vec2Dot(v, v);
     if (s < 1.0f) return 0x400;
     float wanted;
-    if (Dot2(v, d) < 0.0f) {
+    if (Vec2Dot(v, d) < 0.0f) {
         wanted = 5.0f;
     } else if (IsInNarrowCone(v, d)) {
         wanted = 90.0f;
@@ -101,13 +97,13 @@ uint32_t AiController::SteerPitch(AiCommand* step, Rocket*, const Vec2&) {
 
 int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d) {
     const LeanHandling& lean = rocket->handling.lean;
-    if (!(lean.yawDamping > 0.0f) || !(Dot2(v, v) >= 1.0f)) return 0;
+    if (!(lean.yawDamping > 0.0f) || !(Vec2Dot(v, v) >= 1.0f)) return 0;
     // At full lean the cycle yaws at about yawCommand / yawDamping radians a second, so it turns
     // on a circle of radius speed / rate, tangent to v. A point at d lies inside the circle on its
     // own side when |d|^2 < 2 radius |d across v| / |v|, that is rate |d|^2 < 2 |v x d|; the rate
     // is taken a little low, for the lean that builds up and the slip of a sharp turn.
     const float rate = 0.85f * lean.yawCommand / lean.yawDamping;
-    return rate * Dot2(d, d) < 2.0f * FloatAbs(Vec2PerpDot(v, d)) ? 1 : 0;
+    return rate * Vec2Dot(d, d) < 2.0f * FloatAbs(Vec2PerpDot(v, d)) ? 1 : 0;
 }
 
 float TurnDiameterSquared(const Rocket* rocket, const Vec2& v) {
@@ -115,14 +111,14 @@ float TurnDiameterSquared(const Rocket* rocket, const Vec2& v) {
     if (!(lean.yawCommand > 0.0f) || !(lean.yawDamping > 0.0f)) return 0.0f;
     // The radius is speed / rate, the rate at full lean about yawCommand / yawDamping.
     const float rate = lean.yawCommand / lean.yawDamping;
-    return 4.0f * Dot2(v, v) / (rate * rate);
+    return 4.0f * Vec2Dot(v, v) / (rate * rate);
 }
 
 int IsStillChaseTarget(const AiCommand* step) {
     if (IsRaceMode()) return 0;
     if (step->tag != FourCharTag("rock") && step->tag != FourCharTag("ride")) return 0;
     const GameObject* object = step->Object();
-    return object && Dot2(Ground(object->velocity), Ground(object->velocity)) < 1.0f ? 1 : 0;
+    return object && Vec2Dot(Ground(object->velocity), Ground(object->velocity)) < 1.0f ? 1 : 0;
 }
 
 int CirclingReaches(const AiCommand* step) {
@@ -149,13 +145,13 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v) {
     if (step->kind == kRotation) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x10u : 0x20u;
     if (step->kind == kAvoidPoint) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x20u : 0x10u;
     const int circling = CirclingReaches(step);
-    if (Dot2(d, v) < 0.0f) return LeanToward(rocket, v, d, 0x10, circling);
+    if (Vec2Dot(d, v) < 0.0f) return LeanToward(rocket, v, d, 0x10, circling);
     if (IsInNarrowCone(v, d)) {
         // A rider or cycle standing still is rammed, not passed by: within the cone a chaser
         // 25 units out still missed it by up to 5, pass after pass.
         if (!IsStillChaseTarget(step)) return 0;
         const float across = Vec2PerpDot(v, d);
-        if (!(across * across > Dot2(v, v))) return 0; // heading within a unit of it
+        if (!(across * across > Vec2Dot(v, v))) return 0; // heading within a unit of it
         return across < 0.0f ? 0x10u : 0x20u;
     }
     return LeanToward(rocket, v, d, Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u, circling);
@@ -256,7 +252,7 @@ int AiController::CheckGatePillars(AiCommand* step) {
     // distance it was aimed with, so a racer turning round after a miss kept reading the gate
     // as near, hooked at a pillar behind it every other think and ran on straight.)
     const Vec2 toGate = Ground(Sub(gate->position, ownPosition));
-    if (!(Dot2(toGate, Ground(V)) > 0.0f)) return 0;
+    if (!(Vec2Dot(toGate, Ground(V)) > 0.0f)) return 0;
     const Vec3 a = Sub(gate->pointA, ownPosition);
     const Vec3 b = Sub(gate->pointB, ownPosition);
     const float pa = Vec3PerpDot(V, a);

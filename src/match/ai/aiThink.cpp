@@ -30,13 +30,9 @@ constexpr uint32_t kWordStruggle = 0x3800;
 constexpr uint32_t kWordBailOut = 0x4000;
 constexpr uint32_t kWordRelease = 0x100;
 
-float Dot2(const Vec2& a, const Vec2& b) {
-    return a.x * b.x + a.y * b.y;
-}
-
 int Cone(const Vec2& a, const Vec2& b, float limit) {
-    const float dot = Dot2(a, b);
-    const float product = Dot2(a, a) * Dot2(b, b);
+    const float dot = Vec2Dot(a, b);
+    const float product = Vec2Dot(a, a) * Vec2Dot(b, b);
     return dot > 0.0f && dot * dot > limit * product && !(product < dot * dot) ? 1 : 0;
 }
 
@@ -50,7 +46,7 @@ int IsListed(const IntrusiveList<ListNode>& list, const GameObject* object) {
 // The point of segment a-b nearest to p.
 Vec2 NearestOnSegment(const Vec2& a, const Vec2& b, const Vec2& p) {
     const Vec2 ab{b.x - a.x, b.y - a.y};
-    const float length = Dot2(ab, ab);
+    const float length = Vec2Dot(ab, ab);
     float t = length > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     return Vec2{a.x + ab.x * t, a.y + ab.y * t};
@@ -77,7 +73,7 @@ bool IsOnLineIntoGoal(GameObject* ball, Goal* goal) {
     const float along = Vec2PerpDot(u, fromMouth) / crossing;
     const float radius = ball->tag == FourCharTag("bomb") ? static_cast<Bomb*>(ball)->radius : 0.0f;
     const float reach = dimensions.halfWidth - kGoalPostRadius - radius;
-    return along < reach && along > -reach && Dot2(u, Vec2{-fromMouth.x, -fromMouth.y}) > 0.0f;
+    return along < reach && along > -reach && Vec2Dot(u, Vec2{-fromMouth.x, -fromMouth.y}) > 0.0f;
 }
 
 // A cycle pressed against the face of a goal or a wall by its thrust rides its nose up the face
@@ -99,7 +95,7 @@ bool SwingCarriesThroughGate(const Rider* rider, const Rocket* rocket, const Gam
     }
     const Vec2 width{gate->pointA.x - gate->pointB.x, gate->pointA.y - gate->pointB.y};
     const Vec2 arm{rocket->position.x - held->position.x, rocket->position.y - held->position.y};
-    return Dot2(arm, arm) < Dot2(width, width);
+    return Vec2Dot(arm, arm) < Vec2Dot(width, width);
 }
 
 // A racer that has missed its gate and is heading away from it close by turns back on a circle
@@ -115,25 +111,25 @@ int GateRunOutPoint(Rocket* rocket, const Gate* gate, const Vec2& own, Vec2* out
     const Vec2 a = Ground(gate->pointA);
     const Vec2 b = Ground(gate->pointB);
     const Vec2 across{b.x - a.x, b.y - a.y};
-    const float width = FloatSqrt(Dot2(across, across));
+    const float width = FloatSqrt(Vec2Dot(across, across));
     if (!(width > 0.0f)) return 0;
     const Vec2 normal{across.y / width, -across.x / width};
     const Vec2 centre{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
     const Vec2 rel{own.x - centre.x, own.y - centre.y};
     // A cycle at rest is judged by where it faces.
     Vec2 v = Ground(rocket->velocity);
-    if (!(Dot2(v, v) >= 1.0f)) {
+    if (!(Vec2Dot(v, v) >= 1.0f)) {
         Vec3 forward;
         rocket->GetForwardAxis(&forward);
         v = Ground(forward);
     }
-    const float y = Dot2(rel, normal);
-    const float vy = Dot2(v, normal);
+    const float y = Vec2Dot(rel, normal);
+    const float vy = Vec2Dot(v, normal);
     if (y * vy < 0.0f) return 0;
     const float half = 0.5f * width;
     const float radius = rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
     const float near = half + 2.0f * radius;
-    if (Dot2(rel, rel) > near * near) return 0;
+    if (Vec2Dot(rel, rel) > near * near) return 0;
     const float side = y > 0.0f || (y == 0.0f && vy >= 0.0f) ? 1.0f : -1.0f;
     const float reach = side * (half + 2.5f * radius);
     *out = Vec2{centre.x + normal.x * reach, centre.y + normal.y * reach};
@@ -152,7 +148,7 @@ bool IsRunOutPassed(const AiCommand* step, const Rocket* rocket, const Vec2& toT
     while (next && next->kind == kUninitialized) next = next->next;
     if (!next || next->tag != FourCharTag("gate")) return false;
     const Vec2 v = Ground(rocket->velocity);
-    return Dot2(v, v) >= 1.0f && Dot2(toTarget, v) < 0.0f;
+    return Vec2Dot(v, v) >= 1.0f && Vec2Dot(toTarget, v) < 0.0f;
 }
 
 int IsMovingTag(uint32_t tag) {
@@ -179,7 +175,7 @@ void AimCommand(AiCommand* step, GameObject* object, float ownX, float ownY) {
     step->tag = object ? object->tag : 0;
     step->direction = Vec2{step->targetPoint.x - ownX, step->targetPoint.y - ownY};
     step->sideVector = step->direction;
-    step->distance = Dot2(step->direction, step->direction);
+    step->distance = Vec2Dot(step->direction, step->direction);
 }
 
 void CopyCommandTarget(const AiCommand* from, AiCommand* to) {
@@ -219,7 +215,7 @@ void AiController::SetCommand(AiCommand* step, GameObject* object, int32_t kind)
         dir = rocket->velocity;
         // A cycle at rest has no direction of motion: what lies behind is judged by where it
         // faces, so that a target straight ahead is not taken for one behind.
-        if (!(Dot2(Ground(dir), Ground(dir)) >= 1.0f)) rocket->GetForwardAxis(&dir);
+        if (!(Vec2Dot(Ground(dir), Ground(dir)) >= 1.0f)) rocket->GetForwardAxis(&dir);
     } else {
         rider->GetForwardAxis(&dir);
     }
@@ -261,7 +257,7 @@ void AiController::RefreshCommand(AiCommand* step) {
         }
     }
     step->direction = Vec2{step->targetPoint.x - ownGround.x, step->targetPoint.y - ownGround.y};
-    step->distance = Dot2(step->direction, step->direction);
+    step->distance = Vec2Dot(step->direction, step->direction);
 }
 
 int AiController::IsCommandDone(AiCommand* step) {
@@ -276,18 +272,18 @@ int AiController::IsCommandDone(AiCommand* step) {
         // a pillar cannot be come within 2 units of). Riders, cycles and balls are chased;
         // a race gate is done by passing through it.
         return !IsMovingTag(step->tag) && step->tag != FourCharTag("gate") &&
-                       Dot2(toTarget, step->sideVector) < 0.0f
+                       Vec2Dot(toTarget, step->sideVector) < 0.0f
                    ? 1
                    : 0;
     case kAvoidPoint:
         return IsInNarrowCone(GroundMotion(), step->direction) ? 0 : 1;
     case kAvoidWall:
-        return step->distance < 25.0f || Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
+        return step->distance < 25.0f || Vec2Dot(toTarget, step->sideVector) < 0.0f ? 1 : 0;
     case kAvoidHeight:
         if (ScanObstacle(step)) return 1;
         // Passed is done, however near: a cycle that misses the point by a few units would
         // otherwise circle back to it.
-        return Dot2(toTarget, step->sideVector) < 0.0f ? 1 : 0;
+        return Vec2Dot(toTarget, step->sideVector) < 0.0f ? 1 : 0;
     case kRotation:
         return IsInNarrowCone(GroundMotion(), step->direction);
     case kGet:
@@ -353,21 +349,21 @@ int AiController::IsCommandInvalid(AiCommand* step) {
         if (DistanceSquaredToSegment2D(a.x, a.y, b.x, b.y, ownGround.x, ownGround.y) < 9.0f) {
             return 1;
         }
-        return Dot2(fromTarget, step->sideVector) > 0.0f ? 1 : 0;
+        return Vec2Dot(fromTarget, step->sideVector) > 0.0f ? 1 : 0;
     }
     case kGet:
         if (!rocket) {
             Rocket* cycle = object ? AsRocket(object) : nullptr;
             return cycle && IsListed(gRockets, cycle) && !cycle->rider ? 0 : 1;
         }
-        return Dot2(step->direction, Ground(rocket->velocity)) < 0.0f ? 1 : 0;
+        return Vec2Dot(step->direction, Ground(rocket->velocity)) < 0.0f ? 1 : 0;
     case kAttachEither:
     case kAttachLeft:
     case kAttachRight: {
         if (step->distance > 1600.0f || !rocket) return 1;
         Vec3 forward;
         rocket->GetForwardAxis(&forward);
-        if (Dot2(step->direction, Ground(forward)) < 0.0f) return 1;
+        if (Vec2Dot(step->direction, Ground(forward)) < 0.0f) return 1;
         if (AttachConflicts(step, rocket)) {
             DropPlan();
             return 1;
@@ -380,7 +376,7 @@ int AiController::IsCommandInvalid(AiCommand* step) {
     case kToss:
         return rocket ? 0 : 1;
     default:
-        return Dot2(fromTarget, step->sideVector) > 0.0f ? 1 : 0;
+        return Vec2Dot(fromTarget, step->sideVector) > 0.0f ? 1 : 0;
     }
 }
 
@@ -455,7 +451,7 @@ uint32_t AiController::Think() {
             P->targetPosition = Vec3{point.x, point.y, object->position.z};
             P->direction = Vec2{point.x - ownGround.x, point.y - ownGround.y};
             P->sideVector = P->direction;
-            P->distance = Dot2(P->direction, P->direction);
+            P->distance = Vec2Dot(P->direction, P->direction);
             P->kind = kMove;
             return Execute(P);
         }
@@ -473,7 +469,7 @@ uint32_t AiController::Think() {
                               k == kGet || k == kToss || k == kFlail || k == kGoAway;
         if (rocket && steering) {
             const Vec2 v = Ground(rocket->velocity);
-            if (Dot2(S->direction, v) > 0.0f && IsInWideCone(v, S->direction)) return Execute(S);
+            if (Vec2Dot(S->direction, v) > 0.0f && IsInWideCone(v, S->direction)) return Execute(S);
             // A racer turns round by leaning sooner than by swinging on an anchor farther ahead
             // than its turning circle is across: riding out to a pillar hundreds of units on
             // past the gate it had just passed, it lost half a minute before the next gate.
@@ -522,7 +518,7 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     const Vec2 v = Ground(rocket->velocity);
     // Judged every think: it keeps where the rest began.
     const int rocking = RocksInPlace(v);
-    if (!(Dot2(v, v) < 1.0f) && !rocking) {
+    if (!(Vec2Dot(v, v) < 1.0f) && !rocking) {
         slowSinceTick = -1;
         escapeWord = 0;
         escapeTries = 0;
@@ -600,7 +596,7 @@ uint32_t AiController::ExecuteMove(AiCommand* step) {
         object && object->tag == FourCharTag("gate") ? static_cast<Gate*>(object) : nullptr;
     // The gate is lined up with while it lies ahead; one behind is turned toward first.
     if (IsRaceMode() && step->tag == FourCharTag("gate") && gate && gate->type != 10 &&
-        Dot2(step->direction, v) > 0.0f) {
+        Vec2Dot(step->direction, v) > 0.0f) {
         word |= SteerThroughGate(rocket, step);
     } else if (step->distance > 1.0f) {
         word |= SteerLean(step, rocket, v);
@@ -693,7 +689,7 @@ uint32_t AiController::ExecuteToss(AiCommand* step) {
                           IsInNarrowCone(g, heldVelocity) && IsOnLineIntoGoal(held, goal);
             }
         } else {
-            release = Dot2(heldVelocity, heldVelocity) > 4.0f && IsInNarrowCone(d, heldVelocity);
+            release = Vec2Dot(heldVelocity, heldVelocity) > 4.0f && IsInNarrowCone(d, heldVelocity);
         }
         if (release) {
             rocket->cables[side]->Kill();

@@ -112,6 +112,14 @@ protected:
         rider->rocket->GetForwardAxis(&forward);
         return rider;
     }
+    // The computer rider's cycle at rest there in the given game, a wall just to its left, the
+    // local player far off.
+    Rider* AtRestBesideAWall(AiController* controller, int32_t mode, Wall** wall) {
+        gGameMode = mode;
+        gLocalRider = MakeMountedRider(Vec3{400.0f, 400.0f, 0.0f});
+        *wall = Wall::Create(0, 0, Vec2{97.0f, 90.0f}, Vec2{97.0f, 110.0f});
+        return Mounted(controller, 0.0f);
+    }
     Vec3 forward{};
 };
 
@@ -948,12 +956,10 @@ TEST_F(AiRiderTest, ALinedUpRacerHooksTheNextGateOnlyWithinReach) {
 // and when it is still at rest a second later it tries the other way. Moving again starts the
 // count afresh.
 TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
-    gGameMode = kModeBall;
-    gLocalRider = MakeMountedRider(Vec3{400.0f, 400.0f, 0.0f});
-    Wall* wall = Wall::Create(0, 0, Vec2{97.0f, 90.0f}, Vec2{97.0f, 110.0f});
-    ASSERT_NE(wall, nullptr);
     AiController c(7);
-    Rider* rider = Mounted(&c, 0.0f);
+    Wall* wall = nullptr;
+    Rider* rider = AtRestBesideAWall(&c, kModeBall, &wall);
+    ASSERT_NE(wall, nullptr);
     // The thinks up to the tick: whether one of them accelerated, and the last word.
     auto thinkUntil = [&](int32_t end, bool* accelerated) {
         uint32_t word = 0;
@@ -1027,12 +1033,10 @@ TEST_F(AiRiderTest, AWarCycleRockingWhereItCameToRestCountsAsAtRest) {
 // A war cycle rocking against a wall at two units a second, never leaving where it came to rest,
 // is turned out as one at rest is: after a second it turns away from the wall at full thrust.
 TEST_F(AiRiderTest, AWarCycleRockingAgainstAWallIsTurnedOut) {
-    gGameMode = kModeWar;
-    gLocalRider = MakeMountedRider(Vec3{400.0f, 400.0f, 0.0f});
-    Wall* wall = Wall::Create(0, 0, Vec2{97.0f, 90.0f}, Vec2{97.0f, 110.0f});
-    ASSERT_NE(wall, nullptr);
     AiController c(7);
-    Rider* rider = Mounted(&c, 0.0f);
+    Wall* wall = nullptr;
+    Rider* rider = AtRestBesideAWall(&c, kModeWar, &wall);
+    ASSERT_NE(wall, nullptr);
     uint32_t word = 0;
     bool turned = false;
     int rock = 0;
