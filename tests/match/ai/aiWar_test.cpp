@@ -208,6 +208,30 @@ TEST_F(AiWarTest, ARiderOnFootWalksRoundATurretsFireToItsTarget) {
     EXPECT_EQ(clear.Object(), gLocalRider);
 }
 
+// The player lying inside a turret's fire is not walked to: every way there ends in the fire,
+// and one went to the point round the turret nearest to it and turned and stepped there for
+// over half a minute. The rider waits (or makes its round of the markers) instead.
+TEST_F(AiWarTest, ARiderOnFootGoesForNoTargetLyingInATurretsFire) {
+    ASSERT_NE(MakeFootTurret(), nullptr);
+    gLocalRider = MakeRider(Vec3{180.0f, 205.0f, 0.0f}, 0, 1);
+    gLocalRider->state = kRiderLying;
+    for (const bool inFire : {true, false}) {
+        AiController controller(2);
+        Rider* rider = OnFoot(&controller, Vec3{150.0f, 240.0f, 0.0f});
+        ASSERT_EQ(TurretFiringAtFoot(rider, Ground(rider->position)), nullptr);
+        ASSERT_EQ(TurretFiringAtFoot(rider, Ground(gLocalRider->position)) != nullptr, inFire);
+        AiCommand step;
+        controller.PlanOnFoot(&step);
+        if (inFire) {
+            EXPECT_EQ(step.kind, kDontDoAnything);
+            EXPECT_EQ(step.Object(), nullptr);
+        } else {
+            EXPECT_EQ(step.Object(), gLocalRider);
+        }
+        gLocalRider->position = Vec3{150.0f, 160.0f, 0.0f};
+    }
+}
+
 // Running past what it goes for, within the circle it runs on: ahead, the rider runs on
 // straight; abeam or behind, it stops to turn on the spot instead of running rings round it.
 // Standing, it turns on the spot toward what lies well off its heading, and runs once it
