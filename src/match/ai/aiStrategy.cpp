@@ -184,7 +184,13 @@ int AiController::TryChaseTarget(AiCommand* step) {
         // it, and a chaser turned away from the wall and back again for over half a minute.
         return 0;
     }
-    SetCommand(step, object, Half(r) ? kGet : kMove);
+    int32_t kind = Half(r) ? kGet : kMove;
+    // A chaser that takes no shot at the target's cycle rams it: coming by to hook it, it passed
+    // beside the idle player's cycle pass after pass, never touching it, for minutes.
+    if (gGameMode == kModeWar && (behaviour & kAiTargetOnly) && object == target->rocket) {
+        kind = kMove;
+    }
+    SetCommand(step, object, kind);
     // A target standing still behind, inside the circle the cycle turns on, is never faced by
     // turning: the cycle circled the player lying on the ground for half a minute. It rides at
     // it instead, slowing and running on straight until it can turn in.

@@ -325,6 +325,29 @@ TEST_F(AiWarTest, AChaserRidesAtAStillTargetBehindItInsideItsTurn) {
     }
 }
 
+// In war a chaser that takes no shot at the target's cycle rams it, on the draws that would have
+// it come by to hook it (passing beside the cycle, it never touched it); one that may hook it
+// still comes by to hook it.
+TEST_F(AiWarTest, AChaserThatTakesNoShotAtTheTargetsCycleRamsIt) {
+    gGameMode = kModeWar;
+    gLocalRider = MakeMountedRider(Vec3{100.0f, 160.0f, 0.0f});
+    // A tick whose draw has bit 0 set (the hooking kind).
+    for (gTickCount = 100; !(DeterministicRandomZero() & 1); ++gTickCount) {
+    }
+    const struct {
+        int32_t personality;
+        int32_t kind;
+    } cases[] = {{0, kMove}, {18, kMove}, {2, kGet}};
+    for (const auto& c : cases) {
+        AiController controller(c.personality);
+        MakeComputerRider(&controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 16.0f, 0.0f});
+        AiCommand step;
+        ASSERT_EQ(controller.TryChaseTarget(&step), 1) << c.personality;
+        EXPECT_EQ(step.Object(), gLocalRider->rocket) << c.personality;
+        EXPECT_EQ(step.kind, c.kind) << c.personality;
+    }
+}
+
 // A wall across the way of a rider on foot that has no detour point round its ends to take is
 // walked along, to a little past the end ahead on the rider's own side, not turned along on
 // the spot.
