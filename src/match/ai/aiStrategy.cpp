@@ -184,7 +184,13 @@ int AiController::TryChaseTarget(AiCommand* step) {
         // it, and a chaser turned away from the wall and back again for over half a minute.
         return 0;
     }
-    SetCommand(step, object, Half(r) ? kGet : kMove);
+    int32_t kind = Half(r) ? kGet : kMove;
+    // A chaser that takes no shot at the target's cycle rams it: coming by to hook it, it passed
+    // beside the idle player's cycle pass after pass, never touching it, for minutes.
+    if (gGameMode == kModeWar && (behaviour & kAiTargetOnly) && object == target->rocket) {
+        kind = kMove;
+    }
+    SetCommand(step, object, kind);
     // A target standing still behind, inside the circle the cycle turns on, is never faced by
     // turning: the cycle circled the player lying on the ground for half a minute. It rides at
     // it instead, slowing and running on straight until it can turn in.
@@ -317,6 +323,9 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
     // A rider on foot goes for nothing it cannot walk to: one inside the arena went round and
     // round the fence pieces after the player thrown out over the fence, for over a minute.
     if (target && IsWalledOff(ownGround, Ground(target->position))) target = nullptr;
+    // Nor for one lying inside a turret's fire: every way there ends in the fire, and one went to
+    // the point round the turret nearest to it and turned and stepped there for half a minute.
+    if (target && TurretFiringAtFoot(rider, Ground(target->position))) target = nullptr;
     if ((behaviour & kAiChaseOnFoot) && Half(r) && target && target != rider) {
         SetCommand(step, target, kMove);
         chosen = target;
@@ -352,8 +361,9 @@ uint32_t AiController::PlanOnFoot(AiCommand* step) {
     if (!chosen) {
         step->kind = kMove;
         if (!target && GetTargetRider() && GetTargetRider() != rider) {
-            // The target is walled off: the rider makes its round of the patrol markers that it
-            // can walk to, else it waits where it is for the target to come back within reach.
+            // The target is walled off (or in a turret's fire): the rider makes its round of the
+            // patrol markers that it can walk to, else it waits where it is for the target to
+            // come back within reach.
             if (Patrol(step) && !IsWalledOff(ownGround, step->targetPoint)) {
                 // Walked to turning on the way: a turn on the spot first would be done, and the
                 // next plan pick the next marker, over and over.

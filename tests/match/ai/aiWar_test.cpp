@@ -208,6 +208,30 @@ TEST_F(AiWarTest, ARiderOnFootWalksRoundATurretsFireToItsTarget) {
     EXPECT_EQ(clear.Object(), gLocalRider);
 }
 
+// The player lying inside a turret's fire is not walked to: every way there ends in the fire,
+// and one went to the point round the turret nearest to it and turned and stepped there for
+// over half a minute. The rider waits (or makes its round of the markers) instead.
+TEST_F(AiWarTest, ARiderOnFootGoesForNoTargetLyingInATurretsFire) {
+    ASSERT_NE(MakeFootTurret(), nullptr);
+    gLocalRider = MakeRider(Vec3{180.0f, 205.0f, 0.0f}, 0, 1);
+    gLocalRider->state = kRiderLying;
+    for (const bool inFire : {true, false}) {
+        AiController controller(2);
+        Rider* rider = OnFoot(&controller, Vec3{150.0f, 240.0f, 0.0f});
+        ASSERT_EQ(TurretFiringAtFoot(rider, Ground(rider->position)), nullptr);
+        ASSERT_EQ(TurretFiringAtFoot(rider, Ground(gLocalRider->position)) != nullptr, inFire);
+        AiCommand step;
+        controller.PlanOnFoot(&step);
+        if (inFire) {
+            EXPECT_EQ(step.kind, kDontDoAnything);
+            EXPECT_EQ(step.Object(), nullptr);
+        } else {
+            EXPECT_EQ(step.Object(), gLocalRider);
+        }
+        gLocalRider->position = Vec3{150.0f, 160.0f, 0.0f};
+    }
+}
+
 // Running past what it goes for, within the circle it runs on: ahead, the rider runs on
 // straight; abeam or behind, it stops to turn on the spot instead of running rings round it.
 // Standing, it turns on the spot toward what lies well off its heading, and runs once it
@@ -298,6 +322,29 @@ TEST_F(AiWarTest, AChaserRidesAtAStillTargetBehindItInsideItsTurn) {
         ASSERT_EQ(controller.TryChaseTarget(&step), 1);
         EXPECT_EQ(step.kind, c.kind) << c.at.y;
         EXPECT_EQ(step.Object(), gLocalRider);
+    }
+}
+
+// In war a chaser that takes no shot at the target's cycle rams it, on the draws that would have
+// it come by to hook it (passing beside the cycle, it never touched it); one that may hook it
+// still comes by to hook it.
+TEST_F(AiWarTest, AChaserThatTakesNoShotAtTheTargetsCycleRamsIt) {
+    gGameMode = kModeWar;
+    gLocalRider = MakeMountedRider(Vec3{100.0f, 160.0f, 0.0f});
+    // A tick whose draw has bit 0 set (the hooking kind).
+    for (gTickCount = 100; !(DeterministicRandomZero() & 1); ++gTickCount) {
+    }
+    const struct {
+        int32_t personality;
+        int32_t kind;
+    } cases[] = {{0, kMove}, {18, kMove}, {2, kGet}};
+    for (const auto& c : cases) {
+        AiController controller(c.personality);
+        MakeComputerRider(&controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 16.0f, 0.0f});
+        AiCommand step;
+        ASSERT_EQ(controller.TryChaseTarget(&step), 1) << c.personality;
+        EXPECT_EQ(step.Object(), gLocalRider->rocket) << c.personality;
+        EXPECT_EQ(step.kind, c.kind) << c.personality;
     }
 }
 
