@@ -104,6 +104,9 @@ enum class PlayTo { kEnd, kFirstGoal, kPointsToWin };
 
 // Within this distance of the player's rider a computer rider off its cycle touches it.
 inline constexpr float kTouchingDistance = 2.0f;
+// Within this distance of the player's rider thrown off its cycle (where the cycle was) a
+// computer rider's cycle has rammed it: two cycles side by side or nose to tail are 3-4 apart.
+inline constexpr float kRammingDistance = 5.0f;
 // Nearer by this much than ever before to an object aimed at is progress.
 inline constexpr float kProgressDistance = 2.0f;
 // A stretch without progress this long counts as stuck (one minute's worth at most is normal
@@ -141,6 +144,18 @@ template <typename Tracks> bool ComputerRiderTouching(const Rider* player, const
             continue;
         const Vec3 d = Sub(other->position, player->position);
         if (Dot(d, d) < kTouchingDistance * kTouchingDistance) return true;
+    }
+    return false;
+}
+
+// 1 when a cycle a computer rider rides is where the player left its cycle: the ram that threw the
+// player off when it fell from its cycle at that tick (a computer rider's ram scores nothing).
+template <typename Tracks> bool ComputerCycleRamming(const Rider* player, const Tracks& tracks) {
+    for (const auto& t : tracks) {
+        const Rider* other = t.rider;
+        if (other == player || !other->controller || !IsMounted(other)) continue;
+        const Vec3 d = Sub(other->rocket->position, player->position);
+        if (Dot(d, d) < kRammingDistance * kRammingDistance) return true;
     }
     return false;
 }
@@ -245,9 +260,10 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                     ++out.takedowns;
                     if (r == gLocalRider) ++out.playerDowns;
                 } else if (r == gLocalRider && IsMountedState(t.state) &&
-                           ComputerRiderTouching(r, tracks)) {
+                           (ComputerRiderTouching(r, tracks) || ComputerCycleRamming(r, tracks))) {
                     // Knocked off its cycle by a computer rider's body (one on foot walking
-                    // into it, one thrown against it): a takedown, though it scores nothing.
+                    // into it, one thrown against it) or thrown by its cycle's ram: a takedown,
+                    // though it scores nothing.
                     ++out.takedowns;
                     ++out.playerDowns;
                 }
