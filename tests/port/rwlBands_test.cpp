@@ -186,6 +186,43 @@ TEST(RwlBands, EstimatedWorkIsTheMeasuredRunsTotal) {
     }
 }
 
+// A run's work per row, as the band cut reads it (changes from row to row, kept from the first
+// row a triangle reaches to the last one ends at), is the triangle's on exactly its rows and
+// nothing on any other, for each triangle alone; a run of them all reaches the rows of all.
+TEST(RwlBands, MeasuredWorkLiesOnTheRowsTheTrianglesDrawIn) {
+    std::vector<Paint> paints;
+    const std::vector<Prepared> triangles = Triangles(&paints);
+    Frame frame;
+    const int top = frame.target.clipY0, rows = frame.target.clipY1 - top;
+    int wrong = 0, lowest = rows, highest = 0;
+    for (const Prepared& p : triangles) {
+        PreparedRun run;
+        run.triangles = {p};
+        port::rwl::MeasureRun(frame.target, &run);
+        const PreparedRun::Rows r = run.rows[0];
+        if (r.first >= r.end) {
+            wrong += !run.work.empty();
+            continue;
+        }
+        lowest = std::min(lowest, r.first - top);
+        highest = std::max(highest, r.end - top);
+        wrong += run.workFirst != r.first - top;
+        wrong += run.work.size() != std::size_t(r.end - r.first) + 1;
+        float running = 0;
+        for (std::size_t i = 0; i < run.work.size(); ++i) {
+            running += run.work[i];
+            const bool inRows = int(i) < r.end - r.first;
+            wrong += inRows ? !(running > 0) : running != 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    PreparedRun all;
+    all.triangles = triangles;
+    port::rwl::MeasureRun(frame.target, &all);
+    EXPECT_EQ(all.workFirst, lowest);
+    EXPECT_EQ(all.work.size(), std::size_t(highest - lowest) + 1);
+}
+
 namespace {
 
 // Rows [0, rows) cut into `bands` bands of equal work, as the pool cuts them.

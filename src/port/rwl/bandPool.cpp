@@ -173,19 +173,38 @@ void SortDepthPiece(const DepthList* lists, int count, const std::uint64_t* boun
 
 void MeasureRun(const Target& t, PreparedRun* run) {
     const int rows = std::max(t.clipY1 - t.clipY0, 0);
-    run->rows.resize(run->triangles.size());
-    run->work.assign(std::size_t(rows) + 1, 0.0f);
+    // Found in lists of the thread's own and copied: the run's lists were last read by other
+    // threads (the rows by the sort into bands, the work by the band cut), and each store to
+    // such a line would wait for it, where a copy streams them. Of the work, only the rows the
+    // run's triangles reach are kept (a small model reaches a few), and the band cut reads
+    // only those.
+    thread_local std::vector<PreparedRun::Rows> found;
+    thread_local std::vector<float> work; // every entry 0 between runs
+    found.resize(run->triangles.size());
+    if (work.size() != std::size_t(rows) + 1) work.assign(std::size_t(rows) + 1, 0.0f);
     double total = 0;
     const float width = float(t.clipX1 - t.clipX0);
+    int low = rows, high = 0;
     for (std::size_t i = 0; i < run->triangles.size(); ++i) {
         const Prepared& p = run->triangles[i];
-        PreparedRun::Rows& r = run->rows[i];
+        PreparedRun::Rows& r = found[i];
         TriangleRows(p.a, p.b, p.c, t.clipY0, t.clipY1, &r.first, &r.end);
         total += TriangleWork(p, t, width);
         if (r.first >= r.end) continue;
         const float perRow = WorkPerRow(p, width);
-        run->work[std::size_t(r.first - t.clipY0)] += perRow;
-        run->work[std::size_t(r.end - t.clipY0)] -= perRow;
+        low = std::min(low, r.first - t.clipY0);
+        high = std::max(high, r.end - t.clipY0);
+        work[std::size_t(r.first - t.clipY0)] += perRow;
+        work[std::size_t(r.end - t.clipY0)] -= perRow;
+    }
+    run->rows.assign(found.begin(), found.end());
+    if (low < high) {
+        run->workFirst = low;
+        run->work.assign(work.begin() + low, work.begin() + high + 1);
+        std::fill(work.begin() + low, work.begin() + high + 1, 0.0f);
+    } else {
+        run->workFirst = 0;
+        run->work.clear();
     }
     run->total = total;
     run->measured = true;
@@ -483,8 +502,12 @@ private:
                    const float* scale) {
         const int rows = t.clipY1 - t.clipY0;
         work_.assign(std::size_t(rows), 0.0f);
-        for (int i = 0; i < count; ++i)
-            for (int r = 0; r < rows; ++r) work_[std::size_t(r)] += runs[i].work[std::size_t(r)];
+        for (int i = 0; i < count; ++i) {
+            const float* from = runs[i].work.data();
+            const int first = runs[i].workFirst;
+            const int end = std::min(first + int(runs[i].work.size()), rows);
+            for (int r = first; r < end; ++r) work_[std::size_t(r)] += from[r - first];
+        }
         double total = 0;
         float running = 0;
         // Every row costs a little, and its clear (a fill or a copy, far cheaper a pixel than

@@ -23,8 +23,11 @@ struct alignas(64) PreparedRun {
     std::vector<Prepared> triangles;
     bool measured = false; // rows, work and total below are those of the triangles
     std::vector<Rows> rows;
-    // Estimated work (a unit is about a pixel) per row of the target, as the change from the
-    // row before: its triangles' rows begin and end there. One entry more than rows.
+    // Estimated work (a unit is about a pixel) per row of the target from row workFirst (from
+    // the first clip row), as the change from the row before: its triangles' rows begin and end
+    // there. From the first row any triangle reaches to the last row any ends at; past those,
+    // no change.
+    int workFirst = 0;
     std::vector<float> work;
     double total = 0;
 };
