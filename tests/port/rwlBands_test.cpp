@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -165,6 +167,37 @@ TEST(RwlBands, EveryBandDrawsTheTrianglesThatReachItsRowsInOrder) {
                                     << frame << ": first wrong row " << firstWrong;
         }
     }
+    port::rwl::SetBandThreads(saved);
+}
+
+// A band draws a stretch's lists only once that stretch is sorted, whichever it waits for:
+// the stretches after the first are held up before they are sorted while the bands begin.
+TEST(RwlBands, BandsWaitForEachStretchTheyDraw) {
+    std::vector<Paint> paints;
+    const std::vector<Prepared> triangles = Triangles(&paints);
+    Frame3 cut = Cut(triangles, {400, 400, 400});
+    Frame one, banded;
+    std::vector<std::uint32_t> order(cut.polygons.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = std::uint32_t(k);
+        const PreparedPolygon& polygon = cut.polygons[k];
+        for (std::uint32_t i = 0; i < polygon.count; ++i) {
+            const Prepared& p = cut.runs[polygon.run].triangles[polygon.first + i];
+            port::rwl::DrawTriangle(one.target, paints[polygon.paint], p.a, p.b, p.c);
+        }
+    }
+    const int saved = port::rwl::BandThreads();
+    port::rwl::SetBandThreads(4);
+    port::rwl::SetStretchSortHook([](int stretch) {
+        if (stretch > 0) std::this_thread::sleep_for(std::chrono::milliseconds(3 * stretch));
+    });
+    for (int frame = 0; frame < 4; ++frame) {
+        std::fill(banded.pixels.begin(), banded.pixels.end(), std::uint16_t(0));
+        port::rwl::DrawInBands(banded.target, cut.runs.data(), int(cut.runs.size()), cut.polygons,
+                               order, paints);
+        EXPECT_TRUE(banded.pixels == one.pixels) << "frame " << frame;
+    }
+    port::rwl::SetStretchSortHook(nullptr);
     port::rwl::SetBandThreads(saved);
 }
 

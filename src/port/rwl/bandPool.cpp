@@ -41,6 +41,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+void (*gStretchHook)(int) = nullptr;
+
 // The game thread is 0, the workers 1.. in the order they were started.
 thread_local int tWorker = 0;
 
@@ -564,15 +566,16 @@ private:
         polygons_ = &polygons;
         order_ = &order;
         paints_ = &paints;
-        stretchesLeft_.store(stretches_, std::memory_order_relaxed);
+        ++drawJob_;
         for (int h = 0; h < homes_; ++h) {
             home_[h].parts.store(std::uint32_t(homeFirst_[h + 1] - homeFirst_[h]) << 16,
                                  std::memory_order_relaxed);
             lastHomeRow_[h] = bounds_[std::size_t(homeFirst_[h])];
         }
         lastHomes_ = homes_;
-        // One job: the stretches first, then a turn at the bands for each thread, which waits
-        // for the stretches still being sorted (taken first, so by threads already at them).
+        // One job: the stretches first, then a turn at the bands for each thread. A band draws
+        // each stretch's list once that stretch is sorted (the stretches are taken first, so
+        // by threads already at them): the bands begin while the last stretches are sorted.
         RunTasks(stretches_ + homes_, threads, DrawTask, this);
         for (int i = 0; i < stretches_ * bands; ++i) bins_[std::size_t(i)].entries.clear();
         runs_ = nullptr;
@@ -584,12 +587,11 @@ private:
     static void DrawTask(void* context, int index) {
         BandPool& pool = *static_cast<BandPool*>(context);
         if (index < pool.stretches_) {
+            if (gStretchHook) gStretchHook(index);
             pool.SortIntoBands(index);
-            pool.stretchesLeft_.fetch_sub(1, std::memory_order_acq_rel);
+            pool.sorted_[index].job.store(pool.drawJob_, std::memory_order_release);
             return;
         }
-        for (int spin = 0; pool.stretchesLeft_.load(std::memory_order_acquire) != 0; ++spin)
-            spin % kSpinsPerYield == kSpinsPerYield - 1 ? std::this_thread::yield() : Pause();
         pool.DrawTurn();
     }
 
@@ -702,10 +704,20 @@ private:
         band.clipY1 = bounds_[std::size_t(index) + 1];
         if (clear_ && band.clipY0 < band.clipY1) clear_(clearContext_, band.clipY0, band.clipY1);
         const Paint* paints = paints_->data();
-        for (int s = 0; s < stretches_; ++s)
+        double waited = 0; // not the band's own time: its rows' costs are learned from it
+        for (int s = 0; s < stretches_; ++s) {
+            const std::atomic<std::uint32_t>& sorted = sorted_[s].job;
+            if (sorted.load(std::memory_order_acquire) != drawJob_) {
+                const Clock::time_point waitStart = Clock::now();
+                for (int spin = 0; sorted.load(std::memory_order_acquire) != drawJob_; ++spin)
+                    spin % kSpinsPerYield == kSpinsPerYield - 1 ? std::this_thread::yield()
+                                                                : Pause();
+                waited += Since(waitStart);
+            }
             for (const Entry& e : bins_[std::size_t(s * bandCount_ + index)].entries)
                 DrawTriangle(band, paints[e.paint], e.triangle->a, e.triangle->b, e.triangle->c);
-        bandTime_[std::size_t(index)] = Since(start);
+        }
+        bandTime_[std::size_t(index)] = Since(start) - waited;
     }
 
     // Runs tasks of the job until none is left untaken.
@@ -845,7 +857,13 @@ private:
     alignas(64) std::atomic<std::uint32_t> wake_{0};
     alignas(64) std::atomic<int> sleepers_{0};
     alignas(64) std::atomic<bool> awake_{false};
-    alignas(64) std::atomic<int> stretchesLeft_{0};
+    // Each stretch's lists are sorted into bands in the draw job numbered drawJob_ once its
+    // word holds that number (the game thread numbers the jobs).
+    std::uint32_t drawJob_ = 0;
+    struct alignas(64) Sorted {
+        std::atomic<std::uint32_t> job{0};
+    };
+    Sorted sorted_[kMaxThreads];
     // The workers (bit 1 << index) that have taken a task in the frame; the frame's jobs
     // shared out so far (game thread only).
     alignas(64) std::atomic<std::uint32_t> turnedUp_{0};
@@ -853,6 +871,10 @@ private:
 };
 
 } // namespace
+
+void SetStretchSortHook(void (*hook)(int stretch)) {
+    gStretchHook = hook;
+}
 
 void SetBandThreads(int threads) {
     BandPool::Get().SetSetting(threads);

@@ -118,4 +118,8 @@ void DrawInBands(const Target& target, PreparedRun* runs, int count,
                  const std::vector<std::uint32_t>& order, const std::vector<Paint>& paints,
                  void (*clear)(void*, int, int) = nullptr, void* clearContext = nullptr);
 
+// For tests: hook(stretch) runs on the thread that is to sort that stretch of a draw's order
+// into bands, before it sorts it (nullptr: none). Set while no draw is under way.
+void SetStretchSortHook(void (*hook)(int stretch));
+
 } // namespace port::rwl
