@@ -145,3 +145,40 @@ TEST_F(AiRaceTest, ARunOutPointBehindTheRacerIsDone) {
         EXPECT_EQ(!kept, k.done) << k.what;
     }
 }
+
+// A racer's cycle ahead on the racer's line is swerved for only when the racer closes on it
+// within the look-ahead at the speed the two close at: one riding on ahead as fast, or nearly,
+// is no obstacle; one standing still or far slower is.
+TEST_F(AiRaceTest, ARacerAheadIsAvoidedOnlyWhenClosedOn) {
+    const struct {
+        const char* what;
+        float aheadSpeed; // the cycle 15 units ahead, moving the same way
+        bool avoided;
+    } cases[] = {
+        {"as fast", 30.0f, false},
+        {"a little slower", 25.0f, false},
+        {"far slower", 10.0f, true},
+        {"standing still", 0.0f, true},
+    };
+    for (const auto& k : cases) {
+        DeleteAllListed(gRiders); // the racers of the case before, their controllers gone
+        DeleteAllListed(gRockets);
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
+        AiController c(5);
+        Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 30.0f, 0.0f});
+        AiController front(5);
+        Rider* ahead = Racer(&front, Vec3{100.0f, 115.0f, 0.0f}, Vec3{0.0f, k.aheadSpeed, 0.0f});
+        Gate* gate = MakeGate(Vec3{100.0f, 300.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        ASSERT_NE(gate, nullptr) << k.what;
+        rider->currentGate = gate;
+        c.lastRiderState = rider->state;
+        c.SetCommand(c.last, gate, kMove);
+        c.Perceive();
+        const int side = c.ScanObstacle(c.last);
+        EXPECT_EQ(side != 0, k.avoided) << k.what;
+        if (k.avoided && c.obstacle) {
+            EXPECT_EQ(c.obstacle->object, ahead->rocket) << k.what;
+        }
+    }
+}
