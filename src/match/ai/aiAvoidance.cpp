@@ -114,6 +114,20 @@ LineHit TestLine(const Vec2& own, const Vec2& A, const Vec2& B, const Vec2& M, c
     return hit;
 }
 
+// A racer's cycle ahead that moves on the same way is in the way only when it is closed on
+// within the look-ahead at the speed the two close at: swerving for a racer that rode on ahead
+// as fast, the one behind missed the gate they were both lined up with.
+bool IsRacerPulledAway(GameObject* object, const Vec2& rel, const Vec2& motion) {
+    if (!IsRaceMode() || object->tag != FourCharTag("rock")) return false;
+    const Rocket* other = AsRocket(object);
+    if (!other) return false;
+    const Vec2 theirs = Ground(other->velocity);
+    const Vec2 closing{motion.x - theirs.x, motion.y - theirs.y};
+    const float rate = Vec2Dot(closing, rel);
+    // Closing at rate / |rel|, the gap goes in |rel|^2 / rate seconds.
+    return !(rate > 0.0f) || Vec2Dot(rel, rel) > 1.5f * rate;
+}
+
 void Recompute(AiCommand* step, const Vec2& own) {
     step->direction = Minus(step->targetPoint, own);
     step->sideVector = step->direction;
@@ -270,6 +284,7 @@ int AiController::ScanObstacle(AiCommand* step) {
             (object->tag == FourCharTag("flai") && IsInWideCone(M, rel)) || IsInNarrowCone(M, rel);
         if (!inWay) continue;
         if (object == stepObject) return 0;
+        if (IsRacerPulledAway(object, rel, M)) continue;
         obstacle = &entry;
         obstacleSide = 1;
         return 1;

@@ -4,6 +4,7 @@
 
 #include "match/cable.h"
 #include "match/playState.h"
+#include "match/referee.h"
 #include "match/rider.h"
 #include "match/rocket.h"
 #include "platform/core/deterministicRandom.h"
@@ -149,6 +150,42 @@ bool IsRunOutPassed(const AiCommand* step, const Rocket* rocket, const Vec2& toT
     if (!next || next->tag != FourCharTag("gate")) return false;
     const Vec2 v = Ground(rocket->velocity);
     return Vec2Dot(v, v) >= 1.0f && Vec2Dot(toTarget, v) < 0.0f;
+}
+
+// How long after the start a racer behind another on its way to the first gate holds back.
+constexpr int32_t kStartHoldTicks = 150;
+
+// At the start a racer whose way to the first gate runs into a racer just ahead of it (same
+// row or the one in front) waits, its engine idling or not yet started, until that one has got
+// away: racing off together for a gate 25 units ahead, the rear one rode into the one in front,
+// both fell beside the gate and circled it for half a minute. A cycle standing still after the
+// first moments (the idle player's) is not waited for.
+bool HoldsBackAtStart(const Rider* rider, const Rocket* rocket, const Vec2& own) {
+    if (!IsRaceMode() || !rider || !rocket || rider->lapsDone != 0 || rider->gatesPassed != 0) {
+        return false;
+    }
+    const int32_t elapsed = GetElapsedMatchTime();
+    if (elapsed < 0 || elapsed >= kStartHoldTicks) return false;
+    const Gate* gate = rider->currentGate;
+    if (!gate) return false;
+    const Vec2 toGate{gate->position.x - own.x, gate->position.y - own.y};
+    const float gateDistance = FloatSqrt(Vec2Dot(toGate, toGate));
+    if (!(gateDistance > 0.0f)) return false;
+    const Vec2 along{toGate.x / gateDistance, toGate.y / gateDistance};
+    for (ListNode* node = gRockets.head; node; node = node->next) {
+        const Rocket* other = static_cast<const Rocket*>(node);
+        if (other == rocket || !other->rider) continue;
+        const Vec2 v = Ground(other->velocity);
+        if (elapsed > 30 && !(Vec2Dot(v, v) >= 1.0f)) continue;
+        const Vec2 rel{other->position.x - own.x, other->position.y - own.y};
+        const float ahead = Vec2Dot(rel, along);
+        const float aside = Vec2PerpDot(along, rel);
+        if (ahead > 0.0f && ahead < 20.0f && ahead < gateDistance && aside < 7.0f &&
+            aside > -7.0f) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int IsMovingTag(uint32_t tag) {
@@ -552,26 +589,38 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
 
 uint32_t AiController::Execute(AiCommand* step) {
     const bool onFoot = lastRiderState != kRiderRiding && lastRiderState != kRiderJostling;
+    uint32_t word = 0;
     switch (step->kind) {
     case kMove:
-        return onFoot ? ExecuteOnFoot(step) : ExecuteMove(step);
+        word = onFoot ? ExecuteOnFoot(step) : ExecuteMove(step);
+        break;
     case kAttachEither:
     case kAttachLeft:
     case kAttachRight:
-        return onFoot ? ExecuteOnFoot(step) : ExecuteAttach(step);
+        word = onFoot ? ExecuteOnFoot(step) : ExecuteAttach(step);
+        break;
     case kFreeBoth:
     case kFreeLeft:
     case kFreeRight:
-        return onFoot ? ExecuteOnFoot(step) : ExecuteFree(step);
+        word = onFoot ? ExecuteOnFoot(step) : ExecuteFree(step);
+        break;
     case kToss:
-        return onFoot ? ExecuteOnFoot(step) : ExecuteToss(step);
+        word = onFoot ? ExecuteOnFoot(step) : ExecuteToss(step);
+        break;
     case kReplay:
-        return onFoot ? ExecuteOnFoot(step) : ExecuteReplay(step);
+        word = onFoot ? ExecuteOnFoot(step) : ExecuteReplay(step);
+        break;
     case 18:
-        return ExecuteSteering(step);
+        word = ExecuteSteering(step);
+        break;
     default:
-        return onFoot ? ExecuteOnFoot(step) : ExecuteSteering(step);
+        word = onFoot ? ExecuteOnFoot(step) : ExecuteSteering(step);
+        break;
     }
+    if (!onFoot && HoldsBackAtStart(rider, OwnRocket(), ownGround)) {
+        word = (word & ~0x200u) | 0x400u;
+    }
+    return word;
 }
 
 uint32_t AiController::SteerSpeed(AiCommand* step, Rocket* rocket, const Vec2& v) {

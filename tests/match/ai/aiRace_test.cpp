@@ -2,6 +2,7 @@
 // could not line up with.
 #include "match/ai/aiController.h"
 
+#include "match/referee.h"
 #include "match/riderFixture.h"
 #include "platform/worldServices.h"
 #include "world/gate.h"
@@ -143,5 +144,87 @@ TEST_F(AiRaceTest, ARunOutPointBehindTheRacerIsDone) {
         const bool kept = c.middle->kind == kMove && c.middle->Object() == nullptr &&
                           c.middle->targetPoint.x == point.x && c.middle->targetPoint.y == point.y;
         EXPECT_EQ(!kept, k.done) << k.what;
+    }
+}
+
+// At the start a racer with another racer just ahead on its way to the first gate idles until
+// that one has got away; one with a clear way, a moment later in the race, or once a gate is
+// passed, rides on at full thrust, as it does behind a cycle standing still after the first
+// moments.
+TEST_F(AiRaceTest, ARacerBehindAnotherAtTheStartHoldsBack) {
+    const int32_t clock = gMatchClock;
+    const struct {
+        const char* what;
+        Vec3 ahead;         // where the other racer is
+        Vec3 aheadVelocity; // and how it moves
+        int32_t elapsed;    // ticks since the start
+        int32_t gatesPassed;
+        bool holds;
+    } cases[] = {
+        {"one 10 ahead, moving off", {100, 110, 0}, {0, 15, 0}, 60, 0, true},
+        {"one 4 aside and 12 ahead", {104, 112, 0}, {0, 15, 0}, 60, 0, true},
+        {"one in the row beside", {112, 100, 0}, {0, 15, 0}, 60, 0, false},
+        {"one 25 ahead, away", {100, 125, 0}, {0, 15, 0}, 60, 0, false},
+        {"one ahead, after the start", {100, 110, 0}, {0, 15, 0}, 400, 0, false},
+        {"one ahead, a gate passed", {100, 110, 0}, {0, 15, 0}, 60, 1, false},
+        {"one standing still ahead", {100, 110, 0}, {0, 0, 0}, 60, 0, false},
+    };
+    for (const auto& k : cases) {
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
+        DeleteAllListed(gRiders); // the racers of the case before, their controllers gone
+        DeleteAllListed(gRockets);
+        gMatchClock = k.elapsed;
+        AiController c(5);
+        Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 20.0f, 0.0f});
+        AiController front(5);
+        Racer(&front, k.ahead, k.aheadVelocity);
+        Gate* gate = MakeGate(Vec3{100.0f, 160.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        ASSERT_NE(gate, nullptr) << k.what;
+        rider->currentGate = gate;
+        rider->gatesPassed = k.gatesPassed;
+        c.lastRiderState = rider->state;
+        c.SetCommand(c.last, gate, kMove);
+        const uint32_t word = c.Execute(c.last);
+        EXPECT_EQ((word & 0x200u) == 0, k.holds) << k.what;
+        EXPECT_EQ((word & 0x400u) != 0, k.holds) << k.what;
+    }
+    gMatchClock = clock;
+}
+
+// A racer's cycle ahead on the racer's line is swerved for only when the racer closes on it
+// within the look-ahead at the speed the two close at: one riding on ahead as fast, or nearly,
+// is no obstacle; one standing still or far slower is.
+TEST_F(AiRaceTest, ARacerAheadIsAvoidedOnlyWhenClosedOn) {
+    const struct {
+        const char* what;
+        float aheadSpeed; // the cycle 15 units ahead, moving the same way
+        bool avoided;
+    } cases[] = {
+        {"as fast", 30.0f, false},
+        {"a little slower", 25.0f, false},
+        {"far slower", 10.0f, true},
+        {"standing still", 0.0f, true},
+    };
+    for (const auto& k : cases) {
+        DeleteAllListed(gRiders); // the racers of the case before, their controllers gone
+        DeleteAllListed(gRockets);
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
+        AiController c(5);
+        Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 30.0f, 0.0f});
+        AiController front(5);
+        Rider* ahead = Racer(&front, Vec3{100.0f, 115.0f, 0.0f}, Vec3{0.0f, k.aheadSpeed, 0.0f});
+        Gate* gate = MakeGate(Vec3{100.0f, 300.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        ASSERT_NE(gate, nullptr) << k.what;
+        rider->currentGate = gate;
+        c.lastRiderState = rider->state;
+        c.SetCommand(c.last, gate, kMove);
+        c.Perceive();
+        const int side = c.ScanObstacle(c.last);
+        EXPECT_EQ(side != 0, k.avoided) << k.what;
+        if (k.avoided && c.obstacle) {
+            EXPECT_EQ(c.obstacle->object, ahead->rocket) << k.what;
+        }
     }
 }
