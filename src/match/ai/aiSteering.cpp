@@ -59,7 +59,8 @@ uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2
     // An engine that is off is started first: braking for a slow wall ahead never starts it, and
     // a cycle come to rest with its engine off stayed at rest for as long as its target was such
     // a wall.
-    if (rocket->engineState == kEngineOff) return (DeterministicRandomZero() & 1) ? 0x200u : 0u;
+    if (rocket->engineState == kEngineOff)
+        return (DeterministicRandomZero() & 1) ? kControlAccel : 0u;
     // The pop walls that drop for slow (type 3) or for fast (type 4) cycles ahead.
     GameObject* object = step->Object();
     if (step->tag == FourCharTag("popw") && object && object->tag == FourCharTag("popw") &&
@@ -81,7 +82,7 @@ uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2
         wanted = step->distance * 0.0001f * 10.0f;
         if (wanted > 120.0f) wanted = 100.0f;
     }
-    return s - wanted * wanted < 2.0f ? 0x200u : 0x400u;
+    return s - wanted * wanted < 2.0f ? kControlAccel : kControlBrake;
 }
 
 uint32_t AiController::SteerPitch(AiCommand* step, Rocket*, const Vec2&) {

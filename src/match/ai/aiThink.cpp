@@ -579,7 +579,7 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     }
     // Two tries at full thrust, then two with the engine idling: a cycle pinned nose first
     // against a wall by its thrust turns only once the thrust lets go of it.
-    escapeWord = side | kWordNoseDown | ((escapeTries & 2) ? 0x400u : 0x200u);
+    escapeWord = side | kWordNoseDown | ((escapeTries & 2) ? kControlBrake : kControlAccel);
 
     ++escapeTries;
     escapeUntilTick = gTickCount + kAiWedgedTicks;
@@ -618,7 +618,7 @@ uint32_t AiController::Execute(AiCommand* step) {
         break;
     }
     if (!onFoot && HoldsBackAtStart(rider, OwnRocket(), ownGround)) {
-        word = (word & ~0x200u) | 0x400u;
+        word = (word & ~kControlAccel) | kControlBrake;
     }
     return word;
 }
