@@ -114,18 +114,19 @@ LineHit TestLine(const Vec2& own, const Vec2& A, const Vec2& B, const Vec2& M, c
     return hit;
 }
 
+// How far ahead in time at its own speed a rider looks for what is in its way.
+constexpr float kLookAheadSeconds = 1.5f;
+
 // A racer's cycle ahead that moves on the same way is in the way only when it is closed on
 // within the look-ahead at the speed the two close at: swerving for a racer that rode on ahead
 // as fast, the one behind missed the gate they were both lined up with.
 bool IsRacerPulledAway(GameObject* object, const Vec2& rel, const Vec2& motion) {
-    if (!IsRaceMode() || object->tag != FourCharTag("rock")) return false;
-    const Rocket* other = AsRocket(object);
+    const Rocket* other = IsRaceMode() ? AsRocket(object) : nullptr;
     if (!other) return false;
-    const Vec2 theirs = Ground(other->velocity);
-    const Vec2 closing{motion.x - theirs.x, motion.y - theirs.y};
+    const Vec2 closing = Minus(motion, Ground(other->velocity));
     const float rate = Vec2Dot(closing, rel);
     // Closing at rate / |rel|, the gap goes in |rel|^2 / rate seconds.
-    return !(rate > 0.0f) || Vec2Dot(rel, rel) > 1.5f * rate;
+    return !(rate > 0.0f) || Vec2Dot(rel, rel) > kLookAheadSeconds * rate;
 }
 
 void Recompute(AiCommand* step, const Vec2& own) {
@@ -269,7 +270,8 @@ int AiController::ScanObstacle(AiCommand* step) {
             continue;
         }
         const float ratio = entry.distance / motionSquared;
-        if (ratio > 2.25f || entry.distance > step->distance) return 0;
+        if (ratio > kLookAheadSeconds * kLookAheadSeconds || entry.distance > step->distance)
+            return 0;
         if (gGameMode == kModeBall) {
             if (object->tag == FourCharTag("pill") && static_cast<Pillar*>(object)->type == 2) {
                 return 0;

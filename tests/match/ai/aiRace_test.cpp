@@ -4,6 +4,7 @@
 
 #include "match/referee.h"
 #include "match/riderFixture.h"
+#include "match/rocket.h"
 #include "platform/worldServices.h"
 #include "world/gate.h"
 #include "world/pillar.h"
@@ -20,6 +21,13 @@ protected:
         DeleteAllListed(gGates);
         DeleteAllListed(gPillars);
         RiderTest::TearDown();
+    }
+    // Takes away the racers (their controllers gone with the case before), gates and pillars.
+    void ClearCourse() {
+        DeleteAllListed(gRiders);
+        DeleteAllListed(gRockets);
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
     }
     // A computer racer on a cycle at the point, heading +y, moving at the velocity given.
     Rider* Racer(AiController* controller, const Vec3& at, const Vec3& velocity) {
@@ -170,10 +178,7 @@ TEST_F(AiRaceTest, ARacerBehindAnotherAtTheStartHoldsBack) {
         {"one standing still ahead", {100, 110, 0}, {0, 0, 0}, 60, 0, false},
     };
     for (const auto& k : cases) {
-        DeleteAllListed(gGates);
-        DeleteAllListed(gPillars);
-        DeleteAllListed(gRiders); // the racers of the case before, their controllers gone
-        DeleteAllListed(gRockets);
+        ClearCourse();
         gMatchClock = k.elapsed;
         AiController c(5);
         Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 20.0f, 0.0f});
@@ -186,8 +191,8 @@ TEST_F(AiRaceTest, ARacerBehindAnotherAtTheStartHoldsBack) {
         c.lastRiderState = rider->state;
         c.SetCommand(c.last, gate, kMove);
         const uint32_t word = c.Execute(c.last);
-        EXPECT_EQ((word & 0x200u) == 0, k.holds) << k.what;
-        EXPECT_EQ((word & 0x400u) != 0, k.holds) << k.what;
+        EXPECT_EQ((word & kControlAccel) == 0, k.holds) << k.what;
+        EXPECT_EQ((word & kControlBrake) != 0, k.holds) << k.what;
     }
     gMatchClock = clock;
 }
@@ -207,10 +212,7 @@ TEST_F(AiRaceTest, ARacerAheadIsAvoidedOnlyWhenClosedOn) {
         {"standing still", 0.0f, true},
     };
     for (const auto& k : cases) {
-        DeleteAllListed(gRiders); // the racers of the case before, their controllers gone
-        DeleteAllListed(gRockets);
-        DeleteAllListed(gGates);
-        DeleteAllListed(gPillars);
+        ClearCourse();
         AiController c(5);
         Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 30.0f, 0.0f});
         AiController front(5);
@@ -223,7 +225,8 @@ TEST_F(AiRaceTest, ARacerAheadIsAvoidedOnlyWhenClosedOn) {
         c.Perceive();
         const int side = c.ScanObstacle(c.last);
         EXPECT_EQ(side != 0, k.avoided) << k.what;
-        if (k.avoided && c.obstacle) {
+        if (k.avoided) {
+            ASSERT_NE(c.obstacle, nullptr) << k.what;
             EXPECT_EQ(c.obstacle->object, ahead->rocket) << k.what;
         }
     }
