@@ -201,6 +201,105 @@ TEST(RwlBands, BandsWaitForEachStretchTheyDraw) {
     port::rwl::SetBandThreads(saved);
 }
 
+// A triangle across band edges is set up once, for the whole clip rows, and each band draws
+// its rows from that set-up: the pixels of each band are those DrawTriangle draws, for
+// textured triangles in perspective (opaque, translucent, masked, with and without shaded
+// texels) and flat ones, corners on and off row centres and outside the target, flat tops and
+// bottoms, slivers, and triangles that draw nothing (no area, a corner that is not a number),
+// in bands of one row, of a few, of more than a batch of rows and of all.
+TEST(RwlBands, TriangleSetUpOnceDrawsEveryBandAsDrawingItThere) {
+    std::vector<std::uint8_t> texels(64), mask(64);
+    std::vector<std::uint16_t> shade(256), shaded(64);
+    for (std::size_t i = 0; i < 64; ++i) {
+        texels[i] = std::uint8_t(i * 37 + 11);
+        mask[i] = std::uint8_t(i % 7 != 0);
+    }
+    for (std::size_t i = 0; i < 256; ++i) shade[i] = std::uint16_t(i * 0x0841 + 0x1234);
+    for (std::size_t i = 0; i < 64; ++i) shaded[i] = shade[texels[i]];
+    std::vector<Paint> paints(5);
+    for (std::size_t k = 0; k < 4; ++k) {
+        paints[k].texels = texels.data();
+        paints[k].log2Width = 3;
+        paints[k].widthMask = 7;
+        paints[k].heightMask = 7;
+        paints[k].shade = shade.data();
+    }
+    paints[1].alpha = 20;
+    paints[2].mask = mask.data();
+    paints[3].shaded = shaded.data();
+    paints[3].alpha = 24;
+    paints[4].flat = 0x7BEF;
+    paints[4].alpha = 12;
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto vertex = [](float x, float y, float w, float u, float v) {
+        return ScreenVertex{x, y, w, u * w, v * w};
+    };
+    std::vector<Prepared> triangles = {
+        {vertex(3, 2.5f, 1, 0, 0), vertex(40, 2.5f, 0.5f, 30, 0), vertex(20, 200.5f, 0.1f, 10, 90)},
+        {vertex(5, 10, 1, 0, 0), vertex(45, 150, 0.2f, 40, 40), vertex(1, 150, 0.9f, 0, 60)},
+        {vertex(24, 3, 1, 0, 0), vertex(24.3f, 230, 0.3f, 5, 200), vertex(24.6f, 40, 2, 9, 9)},
+        {vertex(-30, -20, 0.05f, -50, 3), vertex(80, 60, 1.5f, 70, -40),
+         vertex(10, 300, 0.4f, 8, 8)},
+        {vertex(0, 16.5f, 1, 0, 0), vertex(47, 17.5f, 1, 8, 0), vertex(20, 48.5f, 1, 4, 30)},
+        {vertex(2, 20, 1, 0, 0), vertex(12, 60, 1, 1, 1), vertex(22, 100, 1, 2, 2)}, // no area
+        {vertex(2, 20, 1, 0, 0), vertex(30, nan, 1, 1, 1),
+         vertex(22, 100, 1, 2, 2)}, // not a number
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1 << 24);
+    };
+    for (int k = 0; k < 40; ++k) {
+        auto corner = [&] {
+            return vertex(next(-10, kWidth + 10), next(-10, kHeight + 10), next(0.05f, 2.0f),
+                          next(-40, 40), next(-40, 40));
+        };
+        triangles.push_back({corner(), corner(), corner()});
+    }
+
+    Frame whole;
+    for (std::size_t k = 0; k < triangles.size(); ++k) {
+        const Prepared& p = triangles[k];
+        port::rwl::DrawTriangle(whole.target, paints[k % paints.size()], p.a, p.b, p.c);
+    }
+    ASSERT_GT(std::count_if(whole.pixels.begin(), whole.pixels.end(),
+                            [](std::uint16_t pixel) { return pixel != 0; }),
+              kWidth * kHeight / 2);
+    for (int bandRows : {1, 5, 16, 23, 1000}) {
+        Frame banded;
+        int setUp = 0;
+        for (std::size_t k = 0; k < triangles.size(); ++k) {
+            const Prepared& p = triangles[k];
+            const Paint& paint = paints[k % paints.size()];
+            port::rwl::TriangleSetUp s;
+            if (!port::rwl::SetUpTriangle(banded.target, paint.texels != nullptr, p.a, p.b, p.c,
+                                          &s))
+                continue;
+            ++setUp;
+            for (int y = banded.target.clipY0; y < banded.target.clipY1; y += bandRows) {
+                Target band = banded.target;
+                band.clipY0 = y;
+                band.clipY1 = std::min(y + bandRows, banded.target.clipY1);
+                port::rwl::DrawSetUpTriangle(band, paint, s);
+            }
+        }
+        EXPECT_EQ(setUp, int(triangles.size()) - 2) << bandRows;
+        int wrongRows = 0, firstWrong = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (banded.pixels[std::size_t(y * kWidth + x)] !=
+                    whole.pixels[std::size_t(y * kWidth + x)]) {
+                    if (firstWrong < 0) firstWrong = y;
+                    ++wrongRows;
+                    break;
+                }
+        EXPECT_EQ(wrongRows, 0) << "bands of " << bandRows << " rows: first wrong row "
+                                << firstWrong;
+    }
+}
+
 // The chooser compares the work of frames drawn on one thread, whose work is only estimated,
 // with that of frames drawn in bands, whose runs are measured: both find the same total, for
 // triangles within the clip rows, across their edges and with a corner that is not a number.
