@@ -676,10 +676,6 @@ private:
         // The polygons and their rows lie where other threads made them, and each is found
         // through the one before it: fetched a few polygons ahead, they arrive together.
         const PreparedPolygon* polygons = polygons_->data();
-        const Paint* paints = paints_->data();
-        // A triangle across band edges is set up here once for all the bands it reaches.
-        std::vector<TriangleSetUp>& setUps = setUps_[std::size_t(stretch)].list;
-        setUps.clear();
         for (std::size_t k = begin; k < end; ++k) {
             if (k + 16 < end) __builtin_prefetch(polygons + order[k + 16]);
             if (k + 8 < end) {
@@ -690,20 +686,11 @@ private:
             const PreparedRun& run = runs_[polygon.run];
             const Prepared* p = run.triangles.data() + polygon.first;
             const PreparedRun::Rows* rows = run.rows.data() + polygon.first;
-            const bool textured = paints[polygon.paint].texels != nullptr;
             for (std::uint32_t i = 0; i < polygon.count; ++i, ++p, ++rows) {
                 if (rows->first >= rows->end) continue;
-                const int first = bandOf[rows->first - top], last = bandOf[rows->end - 1 - top];
-                if (first == last) {
-                    bins[first].entries.push_back({p, polygon.paint, kNoSetUp});
-                    continue;
-                }
-                TriangleSetUp setUp;
-                if (!SetUpTriangle(target_, textured, p->a, p->b, p->c, &setUp)) continue;
-                const auto at = std::uint32_t(setUps.size());
-                setUps.push_back(setUp);
-                for (int b = first; b <= last; ++b)
-                    bins[b].entries.push_back({p, polygon.paint, at});
+                const int last = bandOf[rows->end - 1 - top];
+                for (int b = bandOf[rows->first - top]; b <= last; ++b)
+                    bins[b].entries.push_back({p, polygon.paint});
             }
         }
     }
@@ -727,13 +714,21 @@ private:
                                                                 : Pause();
                 waited += Since(waitStart);
             }
-            const TriangleSetUp* setUps = setUps_[std::size_t(s)].list.data();
-            for (const Entry& e : bins_[std::size_t(s * bandCount_ + index)].entries) {
-                if (e.setUp == kNoSetUp)
-                    DrawTriangle(band, paints[e.paint], e.triangle->a, e.triangle->b,
-                                 e.triangle->c);
-                else
-                    DrawSetUpTriangle(band, paints[e.paint], setUps[e.setUp]);
+            const std::vector<Entry>& entries = bins_[std::size_t(s * bandCount_ + index)].entries;
+            const std::size_t count = entries.size();
+            // Each triangle lies where another thread left it, and a triangle's drawing is too
+            // long for the next one's read to start beside it: asked for ahead.
+            auto ask = [&](std::size_t k) {
+                const char* at = reinterpret_cast<const char*>(entries[k].triangle);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + sizeof(Prepared) - 1);
+                __builtin_prefetch(paints + entries[k].paint);
+            };
+            for (std::size_t k = 0; k < std::min<std::size_t>(count, kAhead); ++k) ask(k);
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k + kAhead < count) ask(k + kAhead);
+                const Entry& e = entries[k];
+                DrawTriangle(band, paints[e.paint], e.triangle->a, e.triangle->b, e.triangle->c);
             }
         }
         bandTime_[std::size_t(index)] = Since(start) - waited;
@@ -844,18 +839,11 @@ private:
     int drawInFrame_ = 0;                 // the frame's draws so far
     std::vector<std::uint8_t> bandOfRow_; // from the first clip row
     // A band's triangles from one stretch of the drawing order, each list on lines of its own.
-    // A triangle within one band is set up by the band; one across band edges has its set-up
-    // in its stretch's list (setUp), made once.
-    static constexpr std::uint32_t kNoSetUp = ~std::uint32_t(0);
+    static constexpr std::size_t kAhead = 2; // triangles a band asks for ahead of drawing them
     struct Entry {
         const Prepared* triangle;
         std::uint32_t paint;
-        std::uint32_t setUp;
     };
-    struct alignas(64) SetUps {
-        std::vector<TriangleSetUp> list;
-    };
-    SetUps setUps_[kMaxThreads];
     struct alignas(64) Bin {
         std::vector<Entry> entries;
     };

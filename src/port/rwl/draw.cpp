@@ -19,27 +19,7 @@ DrawFunction ChooseDraw() {
     return Draw;
 }
 
-using DrawSetUpFunction = void (*)(const Target&, const Paint&, const TriangleSetUp&);
-
-DrawSetUpFunction ChooseDrawSetUp() {
-    const char* setting = std::getenv("VESKER_RWL_WIDE");
-    if (WideRasterAvailable() && !(setting && std::strcmp(setting, "0") == 0))
-        return DrawSetUpTriangleWide;
-    return DrawSetUp;
-}
-
 } // namespace
-
-bool SetUpTriangle(const Target& target, bool textured, const ScreenVertex& a,
-                   const ScreenVertex& b, const ScreenVertex& c, TriangleSetUp* setUp) {
-    return SetUp(target, textured, &a, &b, &c, setUp);
-}
-
-void DrawSetUpTriangle(const Target& target, const Paint& paint, const TriangleSetUp& setUp) {
-    if (!target.pixels || target.clipX0 >= target.clipX1 || target.clipY0 >= target.clipY1) return;
-    static const DrawSetUpFunction draw = ChooseDrawSetUp();
-    draw(target, paint, setUp);
-}
 
 void DrawTriangle(const Target& target, const Paint& paint, const ScreenVertex& a,
                   const ScreenVertex& b, const ScreenVertex& c) {

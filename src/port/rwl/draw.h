@@ -37,27 +37,6 @@ struct Paint {
 void DrawTriangle(const Target& target, const Paint& paint, const ScreenVertex& a,
                   const ScreenVertex& b, const ScreenVertex& c);
 
-// What DrawTriangle finds of a triangle before it draws a row: its vertices sorted by height,
-// its edges' slopes and the gradients of w, u*w and v*w, and the rows [first, end) of the
-// target's clip rows it draws in. The same for any band of those rows.
-struct TriangleSetUp {
-    float x0, y0, x1, y1;
-    float slopeLong, slopeTop, slopeBottom;
-    float w0, uw0, vw0; // at the top vertex
-    float dwdx, dwdy, dudx, dudy, dvdx, dvdy;
-    int first, end;
-    bool midRight; // the long edge, top to bottom, is on the left
-};
-
-// The set-up DrawTriangle makes for the target (textured: with the gradients a textured paint
-// needs; without, they are 0); false when it draws nothing there.
-bool SetUpTriangle(const Target& target, bool textured, const ScreenVertex& a,
-                   const ScreenVertex& b, const ScreenVertex& c, TriangleSetUp* setUp);
-
-// Draws a triangle set up (SetUpTriangle, textured as the paint is) for a target with the same
-// columns whose clip rows hold this target's: the very pixels DrawTriangle draws in these rows.
-void DrawSetUpTriangle(const Target& target, const Paint& paint, const TriangleSetUp& setUp);
-
 // The rows [*first, *end) of [clipY0, clipY1) in which DrawTriangle draws the triangle (none
 // when *first >= *end), by the rasterizer's own rule: drawing only the triangles that meet a
 // band of rows, with the band as the clip rows, draws that band's pixels as drawing all does.
@@ -69,7 +48,6 @@ void TriangleRows(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
 // non-empty clip rectangle.
 void DrawTriangleWide(const Target& target, const Paint& paint, const ScreenVertex& a,
                       const ScreenVertex& b, const ScreenVertex& c);
-void DrawSetUpTriangleWide(const Target& target, const Paint& paint, const TriangleSetUp& setUp);
 bool WideRasterAvailable();
 
 } // namespace port::rwl

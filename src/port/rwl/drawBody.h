@@ -625,54 +625,52 @@ template <bool kTextured> inline void SetUpRows(const Edges& e, int y, int count
 
 #endif
 
-// The set-up of a triangle for the target's clip rows; false when it draws nothing there.
-inline bool SetUp(const Target& target, bool textured, const ScreenVertex* v0,
-                  const ScreenVertex* v1, const ScreenVertex* v2, TriangleSetUp* s) {
+template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555, bool kShaded>
+void Triangle(const Target& target, const Paint& paint, const ScreenVertex* v0,
+              const ScreenVertex* v1, const ScreenVertex* v2) {
     if (v1->y < v0->y) std::swap(v0, v1);
     if (v2->y < v1->y) std::swap(v1, v2);
     if (v1->y < v0->y) std::swap(v0, v1);
     const float x0 = v0->x, y0 = v0->y, x1 = v1->x, y1 = v1->y, x2 = v2->x, y2 = v2->y;
-    // Rows outside the target (another band's) are rejected before any other set-up.
-    RowsOf(y0, y1, y2, target.clipY0, target.clipY1, &s->first, &s->end);
-    if (s->first >= s->end) return false;
+    // Rows outside the target (another band's) are rejected before any set-up.
+    int yStart, yEnd;
+    RowsOf(y0, y1, y2, target.clipY0, target.clipY1, &yStart, &yEnd);
+    if (yStart >= yEnd) return;
     const float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-    if (!(std::fabs(area) > 1e-12f)) return false;
+    if (!(std::fabs(area) > 1e-12f)) return;
     const float inv = 1.0f / area;
     auto gradients = [&](float a0, float a1, float a2, float* dx, float* dy) {
         *dx = ((a1 - a0) * (y2 - y0) - (a2 - a0) * (y1 - y0)) * inv;
         *dy = ((a2 - a0) * (x1 - x0) - (a1 - a0) * (x2 - x0)) * inv;
     };
-    s->dwdx = s->dwdy = s->dudx = s->dudy = s->dvdx = s->dvdy = 0;
-    if (textured) {
-        gradients(v0->w, v1->w, v2->w, &s->dwdx, &s->dwdy);
-        gradients(v0->uw, v1->uw, v2->uw, &s->dudx, &s->dudy);
-        gradients(v0->vw, v1->vw, v2->vw, &s->dvdx, &s->dvdy);
+    float dwdx = 0, dwdy = 0, dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+    if constexpr (kTextured) {
+        gradients(v0->w, v1->w, v2->w, &dwdx, &dwdy);
+        gradients(v0->uw, v1->uw, v2->uw, &dudx, &dudy);
+        gradients(v0->vw, v1->vw, v2->vw, &dvdx, &dvdy);
     }
-    s->x0 = x0, s->y0 = y0, s->x1 = x1, s->y1 = y1;
-    s->slopeLong = (x2 - x0) / (y2 - y0);
-    s->slopeTop = y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0f;
-    s->slopeBottom = y2 > y1 ? (x2 - x1) / (y2 - y1) : 0.0f;
-    s->midRight = area > 0;
-    s->w0 = v0->w, s->uw0 = v0->uw, s->vw0 = v0->vw;
-    return true;
-}
-
-// Rows [yStart, yEnd) of a triangle set up, each row's span found from the set-up alone (not
-// stepped from the row before), so that any band of rows draws as the whole does there.
-template <typename P, bool kTextured, bool kMasked, bool kBlend, bool k555, bool kShaded>
-void DrawRows(const Target& target, const Paint& paint, const TriangleSetUp& s, int yStart,
-              int yEnd) {
-    const Steps steps{s.dwdx,
-                      s.dudx,
-                      s.dvdx,
-                      s.dwdx * float(kSegment),
-                      s.dudx * float(kSegment),
-                      s.dvdx * float(kSegment)};
+    const Steps steps{
+        dwdx, dudx, dvdx, dwdx * float(kSegment), dudx * float(kSegment), dvdx * float(kSegment)};
     const Texels texels = kTextured ? TexelsOf(paint) : Texels{};
-    const Edges edges{s.x0,       s.y0,          s.x1,       s.y1,          s.slopeLong,
-                      s.slopeTop, s.slopeBottom, s.midRight, target.clipX0, target.clipX1,
-                      s.w0,       s.uw0,         s.vw0,      s.dwdx,        s.dwdy,
-                      s.dudx,     s.dudy,        s.dvdx,     s.dvdy};
+    const Edges edges{x0,
+                      y0,
+                      x1,
+                      y1,
+                      (x2 - x0) / (y2 - y0),
+                      y1 > y0 ? (x1 - x0) / (y1 - y0) : 0.0f,
+                      y2 > y1 ? (x2 - x1) / (y2 - y1) : 0.0f,
+                      area > 0,
+                      target.clipX0,
+                      target.clipX1,
+                      v0->w,
+                      v0->uw,
+                      v0->vw,
+                      dwdx,
+                      dwdy,
+                      dudx,
+                      dudy,
+                      dvdx,
+                      dvdy};
     RowSpans spans;
     for (int batch = yStart; batch < yEnd; batch += kBatchRows) {
         const int rows = std::min(kBatchRows, yEnd - batch);
@@ -694,71 +692,47 @@ void DrawRows(const Target& target, const Paint& paint, const TriangleSetUp& s, 
     }
 }
 
-// Calls draw.template operator()<P, kTextured, kMasked, kBlend, k555, kShaded>() for the
-// target's pixels and the paint's kind.
-template <typename P, bool k555, class Draw> void ForPaint(const Paint& p, const Draw& draw) {
+template <typename P, bool k555>
+void Dispatch(const Target& t, const Paint& p, const ScreenVertex* a, const ScreenVertex* b,
+              const ScreenVertex* c) {
     const bool textured = p.texels != nullptr;
     const bool masked = textured && p.mask != nullptr;
     const bool blend = sizeof(P) == 1 ? p.blend8 != nullptr : p.alpha < 32;
     if (!textured) {
         if (blend)
-            draw.template operator()<P, false, false, true, k555, false>();
+            Triangle<P, false, false, true, k555, false>(t, p, a, b, c);
         else
-            draw.template operator()<P, false, false, false, k555, false>();
+            Triangle<P, false, false, false, k555, false>(t, p, a, b, c);
     } else if (sizeof(P) == 2 && p.shaded) {
         if (masked && blend)
-            draw.template operator()<P, true, true, true, k555, true>();
+            Triangle<P, true, true, true, k555, true>(t, p, a, b, c);
         else if (masked)
-            draw.template operator()<P, true, true, false, k555, true>();
+            Triangle<P, true, true, false, k555, true>(t, p, a, b, c);
         else if (blend)
-            draw.template operator()<P, true, false, true, k555, true>();
+            Triangle<P, true, false, true, k555, true>(t, p, a, b, c);
         else
-            draw.template operator()<P, true, false, false, k555, true>();
+            Triangle<P, true, false, false, k555, true>(t, p, a, b, c);
     } else if (masked) {
         if (blend)
-            draw.template operator()<P, true, true, true, k555, false>();
+            Triangle<P, true, true, true, k555, false>(t, p, a, b, c);
         else
-            draw.template operator()<P, true, true, false, k555, false>();
+            Triangle<P, true, true, false, k555, false>(t, p, a, b, c);
     } else {
         if (blend)
-            draw.template operator()<P, true, false, true, k555, false>();
+            Triangle<P, true, false, true, k555, false>(t, p, a, b, c);
         else
-            draw.template operator()<P, true, false, false, k555, false>();
+            Triangle<P, true, false, false, k555, false>(t, p, a, b, c);
     }
-}
-
-template <class Draw> void ForTarget(const Target& target, const Paint& paint, const Draw& draw) {
-    if (target.depth == 8)
-        ForPaint<std::uint8_t, false>(paint, draw);
-    else if (target.format555)
-        ForPaint<std::uint16_t, true>(paint, draw);
-    else
-        ForPaint<std::uint16_t, false>(paint, draw);
 }
 
 void Draw(const Target& target, const Paint& paint, const ScreenVertex& a, const ScreenVertex& b,
           const ScreenVertex& c) {
-    ForTarget(
-        target, paint,
-        [&]<typename P, bool kTextured, bool kMasked, bool kBlend, bool k555, bool kShaded>() {
-            TriangleSetUp s;
-            if (SetUp(target, kTextured, &a, &b, &c, &s))
-                DrawRows<P, kTextured, kMasked, kBlend, k555, kShaded>(target, paint, s, s.first,
-                                                                       s.end);
-        });
-}
-
-// A triangle set up for clip rows holding the target's: its rows there, as RowsOf finds them
-// with the target's clip rows (ceil(y - 0.5) kept to those rows).
-void DrawSetUp(const Target& target, const Paint& paint, const TriangleSetUp& s) {
-    const int yStart = std::clamp(s.first, target.clipY0, target.clipY1);
-    const int yEnd = std::clamp(s.end, target.clipY0, target.clipY1);
-    if (yStart >= yEnd) return;
-    ForTarget(
-        target, paint,
-        [&]<typename P, bool kTextured, bool kMasked, bool kBlend, bool k555, bool kShaded>() {
-            DrawRows<P, kTextured, kMasked, kBlend, k555, kShaded>(target, paint, s, yStart, yEnd);
-        });
+    if (target.depth == 8)
+        Dispatch<std::uint8_t, false>(target, paint, &a, &b, &c);
+    else if (target.format555)
+        Dispatch<std::uint16_t, true>(target, paint, &a, &b, &c);
+    else
+        Dispatch<std::uint16_t, false>(target, paint, &a, &b, &c);
 }
 
 } // namespace

@@ -34,10 +34,6 @@ void DrawTriangleWide(const Target& target, const Paint& paint, const ScreenVert
     Draw(target, paint, a, b, c);
 }
 
-void DrawSetUpTriangleWide(const Target& target, const Paint& paint, const TriangleSetUp& setUp) {
-    DrawSetUp(target, paint, setUp);
-}
-
 } // namespace port::rwl
 
 #if defined(__clang__)
@@ -62,10 +58,6 @@ namespace port::rwl {
 void DrawTriangleWide(const Target& target, const Paint& paint, const ScreenVertex& a,
                       const ScreenVertex& b, const ScreenVertex& c) {
     DrawTriangle(target, paint, a, b, c);
-}
-
-void DrawSetUpTriangleWide(const Target& target, const Paint& paint, const TriangleSetUp& setUp) {
-    DrawSetUpTriangle(target, paint, setUp);
 }
 
 bool WideRasterAvailable() {
