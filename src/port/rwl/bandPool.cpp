@@ -714,8 +714,22 @@ private:
                                                                 : Pause();
                 waited += Since(waitStart);
             }
-            for (const Entry& e : bins_[std::size_t(s * bandCount_ + index)].entries)
+            const std::vector<Entry>& entries = bins_[std::size_t(s * bandCount_ + index)].entries;
+            const std::size_t count = entries.size();
+            // Each triangle lies where another thread left it, and a triangle's drawing is too
+            // long for the next one's read to start beside it: asked for ahead.
+            auto ask = [&](std::size_t k) {
+                const char* at = reinterpret_cast<const char*>(entries[k].triangle);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + sizeof(Prepared) - 1);
+                __builtin_prefetch(paints + entries[k].paint);
+            };
+            for (std::size_t k = 0; k < std::min<std::size_t>(count, kAhead); ++k) ask(k);
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k + kAhead < count) ask(k + kAhead);
+                const Entry& e = entries[k];
                 DrawTriangle(band, paints[e.paint], e.triangle->a, e.triangle->b, e.triangle->c);
+            }
         }
         bandTime_[std::size_t(index)] = Since(start) - waited;
     }
@@ -825,6 +839,7 @@ private:
     int drawInFrame_ = 0;                 // the frame's draws so far
     std::vector<std::uint8_t> bandOfRow_; // from the first clip row
     // A band's triangles from one stretch of the drawing order, each list on lines of its own.
+    static constexpr std::size_t kAhead = 2; // triangles a band asks for ahead of drawing them
     struct Entry {
         const Prepared* triangle;
         std::uint32_t paint;
