@@ -145,6 +145,49 @@ TEST_F(AiCableTest, ARacerHoldsASwingThatCarriesItThroughItsGate) {
     gGameMode = mode;
 }
 
+// A racer swinging on a pillar of the gate it has just passed, riding at that gate's other
+// pillar, keeps its swing and its way to the next gate; riding at a pillar of another gate, it
+// lets go to turn from it.
+TEST_F(AiCableTest, ARacerSwingingOnAPassedGateIsNotTurnedByThatGatesOtherPillar) {
+    const int32_t mode = gGameMode;
+    gGameMode = kModeRace;
+    gLocalRider = MakeMountedRider(Vec3{100.0f, 400.0f, 0.0f});
+    const struct {
+        const char* what;
+        bool partner; // the pillar ahead is the held pillar's partner, or another gate's
+        bool letGo;
+    } cases[] = {
+        {"the passed gate's other pillar ahead", true, false},
+        {"another gate's pillar ahead", false, true},
+    };
+    for (const auto& k : cases) {
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
+        // Riding +x at 20 from (100, 100): the pillar ahead stands at (107, 100). The passed
+        // gate's other pillar is at (93, 100) in the first case; in the second the passed gate
+        // lies at (100, 60) and a pillar of a third gate stands ahead.
+        Gate* passed = k.partner ? MakeGate(Vec3{100.0f, 100.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f})
+                                 : MakeGate(Vec3{100.0f, 60.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        Gate* next = MakeGate(Vec3{100.0f, 300.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f}, 2);
+        if (!k.partner) MakeGate(Vec3{114.0f, 100.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f}, 3);
+        ASSERT_NE(passed, nullptr) << k.what;
+        ASSERT_NE(next, nullptr) << k.what;
+        AiController c(5);
+        Rider* rider = MakeComputerRider(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{20.0f, 0.0f, 0.0f});
+        rider->currentGate = next;
+        gTickCount = 1000;
+        Cable* cable = Hold(rider->rocket, 0, passed->pillarA);
+        c.lastRiderState = rider->state;
+        c.previousLeftHolds = 1;
+        c.Perceive();
+        c.SetCommand(c.last, next, kMove);
+        c.Think();
+        EXPECT_EQ(cable->killed != 0, k.letGo) << k.what;
+        rider->rocket->cables[0] = nullptr;
+    }
+    gGameMode = mode;
+}
+
 TEST_F(AiCableTest, ALowCableIsJumpedAHighOneDuckedAndTheOwnCableIgnored) {
     const struct {
         float height;
