@@ -188,6 +188,24 @@ bool HoldsBackAtStart(const Rider* rider, const Rocket* rocket, const Vec2& own)
     return false;
 }
 
+// A racer swinging on a pillar of a gate it has passed does not steer clear of that gate's
+// other pillar: taking it for something in the way, it let go to turn from it, facing wherever
+// the swing had brought it, often away from the next gate, and rode off for half a minute.
+bool IsPartnerOfHeldPillar(const GameObject* object, Rocket* rocket, const Gate* current) {
+    if (!IsRaceMode() || !object || object->tag != FourCharTag("pill") || !object->owner ||
+        object->owner == static_cast<const GameObject*>(current)) {
+        return false;
+    }
+    for (int side = 0; side < 2; ++side) {
+        const GameObject* held = HeldObject(rocket, side);
+        if (held && held != object && held->tag == FourCharTag("pill") &&
+            held->owner == object->owner) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -497,7 +515,10 @@ uint32_t AiController::Think() {
     bool avoid = false;
     if (obstacleSide && obstacle) {
         GameObject* object = obstacle->object;
-        avoid = !(IsInPlan(object, S) || (rocket && IsHeldByCables(object, rocket)));
+        avoid = !(IsInPlan(object, S) ||
+                  (rocket &&
+                   (IsHeldByCables(object, rocket) ||
+                    IsPartnerOfHeldPillar(object, rocket, rider ? rider->currentGate : nullptr))));
     }
     if (!avoid && CheckGatePillars(S)) avoid = true;
     if (!avoid) {

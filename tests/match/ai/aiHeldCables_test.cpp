@@ -145,6 +145,62 @@ TEST_F(AiCableTest, ARacerHoldsASwingThatCarriesItThroughItsGate) {
     gGameMode = mode;
 }
 
+// A racer swinging on a pillar of the gate it has just passed lets go when it faces its next
+// gate, though it rides at that gate's other pillar; riding at a pillar of another gate, it lets
+// go as soon as it faces away from that pillar, to turn from it.
+TEST_F(AiCableTest, ARacerSwingingOnAPassedGateLetsGoTowardItsNextGatePastThatGatesOtherPillar) {
+    const int32_t mode = gGameMode;
+    gGameMode = kModeRace;
+    const struct {
+        const char* what;
+        bool partner; // the pillar ahead is the held pillar's partner, or another gate's
+        bool turnsFromIt;
+    } cases[] = {
+        {"the passed gate's other pillar ahead", true, false},
+        {"another gate's pillar ahead", false, true},
+    };
+    for (const auto& k : cases) {
+        // Each case on a course of its own (the case before's cycle stood where this one does).
+        for (ListNode* node = gRockets.head; node; node = node->next) {
+            static_cast<Rocket*>(node)->cables[0] = static_cast<Rocket*>(node)->cables[1] = nullptr;
+        }
+        DeleteAllListed(gCables);
+        DeleteAllListed(gRiders);
+        DeleteAllListed(gRockets);
+        DeleteAllListed(gGates);
+        DeleteAllListed(gPillars);
+        gLocalRider = MakeMountedRider(Vec3{100.0f, 400.0f, 0.0f});
+        // Riding +x at 20 from (100, 100): the pillar ahead stands at (107, 100). The passed
+        // gate's other pillar is at (93, 100) in the first case; in the second the passed gate
+        // lies at (100, 60) and a pillar of a third gate stands ahead.
+        Gate* passed = k.partner ? MakeGate(Vec3{100.0f, 100.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f})
+                                 : MakeGate(Vec3{100.0f, 60.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        Gate* next = MakeGate(Vec3{100.0f, 300.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f}, 2);
+        Gate* third =
+            k.partner ? nullptr : MakeGate(Vec3{114.0f, 100.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f}, 3);
+        ASSERT_NE(passed, nullptr) << k.what;
+        ASSERT_NE(next, nullptr) << k.what;
+        const GameObject* ahead = k.partner ? static_cast<GameObject*>(passed->pillarB)
+                                            : static_cast<GameObject*>(third->pillarA);
+        AiController c(5);
+        Rider* rider = MakeComputerRider(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{20.0f, 0.0f, 0.0f});
+        rider->currentGate = next;
+        gTickCount = 1000;
+        Hold(rider->rocket, 0, passed->pillarA);
+        c.lastRiderState = rider->state;
+        c.previousLeftHolds = 1;
+        c.Perceive();
+        // The held pillar's plan: let go toward the next gate.
+        AimCommand(c.last, next, c.ownGround.x, c.ownGround.y);
+        c.last->kind = kFreeLeft;
+        c.Think();
+        EXPECT_EQ(c.last->kind, kFreeLeft) << k.what;
+        EXPECT_EQ(c.last->Object(), k.turnsFromIt ? ahead : static_cast<GameObject*>(next))
+            << k.what;
+    }
+    gGameMode = mode;
+}
+
 TEST_F(AiCableTest, ALowCableIsJumpedAHighOneDuckedAndTheOwnCableIgnored) {
     const struct {
         float height;
