@@ -82,7 +82,7 @@ inline constexpr int32_t kAiWedgedTicks = 60;
 inline constexpr float kAiRockingSpeed = 3.0f;
 inline constexpr float kAiRockingReach = 1.5f;
 // A racer that has passed no gate for this long is lost (ticks).
-inline constexpr int32_t kAiLostRacerTicks = 600;
+inline constexpr int32_t kAiLostRacerTicks = 480;
 
 // One object the rider perceives this think; distance is a squared ground distance.
 struct NearbyEntry {

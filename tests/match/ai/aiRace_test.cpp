@@ -234,7 +234,7 @@ TEST_F(AiRaceTest, ARacerAheadIsAvoidedOnlyWhenClosedOn) {
     }
 }
 
-// A racer that has passed no gate for ten seconds, about its gate and not heading for it, runs
+// A racer that has passed no gate for eight seconds, about its gate and not heading for it, runs
 // out at idle speed along the gate's centre line on the side it is on, as far as a wall there
 // allows, then turns back for the middle of the gate; having passed the gate's line outside the
 // pillars it runs out on its new side, and turned back short of the line it runs out again. A
@@ -313,7 +313,7 @@ TEST_F(AiRaceTest, ALostRacerRunsOutAlongItsGatesCentreLineAndComesBack) {
     c.SetCommand(c.last, gate, kMove);
     EXPECT_NE(c.Think() & kControlAccel, 0u);
     EXPECT_EQ(c.lostSide, 0);
-    // Ten seconds without a gate, but heading for this one: it rides on.
+    // Long without a gate, but heading for this one: it rides on.
     c.progressSinceTick = gTickCount - 700;
     EXPECT_NE(c.Think() & kControlAccel, 0u);
     EXPECT_EQ(c.lostSide, 0);
