@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Bomb;
+class Gate;
 class GameObject;
 class HarpoonTurret;
 class Marker;
@@ -80,6 +81,8 @@ inline constexpr int32_t kAiWedgedTicks = 60;
 // rest, while it still counts as at rest.
 inline constexpr float kAiRockingSpeed = 3.0f;
 inline constexpr float kAiRockingReach = 1.5f;
+// A racer that has passed no gate for this long is lost (ticks).
+inline constexpr int32_t kAiLostRacerTicks = 480;
 
 // One object the rider perceives this think; distance is a squared ground distance.
 struct NearbyEntry {
@@ -146,6 +149,11 @@ public:
     uint32_t Think();
     // The word that turns a cycle wedged at rest out of where it is held, or 0.
     uint32_t Unwedge(Rocket* rocket);
+    // Keeps when the racer last passed a gate (or the race began for it).
+    void NoteRaceProgress();
+    // A racer that has passed no gate for a long while comes round for its gate on a way of its
+    // own: the word for that, or 0 for a racer that is not lost (or cannot be steered so now).
+    uint32_t RecoverLostRacer(Rocket* rocket);
     // 1 when a war cycle moving at the ground velocity v after it came to rest rocks in place
     // against what holds it (now and then at a unit or two a second, never getting away from
     // where it came to rest): it counts as still at rest. Keeps the point where the rest began.
@@ -260,6 +268,17 @@ public:
     int32_t besideCycleSinceTick = -1;
     ObjectHandle shunnedCycle = kNullObjectHandle;
     int32_t shunnedUntilTick = 0;
+    // A racer's progress: the gates and laps passed and the gate gone for when last seen, and
+    // since when (-1 not yet seen; moved on by the time spent off the cycle) and when last noted; a
+    // lost racer's side of its gate (0 none) and whether it is on its way back in through the gate
+    // from the point it ran out to.
+    int32_t progressGates = 0;
+    int32_t progressLaps = 0;
+    const Gate* progressGate = nullptr;
+    int32_t progressSinceTick = -1;
+    int32_t progressNotedTick = 0;
+    int32_t lostSide = 0;
+    int32_t lostComingIn = 0;
     // The tossed ball, while it is left alone; else null.
     GameObject* RollingTossedBall() const;
 };

@@ -206,6 +206,26 @@ bool IsPartnerOfHeldPillar(const GameObject* object, Rocket* rocket, const Gate*
     return false;
 }
 
+// How far from the point along the unit direction the nearest wall stands (the limit when none
+// is nearer).
+float WallDistanceAlong(const Vec2& from, const Vec2& u, float limit) {
+    float nearest = limit;
+    for (ListNode* node = gWalls.head; node; node = node->next) {
+        const Wall* wall = static_cast<const Wall*>(node);
+        if (!wall->segment) continue;
+        const Vec2 a = wall->segment->start;
+        const Vec2 e{wall->segment->end.x - a.x, wall->segment->end.y - a.y};
+        const float crossing = Vec2PerpDot(u, e);
+        if (crossing == 0.0f) continue;
+        const Vec2 fromA{from.x - a.x, from.y - a.y};
+        // The ray meets the wall's line at from + t u, at a + w e along the wall.
+        const float t = Vec2PerpDot(e, fromA) / crossing;
+        const float w = Vec2PerpDot(u, fromA) / crossing;
+        if (t > 0.0f && t < nearest && w >= 0.0f && w <= 1.0f) nearest = t;
+    }
+    return nearest;
+}
+
 int IsMovingTag(uint32_t tag) {
     return tag == FourCharTag("rock") || tag == FourCharTag("ride") || tag == FourCharTag("bomb");
 }
@@ -437,6 +457,7 @@ int AiController::IsCommandInvalid(AiCommand* step) {
 
 uint32_t AiController::Think() {
     if (!rider) return 0;
+    NoteRaceProgress();
     const uint32_t r = DeterministicRandomZero();
     const int32_t s = rider->state;
     if (s != lastRiderState || lastRiderState == kRiderJostling) DropPlan();
@@ -453,6 +474,7 @@ uint32_t AiController::Think() {
     Perceive();
     if (const uint32_t word = Unwedge(rocket)) return word;
     if (const uint32_t word = UnblockOnFoot()) return word;
+    if (const uint32_t word = RecoverLostRacer(rocket)) return word;
 
     AiCommand* step = head;
     for (;;) {
@@ -606,6 +628,124 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     escapeUntilTick = gTickCount + kAiWedgedTicks;
     slowSinceTick = -1;
     return escapeWord;
+}
+
+void AiController::NoteRaceProgress() {
+    if (!IsRaceMode()) return;
+    // Only time on the cycle counts: a racer thrown off on its way gets its time back.
+    const bool mounted = rider->state == kRiderRiding || rider->state == kRiderJostling;
+    if (progressSinceTick >= 0 && !mounted) progressSinceTick += gTickCount - progressNotedTick;
+    progressNotedTick = gTickCount;
+    if (progressSinceTick >= 0 && rider->gatesPassed == progressGates &&
+        rider->lapsDone == progressLaps && rider->currentGate == progressGate) {
+        return;
+    }
+    if (lostSide != 0) DropPlan();
+    progressGates = rider->gatesPassed;
+    progressLaps = rider->lapsDone;
+    progressGate = rider->currentGate;
+    progressSinceTick = gTickCount;
+    lostSide = 0;
+    lostComingIn = 0;
+}
+
+// A racer lost at its gate (circling beside it after a crash, thrown down by a pillar it hooked,
+// swerving round the others there, missing it by a little on every try) gives up racing for it:
+// it runs out at idle speed (its turning circle smallest) along the gate's centre line on the
+// side it is on, as far as the walls there allow, then comes back straight for the middle of the
+// gate. Having passed the gate's line outside the pillars, it runs out on the side it is now on;
+// turned back short of the line, it runs out again. It hooks nothing, fires at nothing and
+// swerves for no one on the way. Racers that race well never come to this.
+uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
+    if (!IsRaceMode() || !rocket || progressSinceTick < 0 ||
+        gTickCount - progressSinceTick < kAiLostRacerTicks) {
+        return 0;
+    }
+    const Gate* gate = rider->currentGate;
+    if (!gate || gate->type == kGateTypeSinglePillar || !gate->pillarB) return 0;
+    if (rocket->engineState == kEngineOff) return 0;
+    const LeanHandling& lean = rocket->handling.lean;
+    if (!(lean.yawCommand > 0.0f) || !(lean.yawDamping > 0.0f)) return 0;
+    const Vec2 a = Ground(gate->pointA);
+    const Vec2 b = Ground(gate->pointB);
+    const Vec2 across{b.x - a.x, b.y - a.y};
+    const float width = FloatSqrt(Vec2Dot(across, across));
+    if (!(width > 0.0f)) return 0;
+    const float radius = rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
+    const float half = 0.5f * width;
+    const Vec2 normal{across.y / width, -across.x / width};
+    const Vec2 centre{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+    const Vec2 rel{ownGround.x - centre.x, ownGround.y - centre.y};
+    if (lostSide == 0) {
+        // Lost is a racer that is still about its gate and not heading for it: one on a long
+        // way to its gate, or coming at it, races on.
+        const float near = half + 4.0f * radius;
+        const Vec2 motion = Ground(rocket->velocity);
+        const Vec2 toCentre{-rel.x, -rel.y};
+        if (Vec2Dot(rel, rel) > near * near ||
+            (Vec2Dot(motion, motion) >= 1.0f && IsInWideCone(motion, toCentre))) {
+            return 0;
+        }
+        DropPlan();
+    }
+    if (CountHoldingCables(rocket) > 0) return kWordRelease | kControlBrake;
+    Vec2 v = Ground(rocket->velocity);
+    if (!(Vec2Dot(v, v) >= 1.0f)) {
+        Vec3 forward;
+        rocket->GetForwardAxis(&forward);
+        v = Ground(forward);
+    }
+    const float y = Vec2Dot(rel, normal);
+    const int32_t side = y > 0.0f || (y == 0.0f && Vec2Dot(v, normal) >= 0.0f) ? 1 : -1;
+    if (side != lostSide) {
+        lostSide = side;
+        lostComingIn = 0;
+    }
+    const Vec2 out{normal.x * static_cast<float>(side), normal.y * static_cast<float>(side)};
+    // Far enough out to turn round and line up on the way back, short of a wall by more than
+    // a turn's width.
+    float reach = half + 2.5f * radius;
+    reach = std::min(reach, WallDistanceAlong(centre, out, reach + 2.0f * radius) - 2.0f * radius);
+    reach = std::max(reach, half + radius);
+    const Vec2 runOut{centre.x + out.x * reach, centre.y + out.y * reach};
+    const Vec2 toRunOut{runOut.x - ownGround.x, runOut.y - ownGround.y};
+    if (!lostComingIn && (y * static_cast<float>(side) >= reach - 0.5f * radius ||
+                          Vec2Dot(toRunOut, toRunOut) < radius * radius)) {
+        lostComingIn = 1;
+    } else if (lostComingIn && Vec2Dot(rel, rel) < radius * radius && Vec2Dot(rel, v) > 0.0f) {
+        // Turned back short of the gate's line (by what stands in the gate, say): out again.
+        lostComingIn = 0;
+    }
+    const Vec2 target = lostComingIn ? centre : runOut;
+    AiCommand aim;
+    aim.kind = kMove;
+    aim.targetPoint = target;
+    // Through a gate with its lowest cable strung the cycle hops (nose up); under the higher
+    // ones it keeps its nose down.
+    const bool hop = gate->type == kGateTypeCables && gate->cables[0];
+    aim.targetPosition = Vec3{target.x, target.y, gate->position.z + (hop ? 10.0f : 0.0f)};
+    aim.direction = Vec2{target.x - ownGround.x, target.y - ownGround.y};
+    aim.sideVector = aim.direction;
+    aim.distance = Vec2Dot(aim.direction, aim.direction);
+    const Vec2 d = aim.direction;
+    // Up to idle speed at full thrust (from rest at idle thrust it took twenty seconds), then
+    // idling: the turning circle is smallest there.
+    const float idle = rocket->handling.topSpeeds.idle;
+    const Vec2 motion = Ground(rocket->velocity);
+    uint32_t throttle =
+        Vec2Dot(motion, motion) < 0.81f * idle * idle ? kControlAccel : kControlBrake;
+    // Within the narrow cone (taken so that a point dead ahead is in it).
+    const float along = Vec2Dot(v, d);
+    const float aside = Vec2PerpDot(v, d);
+    const bool ahead =
+        along > 0.0f && aside * aside <= (1.0f - kAiNarrowCone) * Vec2Dot(v, v) * Vec2Dot(d, d);
+    // Lined up on the way in, it comes on at full thrust; not at a wall that drops before it.
+    if (lostComingIn && !gate->popWall && ahead) throttle = kControlAccel;
+    uint32_t word = throttle | SteerPitch(&aim, rocket, v);
+    if (ahead) return word;
+    // The short way round for a point behind; a point inside the turning circle is run on
+    // from until it lies outside.
+    return word | LeanToward(rocket, v, d, Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u, 0);
 }
 
 uint32_t AiController::Execute(AiCommand* step) {

@@ -8,6 +8,7 @@
 #include "platform/worldServices.h"
 #include "world/gate.h"
 #include "world/pillar.h"
+#include "world/wall.h"
 
 class AiRaceTest : public RiderTest {
 protected:
@@ -20,6 +21,7 @@ protected:
         gGameMode = mode;
         DeleteAllListed(gGates);
         DeleteAllListed(gPillars);
+        DeleteAllListed(gWalls);
         RiderTest::TearDown();
     }
     // Takes away the racers (their controllers gone with the case before), gates and pillars.
@@ -230,4 +232,114 @@ TEST_F(AiRaceTest, ARacerAheadIsAvoidedOnlyWhenClosedOn) {
             EXPECT_EQ(c.obstacle->object, ahead->rocket) << k.what;
         }
     }
+}
+
+// A racer that has passed no gate for eight seconds, about its gate and not heading for it, runs
+// out at idle speed along the gate's centre line on the side it is on, as far as a wall there
+// allows, then turns back for the middle of the gate; having passed the gate's line outside the
+// pillars it runs out on its new side, and turned back short of the line it runs out again. A
+// racer that passed a gate a few seconds ago, or that heads for its gate, races on as before,
+// and one lost is itself again as soon as it passes its gate.
+TEST_F(AiRaceTest, ALostRacerRunsOutAlongItsGatesCentreLineAndComesBack) {
+    // The gate at (100, 140), its pillars at x 93 and 107; its centre line runs along y. The wall,
+    // where there is one, crosses the centre line three idle turning radii beyond the gate's half
+    // width, so that the run-out ends one radius out.
+    const struct {
+        const char* what;
+        Vec2 at; // where the racer is (y: 147 + that many radii, when radiiOut is set)
+        float radiiOut;
+        Vec2 v;
+        bool wall;
+        bool comingIn; // on its way back in (else out to the run-out point)
+        int lean;      // 0 straight on, else a lean toward where it goes
+    } cases[] = {
+        {"out on its side, short of the run-out", {100, 150}, 0, {0, 25}, false, false, 0},
+        {"beside the gate, heading off sideways", {150, 150}, 0, {25, 0}, false, false, 1},
+        {"short of a wall, heading for it", {100, 150}, 0, {0, 25}, true, true, 1},
+        {"beyond the run-out, heading away", {100, 0}, 3.0f, {0, 25}, false, true, 1},
+    };
+    for (const auto& k : cases) {
+        ClearCourse();
+        DeleteAllListed(gWalls);
+        gTickCount = 4000;
+        AiController c(5);
+        Rider* rider = Racer(&c, Vec3{k.at.x, k.at.y, 0.0f}, Vec3{k.v.x, k.v.y, 0.0f});
+        const LeanHandling& handling = rider->rocket->handling.lean;
+        const float idle = rider->rocket->handling.topSpeeds.idle;
+        const float radius = idle * handling.yawDamping / handling.yawCommand;
+        // The fixture's distances hold for the cycle's turning circle and idle speed.
+        ASSERT_GT(radius, 7.0f) << k.what;
+        ASSERT_LT(idle, 25.0f) << k.what;
+        const Vec2 at{k.at.x, k.radiiOut > 0.0f ? 147.0f + k.radiiOut * radius : k.at.y};
+        rider->rocket->position = Vec3{at.x, at.y, 0.0f};
+        Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        Gate* next = MakeGate(Vec3{300.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f}, 2);
+        ASSERT_NE(gate, nullptr) << k.what;
+        ASSERT_NE(next, nullptr) << k.what;
+        if (k.wall) {
+            const float wallY = 147.0f + 3.0f * radius;
+            ASSERT_NE(Wall::Create(0, 0, Vec2{60.0f, wallY}, Vec2{140.0f, wallY}), nullptr);
+        }
+        rider->currentGate = gate;
+        rider->nextGate = next;
+        c.lastRiderState = rider->state;
+        c.progressGate = gate;
+        c.progressSinceTick = gTickCount - 700;
+        c.SetCommand(c.last, gate, kMove);
+        const uint32_t word = c.Think();
+        EXPECT_EQ(word & (kControlAccel | kControlBrake), kControlBrake) << k.what;
+        EXPECT_EQ(word & 0x3u, 0u) << k.what; // no hook fired
+        EXPECT_NE(c.lostSide, 0) << k.what;
+        EXPECT_EQ(c.lostComingIn != 0, k.comingIn) << k.what;
+        const uint32_t lean = word & 0x30u;
+        EXPECT_EQ(lean != 0, k.lean != 0) << k.what;
+        if (!k.lean) continue;
+        const float reach = k.wall ? 7.0f + radius : 7.0f + 2.5f * radius;
+        const Vec2 target = k.comingIn ? Vec2{100.0f, 140.0f} : Vec2{100.0f, 140.0f + reach};
+        const Vec2 d{target.x - at.x, target.y - at.y};
+        EXPECT_EQ(lean, Vec2PerpDot(k.v, d) < 0.0f ? 0x10u : 0x20u) << k.what;
+    }
+
+    ClearCourse();
+    AiController c(5);
+    Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 25.0f, 0.0f});
+    Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+    ASSERT_NE(gate, nullptr);
+    rider->currentGate = gate;
+    c.lastRiderState = rider->state;
+    c.progressGate = gate;
+    // A gate passed five seconds ago: the racer rides on for its gate at full thrust.
+    c.progressSinceTick = gTickCount - 300;
+    c.SetCommand(c.last, gate, kMove);
+    EXPECT_NE(c.Think() & kControlAccel, 0u);
+    EXPECT_EQ(c.lostSide, 0);
+    // Long without a gate, but heading for this one: it rides on.
+    c.progressSinceTick = gTickCount - 700;
+    EXPECT_NE(c.Think() & kControlAccel, 0u);
+    EXPECT_EQ(c.lostSide, 0);
+    // Heading away from it, short of it: it idles, to run out on its own side first.
+    rider->rocket->velocity = Vec3{0.0f, -25.0f, 0.0f};
+    EXPECT_EQ(c.Think() & (kControlAccel | kControlBrake), kControlBrake);
+    const int32_t nearSide = c.lostSide;
+    EXPECT_NE(nearSide, 0);
+    EXPECT_EQ(c.lostComingIn, 0);
+    // It passes the gate's line outside a pillar: it runs out on the far side now.
+    c.lostComingIn = 1;
+    rider->rocket->position = Vec3{125.0f, 150.0f, 0.0f};
+    rider->rocket->velocity = Vec3{0.0f, 25.0f, 0.0f};
+    c.Think();
+    EXPECT_EQ(c.lostSide, -nearSide);
+    EXPECT_EQ(c.lostComingIn, 0);
+    // Coming in, it turns back just short of the gate's line: it runs out again.
+    c.lostComingIn = 1;
+    rider->rocket->position = Vec3{100.0f, 143.0f, 0.0f};
+    c.Think();
+    EXPECT_EQ(c.lostSide, -nearSide);
+    EXPECT_EQ(c.lostComingIn, 0);
+    // Through its gate at last: itself again.
+    rider->gatesPassed = 1;
+    c.SetCommand(c.last, gate, kMove);
+    c.Think();
+    EXPECT_EQ(c.lostSide, 0);
+    EXPECT_EQ(c.progressSinceTick, gTickCount);
 }
