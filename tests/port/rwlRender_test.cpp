@@ -1,17 +1,14 @@
 // Rendered pictures of small scenes at 160x120, in 8 and 16 bits, against golden PNGs.
-#include "port/rwl/bandPool.h"
 #include "port/rwl/image.h"
 #include "port/rwl/rwl.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace port::rwl;
@@ -491,20 +488,6 @@ TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
         RwlRenderScene(scene);
         pictures.push_back(Picture());
     }
-    // The looks read each piece's lists once it is gathered, and the sort and the band cut
-    // wait for every piece: pieces after the first held up before they are gathered.
-    port::rwl::SetGatherTaskHook([](int task) {
-        if (task > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1 + task % 3));
-    });
-    for (int threads : {3, 8}) {
-        RwlSetRenderThreads(threads);
-        for (int frame = 0; frame < 2; ++frame) {
-            Begin();
-            RwlRenderScene(scene);
-            pictures.push_back(Picture());
-        }
-    }
-    port::rwl::SetGatherTaskHook(nullptr);
     RwlSetRenderThreads(saved);
     for (std::size_t i = 1; i < pictures.size(); ++i)
         EXPECT_EQ(pictures[i].rgb, pictures[0].rgb) << "picture " << i;

@@ -122,8 +122,4 @@ void DrawInBands(const Target& target, PreparedRun* runs, int count,
 // into bands, before it sorts it (nullptr: none). Set while no draw is under way.
 void SetStretchSortHook(void (*hook)(int stretch));
 
-// For tests: hook(task) runs on the thread that is to gather that task of a scene's gathering
-// shared out in tasks, before it gathers it (nullptr: none). Set while no scene is drawn.
-void SetGatherTaskHook(void (*hook)(int task));
-
 } // namespace port::rwl

@@ -5,13 +5,10 @@
 #include "port/rwl/objects.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <span>
-#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -992,32 +989,10 @@ void SortBackToFront() {
     SortPiece(0, 1);
 }
 
-inline void Pause() {
-#if defined(__SSE2__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-// Spins until a task of the frame's gathering is done (`done` set), now and then offering the
-// processor to whatever else may run on it (perhaps the very worker being waited for).
-void WaitForGathering(const std::atomic<std::uint8_t>& done) {
-    for (int spin = 0; !done.load(std::memory_order_acquire); ++spin) {
-        if (spin % 64 == 63)
-            std::this_thread::yield();
-        else
-            Pause();
-    }
-}
-
 // The polygons of the tasks' lists in gathering order with their paints, found in that order
 // (so that the paints' numbering does not depend on threads, and the keys are read in the
-// order they lie in memory); one that is not drawn at all gets no triangles. With `gathered`,
-// each task's lists are read once its gathering is done (gathered[t] set), the first while the
-// last are still being gathered.
-void FindLooks(const Frame& f, const std::atomic<std::uint8_t>* gathered = nullptr,
-               std::size_t gatheredTasks = 0) {
+// order they lie in memory); one that is not drawn at all gets no triangles.
+void FindLooks(const Frame& f) {
     // Made in a list of the thread's own and copied: the frame's list was last read by the
     // threads that sorted the triangles into bands (see GatherTask).
     thread_local std::vector<PreparedPolygon> made;
@@ -1025,13 +1000,12 @@ void FindLooks(const Frame& f, const std::atomic<std::uint8_t>* gathered = nullp
     gPaintsMade.clear();
     PaintCache cache;
     for (std::size_t t = 0; t < gTaskItems.size(); ++t) {
-        if (t < gatheredTasks) WaitForGathering(gathered[t]);
-        const Gathered& items = gTaskItems[t];
+        const Gathered& gathered = gTaskItems[t];
         const std::size_t end = gRuns[t].triangles.size();
-        for (std::size_t j = 0; j < items.firsts.size(); ++j) {
-            const std::uint32_t first = items.firsts[j];
-            const std::size_t next = j + 1 < items.firsts.size() ? items.firsts[j + 1] : end;
-            const ItemKey& key = items.keys[j];
+        for (std::size_t j = 0; j < gathered.firsts.size(); ++j) {
+            const std::uint32_t first = gathered.firsts[j];
+            const std::size_t next = j + 1 < gathered.firsts.size() ? gathered.firsts[j + 1] : end;
+            const ItemKey& key = gathered.keys[j];
             const bool visible = PaintOf(f, key.material, key.faceValue, key.fog, &cache);
             made.push_back(
                 {std::uint32_t(t), first, visible ? std::uint32_t(next - first) : 0u, cache.paint});
@@ -1065,10 +1039,11 @@ constexpr std::size_t kLeastPolygonsToSortApart = 512;
 // than it saves.
 constexpr int kLeastPolygonsToShare = 1024;
 
-// A clear of this picture still to be done is done by the draw, over the rows of the
-// frame's target (which hold every pixel it writes), unless the viewport has changed: the
-// clear the draw is to do (null: none).
-const RwlCamera* TakeCameraClear(const Frame& f) {
+// Finds the gathered polygons' paints, sorts them and draws them.
+void DrawGathered(const Frame& f, int threads) {
+    gPaints.clear();
+    // A clear of this picture still to be done is done by the draw, over the rows of the
+    // frame's target (which hold every pixel it writes), unless the viewport has changed.
     const RwlCamera* clear = nullptr;
     if (gPendingClear.camera == f.camera &&
         SameRect(
@@ -1079,15 +1054,6 @@ const RwlCamera* TakeCameraClear(const Frame& f) {
     else
         FlushCameraClear();
     gPendingClear.camera = nullptr;
-    return clear;
-}
-
-void DrawSorted(const Frame& f, const RwlCamera* clear);
-
-// Finds the gathered polygons' paints, sorts them and draws them.
-void DrawGathered(const Frame& f, int threads) {
-    gPaints.clear();
-    const RwlCamera* clear = TakeCameraClear(f);
     std::size_t count = 0;
     for (const Gathered& gathered : gTaskItems) count += gathered.keys.size();
     if (threads > 1 && count >= kLeastPolygonsToSortApart) {
@@ -1102,11 +1068,6 @@ void DrawGathered(const Frame& f, int threads) {
         FindLooks(f);
         SortBackToFront();
     }
-    DrawSorted(f, clear);
-}
-
-// Draws the polygons found, sorted and with their paints, and empties the frame's lists.
-void DrawSorted(const Frame& f, const RwlCamera* clear) {
     gPaints.assign(gPaintsMade.begin(), gPaintsMade.end());
     DrawInBands(f.target, gRuns.data(), int(gRuns.size()), gPolygons, gOrder, gPaints,
                 clear ? ClearTask : nullptr, const_cast<RwlCamera*>(clear));
@@ -1130,62 +1091,13 @@ int PolygonCount(const RwlClump* clump) {
     return count;
 }
 
-// A scene's gathering in tasks, a piece each, followed in the same job by the looks, the sort
-// in pieces and the band cut (tasks are taken in turn, so these are taken only once every
-// piece has been taken): the looks read each piece's lists as soon as its gathering is done,
-// while the last pieces are still being gathered; the sort and the cut, which need every
-// piece, wait for all of them.
 struct GatherJob {
     const Frame* frame;
     std::vector<Piece> pieces;
-    bool clear = false; // the draw clears the picture too
-    int sortPieces = 0; // 0: the looks, sort and cut come after the job
-    std::unique_ptr<std::atomic<std::uint8_t>[]> done;
-    std::size_t doneSize = 0;
-    std::atomic<int> gathered{0};
 };
 
-void (*gGatherHook)(int) = nullptr;
-
-void GatherPiece(const GatherJob& job, int task);
-
 void GatherTask(void* context, int task) {
-    GatherJob& job = *static_cast<GatherJob*>(context);
-    const int pieces = int(job.pieces.size());
-    if (task < pieces) {
-        if (gGatherHook) gGatherHook(task);
-        GatherPiece(job, task);
-        if (job.sortPieces == 0) return;
-        job.done[std::size_t(task)].store(1, std::memory_order_release);
-        job.gathered.fetch_add(1, std::memory_order_release);
-        return;
-    }
-    task -= pieces;
-    if (task == 0) {
-        FindLooks(*job.frame, job.done.get(), job.pieces.size());
-        return;
-    }
-    for (int spin = 0; job.gathered.load(std::memory_order_acquire) < pieces; ++spin) {
-        if (spin % 64 == 63)
-            std::this_thread::yield();
-        else
-            Pause();
-    }
-    if (task <= job.sortPieces) {
-        // The lists to sort, found on this thread (the frame's own are for the sort after a
-        // job of gathering alone).
-        thread_local std::vector<DepthList> lists;
-        lists.clear();
-        for (const Gathered& gathered : gTaskItems)
-            lists.push_back({gathered.depthKeys.data(), gathered.depthKeys.size()});
-        SortDepthPiece(lists.data(), int(lists.size()), gSortBounds, task - 1, job.sortPieces,
-                       gOrder.data(), gNextSortBounds);
-    } else {
-        PlanBands(job.frame->target, gRuns.data(), int(gRuns.size()), job.clear);
-    }
-}
-
-void GatherPiece(const GatherJob& job, int task) {
+    const GatherJob& job = *static_cast<GatherJob*>(context);
     const Piece& piece = job.pieces[std::size_t(task)];
     const RwlClump* clump = piece.clump;
     const Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
@@ -1215,10 +1127,6 @@ void GatherPiece(const GatherJob& job, int task) {
 constexpr std::size_t kPolygonsPerPiece = 256;
 
 } // namespace
-
-void SetGatherTaskHook(void (*hook)(int task)) {
-    gGatherHook = hook;
-}
 
 RwlClump* RwlRenderClump(RwlClump* clump) {
     Frame f;
@@ -1263,34 +1171,7 @@ RwlScene* RwlRenderScene(RwlScene* scene) {
             gTaskItems.resize(job.pieces.size());
             gRuns.resize(job.pieces.size());
         }
-        const int pieces = int(job.pieces.size());
-        job.sortPieces = 0;
-        if (std::size_t(polygons) >= kLeastPolygonsToSortApart) {
-            // The looks, sort and cut in the same job: the draw's clear is settled first.
-            const RwlCamera* clear = TakeCameraClear(f);
-            job.clear = clear != nullptr;
-            job.sortPieces = std::clamp(threads - 1, 1, kMostSortPieces);
-            if (job.doneSize < job.pieces.size()) {
-                job.done = std::make_unique<std::atomic<std::uint8_t>[]>(job.pieces.size());
-                job.doneSize = job.pieces.size();
-            }
-            for (int i = 0; i < pieces; ++i)
-                job.done[std::size_t(i)].store(0, std::memory_order_relaxed);
-            job.gathered.store(0, std::memory_order_relaxed);
-            // Room for every polygon's place (a polygon is gathered once at most), cut to the
-            // polygons gathered once they are known.
-            gOrder.resize(std::size_t(polygons));
-            for (int k = 0; k + 1 < job.sortPieces; ++k) gSortBounds[k] = gNextSortBounds[k];
-            gPaints.clear();
-            RunTasks(pieces + job.sortPieces + 2, threads, GatherTask, &job);
-            std::size_t gathered = 0;
-            for (const Gathered& items : gTaskItems) gathered += items.depthKeys.size();
-            gOrder.resize(gathered);
-            job.frame = nullptr;
-            DrawSorted(f, clear);
-            return scene;
-        }
-        RunTasks(pieces, threads, GatherTask, &job);
+        RunTasks(int(job.pieces.size()), threads, GatherTask, &job);
         job.frame = nullptr;
     } else {
         for (const RwlClump* clump : scene->clumps) {
