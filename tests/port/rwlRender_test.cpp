@@ -454,7 +454,36 @@ TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
     RwlSetBuildOpacity(0.5f);
     BuildSphere(-1.5f, 2.5f, 0.4f, 3);
     RwlClump* wallChild = RwlEndClump();
+    // Two clumps with the very same quad, at the very same depth: the one later in the scene
+    // is drawn over the other whichever order the clumps are gathered in. The later has far
+    // more polygons besides (a grid behind the strips).
+    auto sameQuad = [] {
+        const int a = RwlAddBuildVertex(-0.6f, 1.0f, 0.4f), b = RwlAddBuildVertex(0.6f, 1.0f, 0.4f);
+        const int c = RwlAddBuildVertex(0.6f, 1.0f, 1.4f), d = RwlAddBuildVertex(-0.6f, 1.0f, 1.4f);
+        RwlAddBuildQuad(a, b, c, d);
+    };
+    RwlBeginClump();
+    RwlSetBuildColour(0.9f, 0.1f, 0.1f);
+    sameQuad();
+    RwlClump* under = RwlEndClump();
+    RwlBeginClump();
+    RwlSetBuildColour(0.1f, 0.9f, 0.9f);
+    sameQuad();
+    for (int j = 0; j < 12; ++j)
+        for (int i = 0; i < 12; ++i) {
+            const float x0 = float(i) * 0.3f - 1.8f, z0 = float(j) * 0.2f - 0.5f;
+            const int a = RwlAddBuildVertex(x0, 6.0f, z0),
+                      b = RwlAddBuildVertex(x0 + 0.2f, 6.0f, z0);
+            const int c = RwlAddBuildVertex(x0 + 0.2f, 6.0f, z0 + 0.15f);
+            const int d = RwlAddBuildVertex(x0, 6.0f, z0 + 0.15f);
+            RwlAddBuildQuad(a, b, c, d);
+        }
+    RwlClump* over = RwlEndClump();
     RwlEndModelling();
+    ASSERT_NE(under, nullptr);
+    ASSERT_NE(over, nullptr);
+    RwlSetClumpFlags(under, kRwlClumpTwoSided);
+    RwlSetClumpFlags(over, kRwlClumpTwoSided);
     for (RwlClump* c : clumps) ASSERT_NE(c, nullptr);
     ASSERT_NE(wall, nullptr);
     ASSERT_NE(wallChild, nullptr);
@@ -469,6 +498,8 @@ TEST_P(RwlRender, AnyNumberOfThreadsGathersAndPreparesTheSamePicture) {
     RwlTranslateMatrix(raise, 0.0f, 0.0f, 1.3f, kRwlReplace);
     RwlTransformClump(child, raise, kRwlReplace);
     RwlDestroyMatrix(raise);
+    clumps.push_back(under);
+    clumps.push_back(over);
     for (RwlClump* c : clumps) RwlAddClumpToScene(scene, c);
     RwlSetCameraPosition(camera, 0.3f, -2.0f, 1.0f);
     RwlPointCameraAt(camera, 0, 4, 0);

@@ -5,6 +5,7 @@
 #include "port/rwl/objects.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1094,11 +1095,36 @@ int PolygonCount(const RwlClump* clump) {
 struct GatherJob {
     const Frame* frame;
     std::vector<Piece> pieces;
+    // The pieces in the order they are taken: the longest first, so that the last to be taken
+    // are short and the threads end together. By each piece's time in the frame before when
+    // the pieces are the same, else by their polygons.
+    std::vector<std::uint32_t> byCost;
+    std::vector<float> cost;   // per piece, in the order of `pieces`
+    std::vector<Piece> costOf; // the pieces `cost` was measured for
 };
 
+bool SamePieces(const std::vector<Piece>& a, const std::vector<Piece>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].clump != b[i].clump || a[i].begin != b[i].begin || a[i].end != b[i].end ||
+            a[i].withParts != b[i].withParts)
+            return false;
+    return true;
+}
+
+void GatherPiece(const GatherJob& job, std::size_t task);
+
 void GatherTask(void* context, int task) {
-    const GatherJob& job = *static_cast<GatherJob*>(context);
-    const Piece& piece = job.pieces[std::size_t(task)];
+    GatherJob& job = *static_cast<GatherJob*>(context);
+    const std::size_t index = job.byCost[std::size_t(task)];
+    const auto start = std::chrono::steady_clock::now();
+    GatherPiece(job, index);
+    job.cost[index] =
+        std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void GatherPiece(const GatherJob& job, std::size_t task) {
+    const Piece& piece = job.pieces[task];
     const RwlClump* clump = piece.clump;
     const Mat4 parentWorld = clump->parent ? WorldMatrix(clump->parent) : Mat4::Identity();
     // Keys and triangles made in lists of this thread's own, then copied: the task's lists
@@ -1112,11 +1138,11 @@ void GatherTask(void* context, int task) {
     madeItems.firsts.clear();
     made.clear();
     Gather(*job.frame, piece, parentWorld, false, madeItems, made);
-    Gathered& items = gTaskItems[std::size_t(task)];
+    Gathered& items = gTaskItems[task];
     items.keys.assign(madeItems.keys.begin(), madeItems.keys.end());
     items.depthKeys.assign(madeItems.depthKeys.begin(), madeItems.depthKeys.end());
     items.firsts.assign(madeItems.firsts.begin(), madeItems.firsts.end());
-    PreparedRun& run = gRuns[std::size_t(task)];
+    PreparedRun& run = gRuns[task];
     run.triangles.assign(made.begin(), made.end());
     // The bands' rows and work are found here, on the thread that has the triangles at hand.
     MeasureRun(job.frame->target, &run);
@@ -1171,7 +1197,25 @@ RwlScene* RwlRenderScene(RwlScene* scene) {
             gTaskItems.resize(job.pieces.size());
             gRuns.resize(job.pieces.size());
         }
-        RunTasks(int(job.pieces.size()), threads, GatherTask, &job);
+        const std::size_t count = job.pieces.size();
+        if (!SamePieces(job.pieces, job.costOf)) {
+            job.costOf = job.pieces;
+            job.cost.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const Piece& piece = job.pieces[i];
+                std::size_t polygons = piece.end - piece.begin;
+                if (piece.withParts)
+                    polygons +=
+                        std::size_t(PolygonCount(piece.clump)) - piece.clump->polygons.size();
+                job.cost[i] = float(polygons);
+            }
+        }
+        job.byCost.resize(count);
+        for (std::size_t i = 0; i < count; ++i) job.byCost[i] = std::uint32_t(i);
+        std::stable_sort(
+            job.byCost.begin(), job.byCost.end(),
+            [](std::uint32_t a, std::uint32_t b) { return job.cost[a] > job.cost[b]; });
+        RunTasks(int(count), threads, GatherTask, &job);
         job.frame = nullptr;
     } else {
         for (const RwlClump* clump : scene->clumps) {
