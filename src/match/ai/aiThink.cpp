@@ -743,9 +743,11 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
     if (lostComingIn && !gate->popWall && ahead) throttle = kControlAccel;
     uint32_t word = throttle | SteerPitch(&aim, rocket, v);
     if (ahead) return word;
-    // The short way round for a point behind; a point inside the turning circle is run on
-    // from until it lies outside.
-    return word | LeanToward(rocket, v, d, Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u, 0);
+    // The short way round, even for a point inside the turning circle: run on straight from
+    // such a point, it was carried a long way off (into a wall, or far along the gate's line) and
+    // came back across the centre line far from the gate. Circling it, it comes within the turn
+    // to line up or runs out on from there.
+    return word | (Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u);
 }
 
 uint32_t AiController::Execute(AiCommand* step) {

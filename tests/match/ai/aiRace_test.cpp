@@ -343,3 +343,54 @@ TEST_F(AiRaceTest, ALostRacerRunsOutAlongItsGatesCentreLineAndComesBack) {
     EXPECT_EQ(c.lostSide, 0);
     EXPECT_EQ(c.progressSinceTick, gTickCount);
 }
+
+// A lost racer leans the short way round for where it goes even when that point lies inside its
+// turning circle, on the way out as on the way back: run on straight from such a point, a fast
+// racer was carried a long way off, into a wall or along the gate's line, and came back across
+// the centre line far from the gate.
+TEST_F(AiRaceTest, ALostRacerCirclesForAPointInsideItsTurn) {
+    // The gate at (100, 140), its pillars at x 93 and 107; the run-out point on its centre line
+    // 7 + 2.5 radii out. The racer, at three times idle speed, has the run-out point or the gate's
+    // middle close beside it.
+    const struct {
+        const char* what;
+        Vec2 radii; // where the racer is: (100, 147) + that many idle turning radii
+        Vec2 v;     // its heading (times three idle speeds)
+        bool comingIn;
+    } cases[] = {
+        {"on its way out, the run-out point to its right", {-1.5f, 1.5f}, {0, 1}, false},
+        {"on its way out, the run-out point to its left", {1.5f, 1.5f}, {0, 1}, false},
+        {"turning back, the gate to its left", {1.5f, 2.5f}, {-1, 0}, true},
+        {"turning back, the gate to its right", {-1.5f, 2.5f}, {1, 0}, true},
+    };
+    for (const auto& k : cases) {
+        ClearCourse();
+        gTickCount = 4000;
+        AiController c(5);
+        Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+        const LeanHandling& handling = rider->rocket->handling.lean;
+        const float idle = rider->rocket->handling.topSpeeds.idle;
+        const float radius = idle * handling.yawDamping / handling.yawCommand;
+        const Vec2 at{100.0f + k.radii.x * radius, 147.0f + k.radii.y * radius};
+        const Vec2 v{k.v.x * 3.0f * idle, k.v.y * 3.0f * idle};
+        rider->rocket->position = Vec3{at.x, at.y, 0.0f};
+        rider->rocket->velocity = Vec3{v.x, v.y, 0.0f};
+        Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        ASSERT_NE(gate, nullptr) << k.what;
+        rider->currentGate = gate;
+        c.lastRiderState = rider->state;
+        c.progressGate = gate;
+        c.progressSinceTick = gTickCount - 700;
+        c.SetCommand(c.last, gate, kMove);
+        const Vec2 target =
+            k.comingIn ? Vec2{100.0f, 140.0f} : Vec2{100.0f, 147.0f + 2.5f * radius};
+        const Vec2 d{target.x - at.x, target.y - at.y};
+        // The fixture puts the point inside the turning circle, on the side turned to.
+        ASSERT_TRUE(IsInsideTurn(rider->rocket, v, d)) << k.what;
+        const uint32_t word = c.Think();
+        EXPECT_NE(c.lostSide, 0) << k.what;
+        EXPECT_EQ(c.lostComingIn != 0, k.comingIn) << k.what;
+        EXPECT_EQ(word & (kControlAccel | kControlBrake), kControlBrake) << k.what;
+        EXPECT_EQ(word & 0x30u, Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u) << k.what;
+    }
+}
