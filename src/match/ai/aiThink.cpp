@@ -99,6 +99,43 @@ bool SwingCarriesThroughGate(const Rider* rider, const Rocket* rocket, const Gam
     return Vec2Dot(arm, arm) < Vec2Dot(width, width);
 }
 
+// A two-pillar gate as a racer lines up with it: its middle, the unit normal of its line, half
+// its width, and the cycle's turning radius at idle. False for a gate of one pillar (or none
+// wide) and for a cycle that cannot lean.
+struct GateFrame {
+    Vec2 centre;
+    Vec2 normal;
+    float half = 0.0f;
+    float radius = 0.0f;
+};
+
+bool FrameGate(const Rocket* rocket, const Gate* gate, GateFrame* frame) {
+    if (!gate || gate->type == kGateTypeSinglePillar || !gate->pillarB) return false;
+    const LeanHandling& lean = rocket->handling.lean;
+    if (!(lean.yawCommand > 0.0f) || !(lean.yawDamping > 0.0f)) return false;
+    const Vec2 a = Ground(gate->pointA);
+    const Vec2 b = Ground(gate->pointB);
+    const Vec2 across{b.x - a.x, b.y - a.y};
+    const float width = FloatSqrt(Vec2Dot(across, across));
+    if (!(width > 0.0f)) return false;
+    frame->normal = Vec2{across.y / width, -across.x / width};
+    frame->centre = Vec2{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+    frame->half = 0.5f * width;
+    frame->radius = rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
+    return true;
+}
+
+// The way a cycle goes on the ground; a cycle at rest is judged by where it faces.
+Vec2 GroundHeading(Rocket* rocket) {
+    Vec2 v = Ground(rocket->velocity);
+    if (!(Vec2Dot(v, v) >= 1.0f)) {
+        Vec3 forward;
+        rocket->GetForwardAxis(&forward);
+        v = Ground(forward);
+    }
+    return v;
+}
+
 // A racer that has missed its gate and is heading away from it close by turns back on a circle
 // wider than the distance it has to come round in (at idle speed about three times as wide as
 // the gate), and misses again, circling. It runs out instead to a point on the gate's centre
@@ -106,29 +143,17 @@ bool SwingCarriesThroughGate(const Rider* rider, const Rocket* rocket, const Gam
 // from which it can turn round and come back lined up. Answers 0 for a racer heading for the
 // gate's line (it may still come round to the gate) or already far enough out.
 int GateRunOutPoint(Rocket* rocket, const Gate* gate, const Vec2& own, Vec2* out) {
-    if (!gate || gate->type == kGateTypeSinglePillar || !gate->pillarB) return 0;
-    const LeanHandling& lean = rocket->handling.lean;
-    if (!(lean.yawCommand > 0.0f) || !(lean.yawDamping > 0.0f)) return 0;
-    const Vec2 a = Ground(gate->pointA);
-    const Vec2 b = Ground(gate->pointB);
-    const Vec2 across{b.x - a.x, b.y - a.y};
-    const float width = FloatSqrt(Vec2Dot(across, across));
-    if (!(width > 0.0f)) return 0;
-    const Vec2 normal{across.y / width, -across.x / width};
-    const Vec2 centre{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+    GateFrame frame;
+    if (!FrameGate(rocket, gate, &frame)) return 0;
+    const Vec2& normal = frame.normal;
+    const Vec2& centre = frame.centre;
     const Vec2 rel{own.x - centre.x, own.y - centre.y};
-    // A cycle at rest is judged by where it faces.
-    Vec2 v = Ground(rocket->velocity);
-    if (!(Vec2Dot(v, v) >= 1.0f)) {
-        Vec3 forward;
-        rocket->GetForwardAxis(&forward);
-        v = Ground(forward);
-    }
+    const Vec2 v = GroundHeading(rocket);
     const float y = Vec2Dot(rel, normal);
     const float vy = Vec2Dot(v, normal);
     if (y * vy < 0.0f) return 0;
-    const float half = 0.5f * width;
-    const float radius = rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
+    const float half = frame.half;
+    const float radius = frame.radius;
     const float near = half + 2.0f * radius;
     if (Vec2Dot(rel, rel) > near * near) return 0;
     const float side = y > 0.0f || (y == 0.0f && vy >= 0.0f) ? 1.0f : -1.0f;
@@ -662,19 +687,13 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
         return 0;
     }
     const Gate* gate = rider->currentGate;
-    if (!gate || gate->type == kGateTypeSinglePillar || !gate->pillarB) return 0;
     if (rocket->engineState == kEngineOff) return 0;
-    const LeanHandling& lean = rocket->handling.lean;
-    if (!(lean.yawCommand > 0.0f) || !(lean.yawDamping > 0.0f)) return 0;
-    const Vec2 a = Ground(gate->pointA);
-    const Vec2 b = Ground(gate->pointB);
-    const Vec2 across{b.x - a.x, b.y - a.y};
-    const float width = FloatSqrt(Vec2Dot(across, across));
-    if (!(width > 0.0f)) return 0;
-    const float radius = rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
-    const float half = 0.5f * width;
-    const Vec2 normal{across.y / width, -across.x / width};
-    const Vec2 centre{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+    GateFrame frame;
+    if (!FrameGate(rocket, gate, &frame)) return 0;
+    const float radius = frame.radius;
+    const float half = frame.half;
+    const Vec2& normal = frame.normal;
+    const Vec2& centre = frame.centre;
     const Vec2 rel{ownGround.x - centre.x, ownGround.y - centre.y};
     if (lostSide == 0) {
         // Lost is a racer that is still about its gate and not heading for it: one on a long
@@ -689,12 +708,7 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
         DropPlan();
     }
     if (CountHoldingCables(rocket) > 0) return kWordRelease | kControlBrake;
-    Vec2 v = Ground(rocket->velocity);
-    if (!(Vec2Dot(v, v) >= 1.0f)) {
-        Vec3 forward;
-        rocket->GetForwardAxis(&forward);
-        v = Ground(forward);
-    }
+    const Vec2 v = GroundHeading(rocket);
     const float y = Vec2Dot(rel, normal);
     const int32_t side = y > 0.0f || (y == 0.0f && Vec2Dot(v, normal) >= 0.0f) ? 1 : -1;
     if (side != lostSide) {
