@@ -563,9 +563,8 @@ uint32_t AiController::Think() {
     if (obstacleSide && obstacle) {
         GameObject* object = obstacle->object;
         avoid = !(IsInPlan(object, S) ||
-                  (rocket &&
-                   (IsHeldByCables(object, rocket) ||
-                    IsPartnerOfHeldPillar(object, rocket, rider ? rider->currentGate : nullptr))));
+                  (rocket && (IsHeldByCables(object, rocket) ||
+                              IsPartnerOfHeldPillar(object, rocket, rider->currentGate))));
     }
     if (!avoid && CheckGatePillars(S)) avoid = true;
     if (!avoid) {
@@ -695,11 +694,11 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
     const Vec2& normal = frame.normal;
     const Vec2& centre = frame.centre;
     const Vec2 rel{ownGround.x - centre.x, ownGround.y - centre.y};
+    const Vec2 motion = Ground(rocket->velocity);
     if (lostSide == 0) {
         // Lost is a racer that is still about its gate and not heading for it: one on a long
         // way to its gate, or coming at it, races on.
         const float near = half + 4.0f * radius;
-        const Vec2 motion = Ground(rocket->velocity);
         const Vec2 toCentre{-rel.x, -rel.y};
         if (Vec2Dot(rel, rel) > near * near ||
             (Vec2Dot(motion, motion) >= 1.0f && IsInWideCone(motion, toCentre))) {
@@ -745,7 +744,6 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
     // Up to idle speed at full thrust (from rest at idle thrust it took twenty seconds), then
     // idling: the turning circle is smallest there.
     const float idle = rocket->handling.topSpeeds.idle;
-    const Vec2 motion = Ground(rocket->velocity);
     uint32_t throttle =
         Vec2Dot(motion, motion) < 0.81f * idle * idle ? kControlAccel : kControlBrake;
     // Within the narrow cone (taken so that a point dead ahead is in it).
@@ -761,7 +759,7 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
     // such a point, it was carried a long way off (into a wall, or far along the gate's line) and
     // came back across the centre line far from the gate. Circling it, it comes within the turn
     // to line up or runs out on from there.
-    return word | (Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u);
+    return word | (Vec2PerpDot(v, d) < 0.0f ? kControlLeanLeft : kControlLeanRight);
 }
 
 uint32_t AiController::Execute(AiCommand* step) {

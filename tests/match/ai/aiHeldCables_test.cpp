@@ -13,6 +13,11 @@
 class AiCableTest : public CableTest {
 protected:
     void TearDown() override {
+        ClearCourse();
+        CableTest::TearDown();
+    }
+    // Takes away the cables (first from the cycles holding them), balls, gates, pillars and goals.
+    void ClearCourse() {
         for (ListNode* node = gRockets.head; node; node = node->next) {
             Rocket* rocket = static_cast<Rocket*>(node);
             rocket->cables[0] = rocket->cables[1] = nullptr;
@@ -22,7 +27,6 @@ protected:
         DeleteAllListed(gGates);
         DeleteAllListed(gPillars);
         DeleteAllListed(gGoals);
-        CableTest::TearDown();
     }
     // A computer rider on a cycle at (100, 100) heading +y at speed 20.
     Rider* Mounted(AiController* controller) {
@@ -161,14 +165,9 @@ TEST_F(AiCableTest, ARacerSwingingOnAPassedGateLetsGoTowardItsNextGatePastThatGa
     };
     for (const auto& k : cases) {
         // Each case on a course of its own (the case before's cycle stood where this one does).
-        for (ListNode* node = gRockets.head; node; node = node->next) {
-            static_cast<Rocket*>(node)->cables[0] = static_cast<Rocket*>(node)->cables[1] = nullptr;
-        }
-        DeleteAllListed(gCables);
+        ClearCourse();
         DeleteAllListed(gRiders);
         DeleteAllListed(gRockets);
-        DeleteAllListed(gGates);
-        DeleteAllListed(gPillars);
         gLocalRider = MakeMountedRider(Vec3{100.0f, 400.0f, 0.0f});
         // Riding +x at 20 from (100, 100): the pillar ahead stands at (107, 100). The passed
         // gate's other pillar is at (93, 100) in the first case; in the second the passed gate
