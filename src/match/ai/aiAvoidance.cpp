@@ -217,6 +217,12 @@ int AiController::ScanObstacle(AiCommand* step) {
         GameObject* object = entry.object;
         if (rocket && IsBeyondHeldPillar(rocket, object)) return 0;
         if (IsLineTag(object->tag)) {
+            // A pop-up wall sunk into the floor stands in no racer's way: steering over it as
+            // over a standing one, a racer close behind the one that dropped it went past its gate.
+            if (gGameMode == kModeRace && object->tag == FourCharTag("popw") &&
+                static_cast<PopWall*>(object)->step == 0) {
+                continue;
+            }
             // Closing on a rider or a cycle to hook it, within reach of a cable's throw, a line
             // wholly beyond the target is not in the way: the rider fires before it gets there.
             // Avoiding it dropped every attack on a rider that stood less than a look-ahead
@@ -364,7 +370,14 @@ AiCommand* AiController::PlanHeightAvoid(AiCommand* step) {
         Straddles(Vec2PerpDot(D, Minus(ownGround, B)), Vec2PerpDot(D, Minus(point, B))) &&
         Straddles(Vec2PerpDot(v, Minus(A, ownGround)), Vec2PerpDot(v, Minus(B, ownGround)));
     const Vec2 middle{(A.x + B.x) / 2.0f, (A.y + B.y) / 2.0f};
-    if (!crosses) {
+    // A wall that drops for a cycle coming at it drops only for one that comes within a few
+    // units of its middle: crossing it near an end, racers rode into it.
+    bool drops = false;
+    if (gGameMode == kModeRace && object->tag == FourCharTag("popw")) {
+        const int32_t type = static_cast<PopWall*>(object)->type;
+        drops = type == 3 || type == 4;
+    }
+    if (!crosses || drops) {
         const Vec2 through = Minus(middle, ownGround);
         point = Vec2{middle.x + 0.1f * through.x, middle.y + 0.1f * through.y};
     } else if (Vec2DistanceSquared(point, A) < 4.0f || Vec2DistanceSquared(point, B) < 4.0f) {

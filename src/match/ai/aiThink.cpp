@@ -14,6 +14,7 @@
 #include "world/gate.h"
 #include "world/goal.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 #include "world/segmentDistance.h"
 #include "world/vecOps.h"
 #include "world/wall.h"
@@ -751,8 +752,10 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
     const float aside = Vec2PerpDot(v, d);
     const bool ahead =
         along > 0.0f && aside * aside <= (1.0f - kAiNarrowCone) * Vec2Dot(v, v) * Vec2Dot(d, d);
-    // Lined up on the way in, it comes on at full thrust; not at a wall that drops before it.
-    if (lostComingIn && !gate->popWall && ahead) throttle = kControlAccel;
+    // Lined up on the way in, it comes on at full thrust; not at a wall that drops for a slow
+    // cycle (or on a timer), but at one that drops only for a fast one: idling, it never did.
+    const bool fastWall = gate->popWall && gate->popWall->type == 4;
+    if (lostComingIn && (!gate->popWall || fastWall) && ahead) throttle = kControlAccel;
     uint32_t word = throttle | SteerPitch(&aim, rocket, v);
     if (ahead) return word;
     // The short way round, even for a point inside the turning circle: run on straight from

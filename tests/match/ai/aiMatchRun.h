@@ -27,6 +27,7 @@
 #include "world/gate.h"
 #include "world/level.h"
 #include "world/matchServices.h"
+#include "world/popwall.h"
 #include "world/vecOps.h"
 
 #include <cstdint>
@@ -163,6 +164,8 @@ template <typename Tracks> bool ComputerCycleRamming(const Rider* player, const 
 // A rider (index into the result's riders) whose doings PlayMatch writes to stderr twice a
 // second, -1 for none: position, speed, state, current step and how long without progress.
 inline int32_t gTraceRider = -1;
+// Ticks between two trace lines.
+inline int32_t gTraceEvery = 30;
 
 inline const char* StepKindName(int32_t kind) {
     static const char* const kNames[] = {"none",   "move",  "avoidPt", "avoidWall", "avoidH",
@@ -351,7 +354,7 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                         rr->noProgressFromTick = t.quietSince;
                     }
                 }
-                if (t.index == gTraceRider && gTickCount % 30 == 0) {
+                if (t.index == gTraceRider && gTickCount % gTraceEvery == 0) {
                     const Vec3 at = r->rocket ? r->rocket->position : r->position;
                     const Vec3 v = r->rocket ? r->rocket->velocity : r->velocity;
                     std::fprintf(stderr, "tick %d state %d at (%.0f %.0f %.0f) speed %.1f",
@@ -373,7 +376,11 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                                          TagName(c->tag).c_str());
                         std::fprintf(stderr, " holds %d", HoldingCables(r));
                     }
-                    if (r->currentGate) std::fprintf(stderr, " gate %d", r->currentGate->number);
+                    if (r->currentGate) {
+                        std::fprintf(stderr, " gate %d", r->currentGate->number);
+                        if (const PopWall* w = r->currentGate->popWall)
+                            std::fprintf(stderr, " wall %d/%d", w->state, w->step);
+                    }
                     const Rider* p = gLocalRider;
                     if (p)
                         std::fprintf(stderr, " | player state %d at (%.0f %.0f) health %.2f",

@@ -8,6 +8,7 @@
 #include "platform/worldServices.h"
 #include "world/gate.h"
 #include "world/pillar.h"
+#include "world/popwall.h"
 #include "world/wall.h"
 
 class AiRaceTest : public RiderTest {
@@ -22,6 +23,7 @@ protected:
         DeleteAllListed(gGates);
         DeleteAllListed(gPillars);
         DeleteAllListed(gWalls);
+        DeleteAllListed(gPopWalls);
         RiderTest::TearDown();
     }
     // Takes away the racers (their controllers gone with the case before), gates and pillars.
@@ -30,6 +32,7 @@ protected:
         DeleteAllListed(gRockets);
         DeleteAllListed(gGates);
         DeleteAllListed(gPillars);
+        DeleteAllListed(gPopWalls);
     }
     // A computer racer on a cycle at the point, heading +y, moving at the velocity given.
     Rider* Racer(AiController* controller, const Vec3& at, const Vec3& velocity) {
@@ -392,5 +395,100 @@ TEST_F(AiRaceTest, ALostRacerCirclesForAPointInsideItsTurn) {
         EXPECT_EQ(c.lostComingIn != 0, k.comingIn) << k.what;
         EXPECT_EQ(word & (kControlAccel | kControlBrake), kControlBrake) << k.what;
         EXPECT_EQ(word & 0x30u, Vec2PerpDot(v, d) < 0.0f ? 0x10u : 0x20u) << k.what;
+    }
+}
+
+// A lost racer lined up on its way back comes in at full thrust, and so it does through a gate
+// whose wall drops only for a fast cycle: idling there, it never dropped the wall and rode into
+// it on every try. Through a gate whose wall drops for a slow cycle it comes in idling.
+TEST_F(AiRaceTest, ALostRacerComesBackFastThroughAWallThatDropsForAFastCycle) {
+    const struct {
+        const char* what;
+        int32_t wallType; // -1: no wall
+        uint32_t throttle;
+    } cases[] = {
+        {"no wall", -1, kControlAccel},
+        {"a wall that drops for a slow cycle", 3, kControlBrake},
+        {"a wall that drops for a fast cycle", 4, kControlAccel},
+    };
+    for (const auto& k : cases) {
+        ClearCourse();
+        gTickCount = 4000;
+        AiController c(5);
+        Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+        const LeanHandling& handling = rider->rocket->handling.lean;
+        const float idle = rider->rocket->handling.topSpeeds.idle;
+        const float radius = idle * handling.yawDamping / handling.yawCommand;
+        // On the centre line two radii out, heading for the gate at idle speed.
+        rider->rocket->position = Vec3{100.0f, 147.0f + 2.0f * radius, 0.0f};
+        rider->rocket->velocity = Vec3{0.0f, -idle, 0.0f};
+        Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        ASSERT_NE(gate, nullptr) << k.what;
+        if (k.wallType >= 0) {
+            PopWallRecord record;
+            record.position = gate->position;
+            record.type = k.wallType;
+            gate->popWall = PopWall::CreateFromRecord(record);
+            ASSERT_NE(gate->popWall, nullptr) << k.what;
+        }
+        rider->currentGate = gate;
+        c.lastRiderState = rider->state;
+        c.progressGate = gate;
+        c.progressSinceTick = gTickCount - 700;
+        c.lostSide = 1;
+        c.lostComingIn = 1;
+        c.SetCommand(c.last, gate, kMove);
+        const uint32_t word = c.Think();
+        EXPECT_EQ(c.lostComingIn, 1) << k.what;
+        EXPECT_EQ(word & (kControlAccel | kControlBrake), k.throttle) << k.what;
+        EXPECT_EQ(word & 0x30u, 0u) << k.what; // lined up: no lean
+    }
+}
+
+// A pop-up wall across a racer's way is steered over while it stands; sunk into the floor it is
+// in no one's way (steering over it as over a standing one, a racer close behind the one that
+// dropped it went past its gate). A wall that drops for a cycle coming at it is crossed through
+// its middle, where it drops (crossing one near an end, racers rode into it); another is crossed
+// on the racer's own line.
+TEST_F(AiRaceTest, ARacerSteersOverAStandingPopWallButNotASunkOne) {
+    const struct {
+        const char* what;
+        int32_t type;
+        bool sunk;
+        float crossingX; // where the planned crossing lies across the racer's way
+    } cases[] = {
+        {"standing, drops for a fast cycle", 4, false, 100.0f},
+        {"standing, drops for a slow cycle", 3, false, 100.0f},
+        {"standing, on a timer", 1, false, 103.0f},
+        {"sunk", 4, true, 0.0f},
+    };
+    for (const auto& k : cases) {
+        ClearCourse();
+        AiController c(5);
+        // 3 units right of the wall's middle, heading across it.
+        Rider* rider = Racer(&c, Vec3{103.0f, 100.0f, 0.0f}, Vec3{0.0f, 30.0f, 0.0f});
+        Gate* gate = MakeGate(Vec3{100.0f, 300.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        ASSERT_NE(gate, nullptr) << k.what;
+        PopWallRecord record;
+        record.position = Vec3{100.0f, 130.0f, 0.0f}; // from x 95.25 to 104.75, 30 units on
+        record.type = k.type;
+        PopWall* wall = PopWall::CreateFromRecord(record);
+        ASSERT_NE(wall, nullptr) << k.what;
+        if (k.sunk) wall->Move(-1.0f);
+        ASSERT_EQ(wall->step, k.sunk ? 0 : 3) << k.what;
+        rider->currentGate = gate;
+        c.lastRiderState = rider->state;
+        c.SetCommand(c.last, gate, kMove);
+        c.Perceive();
+        const int side = c.ScanObstacle(c.last);
+        EXPECT_EQ(side != 0, !k.sunk) << k.what;
+        if (k.sunk) continue;
+        ASSERT_NE(c.obstacle, nullptr) << k.what;
+        EXPECT_EQ(c.obstacle->object, wall) << k.what;
+        AiCommand step;
+        c.PlanHeightAvoid(&step);
+        EXPECT_EQ(step.kind, kAvoidHeight) << k.what;
+        EXPECT_GT(step.targetPoint.y, 130.0f) << k.what;
+        EXPECT_NEAR(step.targetPoint.x, k.crossingX, 0.5f) << k.what;
     }
 }
