@@ -38,6 +38,11 @@ protected:
     Rider* Racer(AiController* controller, const Vec3& at, const Vec3& velocity) {
         return MakeComputerRider(controller, at, velocity);
     }
+    // The circle a racer's cycle turns on at full lean and idle speed.
+    static float IdleTurnRadius(const Rider* rider) {
+        const LeanHandling& handling = rider->rocket->handling.lean;
+        return rider->rocket->handling.topSpeeds.idle * handling.yawDamping / handling.yawCommand;
+    }
     int32_t mode = 0;
 };
 
@@ -96,9 +101,7 @@ TEST_F(AiRaceTest, ARacerThatMissedItsGateRunsOutToComeBackLinedUp) {
         c.lastRiderState = rider->state;
         c.SetCommand(c.last, gate, kMove);
         c.Think();
-        const LeanHandling& lean = rider->rocket->handling.lean;
-        const float idleDiameter =
-            2.0f * rider->rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
+        const float idleDiameter = 2.0f * IdleTurnRadius(rider);
         if (!k.runsOut) {
             EXPECT_EQ(c.middle->kind, kUninitialized) << k.what;
             continue;
@@ -134,9 +137,7 @@ TEST_F(AiRaceTest, ARunOutPointBehindTheRacerIsDone) {
         gTickCount = 400;
         AiController c(5);
         Rider* rider = Racer(&c, Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 17.0f, 0.0f});
-        const LeanHandling& lean = rider->rocket->handling.lean;
-        const float radius =
-            rider->rocket->handling.topSpeeds.idle * lean.yawDamping / lean.yawCommand;
+        const float radius = IdleTurnRadius(rider);
         const Vec2 point{100.0f, 140.0f + 7.0f + 2.5f * radius};
         const Vec3 at{95.0f, point.y + k.alongFromPoint, 0.0f};
         rider->rocket->position = at;
@@ -267,9 +268,8 @@ TEST_F(AiRaceTest, ALostRacerRunsOutAlongItsGatesCentreLineAndComesBack) {
         gTickCount = 4000;
         AiController c(5);
         Rider* rider = Racer(&c, Vec3{k.at.x, k.at.y, 0.0f}, Vec3{k.v.x, k.v.y, 0.0f});
-        const LeanHandling& handling = rider->rocket->handling.lean;
         const float idle = rider->rocket->handling.topSpeeds.idle;
-        const float radius = idle * handling.yawDamping / handling.yawCommand;
+        const float radius = IdleTurnRadius(rider);
         // The fixture's distances hold for the cycle's turning circle and idle speed.
         ASSERT_GT(radius, 7.0f) << k.what;
         ASSERT_LT(idle, 25.0f) << k.what;
@@ -371,9 +371,8 @@ TEST_F(AiRaceTest, ALostRacerCirclesForAPointInsideItsTurn) {
         gTickCount = 4000;
         AiController c(5);
         Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
-        const LeanHandling& handling = rider->rocket->handling.lean;
         const float idle = rider->rocket->handling.topSpeeds.idle;
-        const float radius = idle * handling.yawDamping / handling.yawCommand;
+        const float radius = IdleTurnRadius(rider);
         const Vec2 at{100.0f + k.radii.x * radius, 147.0f + k.radii.y * radius};
         const Vec2 v{k.v.x * 3.0f * idle, k.v.y * 3.0f * idle};
         rider->rocket->position = Vec3{at.x, at.y, 0.0f};
@@ -416,9 +415,8 @@ TEST_F(AiRaceTest, ALostRacerComesBackFastThroughAWallThatDropsForAFastCycle) {
         gTickCount = 4000;
         AiController c(5);
         Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
-        const LeanHandling& handling = rider->rocket->handling.lean;
         const float idle = rider->rocket->handling.topSpeeds.idle;
-        const float radius = idle * handling.yawDamping / handling.yawCommand;
+        const float radius = IdleTurnRadius(rider);
         // On the centre line two radii out, heading for the gate at idle speed.
         rider->rocket->position = Vec3{100.0f, 147.0f + 2.0f * radius, 0.0f};
         rider->rocket->velocity = Vec3{0.0f, -idle, 0.0f};
