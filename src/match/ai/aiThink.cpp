@@ -487,6 +487,9 @@ uint32_t AiController::Think() {
     const uint32_t r = DeterministicRandomZero();
     const int32_t s = rider->state;
     if (s != lastRiderState || lastRiderState == kRiderJostling) DropPlan();
+    // Time thrown down is no time spent failing to get nearer a cycle: a rider knocked down
+    // beside its cycle gave it up as it got to its feet and walked 400 units to another one.
+    if (s != lastRiderState) besideCycleSinceTick = -1;
     Rocket* rocket = OwnRocket();
     if ((behaviour & kAiBailOut) && rocket) return (r & 1) ? 0 : kWordBailOut;
     lastRiderState = s;

@@ -470,3 +470,38 @@ TEST_F(AiWarTest, ARiderOnFootGivesUpACycleItGetsNoNearer) {
     controller.PlanOnFoot(&later);
     EXPECT_EQ(later.Object(), beside);
 }
+
+// The seconds a rider on foot may go without getting nearer its cycle are seconds on foot: one
+// knocked down four units from its cycle got up eight units from it, was counted as getting no
+// nearer all the while it lay, gave the cycle up at once and walked 400 units to another one.
+TEST_F(AiWarTest, ARiderOnFootKnockedDownBesideItsCycleGoesBackForIt) {
+    AiController controller(2);
+    Rider* walker = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+    Rocket* beside = MakeRocket(Vec3{100.0f, 104.0f, 0.0f});
+    Rocket* farther = MakeRocket(Vec3{100.0f, 400.0f, 0.0f});
+    ASSERT_NE(farther, nullptr);
+    AimCommand(controller.last, beside, 100.0f, 100.0f);
+    controller.last->kind = kMove;
+    gTickCount = 1000;
+    for (int32_t t = 0; t < 120; t += 4, gTickCount += 4) controller.ShunUnmountedCycle();
+    // Thrown down for longer than it may go without getting nearer, it gets up 8 units off.
+    for (const int32_t state : {kRiderTumbling, kRiderLying, kRiderGettingUp}) {
+        walker->state = state;
+        for (int32_t t = 0; t < kAiCycleUnreachedTicks / 2; t += 4, gTickCount += 4) {
+            controller.Think();
+        }
+    }
+    walker->state = kRiderOnFoot;
+    walker->position = Vec3{100.0f, 96.0f, 0.0f};
+    controller.Think();
+    controller.ownGround = Vec2{100.0f, 96.0f};
+    AimCommand(controller.last, beside, 100.0f, 96.0f);
+    controller.last->kind = kMove;
+    for (int32_t t = 0; t < kAiCycleUnreachedTicks / 2; t += 4, gTickCount += 4) {
+        controller.ShunUnmountedCycle();
+    }
+    EXPECT_EQ(controller.CurrentStep(), controller.last);
+    AiCommand step;
+    controller.PlanOnFoot(&step);
+    EXPECT_EQ(step.Object(), beside);
+}
