@@ -217,7 +217,7 @@ int PopWall::Move(float rate) {
 }
 
 int PopWall::IsTriggered(ListNode* first) {
-    if (type != 3 && type != 4) return 0;
+    if (!DropsWhenApproached()) return 0;
     for (ListNode* node = first; node; node = node->next) {
         auto* object = static_cast<GameObject*>(node);
         const bool isBomb = object->tag == FourCharTag("bomb");
@@ -234,9 +234,9 @@ int PopWall::IsTriggered(ListNode* first) {
             float cruise = 0.0f;
             float full = 0.0f;
             GetRocketTopSpeeds(rocket, &idle, &cruise, &full);
-            threshold = type == 4 ? (full + cruise) / 2.0f : (cruise + idle) / 2.0f;
+            threshold = type == kTypeDropsForFast ? (full + cruise) / 2.0f : (cruise + idle) / 2.0f;
         }
-        if (type == 4) {
+        if (type == kTypeDropsForFast) {
             if (isBomb && GetRiderPlayerKind(static_cast<Bomb*>(object)->ownerRef.Resolve()) == 0) {
                 speed *= 0.5f;
             }
@@ -249,7 +249,7 @@ int PopWall::IsTriggered(ListNode* first) {
 }
 
 void PopWall::Update() {
-    if ((type == 3 || type == 4) && state == 4) {
+    if (DropsWhenApproached() && state == 4) {
         if (IsTriggered(gRockets.head) || IsTriggered(gBombs.head)) triggered = 1;
     }
     const int32_t old = step;

@@ -35,6 +35,12 @@ public:
 
     static constexpr uint32_t kStepRecord = 8;
     static constexpr int32_t kTypeCount = 5;
+    // The two types that stand until a cycle or ball comes near: slowly, or fast.
+    static constexpr int32_t kTypeDropsForSlow = 3;
+    static constexpr int32_t kTypeDropsForFast = 4;
+    bool DropsWhenApproached() const {
+        return type == kTypeDropsForSlow || type == kTypeDropsForFast;
+    }
 
     ModelInstance* model = nullptr;
     ModelInstance* baseModel = nullptr;

@@ -372,11 +372,8 @@ AiCommand* AiController::PlanHeightAvoid(AiCommand* step) {
     const Vec2 middle{(A.x + B.x) / 2.0f, (A.y + B.y) / 2.0f};
     // A wall that drops for a cycle coming at it drops only for one that comes within a few
     // units of its middle: crossing it near an end, racers rode into it.
-    bool drops = false;
-    if (gGameMode == kModeRace && object->tag == FourCharTag("popw")) {
-        const int32_t type = static_cast<PopWall*>(object)->type;
-        drops = type == 3 || type == 4;
-    }
+    const bool drops = gGameMode == kModeRace && object->tag == FourCharTag("popw") &&
+                       static_cast<PopWall*>(object)->DropsWhenApproached();
     if (!crosses || drops) {
         const Vec2 through = Minus(middle, ownGround);
         point = Vec2{middle.x + 0.1f * through.x, middle.y + 0.1f * through.y};

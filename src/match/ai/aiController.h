@@ -311,6 +311,12 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v);
 int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d);
 // The square of the width of the circle the cycle moving at v turns on at full lean.
 float TurnDiameterSquared(const Rocket* rocket, const Vec2& v);
+// The way a cycle goes on the ground; a cycle at rest is judged by where it faces.
+Vec2 GroundHeading(Rocket* rocket);
+// Where the ray from `from` along u meets the line through a along e: *alongRay in lengths of u
+// from `from`, *alongLine in lengths of e from a. False when the two are parallel.
+bool RayMeetsLine(const Vec2& from, const Vec2& u, const Vec2& a, const Vec2& e, float* alongRay,
+                  float* alongLine);
 // 1 when circling the step's object gets the rider at it: a rider or a cycle on the move outside
 // a race (it comes round to hook or bump it), a ball in the ball game (it comes round to catch
 // it); never one standing still, a gate, pillar, goal, wall or the point of a detour.

@@ -31,28 +31,41 @@ constexpr float kGateHoldLineMargin = 3.0f;
 // pillars, at least the margin inside each.
 int IsOnLineThroughGate(Rocket* rocket, const Gate* gate, float margin) {
     if (!gate || gate->type == kGateTypeSinglePillar || !gate->pillarB) return 0;
+    const Vec2 v = GroundHeading(rocket);
+    const Vec2 a = Ground(gate->pointA);
+    const Vec2 b = Ground(gate->pointB);
+    const Vec2 across{b.x - a.x, b.y - a.y};
+    const float width = FloatSqrt(Vec2Dot(across, across));
+    if (!(width > 2.0f * margin)) return 0;
+    // The line meets the gate's line at a + t (b - a), after a time s along v.
+    float s = 0.0f;
+    float t = 0.0f;
+    if (!RayMeetsLine(Ground(rocket->position), v, a, across, &s, &t)) return 0;
+    const float inside = margin / width;
+    return s > 0.0f && t > inside && t < 1.0f - inside ? 1 : 0;
+}
+
+} // namespace
+
+Vec2 GroundHeading(Rocket* rocket) {
     Vec2 v = Ground(rocket->velocity);
     if (!(Vec2Dot(v, v) >= 1.0f)) {
         Vec3 forward;
         rocket->GetForwardAxis(&forward);
         v = Ground(forward);
     }
-    const Vec2 a = Ground(gate->pointA);
-    const Vec2 b = Ground(gate->pointB);
-    const Vec2 across{b.x - a.x, b.y - a.y};
-    const float width = FloatSqrt(Vec2Dot(across, across));
-    if (!(width > 2.0f * margin)) return 0;
-    const float crossing = Vec2PerpDot(v, across);
-    if (crossing == 0.0f) return 0;
-    const Vec2 fromA{rocket->position.x - a.x, rocket->position.y - a.y};
-    // The line meets the gate's line at a + t (b - a), after a time s along v.
-    const float t = Vec2PerpDot(v, fromA) / crossing;
-    const float s = Vec2PerpDot(across, fromA) / crossing;
-    const float inside = margin / width;
-    return s > 0.0f && t > inside && t < 1.0f - inside ? 1 : 0;
+    return v;
 }
 
-} // namespace
+bool RayMeetsLine(const Vec2& from, const Vec2& u, const Vec2& a, const Vec2& e, float* alongRay,
+                  float* alongLine) {
+    const float crossing = Vec2PerpDot(u, e);
+    if (crossing == 0.0f) return false;
+    const Vec2 fromA{from.x - a.x, from.y - a.y};
+    *alongRay = Vec2PerpDot(e, fromA) / crossing;
+    *alongLine = Vec2PerpDot(u, fromA) / crossing;
+    return true;
+}
 
 uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2& v) {
     const Vec2 d = step->direction;
@@ -66,8 +79,8 @@ uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2
     if (step->tag == FourCharTag("popw") && object && object->tag == FourCharTag("popw") &&
         IsInWideCone(v, d)) {
         const int32_t type = static_cast<PopWall*>(object)->type;
-        if (type == 3) return 0x400;
-        if (type == 4) return 0x200;
+        if (type == PopWall::kTypeDropsForSlow) return 0x400;
+        if (type == PopWall::kTypeDropsForFast) return 0x200;
     }
     const float s = Vec2Dot(v, v);
     if (s < 1.0f) return 0x400;

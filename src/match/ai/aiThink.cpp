@@ -126,17 +126,6 @@ bool FrameGate(const Rocket* rocket, const Gate* gate, GateFrame* frame) {
     return true;
 }
 
-// The way a cycle goes on the ground; a cycle at rest is judged by where it faces.
-Vec2 GroundHeading(Rocket* rocket) {
-    Vec2 v = Ground(rocket->velocity);
-    if (!(Vec2Dot(v, v) >= 1.0f)) {
-        Vec3 forward;
-        rocket->GetForwardAxis(&forward);
-        v = Ground(forward);
-    }
-    return v;
-}
-
 // A racer that has missed its gate and is heading away from it close by turns back on a circle
 // wider than the distance it has to come round in (at idle speed about three times as wide as
 // the gate), and misses again, circling. It runs out instead to a point on the gate's centre
@@ -241,12 +230,10 @@ float WallDistanceAlong(const Vec2& from, const Vec2& u, float limit) {
         if (!wall->segment) continue;
         const Vec2 a = wall->segment->start;
         const Vec2 e{wall->segment->end.x - a.x, wall->segment->end.y - a.y};
-        const float crossing = Vec2PerpDot(u, e);
-        if (crossing == 0.0f) continue;
-        const Vec2 fromA{from.x - a.x, from.y - a.y};
         // The ray meets the wall's line at from + t u, at a + w e along the wall.
-        const float t = Vec2PerpDot(e, fromA) / crossing;
-        const float w = Vec2PerpDot(u, fromA) / crossing;
+        float t = 0.0f;
+        float w = 0.0f;
+        if (!RayMeetsLine(from, u, a, e, &t, &w)) continue;
         if (t > 0.0f && t < nearest && w >= 0.0f && w <= 1.0f) nearest = t;
     }
     return nearest;
@@ -757,7 +744,7 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
         along > 0.0f && aside * aside <= (1.0f - kAiNarrowCone) * Vec2Dot(v, v) * Vec2Dot(d, d);
     // Lined up on the way in, it comes on at full thrust; not at a wall that drops for a slow
     // cycle (or on a timer), but at one that drops only for a fast one: idling, it never did.
-    const bool fastWall = gate->popWall && gate->popWall->type == 4;
+    const bool fastWall = gate->popWall && gate->popWall->type == PopWall::kTypeDropsForFast;
     if (lostComingIn && (!gate->popWall || fastWall) && ahead) throttle = kControlAccel;
     uint32_t word = throttle | SteerPitch(&aim, rocket, v);
     if (ahead) return word;

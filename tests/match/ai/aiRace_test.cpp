@@ -38,6 +38,14 @@ protected:
     Rider* Racer(AiController* controller, const Vec3& at, const Vec3& velocity) {
         return MakeComputerRider(controller, at, velocity);
     }
+    // The racer at its current gate, long without passing one: lost there.
+    static void LoseAt(AiController* c, Rider* rider, Gate* gate) {
+        rider->currentGate = gate;
+        c->lastRiderState = rider->state;
+        c->progressGate = gate;
+        c->progressSinceTick = gTickCount - 700; // past kAiLostRacerTicks
+        c->SetCommand(c->last, gate, kMove);
+    }
     // The circle a racer's cycle turns on at full lean and idle speed.
     static float IdleTurnRadius(const Rider* rider) {
         const LeanHandling& handling = rider->rocket->handling.lean;
@@ -283,12 +291,8 @@ TEST_F(AiRaceTest, ALostRacerRunsOutAlongItsGatesCentreLineAndComesBack) {
             const float wallY = 147.0f + 3.0f * radius;
             ASSERT_NE(Wall::Create(0, 0, Vec2{60.0f, wallY}, Vec2{140.0f, wallY}), nullptr);
         }
-        rider->currentGate = gate;
         rider->nextGate = next;
-        c.lastRiderState = rider->state;
-        c.progressGate = gate;
-        c.progressSinceTick = gTickCount - 700;
-        c.SetCommand(c.last, gate, kMove);
+        LoseAt(&c, rider, gate);
         const uint32_t word = c.Think();
         EXPECT_EQ(word & (kControlAccel | kControlBrake), kControlBrake) << k.what;
         EXPECT_EQ(word & 0x3u, 0u) << k.what; // no hook fired
@@ -379,11 +383,7 @@ TEST_F(AiRaceTest, ALostRacerCirclesForAPointInsideItsTurn) {
         rider->rocket->velocity = Vec3{v.x, v.y, 0.0f};
         Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
         ASSERT_NE(gate, nullptr) << k.what;
-        rider->currentGate = gate;
-        c.lastRiderState = rider->state;
-        c.progressGate = gate;
-        c.progressSinceTick = gTickCount - 700;
-        c.SetCommand(c.last, gate, kMove);
+        LoseAt(&c, rider, gate);
         const Vec2 target =
             k.comingIn ? Vec2{100.0f, 140.0f} : Vec2{100.0f, 147.0f + 2.5f * radius};
         const Vec2 d{target.x - at.x, target.y - at.y};
@@ -429,13 +429,9 @@ TEST_F(AiRaceTest, ALostRacerComesBackFastThroughAWallThatDropsForAFastCycle) {
             gate->popWall = PopWall::CreateFromRecord(record);
             ASSERT_NE(gate->popWall, nullptr) << k.what;
         }
-        rider->currentGate = gate;
-        c.lastRiderState = rider->state;
-        c.progressGate = gate;
-        c.progressSinceTick = gTickCount - 700;
+        LoseAt(&c, rider, gate);
         c.lostSide = 1;
         c.lostComingIn = 1;
-        c.SetCommand(c.last, gate, kMove);
         const uint32_t word = c.Think();
         EXPECT_EQ(c.lostComingIn, 1) << k.what;
         EXPECT_EQ(word & (kControlAccel | kControlBrake), k.throttle) << k.what;
