@@ -100,6 +100,16 @@ bool SwingCarriesThroughGate(const Rider* rider, const Rocket* rocket, const Gam
     return Vec2Dot(arm, arm) < Vec2Dot(width, width);
 }
 
+// A racer swinging on a pillar of a gate it has passed lets go as soon as it faces its next
+// gate, the shot's cooldown or not: hooking the pillar to turn a little as it went through, it
+// faced the next gate within the second after the shot, held on, swung a whole turn round into
+// the gate's other pillar and lost its way for half a minute.
+bool HoldsPassedGatePillar(const Rider* rider, const GameObject* held) {
+    return IsRaceMode() && rider && held && held->tag == FourCharTag("pill") && held->owner &&
+           held->owner->tag == FourCharTag("gate") &&
+           held->owner != static_cast<const GameObject*>(rider->currentGate);
+}
+
 // A two-pillar gate as a racer lines up with it: its middle, the unit normal of its line, half
 // its width, and the cycle's turning radius at idle. False for a gate of one pillar (or none
 // wide) and for a cycle that cannot lean.
@@ -201,6 +211,77 @@ bool HoldsBackAtStart(const Rider* rider, const Rocket* rocket, const Vec2& own)
         }
     }
     return false;
+}
+
+// How a racer's throttle meets its gate's wall that drops only for a cycle coming at it fast:
+// 1 to come on at full thrust, -1 to hold back (idle), 0 when it has no say (no such wall, or
+// the racer is not coming at it). Racers close behind the one that dropped such a wall came on
+// at full thrust and met it rising (no cycle drops a rising wall), fell there and circled the
+// gate for half a minute. The racer comes on when at full thrust it would be through before
+// the sunk wall starts to rise, or reach it only after it stands again; otherwise it idles,
+// which puts its arrival back, until one of those holds.
+int FastWallThrottle(const Rocket* rocket, const Gate* gate) {
+    const PopWall* wall = gate ? gate->popWall : nullptr;
+    if (!wall || wall->type != PopWall::kTypeDropsForFast) return 0;
+    const Vec2 rel{rocket->position.x - wall->position.x, rocket->position.y - wall->position.y};
+    const float across = Vec2Dot(rel, wall->heading);
+    const float along = Vec2Dot(rel, wall->side);
+    const Vec2 motion = Ground(rocket->velocity);
+    const float closing =
+        across >= 0.0f ? -Vec2Dot(motion, wall->heading) : Vec2Dot(motion, wall->heading);
+    const float speed = FloatSqrt(Vec2Dot(motion, motion));
+    if (!(closing >= 1.0f) || !(speed > 0.0f)) return 0;
+    const float distance = FloatAbs(across);
+    // Seconds to the wall's line at this speed, and where along it the motion meets it.
+    const float seconds = distance / closing;
+    const float meets = along + Vec2Dot(motion, wall->side) * seconds;
+    if (seconds > 6.0f || FloatAbs(meets) > 12.0f) return 0;
+
+    // Where the wall drops for a fast cycle (8 units out), and its face less the cycle's nose.
+    constexpr float kTriggerDepth = 8.0f;
+    constexpr float kFaceDepth = 2.0f;
+    constexpr int32_t kMargin = 3;
+    // Full thrust from now, tick by tick: the forward speed rises toward the top speed as the
+    // drive against the drag does (the path is longer than the way across by speed / closing).
+    const float mass = rocket->mass > 0.0f ? rocket->mass : 1.0f;
+    const float drive = rocket->handling.drive.fullThrust / mass;
+    const float top = rocket->handling.topSpeeds.fullThrust;
+    if (!(top > 0.0f)) return 0;
+    const float stretch = speed / closing;
+    const float toTrigger = std::max(distance - kTriggerDepth, 0.0f) * stretch;
+    const float toFace = std::max(distance - kFaceDepth, 0.0f) * stretch;
+    float s = speed;
+    float travelled = 0.0f;
+    int32_t triggerTicks = -1;
+    int32_t faceTicks = -1;
+    for (int32_t tick = 1; tick <= 600 && faceTicks < 0; ++tick) {
+        s += drive * (1.0f - (s / top) * (s / top)) / 60.0f;
+        travelled += s / 60.0f;
+        if (triggerTicks < 0 && travelled >= toTrigger) triggerTicks = tick;
+        if (travelled >= toFace) faceTicks = tick;
+    }
+    if (faceTicks < 0) return 0;
+    const int32_t now = gTickCount;
+    const float riseTicks = wall->riseRate > 0.0f ? 1.0f / wall->riseRate : 0.0f;
+    int32_t standsAt = now;
+    switch (wall->state) {
+    case 4:
+        return 1;
+    case 3:
+        standsAt = now + static_cast<int32_t>((1.0f - wall->fraction) * riseTicks) + 1;
+        break;
+    default: {
+        // Dropping or sunk: it starts to rise at its deadline (a dropping one has yet to set it).
+        const float fallTicks = wall->fallRate < 0.0f ? wall->fraction / -wall->fallRate : 0.0f;
+        const int32_t risesAt = wall->state == 2
+                                    ? wall->deadline
+                                    : now + static_cast<int32_t>(fallTicks) + 1 + wall->timeDown;
+        if (now + faceTicks + kMargin <= risesAt) return 1;
+        standsAt = risesAt + static_cast<int32_t>(riseTicks) + 1;
+        break;
+    }
+    }
+    return now + triggerTicks >= standsAt + kMargin ? 1 : -1;
 }
 
 // A racer swinging on a pillar of a gate it has passed does not steer clear of that gate's
@@ -743,9 +824,12 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
     const bool ahead =
         along > 0.0f && aside * aside <= (1.0f - kAiNarrowCone) * Vec2Dot(v, v) * Vec2Dot(d, d);
     // Lined up on the way in, it comes on at full thrust; not at a wall that drops for a slow
-    // cycle (or on a timer), but at one that drops only for a fast one: idling, it never did.
+    // cycle (or on a timer). At one that drops only for a fast one it comes on once that gets it
+    // through (idling, it never did).
     const bool fastWall = gate->popWall && gate->popWall->type == PopWall::kTypeDropsForFast;
-    if (lostComingIn && (!gate->popWall || fastWall) && ahead) throttle = kControlAccel;
+    if (lostComingIn && (!gate->popWall || fastWall) && ahead) {
+        throttle = FastWallThrottle(rocket, gate) < 0 ? kControlBrake : kControlAccel;
+    }
     uint32_t word = throttle | SteerPitch(&aim, rocket, v);
     if (ahead) return word;
     // The short way round, even for a point inside the turning circle: run on straight from
@@ -785,7 +869,9 @@ uint32_t AiController::Execute(AiCommand* step) {
         word = onFoot ? ExecuteOnFoot(step) : ExecuteSteering(step);
         break;
     }
-    if (!onFoot && HoldsBackAtStart(rider, OwnRocket(), ownGround)) {
+    if (!onFoot &&
+        (HoldsBackAtStart(rider, OwnRocket(), ownGround) ||
+         (IsRaceMode() && OwnRocket() && FastWallThrottle(OwnRocket(), rider->currentGate) < 0))) {
         word = (word & ~kControlAccel) | kControlBrake;
     }
     return word;
@@ -866,8 +952,9 @@ uint32_t AiController::ExecuteFree(AiCommand* step) {
         const int side = step->kind == kFreeLeft ? 0 : 1;
         GameObject* held = HeldObject(rocket, side);
         const bool pillar = held && held->tag == FourCharTag("pill");
-        if (held && (!pillar || (shotCooldownTick < gTickCount && cone &&
-                                 !SwingCarriesThroughGate(rider, rocket, held)))) {
+        const bool cooled = shotCooldownTick < gTickCount || HoldsPassedGatePillar(rider, held);
+        if (held &&
+            (!pillar || (cooled && cone && !SwingCarriesThroughGate(rider, rocket, held)))) {
             rocket->cables[side]->Kill();
         }
     }

@@ -113,7 +113,10 @@ TEST_F(AiCableTest, HeldCablesDecideTheStepByWhatTheyHold) {
 
 // A racer swinging on a pillar of the gate it has still to pass, on a cable shorter than the gate
 // is wide, holds on although it faces where it lets go toward: its swing crosses the gate between
-// the pillars. On a longer cable, or on a pillar of a gate already passed, it lets go.
+// the pillars. On a longer cable, or on a pillar of a gate already passed, it lets go. Within a
+// second of its shot it holds on to a pillar, but not to one of a gate passed: hooked to turn a
+// little on the way through, it faced its next gate in that second and swung a whole turn round
+// into the gate's other pillar.
 TEST_F(AiCableTest, ARacerHoldsASwingThatCarriesItThroughItsGate) {
     const int32_t mode = gGameMode;
     gGameMode = kModeRace;
@@ -127,18 +130,25 @@ TEST_F(AiCableTest, ARacerHoldsASwingThatCarriesItThroughItsGate) {
     rider->currentGate = gate;
     rider->nextGate = next;
     gTickCount = 1000;
+    Pillar* lone = Pillar::Create(0, Vec3{122.0f, 100.0f, 0.0f});
+    ASSERT_NE(lone, nullptr);
     const struct {
         const char* what;
         Pillar* held;
         Gate* current;
+        int32_t cooldown; // ticks of the shot's cooldown left
         bool letGo;
     } cases[] = {
-        {"8 units out on a pillar 14 apart", gate->pillarA, gate, false},
-        {"22 units out on a pillar 14 apart", gate->pillarB, gate, true},
-        {"on a pillar of a gate passed", gate->pillarA, next, true},
+        {"8 units out on a pillar 14 apart", gate->pillarA, gate, 0, false},
+        {"22 units out on a pillar 14 apart", gate->pillarB, gate, 0, true},
+        {"on a pillar of a gate passed", gate->pillarA, next, 0, true},
+        {"22 units out, the shot's cooldown running", gate->pillarB, gate, 30, false},
+        {"on a pillar of a gate passed, the cooldown running", gate->pillarA, next, 30, true},
+        {"on a pillar of no gate, the cooldown running", lone, next, 30, false},
     };
     for (const auto& k : cases) {
         rider->currentGate = k.current;
+        c.shotCooldownTick = k.cooldown > 0 ? gTickCount + k.cooldown : -1;
         Cable* cable = Hold(rider->rocket, 0, k.held);
         AimCommand(c.last, next, c.ownGround.x, c.ownGround.y); // straight ahead
         c.last->kind = kFreeLeft;

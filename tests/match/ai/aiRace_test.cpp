@@ -486,3 +486,50 @@ TEST_F(AiRaceTest, ARacerSteersOverAStandingPopWallButNotASunkOne) {
         EXPECT_NEAR(step.targetPoint.x, k.crossingX, 0.5f) << k.what;
     }
 }
+
+// A racer coming at its gate's wall that drops only for a fast cycle idles while at full thrust
+// it would meet the wall rising, which no cycle drops: close behind the racer that dropped it,
+// racers met it rising, fell there and circled the gate for half a minute. It comes on at a
+// standing wall, through a sunk one it is past before it rises, and at a rising one it reaches
+// only once it stands again.
+TEST_F(AiRaceTest, ARacerMeetsAWallThatDropsForAFastCycleSunkOrStandingNotRising) {
+    const struct {
+        const char* what;
+        float distance; // from the wall, coming straight at it at full speed
+        int32_t state;
+        int32_t risesIn; // ticks until a sunk wall starts to rise
+        uint32_t throttle;
+    } cases[] = {
+        {"standing", 25.0f, 4, 0, kControlAccel},
+        {"sunk for two seconds more", 25.0f, 2, 120, kControlAccel},
+        {"sunk, about to rise", 25.0f, 2, 6, kControlBrake},
+        {"rising from the floor", 25.0f, 3, 0, kControlBrake},
+        {"rising from the floor, far off", 150.0f, 3, 0, kControlAccel},
+    };
+    for (const auto& k : cases) {
+        ClearCourse();
+        gTickCount = 4000;
+        AiController c(5);
+        // Half a unit off the middle: the cone tests can fail a motion exactly along the way.
+        Rider* rider = Racer(&c, Vec3{100.5f, 140.0f - k.distance, 0.0f}, Vec3{});
+        rider->rocket->velocity = Vec3{0.0f, rider->rocket->handling.topSpeeds.fullThrust, 0.0f};
+        Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
+        ASSERT_NE(gate, nullptr) << k.what;
+        PopWallRecord record;
+        record.position = gate->position;
+        record.type = PopWall::kTypeDropsForFast;
+        PopWall* wall = PopWall::CreateFromRecord(record);
+        ASSERT_NE(wall, nullptr) << k.what;
+        gate->popWall = wall;
+        if (k.state != 4) {
+            wall->Move(-1.0f);
+            wall->state = k.state;
+            wall->deadline = gTickCount + k.risesIn;
+        }
+        rider->currentGate = gate;
+        c.lastRiderState = rider->state;
+        c.SetCommand(c.last, gate, kMove);
+        const uint32_t word = c.Think();
+        EXPECT_EQ(word & (kControlAccel | kControlBrake), k.throttle) << k.what;
+    }
+}
