@@ -213,6 +213,31 @@ bool HoldsBackAtStart(const Rider* rider, const Rocket* rocket, const Vec2& own)
     return false;
 }
 
+// Ticks until a cycle at the forward speed given, its engine held at the drive (per unit of
+// mass) and top speed given, has gone the two distances: its speed moves toward the top speed as
+// the drive against the drag does. False when it takes more than ten seconds.
+struct Arrival {
+    int32_t triggerTicks = -1;
+    int32_t faceTicks = -1;
+};
+
+bool Arrive(float speed, float drive, float top, float first, float second, Arrival* arrival) {
+    if (!(top > 0.0f)) return false;
+    float s = speed;
+    float travelled = 0.0f;
+    *arrival = Arrival{};
+    for (int32_t tick = 1; tick <= 600; ++tick) {
+        s += drive * (1.0f - (s / top) * (s / top)) / 60.0f;
+        travelled += s / 60.0f;
+        if (arrival->triggerTicks < 0 && travelled >= first) arrival->triggerTicks = tick;
+        if (travelled >= second) {
+            arrival->faceTicks = tick;
+            return arrival->triggerTicks >= 0;
+        }
+    }
+    return false;
+}
+
 // How a racer's throttle meets its gate's wall that drops only for a cycle coming at it fast:
 // 1 to come on at full thrust, -1 to hold back (idle), 0 when it has no say (no such wall, or
 // the racer is not coming at it). Racers close behind the one that dropped such a wall came on
@@ -241,26 +266,16 @@ int FastWallThrottle(const Rocket* rocket, const Gate* gate) {
     constexpr float kTriggerDepth = 8.0f;
     constexpr float kFaceDepth = 2.0f;
     constexpr int32_t kMargin = 3;
-    // Full thrust from now, tick by tick: the forward speed rises toward the top speed as the
-    // drive against the drag does (the path is longer than the way across by speed / closing).
     const float mass = rocket->mass > 0.0f ? rocket->mass : 1.0f;
-    const float drive = rocket->handling.drive.fullThrust / mass;
-    const float top = rocket->handling.topSpeeds.fullThrust;
-    if (!(top > 0.0f)) return 0;
+    const TopSpeeds& tops = rocket->handling.topSpeeds;
     const float stretch = speed / closing;
     const float toTrigger = std::max(distance - kTriggerDepth, 0.0f) * stretch;
     const float toFace = std::max(distance - kFaceDepth, 0.0f) * stretch;
-    float s = speed;
-    float travelled = 0.0f;
-    int32_t triggerTicks = -1;
-    int32_t faceTicks = -1;
-    for (int32_t tick = 1; tick <= 600 && faceTicks < 0; ++tick) {
-        s += drive * (1.0f - (s / top) * (s / top)) / 60.0f;
-        travelled += s / 60.0f;
-        if (triggerTicks < 0 && travelled >= toTrigger) triggerTicks = tick;
-        if (travelled >= toFace) faceTicks = tick;
+    Arrival full;
+    if (!Arrive(speed, rocket->handling.drive.fullThrust / mass, tops.fullThrust, toTrigger, toFace,
+                &full)) {
+        return 0;
     }
-    if (faceTicks < 0) return 0;
     const int32_t now = gTickCount;
     const float riseTicks = wall->riseRate > 0.0f ? 1.0f / wall->riseRate : 0.0f;
     int32_t standsAt = now;
@@ -276,12 +291,22 @@ int FastWallThrottle(const Rocket* rocket, const Gate* gate) {
         const int32_t risesAt = wall->state == 2
                                     ? wall->deadline
                                     : now + static_cast<int32_t>(fallTicks) + 1 + wall->timeDown;
-        if (now + faceTicks + kMargin <= risesAt) return 1;
+        if (now + full.faceTicks + kMargin <= risesAt) return 1;
         standsAt = risesAt + static_cast<int32_t>(riseTicks) + 1;
         break;
     }
     }
-    return now + triggerTicks >= standsAt + kMargin ? 1 : -1;
+    if (now + full.triggerTicks >= standsAt + kMargin) return 1;
+    // Holding back is worth it only when idling from here gets the racer there after the wall
+    // stands: idling the whole way from far off behind a wall others kept dropping, racers came
+    // at it slowly while it rose again all the same. Where it cannot, a racer meets a rising wall
+    // as slowly as it can, and goes all out for one that has yet to rise.
+    Arrival idle;
+    if (Arrive(speed, rocket->handling.idleDrive / mass, tops.idle, toTrigger, toFace, &idle) &&
+        now + idle.triggerTicks >= standsAt + kMargin) {
+        return -1;
+    }
+    return wall->state == 3 ? -1 : 1;
 }
 
 // A racer swinging on a pillar of a gate it has passed does not steer clear of that gate's

@@ -488,10 +488,13 @@ TEST_F(AiRaceTest, ARacerSteersOverAStandingPopWallButNotASunkOne) {
 }
 
 // A racer coming at its gate's wall that drops only for a fast cycle idles while at full thrust
-// it would meet the wall rising, which no cycle drops: close behind the racer that dropped it,
-// racers met it rising, fell there and circled the gate for half a minute. It comes on at a
-// standing wall, through a sunk one it is past before it rises, and at a rising one it reaches
-// only once it stands again.
+// it would meet the wall rising, which no cycle drops, and idling would get it there once the
+// wall stands: close behind the racer that dropped it, racers met it rising, fell there and
+// circled the gate for half a minute. It comes on at a standing wall, through a sunk one it is
+// past before it rises, at a rising one it reaches only once it stands again, and at a sunk one
+// it cannot keep from meeting rising (idling the whole way from far off behind a wall others kept
+// dropping, racers came at it slowly while it rose all the same); a rising one it cannot keep
+// from meeting it meets as slowly as it can.
 TEST_F(AiRaceTest, ARacerMeetsAWallThatDropsForAFastCycleSunkOrStandingNotRising) {
     const struct {
         const char* what;
@@ -502,7 +505,8 @@ TEST_F(AiRaceTest, ARacerMeetsAWallThatDropsForAFastCycleSunkOrStandingNotRising
     } cases[] = {
         {"standing", 25.0f, 4, 0, kControlAccel},
         {"sunk for two seconds more", 25.0f, 2, 120, kControlAccel},
-        {"sunk, about to rise", 25.0f, 2, 6, kControlBrake},
+        {"sunk, rising soon; idling, it gets there once it stands", 52.0f, 2, 28, kControlBrake},
+        {"sunk, rising before it gets there even idling", 25.0f, 2, 6, kControlAccel},
         {"rising from the floor", 25.0f, 3, 0, kControlBrake},
         {"rising from the floor, far off", 150.0f, 3, 0, kControlAccel},
     };
