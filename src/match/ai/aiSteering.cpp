@@ -159,7 +159,14 @@ uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v) {
     if (step->kind == kRotation) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x10u : 0x20u;
     if (step->kind == kAvoidPoint) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x20u : 0x10u;
     const int circling = CirclingReaches(step);
-    if (Vec2Dot(d, v) < 0.0f) return LeanToward(rocket, v, d, 0x10, circling);
+    if (Vec2Dot(d, v) < 0.0f) {
+        // A target behind is turned to on the left; a racer turns to its side, unless it lies
+        // about dead behind: turning left for a gate behind on its right, racers swung the long
+        // way round into the walls and came back to it after a quarter of a minute.
+        const Vec2 back{-v.x, -v.y};
+        const bool right = IsRaceMode() && Vec2PerpDot(v, d) > 0.0f && !IsInNarrowCone(back, d);
+        return LeanToward(rocket, v, d, right ? 0x20u : 0x10u, circling);
+    }
     if (IsInNarrowCone(v, d)) {
         // A rider or cycle standing still is rammed, not passed by: within the cone a chaser
         // 25 units out still missed it by up to 5, pass after pass.

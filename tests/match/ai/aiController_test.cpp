@@ -204,6 +204,34 @@ TEST_F(AiRiderTest, ATargetBehindTurnsTheStepIntoARotationTowardItsSide) {
     EXPECT_EQ(step.distance, 10000.0f);
 }
 
+// A target behind is turned to on the left; a racer turns to the side its target lies on unless
+// it lies about dead behind: turning left for a gate behind on its right, racers swung the long
+// way round into the walls and came back to it after a quarter of a minute.
+TEST_F(AiRiderTest, ARacerTurnsToTheSideOfATargetBehind) {
+    AiController controller(4);
+    Rider* rider = Mounted(&controller, 15.0f);
+    const struct {
+        int32_t mode;
+        Vec2 direction;
+        uint32_t lean;
+    } cases[] = {
+        {kModeRace, {60.0f, -30.0f}, 0x20u},  // behind on the right
+        {kModeRace, {-60.0f, -30.0f}, 0x10u}, // behind on the left
+        {kModeRace, {2.0f, -60.0f}, 0x10u},   // about dead behind
+        {kModeWar, {60.0f, -30.0f}, 0x10u},   {kModeBall, {60.0f, -30.0f}, 0x10u},
+    };
+    for (const auto& c : cases) {
+        gGameMode = c.mode;
+        AiCommand step;
+        step.kind = kMove;
+        step.direction = c.direction;
+        step.distance = c.direction.x * c.direction.x + c.direction.y * c.direction.y;
+        EXPECT_EQ(SteerLean(&step, rider->rocket, Vec2{0.0f, 15.0f}), c.lean)
+            << "mode " << c.mode << " at " << c.direction.x << "," << c.direction.y;
+    }
+    gGameMode = kModeRace;
+}
+
 // A cycle at the speed its idle thrust holds turns on a circle some 20 units across at full
 // lean: a target beside it within the circle is circled for ever if leaned toward, so the lean
 // is held back until the cycle has run out far enough; a target beyond the circle, or on the
@@ -241,7 +269,7 @@ TEST_F(AiRiderTest, ARacersTargetInsideTheTurningCircleIsNotLeanedToward) {
         {{8.0f, 4.0f}, kGet, 0u},       // right, ahead, inside the circle
         {{-8.0f, 4.0f}, kMove, 0u},     // left, ahead, inside
         {{-6.0f, -3.0f}, kMove, 0u},    // left, behind, inside: the turn left circles it
-        {{6.0f, -3.0f}, kMove, 0x10u},  // right, behind: turning left swings wide of it
+        {{6.0f, -3.0f}, kMove, 0u},     // right, behind, inside: so does the turn right
         {{60.0f, 30.0f}, kGet, 0x20u},  // right, beyond the circle
         {{-60.0f, 30.0f}, kMove, 0x10u} // left, beyond
     };
