@@ -377,10 +377,26 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                         std::fprintf(stderr, " holds %d", HoldingCables(r));
                     }
                     if (r->currentGate) {
-                        std::fprintf(stderr, " gate %d", r->currentGate->number);
+                        const Gate* g = r->currentGate;
+                        std::fprintf(stderr, " gate %d type %d cables %d%d%d", g->number, g->type,
+                                     g->cables[0] ? 1 : 0, g->cables[1] ? 1 : 0,
+                                     g->cables[2] ? 1 : 0);
                         if (const PopWall* w = r->currentGate->popWall)
                             std::fprintf(stderr, " wall %d/%d", w->state, w->step);
                     }
+                    // The nearest other cycle, for what a jostle met.
+                    const Rocket* near = nullptr;
+                    float nearest = 0.0f;
+                    for (ListNode* n = gRockets.head; n; n = n->next) {
+                        const Rocket* o = static_cast<const Rocket*>(n);
+                        if (o == r->rocket) continue;
+                        const float d = Dot(Sub(o->position, at), Sub(o->position, at));
+                        if (!near || d < nearest) {
+                            near = o;
+                            nearest = d;
+                        }
+                    }
+                    if (near) std::fprintf(stderr, " cycle %.1f", FloatSqrt(nearest));
                     const Rider* p = gLocalRider;
                     if (p)
                         std::fprintf(stderr, " | player state %d at (%.0f %.0f) health %.2f",
