@@ -213,14 +213,15 @@ bool HoldsBackAtStart(const Rider* rider, const Rocket* rocket, const Vec2& own)
     return false;
 }
 
-// Ticks until a cycle at the forward speed given, its engine held at the drive (per unit of
-// mass) and top speed given, has gone the two distances: its speed moves toward the top speed as
-// the drive against the drag does. False when it takes more than ten seconds.
+// The ticks a cycle takes to where a wall drops for it and to the wall's face.
 struct Arrival {
     int32_t triggerTicks = -1;
     int32_t faceTicks = -1;
 };
 
+// The ticks until a cycle at the forward speed given, its engine held at the drive (per unit of
+// mass) and top speed given, has gone the two distances: its speed moves toward the top speed as
+// the drive against the drag does. False when it takes more than ten seconds.
 bool Arrive(float speed, float drive, float top, float first, float second, Arrival* arrival) {
     if (!(top > 0.0f)) return false;
     float s = speed;
@@ -279,6 +280,8 @@ int FastWallThrottle(const Rocket* rocket, const Gate* gate) {
     const int32_t now = gTickCount;
     const float riseTicks = wall->riseRate > 0.0f ? 1.0f / wall->riseRate : 0.0f;
     int32_t standsAt = now;
+    // The wall's states: 4 standing (the only one a cycle drops), 3 rising, 5-7 dropping and
+    // 0-2 sunk (2 waiting for its deadline to rise).
     switch (wall->state) {
     case 4:
         return 1;

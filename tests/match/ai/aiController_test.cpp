@@ -105,6 +105,18 @@ protected:
         DeleteAllListed(gHarpoonTurrets);
         RiderTest::TearDown();
     }
+    // The lean of a move step with the tag and (ground) direction given, in the game given, for
+    // a cycle heading +y at the speed given.
+    static uint32_t MoveStepLean(Rider* rider, int32_t mode, uint32_t tag, const Vec2& direction,
+                                 float speed) {
+        gGameMode = mode;
+        AiCommand step;
+        step.kind = kMove;
+        step.tag = tag;
+        step.direction = direction;
+        step.distance = direction.x * direction.x + direction.y * direction.y;
+        return SteerLean(&step, rider->rocket, Vec2{0.0f, speed});
+    }
     // A computer rider on a cycle at (100, 100) heading +y, moving at the given speed.
     Rider* Mounted(AiController* controller, float speed) {
         Rider* rider =
@@ -221,12 +233,7 @@ TEST_F(AiRiderTest, ARacerTurnsToTheSideOfATargetBehind) {
         {kModeWar, {60.0f, -30.0f}, 0x10u},   {kModeBall, {60.0f, -30.0f}, 0x10u},
     };
     for (const auto& c : cases) {
-        gGameMode = c.mode;
-        AiCommand step;
-        step.kind = kMove;
-        step.direction = c.direction;
-        step.distance = c.direction.x * c.direction.x + c.direction.y * c.direction.y;
-        EXPECT_EQ(SteerLean(&step, rider->rocket, Vec2{0.0f, 15.0f}), c.lean)
+        EXPECT_EQ(MoveStepLean(rider, c.mode, 0, c.direction, 15.0f), c.lean)
             << "mode " << c.mode << " at " << c.direction.x << "," << c.direction.y;
     }
     gGameMode = kModeRace;
@@ -250,13 +257,7 @@ TEST_F(AiRiderTest, ARacersTargetInsideTheTurningCircleIsNotLeanedToward) {
                  {kModeBall, FourCharTag("bomb"), 0x20u}, {kModeBall, FourCharTag("goal"), 0u},
                  {kModeRace, FourCharTag("gate"), 0u}};
     for (const auto& m : modes) {
-        gGameMode = m.mode;
-        AiCommand beside;
-        beside.kind = kMove;
-        beside.tag = m.tag;
-        beside.direction = Vec2{8.0f, 4.0f};
-        beside.distance = 80.0f;
-        EXPECT_EQ(SteerLean(&beside, rider->rocket, Vec2{0.0f, 15.0f}), m.lean)
+        EXPECT_EQ(MoveStepLean(rider, m.mode, m.tag, Vec2{8.0f, 4.0f}, 15.0f), m.lean)
             << "mode " << m.mode << " tag " << std::hex << m.tag;
     }
     gGameMode = kModeRace;
