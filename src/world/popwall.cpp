@@ -249,7 +249,7 @@ int PopWall::IsTriggered(ListNode* first) {
 }
 
 void PopWall::Update() {
-    if (DropsWhenApproached() && state == 4) {
+    if (DropsWhenApproached() && state == kStateStanding) {
         if (IsTriggered(gRockets.head) || IsTriggered(gBombs.head)) triggered = 1;
     }
     const int32_t old = step;
@@ -261,24 +261,24 @@ void PopWall::Update() {
         [[fallthrough]];
     case 1:
         StartWait(timeDown);
-        state = 2;
+        state = kStateSunk;
         [[fallthrough]];
-    case 2:
+    case kStateSunk:
         if (deadline > now) break;
         PlaySoundEntry(kSoundRising, this);
-        state = 3;
+        state = kStateRising;
         [[fallthrough]];
-    case 3:
+    case kStateRising:
         if (Move(riseRate)) {
             if (holds & 2) {
                 PlaySoundEntry(kSoundHeld, this);
-                state = 4;
+                state = kStateStanding;
             } else {
                 state = 5;
             }
         }
         break;
-    case 4:
+    case kStateStanding:
         if (!triggered) break;
         triggered = 0;
         [[fallthrough]];

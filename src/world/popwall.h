@@ -41,6 +41,12 @@ public:
     bool DropsWhenApproached() const {
         return type == kTypeDropsForSlow || type == kTypeDropsForFast;
     }
+    // Of its states (0-7: held down, about to wait down, sunk, rising, standing, about to wait
+    // up, up, dropping): sunk waiting for its deadline to rise, rising, and standing, the only
+    // one in which a cycle or ball coming near drops it.
+    static constexpr int32_t kStateSunk = 2;
+    static constexpr int32_t kStateRising = 3;
+    static constexpr int32_t kStateStanding = 4;
 
     ModelInstance* model = nullptr;
     ModelInstance* baseModel = nullptr;

@@ -100,14 +100,10 @@ bool SwingCarriesThroughGate(const Rider* rider, const Rocket* rocket, const Gam
     return Vec2Dot(arm, arm) < Vec2Dot(width, width);
 }
 
-// A racer swinging on a pillar of a gate it has passed lets go as soon as it faces its next
-// gate, the shot's cooldown or not: hooking the pillar to turn a little as it went through, it
-// faced the next gate within the second after the shot, held on, swung a whole turn round into
-// the gate's other pillar and lost its way for half a minute.
-bool HoldsPassedGatePillar(const Rider* rider, const GameObject* held) {
-    return IsRaceMode() && rider && held && held->tag == FourCharTag("pill") && held->owner &&
-           held->owner->tag == FourCharTag("gate") &&
-           held->owner != static_cast<const GameObject*>(rider->currentGate);
+// In a race, 1 for a pillar of a gate other than the racer's current one (a gate passed).
+bool IsPassedGatePillar(const GameObject* object, const Gate* current) {
+    return IsRaceMode() && object && object->tag == FourCharTag("pill") && object->owner &&
+           object->owner != static_cast<const GameObject*>(current);
 }
 
 // A two-pillar gate as a racer lines up with it: its middle, the unit normal of its line, half
@@ -244,8 +240,8 @@ bool Arrive(float speed, float drive, float top, float first, float second, Arri
 // the racer is not coming at it). Racers close behind the one that dropped such a wall came on
 // at full thrust and met it rising (no cycle drops a rising wall), fell there and circled the
 // gate for half a minute. The racer comes on when at full thrust it would be through before
-// the sunk wall starts to rise, or reach it only after it stands again; otherwise it idles,
-// which puts its arrival back, until one of those holds.
+// the sunk wall starts to rise, or reach it only after it stands again; otherwise it idles where
+// that puts its arrival back past the wall's standing (see below).
 int FastWallThrottle(const Rocket* rocket, const Gate* gate) {
     const PopWall* wall = gate ? gate->popWall : nullptr;
     if (!wall || wall->type != PopWall::kTypeDropsForFast) return 0;
@@ -280,18 +276,16 @@ int FastWallThrottle(const Rocket* rocket, const Gate* gate) {
     const int32_t now = gTickCount;
     const float riseTicks = wall->riseRate > 0.0f ? 1.0f / wall->riseRate : 0.0f;
     int32_t standsAt = now;
-    // The wall's states: 4 standing (the only one a cycle drops), 3 rising, 5-7 dropping and
-    // 0-2 sunk (2 waiting for its deadline to rise).
     switch (wall->state) {
-    case 4:
+    case PopWall::kStateStanding:
         return 1;
-    case 3:
+    case PopWall::kStateRising:
         standsAt = now + static_cast<int32_t>((1.0f - wall->fraction) * riseTicks) + 1;
         break;
     default: {
         // Dropping or sunk: it starts to rise at its deadline (a dropping one has yet to set it).
         const float fallTicks = wall->fallRate < 0.0f ? wall->fraction / -wall->fallRate : 0.0f;
-        const int32_t risesAt = wall->state == 2
+        const int32_t risesAt = wall->state == PopWall::kStateSunk
                                     ? wall->deadline
                                     : now + static_cast<int32_t>(fallTicks) + 1 + wall->timeDown;
         if (now + full.faceTicks + kMargin <= risesAt) return 1;
@@ -309,17 +303,14 @@ int FastWallThrottle(const Rocket* rocket, const Gate* gate) {
         now + idle.triggerTicks >= standsAt + kMargin) {
         return -1;
     }
-    return wall->state == 3 ? -1 : 1;
+    return wall->state == PopWall::kStateRising ? -1 : 1;
 }
 
 // A racer swinging on a pillar of a gate it has passed does not steer clear of that gate's
 // other pillar: taking it for something in the way, it let go to turn from it, facing wherever
 // the swing had brought it, often away from the next gate, and rode off for half a minute.
 bool IsPartnerOfHeldPillar(const GameObject* object, Rocket* rocket, const Gate* current) {
-    if (!IsRaceMode() || !object || object->tag != FourCharTag("pill") || !object->owner ||
-        object->owner == static_cast<const GameObject*>(current)) {
-        return false;
-    }
+    if (!IsPassedGatePillar(object, current)) return false;
     for (int side = 0; side < 2; ++side) {
         const GameObject* held = HeldObject(rocket, side);
         if (held && held != object && held->tag == FourCharTag("pill") &&
@@ -980,7 +971,12 @@ uint32_t AiController::ExecuteFree(AiCommand* step) {
         const int side = step->kind == kFreeLeft ? 0 : 1;
         GameObject* held = HeldObject(rocket, side);
         const bool pillar = held && held->tag == FourCharTag("pill");
-        const bool cooled = shotCooldownTick < gTickCount || HoldsPassedGatePillar(rider, held);
+        // A racer swinging on a pillar of a gate it has passed lets go as soon as it faces its
+        // next gate, the shot's cooldown or not: hooking the pillar to turn a little as it went
+        // through, it faced the next gate within the second after the shot, held on, swung a
+        // whole turn round into the gate's other pillar and lost its way for half a minute.
+        const bool cooled =
+            shotCooldownTick < gTickCount || IsPassedGatePillar(held, rider->currentGate);
         if (held &&
             (!pillar || (cooled && cone && !SwingCarriesThroughGate(rider, rocket, held)))) {
             rocket->cables[side]->Kill();

@@ -46,6 +46,19 @@ protected:
         c->progressSinceTick = gTickCount - 700; // past kAiLostRacerTicks
         c->SetCommand(c->last, gate, kMove);
     }
+    // On a course cleared at tick 4000, a racer at (100, 147) (7 units before a gate at (100, 140)
+    // whose centre line runs along y) moved out by the idle turning radii given, moving along the
+    // heading given at the idle speeds given.
+    Rider* RacerInRadii(AiController* c, const Vec2& radii, const Vec2& heading, float idles) {
+        ClearCourse();
+        gTickCount = 4000;
+        Rider* rider = Racer(c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+        const float speed = idles * rider->rocket->handling.topSpeeds.idle;
+        const float radius = IdleTurnRadius(rider);
+        rider->rocket->position = Vec3{100.0f + radii.x * radius, 147.0f + radii.y * radius, 0.0f};
+        rider->rocket->velocity = Vec3{heading.x * speed, heading.y * speed, 0.0f};
+        return rider;
+    }
     // The circle a racer's cycle turns on at full lean and idle speed.
     static float IdleTurnRadius(const Rider* rider) {
         const LeanHandling& handling = rider->rocket->handling.lean;
@@ -371,16 +384,11 @@ TEST_F(AiRaceTest, ALostRacerCirclesForAPointInsideItsTurn) {
         {"turning back, the gate to its right", {-1.5f, 2.5f}, {1, 0}, true},
     };
     for (const auto& k : cases) {
-        ClearCourse();
-        gTickCount = 4000;
         AiController c(5);
-        Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
-        const float idle = rider->rocket->handling.topSpeeds.idle;
+        Rider* rider = RacerInRadii(&c, k.radii, k.v, 3.0f);
         const float radius = IdleTurnRadius(rider);
-        const Vec2 at{100.0f + k.radii.x * radius, 147.0f + k.radii.y * radius};
-        const Vec2 v{k.v.x * 3.0f * idle, k.v.y * 3.0f * idle};
-        rider->rocket->position = Vec3{at.x, at.y, 0.0f};
-        rider->rocket->velocity = Vec3{v.x, v.y, 0.0f};
+        const Vec2 at = Ground(rider->rocket->position);
+        const Vec2 v = Ground(rider->rocket->velocity);
         Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
         ASSERT_NE(gate, nullptr) << k.what;
         LoseAt(&c, rider, gate);
@@ -411,15 +419,9 @@ TEST_F(AiRaceTest, ALostRacerComesBackFastThroughAWallThatDropsForAFastCycle) {
         {"a wall that drops for a fast cycle", 4, kControlAccel},
     };
     for (const auto& k : cases) {
-        ClearCourse();
-        gTickCount = 4000;
         AiController c(5);
-        Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
-        const float idle = rider->rocket->handling.topSpeeds.idle;
-        const float radius = IdleTurnRadius(rider);
         // On the centre line two radii out, heading for the gate at idle speed.
-        rider->rocket->position = Vec3{100.0f, 147.0f + 2.0f * radius, 0.0f};
-        rider->rocket->velocity = Vec3{0.0f, -idle, 0.0f};
+        Rider* rider = RacerInRadii(&c, Vec2{0.0f, 2.0f}, Vec2{0.0f, -1.0f}, 1.0f);
         Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
         ASSERT_NE(gate, nullptr) << k.what;
         if (k.wallType >= 0) {
