@@ -75,7 +75,8 @@ std::string Encode(const aimatch::MatchResult& m) {
           << ' ' << r.out << ' ' << r.damage[0] << ' ' << r.damage[1] << ' ' << r.damage[2] << ' '
           << r.longestStuckTicks << ' ' << r.stuckFromTick << ' ' << r.falls << ' ' << r.idleDown
           << ' ' << r.ownGoals << ' ' << r.outAfterFinish << ' ' << r.longestNoProgressTicks << ' '
-          << r.noProgressFromTick;
+          << r.noProgressFromTick << ' ' << r.longSpells;
+        for (int32_t count : r.spellsAtGate) o << ' ' << count;
     }
     return o.str();
 }
@@ -92,7 +93,8 @@ bool Decode(const std::string& line, aimatch::MatchResult* m) {
         in >> r.riderType >> r.personality >> r.laps >> r.finishTicks >> r.out >> r.damage[0] >>
             r.damage[1] >> r.damage[2] >> r.longestStuckTicks >> r.stuckFromTick >> r.falls >>
             r.idleDown >> r.ownGoals >> r.outAfterFinish >> r.longestNoProgressTicks >>
-            r.noProgressFromTick;
+            r.noProgressFromTick >> r.longSpells;
+        for (int32_t& count : r.spellsAtGate) in >> count;
     }
     return static_cast<bool>(in);
 }
@@ -223,6 +225,11 @@ void PrintMatch(const aimatch::MatchResult& m) {
         if (r.longestNoProgressTicks >= aimatch::kNoProgressLimitTicks)
             std::printf(" NO PROGRESS %.1fs from tick %d", Seconds(r.longestNoProgressTicks),
                         r.noProgressFromTick);
+        if (r.longSpells) {
+            std::printf(" spells %d at gates", r.longSpells);
+            for (int g = 0; g < aimatch::RiderResult::kSpellGates; ++g)
+                for (int32_t n = 0; n < r.spellsAtGate[g]; ++n) std::printf(" %d", g);
+        }
         std::printf("\n");
     }
 }
@@ -283,8 +290,13 @@ int PrintVerdict(const std::vector<aimatch::MatchResult>& runs) {
         ok &= warOk;
         std::printf("war: the player taken down in %zu of %zu runs", downs, runs.size());
     }
-    std::printf("; longest stuck %.1fs; left lying %d  %s\n", Seconds(worstStuck), idleDown,
-                ok ? "OK" : "FAIL");
+    int32_t spells = 0;
+    for (const auto& m : runs)
+        for (const auto& r : m.riders) spells += r.longSpells;
+    std::printf(
+        "; longest stuck %.1fs; left lying %d; stretches of %.0f s without progress %d  %s\n",
+        Seconds(worstStuck), idleDown, Seconds(aimatch::kLongSpellTicks), spells,
+        ok ? "OK" : "FAIL");
     return ok;
 }
 

@@ -30,6 +30,7 @@
 #include "world/popwall.h"
 #include "world/vecOps.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +68,13 @@ struct RiderResult {
     // before to any object its plan aims at, with nothing caught or let go and nobody scoring.
     int32_t longestNoProgressTicks = 0;
     int32_t noProgressFromTick = -1;
+    // Stretches without progress of kLongSpellTicks or more: the near misses of the stuck
+    // measure, many more of them, so a change to the riders shows in fewer runs.
+    int32_t longSpells = 0;
+    // A racer's long stretches by the number of the gate it was making for (0: none, the last
+    // for any number from there on).
+    static constexpr int kSpellGates = 12;
+    int32_t spellsAtGate[kSpellGates] = {};
     int32_t falls = 0;
     int32_t idleDown = 0; // lying or tumbling at the end, not out, handed no word any more
     int32_t ownGoals = 0; // goals put in its own team's goal (counted down from 0)
@@ -113,6 +121,7 @@ inline constexpr float kProgressDistance = 2.0f;
 // A stretch without progress this long counts as stuck (one minute's worth at most is normal
 // between two gates or two catches).
 inline constexpr int32_t kNoProgressLimitTicks = 30 * 60;
+inline constexpr int32_t kLongSpellTicks = 20 * 60;
 
 // What a computer rider's plan aims at now: the object of its current step, or null.
 inline GameObject* PlanTarget(const Rider* r) {
@@ -349,6 +358,11 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                         t.quietFrom = r->rocket ? r->rocket->position : r->position;
                     }
                     const int32_t quiet = gTickCount - t.quietSince;
+                    if (quiet == kLongSpellTicks) {
+                        ++rr->longSpells;
+                        const int32_t number = r->currentGate ? r->currentGate->number : 0;
+                        ++rr->spellsAtGate[std::clamp(number, 0, RiderResult::kSpellGates - 1)];
+                    }
                     if (quiet > rr->longestNoProgressTicks) {
                         rr->longestNoProgressTicks = quiet;
                         rr->noProgressFromTick = t.quietSince;
@@ -381,6 +395,8 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                         std::fprintf(stderr, " gate %d type %d cables %d%d%d", g->number, g->type,
                                      g->cables[0] ? 1 : 0, g->cables[1] ? 1 : 0,
                                      g->cables[2] ? 1 : 0);
+                        std::fprintf(stderr, " line (%.0f %.0f)-(%.0f %.0f)", g->pointA.x,
+                                     g->pointA.y, g->pointB.x, g->pointB.y);
                         if (const PopWall* w = r->currentGate->popWall)
                             std::fprintf(stderr, " wall %d/%d", w->state, w->step);
                     }
