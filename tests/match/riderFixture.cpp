@@ -22,6 +22,8 @@ void RiderTest::SetUp() {
     PurgeKilledObjects();
     port::win32::ResetShownBoxes();
     gTickCount = 0;
+    // The cycles' handling follows the difficulty a match before may have left set.
+    gDifficulty = 0;
     gGameMode = kModeWar;
     gOptionFlags = 0;
     gLocalRider = nullptr;

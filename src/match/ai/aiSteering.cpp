@@ -89,6 +89,13 @@ uint32_t AiController::SteerThrottle(AiCommand* step, Rocket* rocket, const Vec2
         wanted = 5.0f;
     } else if (IsInNarrowCone(v, d)) {
         wanted = 90.0f;
+    } else if (IsRaceMode() && step->tag == FourCharTag("gate") && step->distance > 6400.0f &&
+               IsInWideCone(v, d)) {
+        // A racer lining up with its gate from more than 80 units off heads away from the gate's
+        // middle while it comes round to the gate's line: held to idle for it, racers came at
+        // their gates slowly all the way, and at a wall that drops only for a fast cycle too
+        // slowly to drop it.
+        wanted = 90.0f;
     } else if (step->distance < 400.0f) {
         wanted = 5.0f;
     } else {

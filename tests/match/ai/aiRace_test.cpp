@@ -5,6 +5,7 @@
 #include "match/referee.h"
 #include "match/riderFixture.h"
 #include "match/rocket.h"
+#include "platform/core/floatMath.h"
 #include "platform/worldServices.h"
 #include "world/gate.h"
 #include "world/pillar.h"
@@ -438,6 +439,41 @@ TEST_F(AiRaceTest, ALostRacerComesBackFastThroughAWallThatDropsForAFastCycle) {
         EXPECT_EQ(c.lostComingIn, 1) << k.what;
         EXPECT_EQ(word & (kControlAccel | kControlBrake), k.throttle) << k.what;
         EXPECT_EQ(word & 0x30u, 0u) << k.what; // lined up: no lean
+    }
+}
+
+// A racer making for its gate within the wide cone of its motion and far from it comes on at
+// full thrust: held to idle whenever its gate lay off the narrow cone, racers lining up with a
+// gate from far off came at it slowly all the way, and at a wall that drops only for a fast cycle
+// too slowly to drop it. Nearer, or with the gate farther off its motion, it lines up idling as
+// before, and so does a rider in war making for any gate-tagged step.
+TEST_F(AiRaceTest, ARacerFarFromItsGateWithinTheWideConeComesOnAtFullThrust) {
+    const struct {
+        const char* what;
+        float distance;
+        float degrees; // between the motion and the way to the gate
+        int32_t mode;
+        uint32_t throttle;
+    } cases[] = {
+        {"far, 30 degrees off", 150.0f, 30.0f, kModeRace, kControlAccel},
+        {"far, 40 degrees off", 150.0f, 40.0f, kModeRace, kControlAccel},
+        {"far, 60 degrees off", 150.0f, 60.0f, kModeRace, kControlBrake},
+        {"60 units off, 30 degrees off", 60.0f, 30.0f, kModeRace, kControlBrake},
+        {"far, 30 degrees off, in war", 150.0f, 30.0f, kModeWar, kControlBrake},
+    };
+    for (const auto& k : cases) {
+        ClearCourse();
+        gGameMode = k.mode;
+        AiController c(5);
+        Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 30.0f, 0.0f});
+        const float a = k.degrees * 3.14159265f / 180.0f;
+        AiCommand step;
+        step.kind = kMove;
+        step.tag = FourCharTag("gate");
+        step.direction = Vec2{k.distance * FloatSin(a), k.distance * FloatCos(a)};
+        step.distance = k.distance * k.distance;
+        const Vec2 v{0.0f, 30.0f};
+        EXPECT_EQ(c.SteerThrottle(&step, rider->rocket, v), k.throttle) << k.what;
     }
 }
 
