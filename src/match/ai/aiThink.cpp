@@ -888,10 +888,16 @@ uint32_t AiController::Execute(AiCommand* step) {
         word = onFoot ? ExecuteOnFoot(step) : ExecuteSteering(step);
         break;
     }
-    if (!onFoot &&
-        (HoldsBackAtStart(rider, OwnRocket(), ownGround) ||
-         (IsRaceMode() && OwnRocket() && FastWallThrottle(OwnRocket(), rider->currentGate) < 0))) {
+    // At its gate's wall that drops only for a fast cycle a racer's throttle follows the wall's
+    // timing, over the idling of lining up: idling there, racers met a standing wall too slowly
+    // to drop it.
+    const int fastWall = !onFoot && IsRaceMode() && OwnRocket()
+                             ? FastWallThrottle(OwnRocket(), rider->currentGate)
+                             : 0;
+    if (!onFoot && (HoldsBackAtStart(rider, OwnRocket(), ownGround) || fastWall < 0)) {
         word = (word & ~kControlAccel) | kControlBrake;
+    } else if (fastWall > 0) {
+        word = (word & ~kControlBrake) | kControlAccel;
     }
     return word;
 }

@@ -532,21 +532,25 @@ TEST_F(AiRaceTest, ARacerSteersOverAStandingPopWallButNotASunkOne) {
 // past before it rises, at a rising one it reaches only once it stands again, and at a sunk one
 // it cannot keep from meeting rising (idling the whole way from far off behind a wall others kept
 // dropping, racers came at it slowly while it rose all the same); a rising one it cannot keep
-// from meeting it meets as slowly as it can.
+// from meeting it meets as slowly as it can. Coming on is at full thrust even where lining up
+// with the gate would idle: idling there, racers came at a standing wall too slowly to drop it.
 TEST_F(AiRaceTest, ARacerMeetsAWallThatDropsForAFastCycleSunkOrStandingNotRising) {
     const struct {
         const char* what;
-        float distance; // from the wall, coming straight at it at full speed
+        float distance; // from the wall, coming at it at full speed
+        float degrees;  // between the motion and the way to the wall's middle
         int32_t state;
         int32_t risesIn; // ticks until a sunk wall starts to rise
         uint32_t throttle;
     } cases[] = {
-        {"standing", 25.0f, 4, 0, kControlAccel},
-        {"sunk for two seconds more", 25.0f, 2, 120, kControlAccel},
-        {"sunk, rising soon; idling, it gets there once it stands", 52.0f, 2, 28, kControlBrake},
-        {"sunk, rising before it gets there even idling", 25.0f, 2, 6, kControlAccel},
-        {"rising from the floor", 25.0f, 3, 0, kControlBrake},
-        {"rising from the floor, far off", 150.0f, 3, 0, kControlAccel},
+        {"standing", 25.0f, 0.0f, 4, 0, kControlAccel},
+        {"standing, coming at it off its middle", 25.0f, 20.0f, 4, 0, kControlAccel},
+        {"sunk for two seconds more", 25.0f, 0.0f, 2, 120, kControlAccel},
+        {"sunk, rising soon; idling, it gets there once it stands", 52.0f, 0.0f, 2, 28,
+         kControlBrake},
+        {"sunk, rising before it gets there even idling", 25.0f, 0.0f, 2, 6, kControlAccel},
+        {"rising from the floor", 25.0f, 0.0f, 3, 0, kControlBrake},
+        {"rising from the floor, far off", 150.0f, 0.0f, 3, 0, kControlAccel},
     };
     for (const auto& k : cases) {
         ClearCourse();
@@ -554,7 +558,9 @@ TEST_F(AiRaceTest, ARacerMeetsAWallThatDropsForAFastCycleSunkOrStandingNotRising
         AiController c(5);
         // Half a unit off the middle: the cone tests can fail a motion exactly along the way.
         Rider* rider = Racer(&c, Vec3{100.5f, 140.0f - k.distance, 0.0f}, Vec3{});
-        rider->rocket->velocity = Vec3{0.0f, rider->rocket->handling.topSpeeds.fullThrust, 0.0f};
+        const float top = rider->rocket->handling.topSpeeds.fullThrust;
+        const float a = k.degrees * 3.14159265f / 180.0f;
+        rider->rocket->velocity = Vec3{top * FloatSin(a), top * FloatCos(a), 0.0f};
         Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
         ASSERT_NE(gate, nullptr) << k.what;
         PopWallRecord record;
