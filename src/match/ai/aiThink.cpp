@@ -891,10 +891,10 @@ uint32_t AiController::Execute(AiCommand* step) {
     // At its gate's wall that drops only for a fast cycle a racer's throttle follows the wall's
     // timing, over the idling of lining up: idling there, racers met a standing wall too slowly
     // to drop it.
-    const int fastWall = !onFoot && IsRaceMode() && OwnRocket()
-                             ? FastWallThrottle(OwnRocket(), rider->currentGate)
-                             : 0;
-    if (!onFoot && (HoldsBackAtStart(rider, OwnRocket(), ownGround) || fastWall < 0)) {
+    if (onFoot) return word;
+    Rocket* rocket = OwnRocket();
+    const int fastWall = IsRaceMode() && rocket ? FastWallThrottle(rocket, rider->currentGate) : 0;
+    if (HoldsBackAtStart(rider, rocket, ownGround) || fastWall < 0) {
         word = (word & ~kControlAccel) | kControlBrake;
     } else if (fastWall > 0) {
         word = (word & ~kControlBrake) | kControlAccel;

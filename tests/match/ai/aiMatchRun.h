@@ -397,7 +397,7 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                                      g->cables[2] ? 1 : 0);
                         std::fprintf(stderr, " line (%.0f %.0f)-(%.0f %.0f)", g->pointA.x,
                                      g->pointA.y, g->pointB.x, g->pointB.y);
-                        if (const PopWall* w = r->currentGate->popWall)
+                        if (const PopWall* w = g->popWall)
                             std::fprintf(stderr, " wall %d/%d", w->state, w->step);
                     }
                     // The nearest other cycle, for what a jostle met.

@@ -466,11 +466,11 @@ TEST_F(AiRaceTest, ARacerFarFromItsGateWithinTheWideConeComesOnAtFullThrust) {
         gGameMode = k.mode;
         AiController c(5);
         Rider* rider = Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 30.0f, 0.0f});
-        const float a = k.degrees * 3.14159265f / 180.0f;
         AiCommand step;
         step.kind = kMove;
         step.tag = FourCharTag("gate");
-        step.direction = Vec2{k.distance * FloatSin(a), k.distance * FloatCos(a)};
+        step.direction =
+            Vec2{k.distance * SinDegrees(k.degrees), k.distance * CosDegrees(k.degrees)};
         step.distance = k.distance * k.distance;
         const Vec2 v{0.0f, 30.0f};
         EXPECT_EQ(c.SteerThrottle(&step, rider->rocket, v), k.throttle) << k.what;
@@ -559,8 +559,8 @@ TEST_F(AiRaceTest, ARacerMeetsAWallThatDropsForAFastCycleSunkOrStandingNotRising
         // Half a unit off the middle: the cone tests can fail a motion exactly along the way.
         Rider* rider = Racer(&c, Vec3{100.5f, 140.0f - k.distance, 0.0f}, Vec3{});
         const float top = rider->rocket->handling.topSpeeds.fullThrust;
-        const float a = k.degrees * 3.14159265f / 180.0f;
-        rider->rocket->velocity = Vec3{top * FloatSin(a), top * FloatCos(a), 0.0f};
+        rider->rocket->velocity =
+            Vec3{top * SinDegrees(k.degrees), top * CosDegrees(k.degrees), 0.0f};
         Gate* gate = MakeGate(Vec3{100.0f, 140.0f, 0.0f}, Vec3{7.0f, 0.0f, 0.0f});
         ASSERT_NE(gate, nullptr) << k.what;
         PopWallRecord record;
