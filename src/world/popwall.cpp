@@ -201,6 +201,11 @@ int PopWall::Move(float rate) {
     step = step < 0 ? 0 : step > 3 ? 3 : step;
     if (step != old) {
         SetVolumes(kPopWallStepHeights[step]);
+        // The volumes are listed exactly while the wall stands above the floor: the destructor
+        // goes by the step, so a step changed here without them left a deleted wall's volumes
+        // in the collision lists.
+        if (old > 0 && step == 0) UnregisterVolumes();
+        if (old == 0 && step > 0) RegisterVolumes();
         const float rise = kPopWallStepHeights[step] - kPopWallStepHeights[old];
         for (CableEnd* end = attachments.head; end;) {
             CableEnd* next = end->next;
@@ -306,8 +311,6 @@ void PopWall::Update() {
     }
     if (step == old) return;
     ShowStep();
-    if (old > 0 && step == 0) UnregisterVolumes();
-    if (old == 0 && step > 0) RegisterVolumes();
 }
 
 void PopWall::ShowStep() {
