@@ -8,6 +8,7 @@
 #include "platform/core/deterministicRandom.h"
 #include "platform/core/floatMath.h"
 #include "world/marker.h"
+#include "world/popwall.h"
 #include "world/wall.h"
 
 namespace {
@@ -118,6 +119,45 @@ TEST_F(AiWarTest, ARiderOnFootGoingToSomethingAgainstAFenceIsNotStoppedByIt) {
         delete lying;
     }
     delete fence;
+}
+
+// A wall or a standing pop-up wall between a rider on foot and the cycle it walks to is in its
+// way however close the cycle lies to the far face (one stopped just beyond a pop-up wall had
+// the rider run up and down the near face); a cycle against the near face is walked up to.
+TEST_F(AiWarTest, ARiderOnFootTakesAWallBetweenItAndACycleJustBeyondForAnObstacle) {
+    AiController controller(15);
+    Rider* rider = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
+    rider->runSpeed = 0.12f;
+    for (const bool popUp : {false, true}) {
+        GameObject* line = nullptr;
+        if (popUp) {
+            PopWallRecord record;
+            record.position = Vec3{100.0f, 115.0f, 0.0f}; // from x 95.25 to 104.75, standing
+            record.type = 0;
+            line = PopWall::CreateFromRecord(record);
+        } else {
+            line = Wall::CreateWithTop(0, 0, Vec2{50.0f, 115.0f}, Vec2{150.0f, 115.0f}, 10.0f);
+        }
+        ASSERT_NE(line, nullptr);
+        const struct {
+            float y;
+            int inTheWay;
+        } cases[] = {{113.5f, 0}, {116.5f, 1}, {118.0f, 1}};
+        for (const auto& c : cases) {
+            Rocket* cycle = MakeRocket(Vec3{101.0f, c.y, 0.0f});
+            controller.Perceive();
+            AiCommand step;
+            AimCommand(&step, cycle, controller.ownGround.x, controller.ownGround.y);
+            step.kind = kMove;
+            const int side = controller.ScanObstacle(&step);
+            EXPECT_EQ(side != 0, c.inTheWay != 0) << (popUp ? "pop-up wall " : "wall ") << c.y;
+            if (c.inTheWay && controller.obstacle) {
+                EXPECT_EQ(controller.obstacle->object, line) << c.y;
+            }
+            delete cycle;
+        }
+        delete line;
+    }
 }
 
 // Inside a fenced yard whose pieces meet end to end there is no end to walk round: a rider on
