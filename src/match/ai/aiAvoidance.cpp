@@ -118,9 +118,9 @@ LineHit TestLine(const Vec2& own, const Vec2& A, const Vec2& B, const Vec2& M, c
 // foot finds the player lying, is left to the rule below).
 bool StandsBetween(const GameObject* object, const Vec2& A, const Vec2& B, const Vec2& from,
                    const Vec2& to) {
-    const bool wall = object->tag == FourCharTag("popw") ||
-                      (object->tag == FourCharTag("wall") &&
-                       static_cast<const Wall*>(object)->kind != 1);
+    const bool wall =
+        object->tag == FourCharTag("popw") ||
+        (object->tag == FourCharTag("wall") && static_cast<const Wall*>(object)->kind != 1);
     if (!wall) return false;
     const Vec2 D = Minus(A, B);
     return Vec2PerpDot(D, Minus(from, B)) * Vec2PerpDot(D, Minus(to, B)) < 0.0f;
