@@ -74,6 +74,15 @@ bool WithinJoinedWalls(const Wall* wall, const Vec2& p) {
     return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
 }
 
+// Whether a rider on foot is running. A run winding down leaves a rounding's worth of speed
+// (about 1e-8) on its last tick; taken for a run, it had the rider set off again at every
+// think instead of turning on the spot, and one crept round a cycle 5 units off until it gave
+// the cycle up.
+// A run of one tick is at the full acceleration of a tick.
+bool IsRunning(const Rider* rider) {
+    return rider->runSpeed > 0.5f * rider->runAcceleration;
+}
+
 } // namespace
 
 int IsWalledOff(const Vec2& from, const Vec2& to) {
@@ -141,9 +150,9 @@ uint32_t AiController::UnblockOnFoot() {
     if (gTickCount < footEscapeUntilTick) return footEscapeWord;
     const Vec2 at = Ground(rider->position);
     const Vec2 moved{at.x - footPoint.x, at.y - footPoint.y};
-    if (!(rider->runSpeed > 0.0f) || footSinceTick < 0 || !(Vec2Dot(moved, moved) < 1.0f)) {
+    if (!IsRunning(rider) || footSinceTick < 0 || !(Vec2Dot(moved, moved) < 1.0f)) {
         footPoint = at;
-        footSinceTick = rider->runSpeed > 0.0f ? gTickCount : -1;
+        footSinceTick = IsRunning(rider) ? gTickCount : -1;
         return 0;
     }
     if (gTickCount - footSinceTick < kAiWedgedTicks) return 0;
@@ -171,11 +180,11 @@ uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
     const Vec2 h{-s, c};
     const float q = Vec2PerpDot(h, step->direction);
     if (step->kind == kRotation) {
-        if (rider->state == kRiderOnFoot && rider->runSpeed > 0.0f) return 0;
+        if (rider->state == kRiderOnFoot && IsRunning(rider)) return 0;
         return q >= 0.0f ? 0x1000u : 0x800u;
     }
     bool right = q >= 0.0f;
-    if (step->kind != kAvoidPoint && rider->state == kRiderOnFoot && !(rider->runSpeed > 0.0f) &&
+    if (step->kind != kAvoidPoint && rider->state == kRiderOnFoot && !IsRunning(rider) &&
         !FacesToSetOff(h, step->direction)) {
         // Standing, a target well off the heading is turned to on the spot before the rider runs:
         // setting off while turning, one stopped beside the player crept round it at a few
@@ -184,8 +193,7 @@ uint32_t AiController::ExecuteOnFoot(AiCommand* step) {
     }
     if (step->kind == kAvoidPoint) {
         right = !right;
-    } else if (rider->state == kRiderOnFoot && rider->runSpeed > 0.0f &&
-               rider->topRunTurnRate > 0.0f) {
+    } else if (rider->state == kRiderOnFoot && IsRunning(rider) && rider->topRunTurnRate > 0.0f) {
         // Running turns on a circle of radius speed / rate; a target inside it on the side
         // turned to is circled for ever (one circled the idle player's cycle for most of a
         // minute), so the rider runs on straight until it lies outside, then turns in.

@@ -282,6 +282,8 @@ TEST_F(AiWarTest, ARiderOnFootStopsForWhatItHasRunPast) {
     Rider* rider = OnFoot(&controller, Vec3{100.0f, 100.0f, 0.0f});
     // Heading +y at 7.2 units a second, turning 1 degree a tick: a circle of radius 6.9.
     rider->topRunTurnRate = 1.0f;
+    constexpr float kOneTick = 0.5f / 60.0f;
+    rider->runAcceleration = kOneTick;
     const struct {
         float runSpeed;
         Vec2 direction;
@@ -296,6 +298,9 @@ TEST_F(AiWarTest, ARiderOnFootStopsForWhatItHasRunPast) {
         {0.0f, {1.0f, 4.0f}, 0x1000u},     // the same near: turn on the spot to face it first
         {0.0f, {0.5f, 4.0f}, 0x3000u},     // near and facing it: run
         {0.12f, {30.0f, -20.0f}, 0x3000u}, // behind, beyond the circle: turn in, running
+        // A run just wound down leaves a rounding's worth of speed: standing all the same.
+        {1e-8f, {3.0f, -2.0f}, 0x1000u},
+        {kOneTick, {3.0f, -2.0f}, 0x3000u}, // a run of one tick is a run
     };
     for (const auto& c : cases) {
         rider->runSpeed = c.runSpeed;
