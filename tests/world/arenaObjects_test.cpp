@@ -17,19 +17,10 @@
 #include "world/sceneryBox.h"
 #include "world/sceneryObject.h"
 #include "world/wall.h"
+#include "world/worldFixture.h"
 
 #include <cstring>
 #include <utility>
-
-namespace {
-
-int CountEntries(const IntrusiveList<ColliderEntry>& list, GameObject* owner) {
-    int n = 0;
-    for (ColliderEntry* e = list.head; e; e = e->next) n += e->owner == owner ? 1 : 0;
-    return n;
-}
-
-} // namespace
 
 using ArenaObjectsTest = LevelTest;
 

@@ -58,32 +58,27 @@ TEST_F(PopWallTest, FractionsGiveStepsAndTheFirstStepComesPastAThreeHundredth) {
     EXPECT_EQ(wall->Move(0.01f), 0);
 }
 
-int ListedFor(const IntrusiveList<ColliderEntry>& list, const GameObject* owner) {
-    int n = 0;
-    for (const ColliderEntry* e = list.head; e; e = e->next) n += e->owner == owner ? 1 : 0;
-    return n;
-}
-
 // However its step changes, a wall's two faces and two end caps are listed for collisions
 // exactly while it stands above the floor, and none is left once it is deleted.
 TEST_F(PopWallTest, AWallsVolumesAreListedWhileItStandsAndGoWithIt) {
     PopWall* wall = Make(1);
     ASSERT_EQ(wall->step, 3);
-    EXPECT_EQ(ListedFor(gWallVolumes, wall), 2);
-    EXPECT_EQ(ListedFor(gObstacleVolumes, wall), 2);
+    EXPECT_EQ(CountEntries(gWallVolumes, wall), 2);
+    EXPECT_EQ(CountEntries(gObstacleVolumes, wall), 2);
     const struct {
         float rate;
         int32_t listed;
     } moves[] = {{-1.0f, 0}, {-1.0f, 0}, {0.2f, 2}, {0.5f, 2}, {-1.0f, 0}, {1.0f, 2}};
     for (const auto& m : moves) {
         wall->Move(m.rate);
-        EXPECT_EQ(ListedFor(gWallVolumes, wall), m.listed) << m.rate << " to step " << wall->step;
-        EXPECT_EQ(ListedFor(gObstacleVolumes, wall), m.listed) << m.rate;
+        EXPECT_EQ(CountEntries(gWallVolumes, wall), m.listed)
+            << m.rate << " to step " << wall->step;
+        EXPECT_EQ(CountEntries(gObstacleVolumes, wall), m.listed) << m.rate;
     }
     wall->Move(-1.0f);
     delete wall;
-    EXPECT_EQ(ListedFor(gWallVolumes, wall), 0);
-    EXPECT_EQ(ListedFor(gObstacleVolumes, wall), 0);
+    EXPECT_EQ(CountEntries(gWallVolumes, wall), 0);
+    EXPECT_EQ(CountEntries(gObstacleVolumes, wall), 0);
 }
 
 TEST_F(PopWallTest, TypesOutsideTheTableMakeNoWall) {

@@ -29,3 +29,9 @@ void ProbeObject::Note(const char* name) {
     calls.push_back(name);
     if (log) log->push_back(name);
 }
+
+int CountEntries(const IntrusiveList<ColliderEntry>& list, const GameObject* owner) {
+    int n = 0;
+    for (const ColliderEntry* e = list.head; e; e = e->next) n += e->owner == owner ? 1 : 0;
+    return n;
+}

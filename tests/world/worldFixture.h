@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The entries of a collision list that the object owns.
+int CountEntries(const IntrusiveList<ColliderEntry>& list, const GameObject* owner);
+
 class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override;

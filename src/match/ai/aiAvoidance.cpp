@@ -114,16 +114,11 @@ LineHit TestLine(const Vec2& own, const Vec2& A, const Vec2& B, const Vec2& M, c
     return hit;
 }
 
-// Whether a wall or a pop-up wall lies between the two points (a fence, beside which a rider on
-// foot finds the player lying, is left to the rule below).
-bool StandsBetween(const GameObject* object, const Vec2& A, const Vec2& B, const Vec2& from,
-                   const Vec2& to) {
-    const bool wall =
-        object->tag == FourCharTag("popw") ||
-        (object->tag == FourCharTag("wall") && static_cast<const Wall*>(object)->kind != 1);
-    if (!wall) return false;
-    const Vec2 D = Minus(A, B);
-    return Vec2PerpDot(D, Minus(from, B)) * Vec2PerpDot(D, Minus(to, B)) < 0.0f;
+// A wall or a pop-up wall, which a rider on foot cannot get through (a fence, beside which a
+// rider on foot finds the player lying, is left out).
+bool IsSolidWall(const GameObject* object) {
+    return object->tag == FourCharTag("popw") ||
+           (object->tag == FourCharTag("wall") && static_cast<const Wall*>(object)->kind != 1);
 }
 
 // How far ahead in time at its own speed a rider looks for what is in its way.
@@ -249,27 +244,27 @@ int AiController::ScanObstacle(AiCommand* step) {
             Vec2 A;
             Vec2 B;
             if (!LineObstacleSegment(object, ownGround, &A, &B)) continue;
-            // A rider on foot going to something that lies against the line (the player knocked
-            // down beside a fence) gets to it before the line: going round an end of the fence,
-            // one walked a hundred units away and back again, for over a minute.
-            // Not so a wall standing between them: one whose cycle had stopped just beyond a
-            // pop-up wall never got round to it, and walked 450 units to another in the end.
-            if (!rocket && stepObject &&
-                DistanceSquaredToSegment2D(A.x, A.y, B.x, B.y, step->targetPoint.x,
-                                           step->targetPoint.y) < 9.0f &&
-                !StandsBetween(object, A, B, ownGround, step->targetPoint)) {
-                continue;
-            }
-            // Nor is a line in the way of a rider on foot whose target lies on its own side of
-            // it: it turns to the target instead of going round the line. Heading at the fence
-            // beside the player lying against it, one went round a fence piece 150 units long.
             if (!rocket) {
+                // Where the rider and its target lie: on one side of the line (> 0), or apart.
                 const Vec2 D = Minus(A, B);
-                if (Vec2PerpDot(D, Minus(ownGround, B)) *
-                        Vec2PerpDot(D, Minus(step->targetPoint, B)) >
-                    0.0f) {
+                const float sides = Vec2PerpDot(D, Minus(ownGround, B)) *
+                                    Vec2PerpDot(D, Minus(step->targetPoint, B));
+                // A rider on foot going to something that lies against the line (the player
+                // knocked down beside a fence) gets to it before the line: going round an end of
+                // the fence, one walked a hundred units away and back again, for over a minute.
+                // Not so a wall standing between them: one whose cycle had stopped just beyond a
+                // pop-up wall never got round to it, and walked 450 units to another in the end.
+                if (stepObject &&
+                    DistanceSquaredToSegment2D(A.x, A.y, B.x, B.y, step->targetPoint.x,
+                                               step->targetPoint.y) < 9.0f &&
+                    !(sides < 0.0f && IsSolidWall(object))) {
                     continue;
                 }
+                // Nor is a line in the way of a rider on foot whose target lies on its own side
+                // of it: it turns to the target instead of going round the line. Heading at the
+                // fence beside the player lying against it, one went round a fence piece 150
+                // units long.
+                if (sides > 0.0f) continue;
             }
             const Vec2 P{ownGround.x + 2.5f * M.x, ownGround.y + 2.5f * M.y};
             const LineHit hit = TestLine(ownGround, A, B, M, P, step);

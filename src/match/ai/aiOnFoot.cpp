@@ -77,8 +77,7 @@ bool WithinJoinedWalls(const Wall* wall, const Vec2& p) {
 // Whether a rider on foot is running. A run winding down leaves a rounding's worth of speed
 // (about 1e-8) on its last tick; taken for a run, it had the rider set off again at every
 // think instead of turning on the spot, and one crept round a cycle 5 units off until it gave
-// the cycle up.
-// A run of one tick is at the full acceleration of a tick.
+// the cycle up. A run of one tick is at the full acceleration of a tick.
 bool IsRunning(const Rider* rider) {
     return rider->runSpeed > 0.5f * rider->runAcceleration;
 }
