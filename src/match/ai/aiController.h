@@ -83,6 +83,9 @@ inline constexpr float kAiRockingSpeed = 3.0f;
 inline constexpr float kAiRockingReach = 1.5f;
 // A racer that has passed no gate for this long is lost (ticks).
 inline constexpr int32_t kAiLostRacerTicks = 480;
+// A rider that has circled after a target on the move through a whole turn without getting to
+// it runs on without circling for this long (ticks).
+inline constexpr int32_t kAiCircleBreakTicks = 120;
 
 // One object the rider perceives this think; distance is a squared ground distance.
 struct NearbyEntry {
@@ -164,6 +167,11 @@ public:
     // (nor onto it) gives that cycle up for a while and drops its plan.
     void ShunUnmountedCycle();
     uint32_t Execute(AiCommand* step);
+    // Adds up how far the cycle has turned while the step circles after a target on the move;
+    // after a whole turn without getting to it circling is given up for a while.
+    void NoteCircling(const AiCommand* step, const Rocket* rocket);
+    // 1 when circling gets the rider at the step's object now (see CirclingReaches).
+    int CirclingPays(const AiCommand* step) const;
     void SetCommand(AiCommand* step, GameObject* object, int32_t kind);
     void RefreshCommand(AiCommand* step);
     int IsCommandDone(AiCommand* step);
@@ -279,6 +287,13 @@ public:
     int32_t progressNotedTick = 0;
     int32_t lostSide = 0;
     int32_t lostComingIn = 0;
+    // Circling after a target on the move: which, the heading at the last think and how far
+    // the cycle has turned since it began (radians, left positive); circling is given up until
+    // the tick given.
+    ObjectHandle circledTarget = kNullObjectHandle;
+    Vec2 circledHeading{};
+    float circledTurn = 0.0f;
+    int32_t circlingGivenUpUntilTick = 0;
     // The tossed ball, while it is left alone; else null.
     GameObject* RollingTossedBall() const;
 };
@@ -305,7 +320,9 @@ GameObject* FindBestExplosiveBomb(GameObject* object);
 // skip: a ball not to choose (null for none).
 GameObject* FindBestBall(GameObject* object, const GameObject* skip = nullptr);
 Marker* PickPatrolMarker(Marker* last);
-uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v);
+// The lean toward the step's target; mayCircle 0 takes circling for getting nowhere whatever
+// the target.
+uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v, int mayCircle = 1);
 // 1 when the point d (from the cycle) lies inside the circle the cycle moving at v turns on at
 // full lean, on the point's side.
 int IsInsideTurn(const Rocket* rocket, const Vec2& v, const Vec2& d);

@@ -161,11 +161,11 @@ uint32_t LeanToward(Rocket* rocket, const Vec2& v, const Vec2& d, uint32_t lean,
     return lean;
 }
 
-uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v) {
+uint32_t SteerLean(AiCommand* step, Rocket* rocket, const Vec2& v, int mayCircle) {
     const Vec2 d = step->direction;
     if (step->kind == kRotation) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x10u : 0x20u;
     if (step->kind == kAvoidPoint) return Vec2PerpDot(v, step->sideVector) < 0.0f ? 0x20u : 0x10u;
-    const int circling = CirclingReaches(step);
+    const int circling = mayCircle && CirclingReaches(step);
     if (Vec2Dot(d, v) < 0.0f) {
         // A target behind is turned to on the left; a racer turns to its side, unless it lies
         // about dead behind: turning left for a gate behind on its right, racers swung the long

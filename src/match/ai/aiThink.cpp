@@ -858,9 +858,37 @@ uint32_t AiController::RecoverLostRacer(Rocket* rocket) {
     return word | (Vec2PerpDot(v, d) < 0.0f ? kControlLeanLeft : kControlLeanRight);
 }
 
+// Two riders on cycles each going for the other, both leaning hard the same way, passed within
+// ten units at every turn for a minute: neither ever came round inside the other's circle. A
+// whole turn made after a target on the move without getting to it is given up: the rider runs
+// on without circling for two seconds, and comes at the target from where that leaves it.
+void AiController::NoteCircling(const AiCommand* step, const Rocket* rocket) {
+    const GameObject* object = step->Object();
+    const Vec2 v = rocket ? Ground(rocket->velocity) : Vec2{};
+    const bool chase = object && CirclingReaches(step) && Vec2Dot(v, v) >= 1.0f;
+    if (!chase || object->handle != circledTarget) {
+        circledTarget = chase ? object->handle : kNullObjectHandle;
+        circledHeading = v;
+        circledTurn = 0.0f;
+        return;
+    }
+    circledTurn +=
+        Atan2Degrees(Vec2PerpDot(circledHeading, v), Vec2Dot(circledHeading, v)) * (kPi / 180.0f);
+    circledHeading = v;
+    if (FloatAbs(circledTurn) > 2.0f * kPi) {
+        circlingGivenUpUntilTick = gTickCount + kAiCircleBreakTicks;
+        circledTurn = 0.0f;
+    }
+}
+
+int AiController::CirclingPays(const AiCommand* step) const {
+    return gTickCount >= circlingGivenUpUntilTick && CirclingReaches(step) ? 1 : 0;
+}
+
 uint32_t AiController::Execute(AiCommand* step) {
     const bool onFoot = lastRiderState != kRiderRiding && lastRiderState != kRiderJostling;
     uint32_t word = 0;
+    if (!onFoot) NoteCircling(step, OwnRocket());
     switch (step->kind) {
     case kMove:
         word = onFoot ? ExecuteOnFoot(step) : ExecuteMove(step);
@@ -911,7 +939,7 @@ uint32_t AiController::ExecuteSteering(AiCommand* step) {
     if (!rocket) return 0;
     const Vec2 v = Ground(rocket->velocity);
     return SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v) |
-           SteerLean(step, rocket, v) | FireOpportunistic(step, rocket, v);
+           SteerLean(step, rocket, v, CirclingPays(step)) | FireOpportunistic(step, rocket, v);
 }
 
 uint32_t AiController::ExecuteMove(AiCommand* step) {
@@ -927,7 +955,7 @@ uint32_t AiController::ExecuteMove(AiCommand* step) {
         Vec2Dot(step->direction, v) > 0.0f) {
         word |= SteerThroughGate(rocket, step);
     } else if (step->distance > 1.0f) {
-        word |= SteerLean(step, rocket, v);
+        word |= SteerLean(step, rocket, v, CirclingPays(step));
     }
     return word | FireOpportunistic(step, rocket, v);
 }
@@ -939,7 +967,7 @@ uint32_t AiController::ExecuteAttach(AiCommand* step) {
     const Vec2 d = step->direction;
     uint32_t word = SteerSpeed(step, rocket, v);
     const bool onLeft = Vec2PerpDot(v, d) < 0.0f;
-    const uint32_t toward = LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u, CirclingReaches(step));
+    const uint32_t toward = LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u, CirclingPays(step));
     if (IsInNarrowCone(v, d)) {
         if (step->distance >= 900.0f) {
             word |= toward;

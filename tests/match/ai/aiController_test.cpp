@@ -336,6 +336,44 @@ TEST_F(AiRiderTest, AChaserRunsOutOfItsTurningCircleAroundAStillTargetOnly) {
     EXPECT_EQ(SteerLean(&chase, rider->rocket, v), 0u);
 }
 
+TEST_F(AiRiderTest, AChaserGivesUpCirclingAfterAWholeTurnWithoutGettingToItsTarget) {
+    AiController controller(18);
+    Rider* rider = Mounted(&controller, 15.0f);
+    gGameMode = kModeWar;
+    // A cycle on the move inside the circle the chaser turns on to the right.
+    Rider* player = MakeMountedRider(Vec3{108.0f, 104.0f, 0.0f});
+    player->rocket->velocity = Vec3{3.0f, 0.0f, 0.0f};
+    AiCommand chase;
+    controller.SetCommand(&chase, player->rocket, kMove);
+    ASSERT_EQ(controller.ExecuteMove(&chase) & 0x30u, 0x20u);
+    auto turnTo = [&](float degrees) {
+        gTickCount += 4;
+        const Vec2 h = AtDegrees(degrees, 15.0f);
+        rider->rocket->velocity = Vec3{h.x, h.y, 0.0f};
+        controller.NoteCircling(&chase, rider->rocket);
+    };
+    // Round to the right in steps of 10 degrees: short of a whole turn it circles on.
+    for (int i = 0; i <= 35; ++i) turnTo(90.0f - 10.0f * i);
+    EXPECT_EQ(controller.CirclingPays(&chase), 1) << "350 degrees";
+    turnTo(-280.0f);
+    turnTo(-290.0f);
+    EXPECT_EQ(controller.CirclingPays(&chase), 0) << "370 degrees";
+    rider->rocket->velocity = Vec3{0.0f, 15.0f, 0.0f};
+    EXPECT_EQ(controller.ExecuteMove(&chase) & 0x30u, 0u) << "runs on out of the circle";
+    gTickCount += kAiCircleBreakTicks;
+    EXPECT_EQ(controller.CirclingPays(&chase), 1) << "and comes round again after the break";
+    // Turns one way and back never add up to a whole turn, however long they go on.
+    for (int i = 0; i < 40; ++i) turnTo(i % 2 ? 60.0f : 120.0f);
+    EXPECT_EQ(controller.CirclingPays(&chase), 1);
+    // Another target starts the count again.
+    for (int i = 0; i <= 30; ++i) turnTo(90.0f - 10.0f * i);
+    Rider* other = MakeMountedRider(Vec3{92.0f, 104.0f, 0.0f});
+    other->rocket->velocity = Vec3{3.0f, 0.0f, 0.0f};
+    controller.SetCommand(&chase, other->rocket, kMove);
+    for (int i = 31; i <= 40; ++i) turnTo(90.0f - 10.0f * i);
+    EXPECT_EQ(controller.CirclingPays(&chase), 1) << "a new target, 100 degrees";
+}
+
 TEST_F(AiRiderTest, ACycleAtRestJudgesWhatLiesBehindByItsFacing) {
     AiController controller(5);
     Mounted(&controller, 0.0f);

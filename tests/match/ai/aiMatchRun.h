@@ -373,6 +373,11 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                     const Vec3 v = r->rocket ? r->rocket->velocity : r->velocity;
                     std::fprintf(stderr, "tick %d state %d at (%.0f %.0f %.0f) speed %.1f",
                                  gTickCount, r->state, at.x, at.y, at.z, FloatSqrt(Dot(v, v)));
+                    if (const Rocket* c = r->rocket) {
+                        const Vec3 f = c->rotation.Row(1);
+                        std::fprintf(stderr, " nose (%.2f %.2f %.2f) word %x", f.x, f.y, f.z,
+                                     r->controlWord);
+                    }
                     if (r->controller) {
                         auto* ai = static_cast<AiController*>(r->controller);
                         if (AiCommand* step = ai->CurrentStep()) {
