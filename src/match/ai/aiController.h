@@ -77,6 +77,7 @@ inline constexpr float kAiFarDistanceSquared = 2.5e7f;
 inline constexpr int32_t kTossFollowTicks = 180;
 // How long a cycle may rest before it turns out of where it is held, and how long it turns.
 inline constexpr int32_t kAiWedgedTicks = 60;
+inline constexpr int32_t kAiTurnOutTicks = 120;
 // In war, the most a cycle rocking in place moves at, and how far it gets from where it came to
 // rest, while it still counts as at rest.
 inline constexpr float kAiRockingSpeed = 3.0f;

@@ -698,8 +698,10 @@ uint32_t AiController::Think() {
 // A cycle held at rest against something (a corner, a post, the end of a wall) by its own idle
 // thrust, jostling at every touch, drops its plan at every think and leans to whichever side its
 // new target lies: it rocks in place. After a second at rest it turns away from the nearest
-// thing for a second, the other way on the next try, its nose held down; at full thrust, or
-// every third and fourth try with the engine idling.
+// thing for two seconds, the other way on the next try, its nose held down; at full thrust, or
+// every third and fourth try with the engine idling. Pinned nose first where two walls meet, a
+// cycle turned through hardly a tenth of a turn in a second, and a second's try left it where
+// it was for most of a minute.
 uint32_t AiController::Unwedge(Rocket* rocket) {
     const bool mounted = rider->state == kRiderRiding || rider->state == kRiderJostling;
     if (!rocket || !mounted || rocket->engineState == kEngineOff) {
@@ -709,7 +711,11 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
         escapeTries = 0;
         return 0;
     }
-    if (gTickCount < escapeUntilTick) return escapeWord;
+    // A try ends once the cycle has got away from where it came to rest.
+    if (gTickCount < escapeUntilTick &&
+        Vec2DistanceSquared(ownGround, rockPoint) < 4.0f * kAiRockingReach * kAiRockingReach) {
+        return escapeWord;
+    }
     const Vec2 v = Ground(rocket->velocity);
     // Judged every think: it keeps where the rest began.
     const int rocking = RocksInPlace(v);
@@ -740,7 +746,7 @@ uint32_t AiController::Unwedge(Rocket* rocket) {
     escapeWord = side | kWordNoseDown | ((escapeTries & 2) ? kControlBrake : kControlAccel);
 
     ++escapeTries;
-    escapeUntilTick = gTickCount + kAiWedgedTicks;
+    escapeUntilTick = gTickCount + kAiTurnOutTicks;
     slowSinceTick = -1;
     return escapeWord;
 }

@@ -1041,32 +1041,37 @@ TEST_F(AiRiderTest, ACycleWedgedAtRestTurnsOutOfWhereItIsHeld) {
     gTickCount = 1000;
     thinkUntil(1060, &accelerated);
     EXPECT_FALSE(accelerated);
+    // Each try lasts two seconds, a second at rest between tries.
     EXPECT_EQ(thinkUntil(1064, &accelerated), 0x260u); // lean right, nose down, accelerate
-    EXPECT_EQ(thinkUntil(1120, &accelerated), 0x260u);
-    thinkUntil(1180, &accelerated);
+    EXPECT_EQ(thinkUntil(1180, &accelerated), 0x260u);
+    thinkUntil(1240, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1184, &accelerated), 0x250u); // the other way
-    EXPECT_EQ(thinkUntil(1240, &accelerated), 0x250u);
+    EXPECT_EQ(thinkUntil(1244, &accelerated), 0x250u); // the other way
+    EXPECT_EQ(thinkUntil(1360, &accelerated), 0x250u);
     // Still held: two tries with the engine idling, then at full thrust again.
-    thinkUntil(1300, &accelerated);
+    thinkUntil(1420, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1304, &accelerated), 0x460u);
-    thinkUntil(1424, &accelerated);
+    EXPECT_EQ(thinkUntil(1424, &accelerated), 0x460u);
+    thinkUntil(1600, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1428, &accelerated), 0x450u);
-    EXPECT_EQ(thinkUntil(1548, &accelerated), 0x260u);
-    thinkUntil(1604, &accelerated);
+    EXPECT_EQ(thinkUntil(1604, &accelerated), 0x450u);
+    EXPECT_EQ(thinkUntil(1784, &accelerated), 0x260u);
+    thinkUntil(1900, &accelerated);
     // Moving again after that try, a new rest starts over: its first try on the first side, at
     // full thrust, its third idling.
     rider->rocket->velocity = Vec3{0.0f, 10.0f, 0.0f};
-    thinkUntil(1608, &accelerated);
+    thinkUntil(1904, &accelerated);
     rider->rocket->velocity = Vec3{};
-    thinkUntil(1668, &accelerated);
+    thinkUntil(1964, &accelerated);
     EXPECT_FALSE(accelerated);
-    EXPECT_EQ(thinkUntil(1672, &accelerated), 0x260u);
-    EXPECT_EQ(thinkUntil(1792, &accelerated), 0x250u);
-    thinkUntil(1908, &accelerated);
-    EXPECT_EQ(thinkUntil(1912, &accelerated), 0x460u);
+    EXPECT_EQ(thinkUntil(1968, &accelerated), 0x260u);
+    EXPECT_EQ(thinkUntil(2148, &accelerated), 0x250u);
+    thinkUntil(2324, &accelerated);
+    EXPECT_EQ(thinkUntil(2328, &accelerated), 0x460u);
+    // A try ends as soon as the cycle has got away from where it came to rest.
+    EXPECT_EQ(thinkUntil(2332, &accelerated), 0x460u);
+    rider->rocket->position.x += 4.0f;
+    EXPECT_NE(thinkUntil(2336, &accelerated), 0x460u);
     delete wall;
 }
 

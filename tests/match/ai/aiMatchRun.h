@@ -280,6 +280,13 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                     ++out.playerDowns;
                 }
             }
+            // Thrown, a rider is judged from where it gets up: one thrown across the arena,
+            // walking back to its cycle hurt and slow, came nearer at every step and was still
+            // taken for making no progress until it was back where it was thrown from.
+            if (r->state == kRiderTumbling || r->state == kRiderLying ||
+                r->state == kRiderGettingUp) {
+                t.nearest.clear();
+            }
             if (rr) {
                 if (r->health < t.health) {
                     const int32_t s = t.state;
