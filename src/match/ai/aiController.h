@@ -289,7 +289,7 @@ public:
     int32_t lostSide = 0;
     int32_t lostComingIn = 0;
     // Circling after a target on the move: which, the heading at the last think and how far
-    // the cycle has turned since it began (radians, left positive); circling is given up until
+    // the cycle has turned since it began (degrees, left positive); circling is given up until
     // the tick given.
     ObjectHandle circledTarget = kNullObjectHandle;
     Vec2 circledHeading{};

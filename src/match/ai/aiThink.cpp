@@ -698,10 +698,10 @@ uint32_t AiController::Think() {
 // A cycle held at rest against something (a corner, a post, the end of a wall) by its own idle
 // thrust, jostling at every touch, drops its plan at every think and leans to whichever side its
 // new target lies: it rocks in place. After a second at rest it turns away from the nearest
-// thing for two seconds, the other way on the next try, its nose held down; at full thrust, or
-// every third and fourth try with the engine idling. Pinned nose first where two walls meet, a
-// cycle turned through hardly a tenth of a turn in a second, and a second's try left it where
-// it was for most of a minute.
+// thing for two seconds (or until it has got away), the other way on the next try, its nose
+// held down; at full thrust, or every third and fourth try with the engine idling. Pinned nose
+// first where two walls meet, a cycle turned through hardly a tenth of a turn in a second, and
+// a second's try left it where it was for most of a minute.
 uint32_t AiController::Unwedge(Rocket* rocket) {
     const bool mounted = rider->state == kRiderRiding || rider->state == kRiderJostling;
     if (!rocket || !mounted || rocket->engineState == kEngineOff) {
@@ -878,10 +878,9 @@ void AiController::NoteCircling(const AiCommand* step, const Rocket* rocket) {
         circledTurn = 0.0f;
         return;
     }
-    circledTurn +=
-        Atan2Degrees(Vec2PerpDot(circledHeading, v), Vec2Dot(circledHeading, v)) * (kPi / 180.0f);
+    circledTurn += Atan2Degrees(Vec2PerpDot(circledHeading, v), Vec2Dot(circledHeading, v));
     circledHeading = v;
-    if (FloatAbs(circledTurn) > 2.0f * kPi) {
+    if (FloatAbs(circledTurn) > 360.0f) {
         circlingGivenUpUntilTick = gTickCount + kAiCircleBreakTicks;
         circledTurn = 0.0f;
     }
