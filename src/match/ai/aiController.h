@@ -171,8 +171,8 @@ public:
     // Adds up how far the cycle has turned while the step circles after a target on the move;
     // after a whole turn without getting to it circling is given up for a while.
     void NoteCircling(const AiCommand* step, const Rocket* rocket);
-    // 1 when circling gets the rider at the step's object now (see CirclingReaches).
-    int CirclingPays(const AiCommand* step) const;
+    // 0 while circling is given up after a whole turn that got nowhere, else 1.
+    int MayCircle() const;
     void SetCommand(AiCommand* step, GameObject* object, int32_t kind);
     void RefreshCommand(AiCommand* step);
     int IsCommandDone(AiCommand* step);

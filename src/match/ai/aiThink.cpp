@@ -886,8 +886,8 @@ void AiController::NoteCircling(const AiCommand* step, const Rocket* rocket) {
     }
 }
 
-int AiController::CirclingPays(const AiCommand* step) const {
-    return gTickCount >= circlingGivenUpUntilTick && CirclingReaches(step) ? 1 : 0;
+int AiController::MayCircle() const {
+    return gTickCount >= circlingGivenUpUntilTick ? 1 : 0;
 }
 
 uint32_t AiController::Execute(AiCommand* step) {
@@ -944,7 +944,7 @@ uint32_t AiController::ExecuteSteering(AiCommand* step) {
     if (!rocket) return 0;
     const Vec2 v = Ground(rocket->velocity);
     return SteerThrottle(step, rocket, v) | SteerPitch(step, rocket, v) |
-           SteerLean(step, rocket, v, CirclingPays(step)) | FireOpportunistic(step, rocket, v);
+           SteerLean(step, rocket, v, MayCircle()) | FireOpportunistic(step, rocket, v);
 }
 
 uint32_t AiController::ExecuteMove(AiCommand* step) {
@@ -960,7 +960,7 @@ uint32_t AiController::ExecuteMove(AiCommand* step) {
         Vec2Dot(step->direction, v) > 0.0f) {
         word |= SteerThroughGate(rocket, step);
     } else if (step->distance > 1.0f) {
-        word |= SteerLean(step, rocket, v, CirclingPays(step));
+        word |= SteerLean(step, rocket, v, MayCircle());
     }
     return word | FireOpportunistic(step, rocket, v);
 }
@@ -972,7 +972,8 @@ uint32_t AiController::ExecuteAttach(AiCommand* step) {
     const Vec2 d = step->direction;
     uint32_t word = SteerSpeed(step, rocket, v);
     const bool onLeft = Vec2PerpDot(v, d) < 0.0f;
-    const uint32_t toward = LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u, CirclingPays(step));
+    const uint32_t toward =
+        LeanToward(rocket, v, d, onLeft ? 0x10u : 0x20u, MayCircle() && CirclingReaches(step));
     if (IsInNarrowCone(v, d)) {
         if (step->distance >= 900.0f) {
             word |= toward;

@@ -354,24 +354,24 @@ TEST_F(AiRiderTest, AChaserGivesUpCirclingAfterAWholeTurnWithoutGettingToItsTarg
     };
     // Round to the right in steps of 10 degrees: short of a whole turn it circles on.
     for (int i = 0; i <= 35; ++i) turnTo(90.0f - 10.0f * i);
-    EXPECT_EQ(controller.CirclingPays(&chase), 1) << "350 degrees";
+    EXPECT_EQ(controller.MayCircle(), 1) << "350 degrees";
     turnTo(-280.0f);
     turnTo(-290.0f);
-    EXPECT_EQ(controller.CirclingPays(&chase), 0) << "370 degrees";
+    EXPECT_EQ(controller.MayCircle(), 0) << "370 degrees";
     rider->rocket->velocity = Vec3{0.0f, 15.0f, 0.0f};
     EXPECT_EQ(controller.ExecuteMove(&chase) & 0x30u, 0u) << "runs on out of the circle";
     gTickCount += kAiCircleBreakTicks;
-    EXPECT_EQ(controller.CirclingPays(&chase), 1) << "and comes round again after the break";
+    EXPECT_EQ(controller.MayCircle(), 1) << "and comes round again after the break";
     // Turns one way and back never add up to a whole turn, however long they go on.
     for (int i = 0; i < 40; ++i) turnTo(i % 2 ? 60.0f : 120.0f);
-    EXPECT_EQ(controller.CirclingPays(&chase), 1);
+    EXPECT_EQ(controller.MayCircle(), 1);
     // Another target starts the count again.
     for (int i = 0; i <= 30; ++i) turnTo(90.0f - 10.0f * i);
     Rider* other = MakeMountedRider(Vec3{92.0f, 104.0f, 0.0f});
     other->rocket->velocity = Vec3{3.0f, 0.0f, 0.0f};
     controller.SetCommand(&chase, other->rocket, kMove);
     for (int i = 31; i <= 40; ++i) turnTo(90.0f - 10.0f * i);
-    EXPECT_EQ(controller.CirclingPays(&chase), 1) << "a new target, 100 degrees";
+    EXPECT_EQ(controller.MayCircle(), 1) << "a new target, 100 degrees";
 }
 
 TEST_F(AiRiderTest, ACycleAtRestJudgesWhatLiesBehindByItsFacing) {
