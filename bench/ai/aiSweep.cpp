@@ -21,7 +21,8 @@
 //   bench_ai --sweep [--seeds N] [--seed FIRST] [--jobs J] [--mode ball|race|war]
 //                    [--level rb0101 ...] [--verbose: the matches' own logs on stderr]
 // With VESKER_AI_TRACE=N in the environment (and --verbose) each match writes what computer
-// rider N does twice a second (every VESKER_AI_TRACE_EVERY ticks) to stderr.
+// rider N does twice a second (every VESKER_AI_TRACE_EVERY ticks) to stderr; with VESKER_AI_MAP
+// set as well it first lists the arena's walls, pop-up walls, gates and pillars.
 #include "aiSweep.h"
 
 #include "animationData.h"
@@ -169,6 +170,7 @@ int PlayJob(int argc, char** argv) {
     // The matches' logs (boxes answered, model notes) would drown the table.
     const bool verbose = argc > 6 && std::strcmp(argv[6], "--verbose") == 0;
     if (const char* trace = std::getenv("VESKER_AI_TRACE")) aimatch::gTraceRider = std::atoi(trace);
+    if (std::getenv("VESKER_AI_MAP")) aimatch::gTraceMap = 1;
     if (const char* every = std::getenv("VESKER_AI_TRACE_EVERY"))
         aimatch::gTraceEvery = std::max(1, std::atoi(every));
     if (!verbose && !std::freopen("/dev/null", "w", stderr)) return 1;

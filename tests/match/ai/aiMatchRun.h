@@ -27,8 +27,10 @@
 #include "world/gate.h"
 #include "world/level.h"
 #include "world/matchServices.h"
+#include "world/pillar.h"
 #include "world/popwall.h"
 #include "world/vecOps.h"
+#include "world/wall.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -175,6 +177,32 @@ template <typename Tracks> bool ComputerCycleRamming(const Rider* player, const 
 inline int32_t gTraceRider = -1;
 // Ticks between two trace lines.
 inline int32_t gTraceEvery = 30;
+// With a trace: the arena's walls, pop-up walls, gates and pillars first.
+inline int32_t gTraceMap = 0;
+
+inline void PrintArenaMap() {
+    for (ListNode* n = gWalls.head; n; n = n->next) {
+        const Wall* w = static_cast<const Wall*>(n);
+        if (!w->segment) continue;
+        std::fprintf(stderr, "map wall kind %d top %.1f (%.0f %.0f)-(%.0f %.0f)\n", w->kind, w->top,
+                     w->segment->start.x, w->segment->start.y, w->segment->end.x,
+                     w->segment->end.y);
+    }
+    for (ListNode* n = gPopWalls.head; n; n = n->next) {
+        const PopWall* w = static_cast<const PopWall*>(n);
+        std::fprintf(stderr, "map popw type %d (%.0f %.0f)-(%.0f %.0f)\n", w->type,
+                     w->frontEnds[0].x, w->frontEnds[0].y, w->frontEnds[1].x, w->frontEnds[1].y);
+    }
+    for (ListNode* n = gGates.head; n; n = n->next) {
+        const Gate* g = static_cast<const Gate*>(n);
+        std::fprintf(stderr, "map gate %d type %d (%.0f %.0f)-(%.0f %.0f)\n", g->number, g->type,
+                     g->pointA.x, g->pointA.y, g->pointB.x, g->pointB.y);
+    }
+    for (ListNode* n = gPillars.head; n; n = n->next) {
+        const GameObject* p = static_cast<const GameObject*>(static_cast<const Pillar*>(n));
+        std::fprintf(stderr, "map pill (%.0f %.0f)\n", p->position.x, p->position.y);
+    }
+}
 
 inline const char* StepKindName(int32_t kind) {
     static const char* const kNames[] = {"none",   "move",  "avoidPt", "avoidWall", "avoidH",
@@ -216,6 +244,7 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
     LoadLevel(0, mode, sample.plan.circuitIndex + 1, sample.plan.levelNumber, 0, 0);
     SetUpMatchHud();
     SetMatchClockStart();
+    if (gTraceRider >= 0 && gTraceMap) PrintArenaMap();
     out.pointsToWin = gPointsToWin;
     out.timeLimit = gTimeLimit;
     out.laps = gLaps;
@@ -388,8 +417,9 @@ inline MatchResult PlayMatch(const mkdata::SampleLevel& sample, uint32_t seed, i
                     if (r->controller) {
                         auto* ai = static_cast<AiController*>(r->controller);
                         if (AiCommand* step = ai->CurrentStep()) {
-                            std::fprintf(stderr, " step %s %s", StepKindName(step->kind),
-                                         TagName(step->tag).c_str());
+                            std::fprintf(stderr, " step %s %s to (%.0f %.0f)",
+                                         StepKindName(step->kind), TagName(step->tag).c_str(),
+                                         step->targetPoint.x, step->targetPoint.y);
                             if (GameObject* o = step->Object())
                                 std::fprintf(
                                     stderr, " %s at (%.0f %.0f) dist %.1f", TagName(o->tag).c_str(),
