@@ -448,6 +448,17 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
             // little past its end, on its own side: a turn on the spot to face along it was done
             // at once, the next plan met the line again, and one stood beside a goal turning to
             // and fro for over a minute. A cable moves on: the rider turns along it.
+            // Round the end nearer to where the way the rider faces meets the line, to a point
+            // from which the straight walk to what lies just beyond the line clears the end: at
+            // a point level with a short pop-up wall's end the walk to the cycle on its far side
+            // met the wall again, the rider's heading then took it to the other end, and it went
+            // to and fro between the two for half a minute.
+            float alongRay = 0.0f;
+            float alongLine = 0.0f;
+            if (RayMeetsLine(ownGround, M, B, D, &alongRay, &alongLine) && alongRay > 0.0f) {
+                step->direction = alongLine >= 0.5f ? D : Vec2{-D.x, -D.y};
+                step->sideVector = step->direction;
+            }
             const bool towardA = step->direction.x == D.x && step->direction.y == D.y;
             const Vec2 end = towardA ? A : B;
             const float length = FloatSqrt(Vec2Dot(D, D));
@@ -456,8 +467,8 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
                 Vec2 across{-along.y, along.x};
                 if (Vec2Dot(across, Minus(ownGround, B)) < 0.0f)
                     across = Vec2{-across.x, -across.y};
-                step->targetPoint = Vec2{end.x + 4.0f * along.x + 3.0f * across.x,
-                                         end.y + 4.0f * along.y + 3.0f * across.y};
+                step->targetPoint = Vec2{end.x + 8.0f * along.x + 1.5f * across.x,
+                                         end.y + 8.0f * along.y + 1.5f * across.y};
                 step->targetPosition = MakeVec3(step->targetPoint.x, step->targetPoint.y, 0.0f);
                 Recompute(step, ownGround);
                 step->kind = kMove;
@@ -485,6 +496,11 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
         const Vec2 e2 = obstacleSide == 1 ? Minus(B, ownGround) : Minus(A, ownGround);
         const float angle = Vec2PerpDot(e1, e2) >= 0.0f ? 20.0f : -20.0f;
         for (int pass = 0; pass < 2; ++pass) {
+            // The end of a fence that meets another wall is no way round it: running there
+            // along a piece of the arena's edge, a racer went a hundred and fifty units the
+            // wrong way from the gate it had just missed.
+            const Vec2& end = (pass == 0) == (obstacleSide == 1) ? A : B;
+            if (wall && MeetsOtherWall(static_cast<Wall*>(object), end)) continue;
             Vec2 e;
             Vec2Rotate(e, pass == 0 ? e1 : e2, pass == 0 ? angle : -angle);
             e = Vec2{e.x * 1.3f, e.y * 1.3f};

@@ -16,6 +16,7 @@ class HarpoonTurret;
 class Marker;
 class Rider;
 class Rocket;
+class Wall;
 
 enum AiCommandKind : int32_t {
     kUninitialized = 0,
@@ -193,7 +194,10 @@ public:
     int CableHoldsChanged(Rocket* rocket);
     GameObject* PickObjectAhead(AiCommand* step, Rocket* rocket);
     GameObject* PickObjectAside(AiCommand* step, Rocket* rocket);
-    AiCommand* FindSwingAnchor(AiCommand* step, const Vec3& velocity, float limit);
+    // toward (when not null): only an anchor on the side of the motion the cycle turns to for
+    // that direction.
+    AiCommand* FindSwingAnchor(AiCommand* step, const Vec3& velocity, float limit,
+                               const Vec2* toward = nullptr);
     NearbyEntry* FindNearby(const GameObject* object);
 
     // ---- steering
@@ -376,6 +380,8 @@ inline constexpr float kAiNearOnFootSquared = 100.0f;
 int FacesToSetOff(const Vec2& heading, const Vec2& d);
 // 1 for an object at rest (ground speed below 1) within 4 units of a wall.
 int LiesStillAgainstWall(const GameObject* object);
+// 1 when the point lies within a unit of a wall other than the one given.
+int MeetsOtherWall(const Wall* wall, const Vec2& p);
 // 1 when a wall that meets other walls at both its ends (a piece of the arena's perimeter, say:
 // it has no end to walk round) stands between the two points: a rider on foot cannot get from
 // one to the other.

@@ -19,18 +19,21 @@ float Side(const Vec2& a, const Vec2& b, const Vec2& p) {
     return Vec2PerpDot(Vec2{b.x - a.x, b.y - a.y}, Vec2{p.x - a.x, p.y - a.y});
 }
 
-// 1 when the point lies within a unit of a wall other than the one given.
-bool MeetsOtherWall(const Wall* wall, const Vec2& p) {
+} // namespace
+
+int MeetsOtherWall(const Wall* wall, const Vec2& p) {
     for (ListNode* node = gWalls.head; node; node = node->next) {
         const Wall* other = static_cast<const Wall*>(node);
         if (other == wall || !other->segment) continue;
         const WallSegment& s = *other->segment;
         if (DistanceSquaredToSegment2D(s.start.x, s.start.y, s.end.x, s.end.y, p.x, p.y) < 1.0f) {
-            return true;
+            return 1;
         }
     }
-    return false;
+    return 0;
 }
+
+namespace {
 
 // 1 when the point lies within the box round the walls joined to the wall (through ends that
 // meet another wall within a unit, and so on): outside it the walls can be walked round.

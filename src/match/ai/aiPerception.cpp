@@ -254,14 +254,18 @@ GameObject* AiController::PickObjectAside(AiCommand* step, Rocket* rocket) {
     return nearby[nearbyCount - 1].object;
 }
 
-AiCommand* AiController::FindSwingAnchor(AiCommand* step, const Vec3& velocity, float limit) {
+AiCommand* AiController::FindSwingAnchor(AiCommand* step, const Vec3& velocity, float limit,
+                                         const Vec2* toward) {
     const Vec2 v = Ground(velocity);
     for (int32_t i = 0; i < nearbyCount; ++i) {
         const NearbyEntry& entry = nearby[i];
         if (entry.distance > limit) return nullptr;
         if (!IsCableAnchor(entry.object) || IsInPlan(entry.object, step)) continue;
         if (!(entry.distance > 1600.0f)) continue;
-        if (!IsInWideCone(v, Ground(Sub(entry.object->position, ownPosition)))) continue;
+        const Vec2 d = Ground(Sub(entry.object->position, ownPosition));
+        if (!IsInWideCone(v, d)) continue;
+        // A swing turns the cycle toward the side its anchor lies on.
+        if (toward && Vec2PerpDot(v, d) * Vec2PerpDot(v, *toward) < 0.0f) continue;
         step->kind = kGet;
         AimCommand(step, entry.object, ownGround.x, ownGround.y);
         return step;

@@ -668,9 +668,15 @@ uint32_t AiController::Think() {
             // A racer turns round by leaning sooner than by swinging on an anchor farther ahead
             // than its turning circle is across: riding out to a pillar hundreds of units on
             // past the gate it had just passed, it lost half a minute before the next gate.
+            // Nor does it swing on one on the side away from its target: swinging the wrong way
+            // round pillar after pillar, one rode half a lap back along the course.
             float limit = 2.0f * S->distance;
-            if (IsRaceMode()) limit = std::min(limit, TurnDiameterSquared(rocket, v));
-            if (FindSwingAnchor(P, rocket->velocity, limit)) return Execute(P);
+            const Vec2* toward = nullptr;
+            if (IsRaceMode()) {
+                limit = std::min(limit, TurnDiameterSquared(rocket, v));
+                toward = &S->direction;
+            }
+            if (FindSwingAnchor(P, rocket->velocity, limit, toward)) return Execute(P);
         }
         return Execute(S);
     }

@@ -581,3 +581,30 @@ TEST_F(AiRaceTest, ARacerMeetsAWallThatDropsForAFastCycleSunkOrStandingNotRising
         EXPECT_EQ(word & (kControlAccel | kControlBrake), k.throttle) << k.what;
     }
 }
+
+// A swing turns the cycle toward the side its anchor lies on: a racer turning round for its gate
+// behind swings on no pillar on the other side of its motion (swinging the wrong way round pillar
+// after pillar, one rode half a lap back along the course). Asked without a way to turn, the
+// nearest anchor ahead is taken whatever its side.
+TEST_F(AiRaceTest, ARacerSwingsOnlyOnAnAnchorOnTheSideItTurnsTo) {
+    AiController c(5);
+    Racer(&c, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 30.0f, 0.0f});
+    Pillar* left = Pillar::Create(0, Vec3{80.0f, 160.0f, 0.0f});
+    Pillar* right = Pillar::Create(0, Vec3{125.0f, 165.0f, 0.0f});
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    c.Perceive();
+    const Vec3 velocity{0.0f, 30.0f, 0.0f};
+    const Vec2 towardRight{60.0f, -80.0f};
+    const Vec2 towardLeft{-60.0f, -80.0f};
+    const struct {
+        const Vec2* toward;
+        const Pillar* anchor;
+    } cases[] = {{nullptr, left}, {&towardRight, right}, {&towardLeft, left}};
+    for (const auto& k : cases) {
+        AiCommand step;
+        ASSERT_NE(c.FindSwingAnchor(&step, velocity, 1.0e6f, k.toward), nullptr);
+        EXPECT_EQ(step.kind, kGet);
+        EXPECT_EQ(step.Object(), k.anchor) << (k.toward ? k.toward->x : 0.0f);
+    }
+}

@@ -11,6 +11,8 @@
 #include "world/popwall.h"
 #include "world/wall.h"
 
+#include <cmath>
+
 namespace {
 
 class AiWarTest : public RiderTest {
@@ -417,6 +419,95 @@ TEST_F(AiWarTest, ARiderOnFootWalksAlongAWallToPastItsEnd) {
     EXPECT_TRUE(p.x < 90.0f || p.x > 104.0f) << p.x;
     EXPECT_LT(p.y, 108.0f);
     delete wall;
+}
+
+// 1 when the segments p-q and a-b cross.
+bool Crosses(const Vec2& p, const Vec2& q, const Vec2& a, const Vec2& b) {
+    const auto side = [](const Vec2& o, const Vec2& e, const Vec2& x) {
+        return (e.x - o.x) * (x.y - o.y) - (e.y - o.y) * (x.x - o.x);
+    };
+    return side(a, b, p) * side(a, b, q) < 0.0f && side(p, q, a) * side(p, q, b) < 0.0f;
+}
+
+// A rider on foot facing a cycle just beyond a short wall (a pop-up wall's face, say) walks round
+// the end nearer to where its heading meets the wall, to a point from which the straight walk to
+// the cycle clears that end: from a point level with the end the walk met the wall again, and
+// the rider went to and fro between the two ends for half a minute. On a long wall, too, the
+// end taken is the one its heading is nearer to, not the one its heading leans toward.
+TEST_F(AiWarTest, ARiderOnFootGoesRoundTheNearerEndToWhereItClearsTheWall) {
+    const struct {
+        Vec2 a, b;    // the wall
+        Vec2 at;      // the rider
+        Vec2 cycle;   // what it walks to, facing it
+        bool towardA; // the end it goes round
+    } cases[] = {
+        {{340.0f, 515.0f}, {340.0f, 525.0f}, {337.0f, 520.0f}, {342.0f, 521.0f}, false},
+        {{340.0f, 515.0f}, {340.0f, 525.0f}, {337.0f, 520.0f}, {342.0f, 519.0f}, true},
+        {{90.0f, 108.0f}, {130.0f, 108.0f}, {92.0f, 100.0f}, {96.0f, 112.0f}, true},
+    };
+    for (const auto& k : cases) {
+        Wall* wall = Wall::Create(0, 0, k.a, k.b);
+        ASSERT_NE(wall, nullptr);
+        AiController controller(2);
+        Rider* rider = OnFoot(&controller, Vec3{k.at.x, k.at.y, 0.0f});
+        const Vec2 d{k.cycle.x - k.at.x, k.cycle.y - k.at.y};
+        // Facing the cycle (the body's heading is 0, +y).
+        rider->pendingYaw = std::atan2(-d.x, d.y) * 57.29578f;
+        rider->runSpeed = 0.12f;
+        controller.Perceive();
+        AiCommand step;
+        step.targetPoint = k.cycle;
+        step.kind = kMove;
+        step.direction = d;
+        step.distance = Vec2Dot(d, d);
+        ASSERT_NE(controller.ScanObstacle(&step), 0) << k.cycle.y;
+        ASSERT_EQ(controller.obstacle->object, wall);
+        AiCommand* planned = controller.PlanLineAvoid(&step);
+        ASSERT_EQ(planned->kind, kMove);
+        const Vec2 p = planned->targetPoint;
+        const Vec2 end = k.towardA ? k.a : k.b;
+        const Vec2 other = k.towardA ? k.b : k.a;
+        EXPECT_LT(Vec2DistanceSquared(p, end), Vec2DistanceSquared(p, other)) << k.cycle.y;
+        // On the rider's side of the wall, and the walk on from there clears it.
+        EXPECT_FALSE(Crosses(k.at, p, k.a, k.b)) << k.cycle.y;
+        EXPECT_FALSE(Crosses(p, k.cycle, k.a, k.b)) << k.cycle.y;
+        DeleteAllListed(gRiders);
+        delete wall;
+    }
+}
+
+// A cycle that cannot hop a fence goes round an end of it that stands free, never round an end
+// that meets another wall (a piece of the arena's edge): running there, a racer went a hundred
+// and fifty units the wrong way along the edge from the gate it had just missed.
+TEST_F(AiWarTest, ACycleGoesRoundNoEndOfAFenceThatMeetsAnotherWall) {
+    for (const bool joined : {false, true}) {
+        Wall* fence = Wall::Create(1, 0, Vec2{70.0f, 200.0f}, Vec2{150.0f, 200.0f});
+        ASSERT_NE(fence, nullptr);
+        Wall* other = Wall::Create(1, 0, Vec2{joined ? 70.0f : 40.0f, 200.0f},
+                                   Vec2{joined ? 70.0f : 40.0f, 260.0f});
+        ASSERT_NE(other, nullptr);
+        AiController controller(2);
+        MakeComputerRider(&controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 20.0f, 0.0f});
+        controller.ownPosition = Vec3{100.0f, 100.0f, 0.0f};
+        controller.ownGround = Vec2{100.0f, 100.0f};
+        controller.Perceive();
+        NearbyEntry entry{fence, fence->tag, 0.0f};
+        controller.obstacle = &entry;
+        controller.obstacleSide = 1; // the end at (70, 200) first
+        AiCommand* planned = controller.PlanLineAvoid(controller.last);
+        if (!joined) {
+            // Round the free end: to its left of the heading.
+            ASSERT_EQ(planned->kind, kMove);
+            EXPECT_LT(planned->targetPoint.x, 70.0f);
+        } else {
+            // The other end lies outside the way ahead: it turns along the fence instead.
+            EXPECT_EQ(planned->kind, kRotation);
+        }
+        DeleteAllListed(gRiders);
+        DeleteAllListed(gRockets);
+        delete other;
+        delete fence;
+    }
 }
 
 // In the ball game a ridden cycle straight ahead is gone for to be hooked (a step given up once
