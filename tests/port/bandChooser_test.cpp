@@ -7,6 +7,7 @@
 #include <vector>
 
 using port::rwl::BandChooser;
+using port::rwl::LateWorkers;
 
 namespace {
 
@@ -195,4 +196,46 @@ TEST(BandChooser, TakesOnlyRisingCountsAboveOne) {
     BandChooser alone(counts, 0);
     EXPECT_EQ(alone.Ways(), 1);
     for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(alone.StartFrame(), 0);
+}
+
+// At a fixed count: frames after one the workers were late for are drawn alone, and the
+// frames at the count that look whether they are back come half as often while they find the
+// workers late again, down to every kMostGap-th; one that finds them on time brings the count
+// back at once, and a later late frame costs kFirstGap frames alone again.
+TEST(LateWorkers, FramesAloneAfterLateWorkersGrowUntilTheyTurnUp) {
+    LateWorkers rule;
+    for (int frame = 0; frame < 100; ++frame) {
+        ASSERT_FALSE(rule.StartFrame()) << frame;
+        rule.EndFrame(false);
+    }
+    // Late at every frame drawn at the count: the runs of frames alone between them.
+    std::vector<int> alone;
+    int run = 0;
+    for (int frame = 0; frame < 3000; ++frame) {
+        if (rule.StartFrame()) {
+            ++run;
+            continue;
+        }
+        if (frame > 0) alone.push_back(run);
+        run = 0;
+        rule.EndFrame(true);
+    }
+    ASSERT_GE(alone.size(), 8u);
+    EXPECT_EQ(alone[0], LateWorkers::kFirstGap);
+    for (std::size_t i = 1; i < alone.size(); ++i)
+        EXPECT_EQ(alone[i], std::min(2 * alone[i - 1], LateWorkers::kMostGap)) << i;
+    EXPECT_EQ(alone.back(), LateWorkers::kMostGap);
+    // The workers are back: the next frame at the count finds them, and every frame after
+    // it is drawn at the count.
+    int frames = 0;
+    while (rule.StartFrame()) ++frames;
+    EXPECT_LE(frames, LateWorkers::kMostGap);
+    rule.EndFrame(false);
+    for (int frame = 0; frame < 100; ++frame) {
+        ASSERT_FALSE(rule.StartFrame()) << frame;
+        rule.EndFrame(false);
+    }
+    rule.EndFrame(true);
+    for (int frame = 0; frame < LateWorkers::kFirstGap; ++frame) EXPECT_TRUE(rule.StartFrame());
+    EXPECT_FALSE(rule.StartFrame());
 }

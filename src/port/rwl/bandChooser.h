@@ -3,6 +3,7 @@
 // of work.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace port::rwl {
@@ -71,6 +72,40 @@ private:
     int next_[kMaxWays] = {};
     int samples_[kMaxWays] = {};
     double time_[kMaxWays] = {}, work_[kMaxWays] = {};
+};
+
+// At a fixed thread count: whether a frame is drawn at that count or on the game thread alone,
+// by whether the workers turned up for the frames before. A worker that does not take part
+// in a frame's first shared tasks is waiting for a processor that other programs hold, and one
+// that turns up late and is then stopped while it holds a task holds up the whole frame (with
+// a spinner on every CPU such frames took 5 ms against 0.6 on one thread). After a frame that
+// found a worker late, the next ones are drawn alone, and one at the count now and then looks
+// whether the workers are back: after kFirstGap frames, then, while each finds a worker late
+// again, twice as many each time, up to kMostGap.
+class LateWorkers {
+public:
+    static constexpr int kFirstGap = 4;
+    static constexpr int kMostGap = 256;
+
+    // A frame begins: whether it is drawn alone.
+    bool StartFrame() {
+        if (alone_ == 0) return false;
+        --alone_;
+        return true;
+    }
+    // A frame drawn at the count ends: whether a worker was late for it.
+    void EndFrame(bool late) {
+        if (!late) {
+            gap_ = kFirstGap;
+            return;
+        }
+        alone_ = gap_;
+        gap_ = std::min(gap_ * 2, kMostGap);
+    }
+
+private:
+    int alone_ = 0; // the frames still to be drawn alone
+    int gap_ = kFirstGap;
 };
 
 } // namespace port::rwl

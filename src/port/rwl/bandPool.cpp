@@ -7,7 +7,9 @@
 // the game thread too. Each thread has bands of its own (and rows of its own to clear), the
 // same rows frame after frame, which it draws first; then it takes others' from their last,
 // so a worker the system runs late only draws fewer. At a fixed thread count, workers that
-// took no part in the frame's set-up are not counted on for its bands.
+// took no part in the frame's set-up are not counted on for its bands, and after a frame
+// whose workers were late for its first shared tasks the frames are drawn on the game thread
+// alone, the count tried again now and then (LateWorkers).
 //
 // The same workers take a frame's set-up in tasks (clearing rows; gathering, clipping and
 // projecting clumps). They sleep between frames; a frame drawn in bands wakes them
@@ -250,6 +252,10 @@ public:
         turnedUp_.store(0, std::memory_order_relaxed);
         const int n = setting();
         if (n == 0) frameWay_ = chooser_.StartFrame();
+        frameSetting_ = n;
+        frameAlone_ = n > 1 && late_.StartFrame();
+        judged_ = false;
+        frameLate_ = false;
         const int threads = SetUpThreads();
         if (threads > 1) Rouse(threads - 1);
     }
@@ -257,7 +263,7 @@ public:
     // The threads a frame's set-up may be shared across.
     int SetUpThreads() const {
         const int n = setting();
-        if (n > 0) return n;
+        if (n > 0) return inFrame_ && frameAlone_ ? 1 : n;
         return inFrame_ ? chooser_.Threads(frameWay_) : 1;
     }
 
@@ -292,6 +298,12 @@ public:
             else
                 Pause();
         }
+        // The frame's first job with a task for every thread tells whether its workers
+        // turned up (their bits were set before the tasks they took were done).
+        if (inFrame_ && !judged_ && count >= threads) {
+            judged_ = true;
+            frameLate_ = std::popcount(turnedUp_.load(std::memory_order_relaxed)) < threads - 1;
+        }
         task_ = nullptr;
         context_ = nullptr;
     }
@@ -307,6 +319,7 @@ public:
         const double frame = Since(frameStart_);
         updateTime_ += frame;
         awake_.store(false, std::memory_order_relaxed);
+        if (frameSetting_ > 1 && !frameAlone_ && judged_) late_.EndFrame(frameLate_);
         if (frameWork_ > 0) chooser_.Record(frameWay_, frame, frameWork_);
         chooser_.EndFrame();
         frameWork_ = 0;
@@ -383,13 +396,15 @@ private:
         int threads = 1;
         double work = 0;
         const int way = inFrame_ ? frameWay_ : chooser_.Preferred();
-        if (triangles >= 4 && rows >= 16 && (n > 1 || (n == 0 && cores_ > 1))) {
+        // A frame at a fixed count that the workers were late for before is drawn alone.
+        const bool alone = n > 0 && inFrame_ && frameAlone_;
+        if (triangles >= 4 && rows >= 16 && !alone && (n > 1 || (n == 0 && cores_ > 1))) {
             // A frame drawn on one thread by the chooser's choice needs only the total work,
             // not each triangle's rows (far cheaper: on a busy machine, where the choice is one
             // thread, finding the rows made that way slower than one thread as set).
-            const bool alone = n == 0 && way == 0;
+            const bool chosenAlone = n == 0 && way == 0;
             for (int i = 0; i < count; ++i) {
-                if (alone && !runs[i].measured) {
+                if (chosenAlone && !runs[i].measured) {
                     work += EstimateRunWork(target, runs[i]);
                     continue;
                 }
@@ -883,6 +898,11 @@ private:
     // shared out so far (game thread only).
     alignas(64) std::atomic<std::uint32_t> turnedUp_{0};
     int sharedJobs_ = 0;
+    // At a fixed count: whether the workers were late for the frames before, the frame's
+    // setting, whether it is drawn alone for that, and whether its workers were late.
+    LateWorkers late_;
+    int frameSetting_ = 0;
+    bool frameAlone_ = false, judged_ = false, frameLate_ = false;
 };
 
 } // namespace

@@ -72,7 +72,9 @@ struct PreparedPolygon {
 // The band thread setting: 0 chooses per frame by measurement (one thread, or bands at two,
 // four or the CPUs the process may use up to 8, whichever has drawn fastest; never bands
 // where it may use one CPU), 1..8 up to that many threads for every frame worth cutting (its
-// bands only on the workers that took part in its shared set-up).
+// bands only on the workers that took part in its shared set-up; after frames a worker was
+// late for, on the calling thread alone, but for a frame at the count now and then that
+// looks whether they are back: see LateWorkers).
 void SetBandThreads(int threads);
 int BandThreads();
 
