@@ -299,10 +299,12 @@ public:
                 Pause();
         }
         // The frame's first job with a task for every thread tells whether its workers
-        // turned up (their bits were set before the tasks they took were done).
+        // turned up (their bits were set before the tasks they took were done): as many as
+        // the process's CPUs leave room for (more threads than those take turns on them).
         if (inFrame_ && !judged_ && count >= threads) {
             judged_ = true;
-            frameLate_ = std::popcount(turnedUp_.load(std::memory_order_relaxed)) < threads - 1;
+            frameLate_ = std::popcount(turnedUp_.load(std::memory_order_relaxed)) <
+                         std::min(threads, cores_) - 1;
         }
         task_ = nullptr;
         context_ = nullptr;
