@@ -179,9 +179,12 @@ int AiController::TryChaseTarget(AiCommand* step) {
     if (Rocket* cycle = target->rocket) {
         if (cycle->cycleType == 8 || cycle->coat == kCoatStealth) return 0;
         object = cycle;
-    } else if (OwnRocket() && LiesStillAgainstWall(target)) {
+    } else if (OwnRocket() &&
+               (LiesStillAgainstWall(target) || IsWalledOff(ownGround, Ground(target->position)))) {
         // A rider lying against a wall is not ridden at: the wall is in the way of every run at
-        // it, and a chaser turned away from the wall and back again for over half a minute.
+        // it, and a chaser turned away from the wall and back again for over half a minute. Nor
+        // is one thrown out beyond the arena's edge: a chaser circled inside the fence beside
+        // it for forty seconds.
         return 0;
     }
     int32_t kind = Half(r) ? kGet : kMove;

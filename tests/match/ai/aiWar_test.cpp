@@ -529,7 +529,9 @@ TEST_F(AiWarTest, InTheBallGameARiddenCycleAheadIsGoneForToHookIt) {
 }
 
 // A chaser on its cycle does not ride at the player lying against a wall (every run at it meets
-// the wall); lying in the open, or riding, the player is chased.
+// the wall), nor at one lying beyond a wall that meets others at both its ends (the arena's
+// edge: a chaser circled inside the fence beside it for forty seconds); lying in the open, or
+// beyond a wall it can ride round, the player is chased.
 TEST_F(AiWarTest, AChaserLeavesAloneThePlayerLyingAgainstAWall) {
     gGameMode = kModeWar;
     Wall* wall = Wall::Create(0, 0, Vec2{0.0f, 20.0f}, Vec2{200.0f, 20.0f});
@@ -538,11 +540,24 @@ TEST_F(AiWarTest, AChaserLeavesAloneThePlayerLyingAgainstAWall) {
     MakeComputerRider(&controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, -16.0f, 0.0f});
     gLocalRider = MakeRider(Vec3{100.0f, 22.0f, 0.0f}, 0, 1);
     gLocalRider->state = kRiderLying;
-    AiCommand step;
-    EXPECT_EQ(controller.TryChaseTarget(&step), 0);
-    gLocalRider->position = Vec3{100.0f, 60.0f, 0.0f};
-    EXPECT_EQ(controller.TryChaseTarget(&step), 1);
-    EXPECT_EQ(step.Object(), gLocalRider);
+    const struct {
+        float y;
+        bool edge; // walls meet the wall at both its ends
+        int chased;
+    } cases[] = {{22.0f, false, 0}, {60.0f, false, 1}, {14.0f, false, 1}, {14.0f, true, 0}};
+    for (const auto& k : cases) {
+        Wall* left = k.edge ? Wall::Create(0, 0, Vec2{0.0f, 20.0f}, Vec2{0.0f, 200.0f}) : nullptr;
+        Wall* right =
+            k.edge ? Wall::Create(0, 0, Vec2{200.0f, 20.0f}, Vec2{200.0f, 200.0f}) : nullptr;
+        gLocalRider->position = Vec3{100.0f, k.y, 0.0f};
+        AiCommand step;
+        EXPECT_EQ(controller.TryChaseTarget(&step), k.chased) << k.y << " " << k.edge;
+        if (k.chased) {
+            EXPECT_EQ(step.Object(), gLocalRider);
+        }
+        delete left;
+        delete right;
+    }
     delete wall;
 }
 
