@@ -209,10 +209,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiWarUnstuck, ::testing::Values(Case{"rw0203", 8
 // minute; a war cycle pinned nose first where two walls meet stayed there for 40 s; racers that
 // missed a gate ran along the fence at the arena's edge to its far end, or swung the wrong way
 // round pillar after pillar half a lap back along the course; a racer thrown off beside a pop-up
-// wall walked to and fro between its ends for the cycle just beyond it. Also a rider on foot that
-// reached the player lying where it was knocked off, one standing still by its personality, and
-// one thrown across the arena walking back to its cycle, hurt and slow, none of which is without
-// progress: in the whole match no computer rider goes 30 s without progress.
+// wall walked to and fro between its ends for the cycle just beyond it; a war rider circled inside
+// the arena's fence beside the player thrown out over it. Also a rider on foot that reached the
+// player lying where it was knocked off, one standing still by its personality, and one thrown
+// across the arena walking back to its cycle, hurt and slow, none of which is without progress:
+// in the whole match no computer rider goes 30 s without progress.
 TEST_P(AiProgress, NoComputerRiderGoesHalfAMinuteWithoutProgress) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     ASSERT_FALSE(m.riders.empty());
@@ -227,5 +228,5 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiProgress,
                                            Case{"rw0203", 610007}, Case{"rw0203", 983667},
                                            Case{"rw0201", 155133}, Case{"rw0002", 226404},
                                            Case{"rr0201", 807982}, Case{"rr0201", 658504},
-                                           Case{"rr0202", 436867}),
+                                           Case{"rr0202", 436867}, Case{"rw0202", 912396}),
                          Name);
