@@ -417,6 +417,10 @@ AiCommand* AiController::PlanPointAvoid(AiCommand* step) {
     return step;
 }
 
+// How near an end of a line a cycle coming at it square on must be for the turn along it to
+// take the other way.
+constexpr float kCloseLineEnd = 20.0f;
+
 AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
     GameObject* object = obstacle ? obstacle->object : nullptr;
     AimCommand(step, object, ownGround.x, ownGround.y);
@@ -442,6 +446,22 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
     auto alongLine = [&](bool trySwing) -> AiCommand* {
         const Vec2 minusD{-D.x, -D.y};
         step->direction = Vec2Dot(M, D) <= Vec2Dot(M, minusD) ? minusD : D;
+        // A cycle coming at a wall about square on (within 30 degrees) does not turn along it
+        // toward an end close by when the other end lies farther: turning by its motion's last
+        // degree, war riders running at an arena's edge wall a unit from where the cut corner's
+        // wall meets it turned along it into the corner and stuck there nose first.
+        const float lengthSquared = Vec2Dot(D, D);
+        const float along = Vec2Dot(M, D);
+        if (rocket && object->tag == FourCharTag("wall") && lengthSquared > 0.0f &&
+            along * along < 0.25f * Vec2Dot(M, M) * lengthSquared) {
+            const float length = FloatSqrt(lengthSquared);
+            const float toA = Vec2Dot(Minus(A, ownGround), D) / length;
+            const float toB = length - toA;
+            const bool towardA = step->direction.x == D.x && step->direction.y == D.y;
+            const float ahead = towardA ? toA : toB;
+            const float behind = towardA ? toB : toA;
+            if (ahead < kCloseLineEnd && behind > ahead) step->direction = towardA ? minusD : D;
+        }
         step->sideVector = step->direction;
         if (!rocket && object->tag != FourCharTag("cabl")) {
             // On foot the rider walks along a fixed line (a wall, a goal's side, a pop wall) to a

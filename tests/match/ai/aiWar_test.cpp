@@ -421,6 +421,44 @@ TEST_F(AiWarTest, ARiderOnFootWalksAlongAWallToPastItsEnd) {
     delete wall;
 }
 
+// A cycle coming at a wall about square on near one of its ends turns along it toward the other
+// end, whatever its motion's last degree says; far from both ends, or coming at it aslant, it
+// turns the way it goes.
+TEST_F(AiWarTest, ACycleSquareOnToAWallNearAnEndTurnsAlongItTowardTheOtherEnd) {
+    gGameMode = kModeWar;
+    const struct {
+        float y;
+        Vec3 velocity;
+        float wantedY; // the sign of the way turned along the wall
+    } cases[] = {
+        {62.0f, Vec3{-15.0f, -0.5f, 0.0f}, 1.0f}, // a unit from the lower end: up
+        {62.0f, Vec3{-15.0f, 0.5f, 0.0f}, 1.0f},
+        {298.0f, Vec3{-15.0f, 0.5f, 0.0f}, -1.0f},  // a unit from the upper end: down
+        {62.0f, Vec3{-10.0f, -10.0f, 0.0f}, -1.0f}, // aslant toward the lower end: down
+        {298.0f, Vec3{-10.0f, 10.0f, 0.0f}, 1.0f},
+        {180.0f, Vec3{-15.0f, -0.5f, 0.0f}, -1.0f}, // far from both ends: as it goes
+        {180.0f, Vec3{-15.0f, 0.5f, 0.0f}, 1.0f},
+    };
+    for (const auto& c : cases) {
+        Wall* wall = Wall::Create(0, 0, Vec2{20.0f, 60.0f}, Vec2{20.0f, 300.0f});
+        ASSERT_NE(wall, nullptr);
+        AiController controller(2);
+        MakeComputerRider(&controller, Vec3{28.0f, c.y, 0.0f}, c.velocity);
+        controller.Perceive();
+        NearbyEntry entry{wall, wall->tag, 64.0f};
+        controller.obstacle = &entry;
+        controller.obstacleSide = 1;
+        AiCommand step;
+        AiCommand* planned = controller.PlanLineAvoid(&step);
+        EXPECT_EQ(planned->kind, kRotation) << c.y;
+        EXPECT_GT(planned->direction.y * c.wantedY, 0.0f)
+            << "at y " << c.y << " moving " << c.velocity.x << " " << c.velocity.y;
+        delete wall;
+        DeleteAllListed(gRiders);
+        DeleteAllListed(gRockets);
+    }
+}
+
 // 1 when the segments p-q and a-b cross.
 bool Crosses(const Vec2& p, const Vec2& q, const Vec2& a, const Vec2& b) {
     const auto side = [](const Vec2& o, const Vec2& e, const Vec2& x) {

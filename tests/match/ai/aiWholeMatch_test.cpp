@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiBallWin,
                          ::testing::Values(Case{"rb0002", 777777}, Case{"rb0002", 793615},
                                            Case{"rb0101", 777777}, Case{"rb0101", 801534},
                                            Case{"rb0102", 793615}, Case{"rb0102", 625845},
-                                           Case{"rb0103", 633764}, Case{"rb0103", 697116}),
+                                           Case{"rb0103", 736711}, Case{"rb0103", 697116}),
                          Name);
 
 // Five riders on the largest ball field, where one once stayed wedged at rest for 18 s against
@@ -202,18 +202,18 @@ TEST_P(AiWarUnstuck, NoComputerRiderStaysAtRestForLong) {
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, AiWarUnstuck, ::testing::Values(Case{"rw0203", 864886}), Name);
 
-// Matches in which a computer rider once went half a minute and more without progress: a racer
-// rode out to a pillar far beyond the gate it had just passed to swing round on it; a war rider
-// circled a bomb inside its turning circle for over a minute; a ball rider circled the end of a
-// goal it meant to go round; two war riders each going for the other circled side by side for a
-// minute; a war cycle pinned nose first where two walls meet stayed there for 40 s; racers that
+// Matches in which a computer rider once went half a minute and more without progress: a racer rode
+// out to a pillar far beyond the gate it had just passed to swing round on it; a war rider circled
+// a bomb inside its turning circle for over a minute; a ball rider circled the end of a goal it
+// meant to go round; two war riders each going for the other circled side by side for a minute; war
+// and ball cycles pinned nose first where two walls meet stayed there for 30-40 s; racers that
 // missed a gate ran along the fence at the arena's edge to its far end, or swung the wrong way
 // round pillar after pillar half a lap back along the course; a racer thrown off beside a pop-up
 // wall walked to and fro between its ends for the cycle just beyond it; a war rider circled inside
 // the arena's fence beside the player thrown out over it. Also a rider on foot that reached the
 // player lying where it was knocked off, one standing still by its personality, and one thrown
-// across the arena walking back to its cycle, hurt and slow, none of which is without progress:
-// in the whole match no computer rider goes 30 s without progress.
+// across the arena walking back to its cycle, hurt and slow, none of which is without progress: in
+// the whole match no computer rider goes 30 s without progress.
 TEST_P(AiProgress, NoComputerRiderGoesHalfAMinuteWithoutProgress) {
     const aimatch::MatchResult m = Play(GetParam().level, GetParam().seed);
     ASSERT_FALSE(m.riders.empty());
@@ -228,5 +228,6 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AiProgress,
                                            Case{"rw0203", 610007}, Case{"rw0203", 983667},
                                            Case{"rw0201", 155133}, Case{"rw0002", 226404},
                                            Case{"rr0201", 807982}, Case{"rr0201", 658504},
-                                           Case{"rr0202", 436867}, Case{"rw0202", 912396}),
+                                           Case{"rr0202", 436867}, Case{"rw0202", 912396},
+                                           Case{"rw0201", 305594}, Case{"rb0203", 341250}),
                          Name);
