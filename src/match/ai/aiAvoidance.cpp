@@ -443,6 +443,7 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
         return step;
     }
     const Vec2 D = Minus(A, B);
+    const float length = FloatSqrt(Vec2Dot(D, D));
     auto alongLine = [&](bool trySwing) -> AiCommand* {
         const Vec2 minusD{-D.x, -D.y};
         step->direction = Vec2Dot(M, D) <= Vec2Dot(M, minusD) ? minusD : D;
@@ -450,11 +451,9 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
         // toward an end close by when the other end lies farther: turning by its motion's last
         // degree, war riders running at an arena's edge wall a unit from where the cut corner's
         // wall meets it turned along it into the corner and stuck there nose first.
-        const float lengthSquared = Vec2Dot(D, D);
         const float along = Vec2Dot(M, D);
-        if (rocket && object->tag == FourCharTag("wall") && lengthSquared > 0.0f &&
-            along * along < 0.25f * Vec2Dot(M, M) * lengthSquared) {
-            const float length = FloatSqrt(lengthSquared);
+        if (rocket && object->tag == FourCharTag("wall") && length > 0.0f &&
+            along * along < 0.25f * Vec2Dot(M, M) * length * length) {
             const float toA = Vec2Dot(Minus(A, ownGround), D) / length;
             const float toB = length - toA;
             const bool towardA = step->direction.x == D.x && step->direction.y == D.y;
@@ -481,7 +480,6 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
             }
             const bool towardA = step->direction.x == D.x && step->direction.y == D.y;
             const Vec2 end = towardA ? A : B;
-            const float length = FloatSqrt(Vec2Dot(D, D));
             if (length > 0.0f) {
                 const Vec2 along{step->direction.x / length, step->direction.y / length};
                 Vec2 across{-along.y, along.x};
@@ -512,15 +510,18 @@ AiCommand* AiController::PlanLineAvoid(AiCommand* step) {
     }
     const bool wall = object->tag == FourCharTag("wall");
     if (!wall || static_cast<Wall*>(object)->kind == 1) {
-        const Vec2 e1 = obstacleSide == 1 ? Minus(A, ownGround) : Minus(B, ownGround);
-        const Vec2 e2 = obstacleSide == 1 ? Minus(B, ownGround) : Minus(A, ownGround);
+        const Vec2& end1 = obstacleSide == 1 ? A : B;
+        const Vec2& end2 = obstacleSide == 1 ? B : A;
+        const Vec2 e1 = Minus(end1, ownGround);
+        const Vec2 e2 = Minus(end2, ownGround);
         const float angle = Vec2PerpDot(e1, e2) >= 0.0f ? 20.0f : -20.0f;
         for (int pass = 0; pass < 2; ++pass) {
             // The end of a fence that meets another wall is no way round it: running there
             // along a piece of the arena's edge, a racer went a hundred and fifty units the
             // wrong way from the gate it had just missed.
-            const Vec2& end = (pass == 0) == (obstacleSide == 1) ? A : B;
-            if (wall && MeetsOtherWall(static_cast<Wall*>(object), end)) continue;
+            if (wall && MeetsOtherWall(static_cast<Wall*>(object), pass == 0 ? end1 : end2)) {
+                continue;
+            }
             Vec2 e;
             Vec2Rotate(e, pass == 0 ? e1 : e2, pass == 0 ? angle : -angle);
             e = Vec2{e.x * 1.3f, e.y * 1.3f};

@@ -380,6 +380,8 @@ inline constexpr float kAiNearOnFootSquared = 100.0f;
 int FacesToSetOff(const Vec2& heading, const Vec2& d);
 // 1 for an object at rest (ground speed below 1) within 4 units of a wall.
 int LiesStillAgainstWall(const GameObject* object);
+// 1 when the segments a-b and p-q cross (touching at an end is no crossing).
+int SegmentsCross(const Vec2& a, const Vec2& b, const Vec2& p, const Vec2& q);
 // 1 when the point lies within a unit of a wall other than the one given.
 int MeetsOtherWall(const Wall* wall, const Vec2& p);
 // 1 when a wall that meets other walls at both its ends (a piece of the arena's perimeter, say:

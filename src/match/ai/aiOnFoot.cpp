@@ -21,6 +21,10 @@ float Side(const Vec2& a, const Vec2& b, const Vec2& p) {
 
 } // namespace
 
+int SegmentsCross(const Vec2& a, const Vec2& b, const Vec2& p, const Vec2& q) {
+    return Side(a, b, p) * Side(a, b, q) < 0.0f && Side(p, q, a) * Side(p, q, b) < 0.0f ? 1 : 0;
+}
+
 int MeetsOtherWall(const Wall* wall, const Vec2& p) {
     for (ListNode* node = gWalls.head; node; node = node->next) {
         const Wall* other = static_cast<const Wall*>(node);
@@ -93,9 +97,8 @@ int IsWalledOff(const Vec2& from, const Vec2& to) {
         if (!wall->segment) continue;
         const Vec2 a = wall->segment->start;
         const Vec2 b = wall->segment->end;
-        const bool crosses = Side(a, b, from) * Side(a, b, to) < 0.0f &&
-                             Side(from, to, a) * Side(from, to, b) < 0.0f;
-        if (!crosses || !MeetsOtherWall(wall, a) || !MeetsOtherWall(wall, b)) continue;
+        if (!SegmentsCross(a, b, from, to) || !MeetsOtherWall(wall, a) || !MeetsOtherWall(wall, b))
+            continue;
         // A block of walls standing free (a box in the arena, say) is walked round: one that
         // lay in the way of the walk to a cycle beside it was taken for the arena's edge, and
         // two riders walked to and fro between the cycle and the player for two minutes.

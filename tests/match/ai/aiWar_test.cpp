@@ -11,8 +11,6 @@
 #include "world/popwall.h"
 #include "world/wall.h"
 
-#include <cmath>
-
 namespace {
 
 class AiWarTest : public RiderTest {
@@ -459,14 +457,6 @@ TEST_F(AiWarTest, ACycleSquareOnToAWallNearAnEndTurnsAlongItTowardTheOtherEnd) {
     }
 }
 
-// 1 when the segments p-q and a-b cross.
-bool Crosses(const Vec2& p, const Vec2& q, const Vec2& a, const Vec2& b) {
-    const auto side = [](const Vec2& o, const Vec2& e, const Vec2& x) {
-        return (e.x - o.x) * (x.y - o.y) - (e.y - o.y) * (x.x - o.x);
-    };
-    return side(a, b, p) * side(a, b, q) < 0.0f && side(p, q, a) * side(p, q, b) < 0.0f;
-}
-
 // A rider on foot facing a cycle just beyond a short wall (a pop-up wall's face, say) walks round
 // the end nearer to where its heading meets the wall, to a point from which the straight walk to
 // the cycle clears that end: from a point level with the end the walk met the wall again, and
@@ -490,7 +480,7 @@ TEST_F(AiWarTest, ARiderOnFootGoesRoundTheNearerEndToWhereItClearsTheWall) {
         Rider* rider = OnFoot(&controller, Vec3{k.at.x, k.at.y, 0.0f});
         const Vec2 d{k.cycle.x - k.at.x, k.cycle.y - k.at.y};
         // Facing the cycle (the body's heading is 0, +y).
-        rider->pendingYaw = std::atan2(-d.x, d.y) * 57.29578f;
+        rider->pendingYaw = Atan2Degrees(-d.x, d.y);
         rider->runSpeed = 0.12f;
         controller.Perceive();
         AiCommand step;
@@ -507,8 +497,8 @@ TEST_F(AiWarTest, ARiderOnFootGoesRoundTheNearerEndToWhereItClearsTheWall) {
         const Vec2 other = k.towardA ? k.b : k.a;
         EXPECT_LT(Vec2DistanceSquared(p, end), Vec2DistanceSquared(p, other)) << k.cycle.y;
         // On the rider's side of the wall, and the walk on from there clears it.
-        EXPECT_FALSE(Crosses(k.at, p, k.a, k.b)) << k.cycle.y;
-        EXPECT_FALSE(Crosses(p, k.cycle, k.a, k.b)) << k.cycle.y;
+        EXPECT_EQ(SegmentsCross(k.a, k.b, k.at, p), 0) << k.cycle.y;
+        EXPECT_EQ(SegmentsCross(k.a, k.b, p, k.cycle), 0) << k.cycle.y;
         DeleteAllListed(gRiders);
         delete wall;
     }
@@ -526,8 +516,6 @@ TEST_F(AiWarTest, ACycleGoesRoundNoEndOfAFenceThatMeetsAnotherWall) {
         ASSERT_NE(other, nullptr);
         AiController controller(2);
         MakeComputerRider(&controller, Vec3{100.0f, 100.0f, 0.0f}, Vec3{0.0f, 20.0f, 0.0f});
-        controller.ownPosition = Vec3{100.0f, 100.0f, 0.0f};
-        controller.ownGround = Vec2{100.0f, 100.0f};
         controller.Perceive();
         NearbyEntry entry{fence, fence->tag, 0.0f};
         controller.obstacle = &entry;
